@@ -1,0 +1,223 @@
+#include "config/KorvaConfig.h"
+
+#include "config/Scrambling.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+QString KorvaConfig::msgNaoEncontrado()
+{
+    return QStringLiteral("KORVA.XML não encontrado");
+}
+
+QString KorvaConfig::msgNaoAbre()
+{
+    return QStringLiteral("Não foi possível abrir arquivo KORVA.XML.\n"
+                          "Favor, contacte o seu Administrador de Sistemas\n"
+                          "(Versão compatível com KORVA 3.x)");
+}
+
+QString KorvaConfig::columnName(int n)
+{
+    return QStringLiteral("CAMPO_%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+bool KorvaConfig::isRequired(int n)
+{
+    return n >= 1 && n <= kColumnCount && n != 59;
+}
+
+static int columnNumber(QStringView name)
+{
+    if (!name.startsWith(u"CAMPO_") || name.size() != 8)
+        return 0;
+    bool ok = false;
+    const int n = name.mid(6).toInt(&ok);
+    return ok && n >= 1 && n <= KorvaConfig::kColumnCount ? n : 0;
+}
+
+KorvaConfig::Status KorvaConfig::load(const QString& path, QString* detail)
+{
+    close();
+    auto fail = [detail](const QString& why) {
+        if (detail)
+            *detail = why;
+        return Status::Unreadable;
+    };
+
+    if (!QFileInfo(path).isFile()) {
+        if (detail)
+            *detail = QStringLiteral("arquivo inexistente: %1").arg(path);
+        return Status::NotFound;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("sem permissão de leitura: %1").arg(file.errorString()));
+
+    QXmlStreamReader xml(&file);
+    QList<int> fields;
+    QMap<int, QString> row;
+    bool sawRoot = false, sawRow = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (!sawRoot) {
+            if (name != u"DATAPACKET")
+                return fail(QStringLiteral("o elemento raiz não é DATAPACKET"));
+            sawRoot = true;
+        } else if (name == u"FIELD") {
+            if (const int n = columnNumber(xml.attributes().value(QStringLiteral("attrname"))))
+                fields.append(n);
+        } else if (name == u"ROW" && !sawRow) {
+            sawRow = true;
+            const QXmlStreamAttributes attrs = xml.attributes();
+            for (const QXmlStreamAttribute& attr : attrs) {
+                if (const int n = columnNumber(attr.name()))
+                    row.insert(n, attr.value().toString());
+            }
+        }
+    }
+    if (xml.hasError())
+        return fail(QStringLiteral("XML inválido (linha %1): %2").arg(xml.lineNumber()).arg(xml.errorString()));
+    if (!sawRoot)
+        return fail(QStringLiteral("arquivo vazio"));
+    for (int n = 1; n <= kColumnCount; ++n) {
+        if (isRequired(n) && !fields.contains(n))
+            return fail(QStringLiteral("coluna %1 ausente").arg(columnName(n)));
+    }
+
+    // A value only counts for a column the packet declares.
+    for (auto it = row.begin(); it != row.end();) {
+        if (fields.contains(it.key()))
+            ++it;
+        else
+            it = row.erase(it);
+    }
+    for (int n : fields)
+        if (!row.contains(n))
+            row.insert(n, QString());
+    m_row = row;
+    m_open = true;
+    return Status::Ok;
+}
+
+void KorvaConfig::close()
+{
+    m_open = false;
+    m_row.clear();
+}
+
+bool KorvaConfig::hasColumn(int n) const
+{
+    return m_row.contains(n);
+}
+
+QString KorvaConfig::raw(int n) const
+{
+    return m_row.value(n);
+}
+
+QString KorvaConfig::decoded(int n) const
+{
+    return Scrambling::Decrypt1(m_row.value(n));
+}
+
+static bool storableInXml(QChar ch)
+{
+    const ushort c = ch.unicode();
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+}
+
+bool KorvaConfig::write(const QString& path, const QMap<int, QString>& plainValues, QString* error,
+                        const QList<int>& omit)
+{
+    QMap<int, QString> scrambled;
+    for (auto it = plainValues.cbegin(); it != plainValues.cend(); ++it) {
+        const int n = it.key();
+        if (n < 1 || n > kColumnCount) {
+            *error = QStringLiteral("coluna inexistente: %1").arg(n);
+            return false;
+        }
+        if (it.value().size() > kColumnWidth) {
+            *error = QStringLiteral("valor longo demais para %1 (máximo %2 caracteres)").arg(columnName(n)).arg(kColumnWidth);
+            return false;
+        }
+        for (const QChar ch : it.value()) {
+            if (ch.unicode() > 0xFF) {
+                *error = QStringLiteral("%1 contém caractere fora do Latin-1").arg(columnName(n));
+                return false;
+            }
+        }
+        const QString value = Scrambling::Encrypt1(it.value());
+        for (const QChar ch : value) {
+            if (!storableInXml(ch)) {
+                *error = QStringLiteral("%1 contém caractere que não pode ser gravado embaralhado").arg(columnName(n));
+                return false;
+            }
+        }
+        scrambled.insert(n, value);
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("não foi possível gravar %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument(QStringLiteral("1.0"), true);
+    xml.writeStartElement(QStringLiteral("DATAPACKET"));
+    xml.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
+    xml.writeStartElement(QStringLiteral("METADATA"));
+    xml.writeStartElement(QStringLiteral("FIELDS"));
+    for (int n = 1; n <= kColumnCount; ++n) {
+        if (omit.contains(n))
+            continue;
+        xml.writeEmptyElement(QStringLiteral("FIELD"));
+        xml.writeAttribute(QStringLiteral("attrname"), columnName(n));
+        xml.writeAttribute(QStringLiteral("fieldtype"), QStringLiteral("string"));
+        xml.writeAttribute(QStringLiteral("WIDTH"), QString::number(kColumnWidth));
+    }
+    xml.writeEndElement(); // FIELDS
+    xml.writeEmptyElement(QStringLiteral("PARAMS"));
+    xml.writeEndElement(); // METADATA
+    xml.writeStartElement(QStringLiteral("ROWDATA"));
+    xml.writeEmptyElement(QStringLiteral("ROW"));
+    for (auto it = scrambled.cbegin(); it != scrambled.cend(); ++it) {
+        if (!omit.contains(it.key()))
+            xml.writeAttribute(columnName(it.key()), it.value());
+    }
+    xml.writeEndElement(); // ROWDATA
+    xml.writeEndElement(); // DATAPACKET
+    xml.writeEndDocument();
+    if (!file.commit()) {
+        *error = QStringLiteral("não foi possível gravar %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+namespace KorvaConvert {
+
+int StrToIntDef(const QString& text, int def)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok ? value : def;
+}
+
+double StrToFloatDef(const QString& text, double def, const QLocale& locale)
+{
+    QLocale strict = locale;
+    strict.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = strict.toDouble(text.trimmed(), &ok);
+    return ok ? value : def;
+}
+
+} // namespace KorvaConvert

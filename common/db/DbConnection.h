@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+// One database connection of a program, over a named QSqlDatabase. It is used only by the thread that
+// opened it.
+//
+// Writes follow the house rule "begin a transaction when none is active, run the statement, commit; roll
+// back on failure". A single write needs no explicit transaction for that: run through execWrite() outside
+// a transaction it executes in the driver's own per-statement transaction, which commits on success and
+// leaves nothing behind on failure. That matters on Firebird, where QIBASE ties a statement prepared
+// inside an explicit transaction to that transaction's handle: after the commit the statement is dead.
+// Statements that must share one transaction are run between startTransactionIfNone() and
+// commitIfActive() and are prepared after the start.
+//
+// Every statement sent through exec()/execWrite() is counted and reported to the monitor hook.
+class DbConnection {
+public:
+    struct StatementEvent {
+        QString connectionName;
+        QString sql;
+        QVariantList boundValues; // in placeholder order; secrets never pass through here
+        bool ok = true;
+        QString error;
+    };
+    using MonitorHook = std::function<void(const StatementEvent&)>;
+
+    explicit DbConnection(const QString& connectionName);
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    QString connectionName() const { return m_name; }
+    QSqlDatabase database() const;
+
+    // Replaces the driver of the connection (closing it first). Returns false when Qt has no such driver.
+    bool setDriver(const QString& qtDriver);
+    QString driverName() const;
+
+    bool open(QString* error);
+    bool isOpen() const;
+    void close();
+
+    // A query bound to this connection, forward-only, with numeric columns read as exact decimal text.
+    QSqlQuery newQuery() const;
+    // Prepares the lines of a statement, joined with line breaks as the statement's author wrote them.
+    bool prepare(QSqlQuery& query, const QStringList& lines) const;
+    bool prepare(QSqlQuery& query, const QString& sql) const;
+
+    // Runs a prepared statement; counts it and tells the monitor.
+    bool exec(QSqlQuery& query);
+    // Runs a writing statement in its own transaction, or inside the explicit one in hand.
+    bool execWrite(QSqlQuery& query);
+
+    bool inTransaction() const { return m_inTransaction; }
+    bool startTransactionIfNone();
+    bool commitIfActive();
+    bool rollbackIfActive();
+
+    quint64 statementCount() const { return m_statements; }
+    void resetStatementCount() { m_statements = 0; }
+    void setMonitorHook(MonitorHook hook) { m_monitor = std::move(hook); }
+
+    // The error text of a failed query or of the connection, without connection secrets.
+    static QString errorText(const QSqlError& error);
+
+private:
+    QString m_name;
+    bool m_inTransaction = false;
+    quint64 m_statements = 0;
+    MonitorHook m_monitor;
+};

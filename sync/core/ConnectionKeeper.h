@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class SyncContext;
+
+// Checks and reopens the two connections of the integrator. A check always closes and reopens both; a
+// connection that does not come back is retried every two seconds, without limit, while the status line
+// shows the attempt count.
+class ConnectionKeeper {
+public:
+    explicit ConnectionKeeper(SyncContext* ctx) : m_ctx(ctx) {}
+
+    enum Tipo { ERP = 0, Frente = 1 };
+
+    // "1 - " (ERP) or "2 - " (point of sale) + the reason of the last failed check.
+    QString vErroteste;
+    // Pause between two reconnection attempts.
+    int intervaloReconexaoMs = 2000;
+    // Run for every store after a connection came back (the instance check after an outage).
+    std::function<void()> aposReconexao;
+
+    bool verificaConexaoBD(int pTipo);
+    void tentativaReconexaoBD(int pTipo);
+    void ReconectarBase(int PBD);
+    // The connection check that the occurrence log asks for: ERP first, then the point of sale.
+    void ChecaConexao();
+
+private:
+    bool conecta(int pTipo);
+    bool estaAberta(int pTipo) const;
+    SyncContext* m_ctx;
+};

@@ -1,0 +1,49 @@
+#include "data/TDMTabFRENTE.h"
+
+#include "config/InstallDir.h"
+#include "config/KorvaConfig.h"
+#include "data/KorvaLoader.h"
+
+TDMTabFRENTE::TDMTabFRENTE() : configFolder(InstallDir::getinstalldir()) {}
+
+bool TDMTabFRENTE::ConectaBD()
+{
+    vErroFrente.clear();
+    vParada.clear();
+
+    KorvaConfig cfg;
+    if (!loadKorvaForConnection(cfg, configFolder, StartupStop::Box::Erro, &vParada)) {
+        vErroFrente = vParada.message;
+        BD_FRENTEConnected = false;
+        return false;
+    }
+
+    ZConnectFrtRtg.close();
+    bool ok = ZConnectFrtRtg.setDriver(QStringLiteral("QMYSQL"));
+    if (!ok)
+        vErroFrente = QStringLiteral("O driver de banco de dados QMYSQL não está instalado neste computador.");
+
+    const QString portText = cfg.decoded(77);
+    int port = kDefaultPort;
+    if (ok && !portText.isEmpty()) {
+        port = portText.trimmed().toInt(&ok);
+        if (!ok || port <= 0 || port > 65535) {
+            ok = false;
+            vErroFrente = QStringLiteral("Porta do banco de dados da frente de caixa inválida: \"%1\".").arg(portText);
+        }
+    }
+
+    if (ok) {
+        QSqlDatabase db = ZConnectFrtRtg.database();
+        db.setHostName(cfg.decoded(44));
+        db.setPort(port);
+        db.setDatabaseName(cfg.decoded(45));
+        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=300"));
+        db.setUserName(cfg.decoded(47));
+        db.setPassword(cfg.decoded(48));
+        ok = ZConnectFrtRtg.open(&vErroFrente);
+    }
+    cfg.close();
+    BD_FRENTEConnected = ok && ZConnectFrtRtg.isOpen();
+    return BD_FRENTEConnected;
+}

@@ -1,0 +1,239 @@
+#include "config/InstallDir.h"
+#include "config/KorvaConfig.h"
+#include "config/Scrambling.h"
+#include "core/Version.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Scrambling;
+
+class TestKorvaConfig : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeText(const QString& name, const QByteArray& content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write fixture");
+        f.write(content);
+        return path;
+    }
+
+private slots:
+    void scramblingRoundTrip_data()
+    {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<quint16>("key");
+        QTest::newRow("ascii") << QStringLiteral("C:\\Tavarix\\DADOS.FDB") << kKorvaKeyWord;
+        QTest::newRow("latin1 accents") << QStringLiteral("São Paulo ção") << kKorvaKeyWord;
+        QTest::newRow("loja date key") << QStringLiteral("13/12/2026 08:00:00") << kLojaDateKeyWord;
+        QTest::newRow("every latin1 code") << [] {
+            QString s;
+            for (int c = 1; c < 256; ++c)
+                s.append(QChar(c));
+            return s;
+        }() << kKorvaKeyWord;
+        QTest::newRow("empty") << QString() << kKorvaKeyWord;
+    }
+    void scramblingRoundTrip()
+    {
+        QFETCH(QString, plain);
+        QFETCH(quint16, key);
+        const QString scrambled = BinaryMethod(plain, key);
+        QCOMPARE(scrambled.size(), plain.size());
+        if (!plain.isEmpty())
+            QVERIFY(scrambled != plain);
+        QCOMPARE(BinaryMethod(scrambled, key), plain);
+    }
+
+    void scramblingRules()
+    {
+        // Only the high byte of the key word counts; a zero high byte leaves everything as stored.
+        QCOMPARE(BinaryMethod(QStringLiteral("abc"), 0x00FF), QStringLiteral("abc"));
+        QCOMPARE(BinaryMethod(QStringLiteral("A"), 0x0100), QStringLiteral("@"));
+        QCOMPARE(BinaryMethod(QStringLiteral("A"), 0x01FF), QStringLiteral("@"));
+        // Codes above 255 lose their high byte.
+        QCOMPARE(BinaryMethod(QString(QChar(0x0141)), 0x0100), QString(QChar(0x40)));
+        QVERIFY((kKorvaKeyWord >> 8) != 0 && (kLojaDateKeyWord >> 8) != 0);
+        QVERIFY((kKorvaKeyWord >> 8) != (kLojaDateKeyWord >> 8));
+    }
+
+    void decryptDate_data()
+    {
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("date") << QStringLiteral("01/02/2026");
+        QTest::newRow("all digits") << QStringLiteral("0123456789/");
+        QTest::newRow("empty") << QString();
+    }
+    void decryptDate()
+    {
+        QFETCH(QString, plain);
+        QString scrambled, back;
+        QVERIFY(EncryptDate(plain, &scrambled));
+        QVERIFY(DecryptDate(scrambled, &back));
+        QCOMPARE(back, plain);
+        QCOMPARE(QString::fromUtf16(kDateScrambledAlphabet).size(), 11);
+    }
+    void decryptDateRejectsForeignCharacter()
+    {
+        QString out = QStringLiteral("untouched");
+        QVERIFY(!DecryptDate(QStringLiteral("01/02/2026"), &out)); // plain digits are not in the scrambled alphabet
+        QCOMPARE(out, QStringLiteral("untouched"));
+    }
+
+    void writeAndRead()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("KORVA.XML"));
+        QString error;
+        QVERIFY2(KorvaConfig::write(path,
+                                    {{1, QStringLiteral("localhost")},
+                                     {5, QStringLiteral("/dados/erp & \"teste\" <1>.fdb")},
+                                     {14, QStringLiteral("s3nh@;}")},
+                                     {20, QStringLiteral("2500,50")}},
+                                    &error),
+                 qPrintable(error));
+        // Nothing is stored in the clear.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY(!text.contains("localhost"));
+        QVERIFY(!text.contains("s3nh"));
+
+        KorvaConfig cfg;
+        QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
+        QCOMPARE(cfg.decoded(1), QStringLiteral("localhost"));
+        QCOMPARE(cfg.decoded(5), QStringLiteral("/dados/erp & \"teste\" <1>.fdb"));
+        QCOMPARE(cfg.decoded(14), QStringLiteral("s3nh@;}"));
+        QCOMPARE(cfg.decoded(77), QString());
+        QVERIFY(cfg.hasColumn(59));
+    }
+
+    void writeRefusesWhatCannotBeStored_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("too long") << QString(256, QLatin1Char('x'));
+        QTest::newRow("beyond latin1") << QStringLiteral("€uro");
+        QTest::newRow("scrambles to a control character") << QString(QChar(0xA3 ^ 0x01));
+    }
+    void writeRefusesWhatCannotBeStored()
+    {
+        QFETCH(QString, value);
+        QString error;
+        QVERIFY(!KorvaConfig::write(m_dir.filePath(QStringLiteral("refused.xml")), {{5, value}}, &error));
+        QVERIFY(error.contains(QStringLiteral("CAMPO_05")));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("refused.xml"))));
+    }
+
+    void columnsRequired_data()
+    {
+        QTest::addColumn<int>("omitted");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("CAMPO_59 may be absent") << 59 << true;
+        QTest::newRow("CAMPO_60 is required") << 60 << false;
+        QTest::newRow("CAMPO_01 is required") << 1 << false;
+        QTest::newRow("CAMPO_80 is required") << 80 << false;
+    }
+    void columnsRequired()
+    {
+        QFETCH(int, omitted);
+        QFETCH(bool, opens);
+        const QString path = m_dir.filePath(QStringLiteral("omit%1.xml").arg(omitted));
+        QString error;
+        QVERIFY(KorvaConfig::write(path, {{1, QStringLiteral("srv")}}, &error, {omitted}));
+        KorvaConfig cfg;
+        QString detail;
+        QCOMPARE(cfg.load(path, &detail) == KorvaConfig::Status::Ok, opens);
+        if (!opens) {
+            QVERIFY(detail.contains(KorvaConfig::columnName(omitted)));
+            QVERIFY(!cfg.isOpen());
+        }
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not xml") << QByteArray("CAMPO_01=localhost\n");
+        QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><CONFIG><ROW CAMPO_01=\"x\"/></CONFIG>");
+        QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                                 "<FIELD attrname=\"CAMPO_01\" fieldtype=\"string\" WID");
+        QTest::newRow("no fields") << QByteArray("<DATAPACKET Version=\"2.0\"><ROWDATA><ROW CAMPO_01=\"x\"/></ROWDATA>"
+                                                 "</DATAPACKET>");
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe", 5);
+    }
+    void badFiles()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = writeText(QStringLiteral("bad.xml"), content);
+        KorvaConfig cfg;
+        QString detail;
+        QCOMPARE(cfg.load(path, &detail), KorvaConfig::Status::Unreadable);
+        QVERIFY(!detail.isEmpty());
+        QVERIFY(!cfg.isOpen());
+        QCOMPARE(cfg.decoded(1), QString());
+    }
+
+    void missingFile()
+    {
+        KorvaConfig cfg;
+        QCOMPARE(cfg.load(m_dir.filePath(QStringLiteral("nada/KORVA.XML"))), KorvaConfig::Status::NotFound);
+        QCOMPARE(cfg.load(m_dir.path()), KorvaConfig::Status::NotFound); // a folder is not the file
+        QCOMPARE(KorvaConfig::msgNaoEncontrado(), QStringLiteral("KORVA.XML não encontrado"));
+        QVERIFY(KorvaConfig::msgNaoAbre().startsWith(QStringLiteral("Não foi possível abrir arquivo KORVA.XML.\n")));
+    }
+
+    void conversions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("decimal comma") << QStringLiteral("2500,50") << 2500.5;
+        QTest::newRow("integer") << QStringLiteral("300") << 300.0;
+        QTest::newRow("blanks around") << QStringLiteral(" 12,5 ") << 12.5;
+        QTest::newRow("thousands separator") << QStringLiteral("2.500,50") << 300.0;
+        QTest::newRow("decimal point") << QStringLiteral("2500.50") << 300.0;
+        QTest::newRow("letters") << QStringLiteral("abc") << 300.0;
+        QTest::newRow("empty") << QString() << 300.0;
+    }
+    void conversions()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        QCOMPARE(KorvaConvert::StrToFloatDef(text, 300, QLocale(QLocale::Portuguese, QLocale::Brazil)), expected);
+    }
+
+    void integerConversions()
+    {
+        QCOMPARE(KorvaConvert::StrToIntDef(QStringLiteral("2"), 0), 2);
+        QCOMPARE(KorvaConvert::StrToIntDef(QStringLiteral(" 3 "), 0), 3);
+        QCOMPARE(KorvaConvert::StrToIntDef(QStringLiteral("x"), 0), 0);
+        QCOMPARE(KorvaConvert::StrToIntDef(QString(), 1), 1);
+        QCOMPARE(KorvaConvert::StrToIntDef(QStringLiteral("1,5"), 1), 1);
+    }
+
+    void paths()
+    {
+        const QString sep = InstallDir::GPathSep();
+        QCOMPARE(InstallDir::slash(QStringLiteral("a")), QStringLiteral("a") + sep);
+        QCOMPARE(InstallDir::slash(QStringLiteral("a") + sep), QStringLiteral("a") + sep);
+        QVERIFY(InstallDir::getinstalldir().endsWith(sep));
+        QVERIFY(!InstallDir::getinstalldir().endsWith(sep + sep));
+    }
+
+    void version()
+    {
+        const QString v = FN_BuscaVersaoExe();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(v).hasMatch(), qPrintable(v));
+        QCOMPARE(v, QStringLiteral(VARNO_PROJECT_VERSION));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKorvaConfig)
+#include "TestKorvaConfig.moc"
