@@ -21,8 +21,7 @@ struct ButtonMapping {
     int id;
 };
 
-std::vector<ButtonMapping> buttonsOf(int flags)
-{
+std::vector<ButtonMapping> buttonsOf(int flags) {
     using B = QMessageBox;
     using T = TMensagemSistema;
     switch (flags & T::ButtonsMask) {
@@ -41,8 +40,7 @@ std::vector<ButtonMapping> buttonsOf(int flags)
     }
 }
 
-size_t defaultIndex(int flags, size_t buttonCount)
-{
+size_t defaultIndex(int flags, size_t buttonCount) {
     size_t index = 0;
     if ((flags & TMensagemSistema::DefaultButtonMask) == TMensagemSistema::DefaultButton2)
         index = 1;
@@ -51,8 +49,7 @@ size_t defaultIndex(int flags, size_t buttonCount)
     return index < buttonCount ? index : 0;
 }
 
-QMessageBox::Icon iconOf(int flags)
-{
+QMessageBox::Icon iconOf(int flags) {
     switch (flags & TMensagemSistema::IconMask) {
     case TMensagemSistema::IconError:
         return QMessageBox::Critical;
@@ -67,8 +64,7 @@ QMessageBox::Icon iconOf(int flags)
     }
 }
 
-int execBox(const QString& title, const QString& text, int flags)
-{
+int execBox(const QString& title, const QString& text, int flags) {
     const std::vector<ButtonMapping> buttons = buttonsOf(flags);
     QMessageBox::StandardButtons standardButtons;
     for (const ButtonMapping& b : buttons)
@@ -89,22 +85,19 @@ int execBox(const QString& title, const QString& text, int flags)
 
 } // namespace
 
-TMensagemSistema::Handler TMensagemSistema::setHandler(Handler handler)
-{
+TMensagemSistema::Handler TMensagemSistema::setHandler(Handler handler) {
     QMutexLocker lock(&handlerMutex);
     Handler previous = std::move(currentHandler);
     currentHandler = std::move(handler);
     return previous;
 }
 
-int TMensagemSistema::defaultButton(int aFlags)
-{
+int TMensagemSistema::defaultButton(int aFlags) {
     const std::vector<ButtonMapping> buttons = buttonsOf(aFlags);
     return buttons.at(defaultIndex(aFlags, buttons.size())).id;
 }
 
-int TMensagemSistema::Mensagem(const QString& aTitulo, const QString& aMensagem, int aFlags)
-{
+int TMensagemSistema::Mensagem(const QString& aTitulo, const QString& aMensagem, int aFlags) {
     Handler handler;
     {
         QMutexLocker lock(&handlerMutex);
@@ -127,12 +120,10 @@ int TMensagemSistema::Mensagem(const QString& aTitulo, const QString& aMensagem,
     return execBox(aTitulo, aMensagem, aFlags);
 }
 
-int TMensagemSistema::MensagemAlerta(const QString& aMensagem)
-{
+int TMensagemSistema::MensagemAlerta(const QString& aMensagem) {
     return Mensagem(QStringLiteral("Alerta"), aMensagem, IconWarning);
 }
 
-int TMensagemSistema::MensagemInformacao(const QString& aMensagem)
-{
+int TMensagemSistema::MensagemInformacao(const QString& aMensagem) {
     return Mensagem(QStringLiteral("Informação"), aMensagem, IconInformation);
 }

@@ -27,6 +27,10 @@ public:
     // Folder holding KORVA.XML; the executable's folder unless a caller (tests, tools) says otherwise.
     QString configFolder;
 
+    // A transient query on the ERP connection (the caller owns it; it is freed when it goes out of scope,
+    // which is all that LimpaSQLQry ever did).
+    QSqlQuery CriaSQLQry() const { return SQLConnGST.newQuery(); }
+
     // Opens the ERP connection from KORVA.XML. Only kind 0 exists.
     bool ConectaBD(quint16 Tipo = 0);
 

@@ -1,0 +1,141 @@
+#include "util/URotinasUtilitariasSistema.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#ifdef Q_OS_WIN
+// winsock2.h has to come before windows.h, which would otherwise pull in the old winsock.h.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <windows.h>
+#else
+#include <netdb.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#endif
+
+namespace {
+
+constexpr qsizetype kMaxComputerName = 255;
+constexpr qsizetype kMaxUserName = 50;
+constexpr int kMaxHostName = 255;
+
+// People type "5/3/2024" as often as "05/03/2024"; the two-digit forms of the locale would
+// reject the first, so day and month may have one digit. The year keeps the locale's width.
+QString lenientShortDateFormat(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression twoDigitDay(QStringLiteral("(?<!d)dd(?!d)"));
+    static const QRegularExpression twoDigitMonth(QStringLiteral("(?<!M)MM(?!M)"));
+    format.replace(twoDigitDay, QStringLiteral("d"));
+    format.replace(twoDigitMonth, QStringLiteral("M"));
+    return format;
+}
+
+QString trimBlanks(const QString& s) {
+    qsizetype first = 0;
+    qsizetype end = s.size();
+    while (first < end && s.at(first) == QLatin1Char(' '))
+        ++first;
+    while (end > first && s.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return s.mid(first, end - first);
+}
+
+QString formatIPv4(const unsigned char* bytes) {
+    return QString::asprintf("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
+QString firstIPv4Of(const char* hostName) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(hostName, nullptr, &hints, &result) != 0 || result == nullptr)
+        return QString();
+    QString ip;
+    if (result->ai_family == AF_INET && result->ai_addr != nullptr) {
+        const auto* address = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
+        ip = formatIPv4(reinterpret_cast<const unsigned char*>(&address->sin_addr));
+    }
+    freeaddrinfo(result);
+    return ip;
+}
+
+} // namespace
+
+bool tbStrIsDate(const QString& S) {
+    try {
+        const QLocale locale;
+        return locale.toDate(trimBlanks(S), lenientShortDateFormat(locale)).isValid();
+    } catch (...) {
+        return false;
+    }
+}
+
+void ProcessoLimpaMemoria() {
+#ifdef Q_OS_WIN
+    if (HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, GetCurrentProcessId())) {
+        SetProcessWorkingSetSize(process, static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+        CloseHandle(process);
+    }
+#elif defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents();
+}
+
+QString GetComputerNameFunc() {
+    return QSysInfo::machineHostName().left(kMaxComputerName);
+}
+
+QString GetNetUserName() {
+#ifdef Q_OS_WIN
+    wchar_t buffer[kMaxUserName + 1];
+    DWORD size = kMaxUserName + 1;
+    if (!GetUserNameW(buffer, &size) || size == 0)
+        return QString();
+    // size counts the terminating null.
+    return QString::fromWCharArray(buffer, static_cast<qsizetype>(size) - 1).left(kMaxUserName);
+#else
+    long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (bufferSize <= 0)
+        bufferSize = 16384;
+    std::vector<char> buffer(static_cast<size_t>(bufferSize));
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr)
+        return QString::fromLocal8Bit(found->pw_name).left(kMaxUserName);
+    // Containers often run under a uid without a passwd entry.
+    return qEnvironmentVariable("USER").left(kMaxUserName);
+#endif
+}
+
+QString GetIP() {
+#ifdef Q_OS_WIN
+    WSADATA wsaData;
+    if (WSAStartup(MAKEWORD(2, 0), &wsaData) != 0)
+        return QString();
+#endif
+    QString ip;
+    char hostName[kMaxHostName + 1] = {};
+    if (gethostname(hostName, kMaxHostName) == 0) {
+        hostName[kMaxHostName] = '\0';
+        ip = firstIPv4Of(hostName);
+    }
+#ifdef Q_OS_WIN
+    WSACleanup();
+#endif
+    return ip;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Process and machine helpers of the integrator: date-text check, working-set trimming and the
+// identity this copy registers for its stores.
+
+#include <QString>
+
+// True when S is a whole date in the user's short-date format (dd/MM/yyyy in Brazil; a single
+// digit day or month is accepted, surrounding blanks are ignored). Never throws.
+bool tbStrIsDate(const QString& S);
+
+// Hands freed memory back to the system and lets pending events run. Failures are ignored: this
+// is housekeeping between runs, never a reason to stop one.
+void ProcessoLimpaMemoria();
+
+// The machine's name, at most 255 characters; empty when the system does not tell.
+QString GetComputerNameFunc();
+
+// The logged-on user's name, at most 50 characters; empty when it cannot be found.
+QString GetNetUserName();
+
+// The first IPv4 address the host name resolves to, as "a.b.c.d"; empty on any failure.
+QString GetIP();
+
+// Clears a pointer or handle held by the caller (the object itself is not freed).
+template <typename T> void AtribuiValorNil(T*& ref) {
+    ref = nullptr;
+}
