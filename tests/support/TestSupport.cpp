@@ -1,0 +1,303 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QTextStream>
+
+#include <atomic>
+
+namespace TestSupport {
+
+namespace {
+
+constexpr int kProcessTimeoutMs = 180000;
+const QString kPosDatabase = QStringLiteral("zanthus");
+
+bool fail(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString envDir(const char* name) {
+    return QDir::cleanPath(qEnvironmentVariable(name));
+}
+
+QString supportScript(const QString& name) {
+    return sourceDir() + QStringLiteral("/tests/support/") + name;
+}
+
+std::optional<QHash<QString, QString>> readEnvFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    QHash<QString, QString> values;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            values.insert(line.left(eq).trimmed(), line.mid(eq + 1));
+    }
+    return values;
+}
+
+std::optional<ServerInfo> serverFromEnvFile(const QString& fileName) {
+    if (testEnvDir().isEmpty())
+        return std::nullopt;
+    const auto values = readEnvFile(testEnvDir() + QLatin1Char('/') + fileName);
+    if (!values)
+        return std::nullopt;
+    ServerInfo info;
+    info.host = values->value(QStringLiteral("HOST"));
+    info.port = values->value(QStringLiteral("PORT")).toInt();
+    info.user = values->value(QStringLiteral("USER"));
+    info.password = values->value(QStringLiteral("PASSWORD"));
+    info.socket = values->value(QStringLiteral("SOCKET"));
+    if (info.host.isEmpty() || info.port <= 0 || info.user.isEmpty())
+        return std::nullopt;
+    return info;
+}
+
+// Runs a program to its end. Its combined output ends up in the error text on failure, which is why no
+// password may ever be passed on a command line here.
+bool runProcess(const QString& program, const QStringList& arguments, QString* error,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                const QString& stdinFile = QString(), const QByteArray& stdinData = QByteArray(),
+                QString* output = nullptr) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
+    if (!stdinFile.isEmpty())
+        process.setStandardInputFile(stdinFile);
+    process.start(program, arguments);
+    const QString what = QFileInfo(program).fileName() + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    if (!process.waitForStarted())
+        return fail(error, QStringLiteral("could not start %1: %2").arg(what, process.errorString()));
+    if (stdinFile.isEmpty()) {
+        process.write(stdinData);
+        process.closeWriteChannel();
+    }
+    if (!process.waitForFinished(kProcessTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return fail(error, QStringLiteral("%1 did not finish within %2 s").arg(what).arg(kProcessTimeoutMs / 1000));
+    }
+    const QString text = QString::fromUtf8(process.readAll()).trimmed();
+    if (output)
+        *output = text;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return fail(error, QStringLiteral("%1 failed (exit code %2): %3").arg(what).arg(process.exitCode()).arg(text));
+    return true;
+}
+
+bool runMariaDbServerScript(const QString& action, QString* error) {
+    if (testEnvDir().isEmpty())
+        return fail(error, QStringLiteral("VARNO_TESTENV_DIR is not set"));
+    return runProcess(QStringLiteral("bash"),
+                      {supportScript(QStringLiteral("mariadb-server.sh")), action, testEnvDir()}, error);
+}
+
+// The password goes to the client through its environment, never through its arguments, so it can
+// neither appear in a process list nor in an error text.
+bool runMariaDb(const QString& database, const QString& stdinFile, const QByteArray& sql, QString* error) {
+    const auto server = mariaDbServer();
+    if (!server)
+        return fail(error, QStringLiteral("the MariaDB fixture did not run (no %1/mariadb.env); "
+                                          "the test needs FIXTURES mariadb")
+                               .arg(testEnvDir()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MYSQL_PWD"), server->password);
+    QStringList arguments{QStringLiteral("--no-defaults"),
+                          QStringLiteral("--protocol=TCP"),
+                          QStringLiteral("--host=") + server->host,
+                          QStringLiteral("--port=") + QString::number(server->port),
+                          QStringLiteral("--user=") + server->user,
+                          QStringLiteral("--default-character-set=utf8mb4"),
+                          QStringLiteral("--batch")};
+    if (!database.isEmpty())
+        arguments << database;
+    return runProcess(QStringLiteral("mariadb"), arguments, error, environment, stdinFile, sql);
+}
+
+} // namespace
+
+// CTest sets the three folders; the fallbacks let a test binary run by hand from <build>/tests once the
+// servers were started with the scripts on <build>/testenv.
+QString sourceDir() {
+    const QString dir = envDir("VARNO_SOURCE_DIR");
+#ifdef VARNO_SOURCE_DIR
+    if (dir.isEmpty() || dir == QLatin1String("."))
+        return QStringLiteral(VARNO_SOURCE_DIR);
+#endif
+    return dir;
+}
+
+QString binDir() {
+    const QString dir = envDir("VARNO_BIN_DIR");
+    if (dir.isEmpty() || dir == QLatin1String("."))
+        return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
+    return dir;
+}
+
+QString testEnvDir() {
+    const QString dir = envDir("VARNO_TESTENV_DIR");
+    if (dir.isEmpty() || dir == QLatin1String("."))
+        return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../testenv"));
+    return dir;
+}
+
+std::optional<ServerInfo> mariaDbServer() {
+    return serverFromEnvFile(QStringLiteral("mariadb.env"));
+}
+
+std::optional<ServerInfo> firebirdServer() {
+    return serverFromEnvFile(QStringLiteral("firebird.env"));
+}
+
+bool stopMariaDb(QString* error) {
+    return runMariaDbServerScript(QStringLiteral("stop"), error);
+}
+
+bool startMariaDb(QString* error) {
+    return runMariaDbServerScript(QStringLiteral("start"), error);
+}
+
+QString posDatabaseName() {
+    return kPosDatabase;
+}
+
+QString freshPosDatabase(QString* error) {
+    const QString scriptDir = sourceDir() + QStringLiteral("/db/pos/mariadb");
+    const QFileInfoList scripts = QDir(scriptDir).entryInfoList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    if (scripts.isEmpty()) {
+        fail(error, QStringLiteral("no point-of-sale scripts in %1 (is VARNO_SOURCE_DIR set?)").arg(scriptDir));
+        return {};
+    }
+
+    const QByteArray reset = QStringLiteral("DROP DATABASE IF EXISTS `%1`;\n"
+                                            "DROP DATABASE IF EXISTS integracao;\n"
+                                            "DROP DATABASE IF EXISTS controle;\n"
+                                            "CREATE DATABASE `%1` CHARACTER SET utf8mb4;\n")
+                                 .arg(kPosDatabase)
+                                 .toUtf8();
+    if (!runMariaDb(QString(), QString(), reset, error))
+        return {};
+    for (const QFileInfo& script : scripts) {
+        QString scriptError;
+        if (!runMariaDbScript(kPosDatabase, script.absoluteFilePath(), &scriptError)) {
+            fail(error, QStringLiteral("loading %1: %2").arg(script.fileName(), scriptError));
+            return {};
+        }
+    }
+    return kPosDatabase;
+}
+
+QString freshErpDatabase(QString* error) {
+    static std::atomic<int> counter{0};
+    const QString templateFile = testEnvDir() + QStringLiteral("/erp_template.fdb");
+    if (testEnvDir().isEmpty() || !QFileInfo::exists(templateFile)) {
+        fail(error, QStringLiteral("%1 does not exist; the test needs FIXTURES erp_template").arg(templateFile));
+        return {};
+    }
+    const QString folder = testEnvDir() + QStringLiteral("/erp");
+    if (!QDir().mkpath(folder)) {
+        fail(error, QStringLiteral("could not create %1").arg(folder));
+        return {};
+    }
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+    const QString target = QStringLiteral("%1/%2_%3_%4_%5.fdb")
+                               .arg(folder, program.isEmpty() ? QStringLiteral("test") : program)
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QDateTime::currentMSecsSinceEpoch())
+                               .arg(counter.fetch_add(1));
+    QFile::remove(target);
+    QFile source(templateFile);
+    if (!source.copy(target)) {
+        fail(error, QStringLiteral("could not copy %1 to %2: %3").arg(templateFile, target, source.errorString()));
+        return {};
+    }
+    // The copy inherits the template's read-only bit if it had one; the engine needs to write.
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    return QFileInfo(target).absoluteFilePath();
+}
+
+QSqlDatabase openMariaDb(const QString& connectionName, const QString& database, QString* error) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
+    const auto server = mariaDbServer();
+    if (!server) {
+        fail(error, QStringLiteral("the MariaDB fixture did not run (no %1/mariadb.env)").arg(testEnvDir()));
+        return db;
+    }
+    db.setHostName(server->host);
+    db.setPort(server->port);
+    db.setUserName(server->user);
+    db.setPassword(server->password);
+    db.setDatabaseName(database);
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+    if (!db.open())
+        fail(error, QStringLiteral("could not connect to MariaDB at %1:%2 (database '%3'): %4")
+                        .arg(server->host)
+                        .arg(server->port)
+                        .arg(database, db.lastError().text()));
+    return db;
+}
+
+QSqlDatabase openFirebird(const QString& connectionName, const QString& databaseFile, bool viaServer, QString* error) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+    db.setDatabaseName(databaseFile);
+    db.setUserName(QStringLiteral("SYSDBA"));
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (viaServer) {
+        const auto server = firebirdServer();
+        if (!server) {
+            fail(error,
+                 QStringLiteral("the Firebird server fixture did not run (no %1/firebird.env)").arg(testEnvDir()));
+            return db;
+        }
+        db.setHostName(server->host);
+        db.setPort(server->port);
+        db.setUserName(server->user);
+        db.setPassword(server->password);
+    }
+    if (!db.open())
+        fail(error, QStringLiteral("could not open Firebird database %1%2: %3")
+                        .arg(databaseFile, viaServer ? QStringLiteral(" through the server") : QString(),
+                             db.lastError().text()));
+    return db;
+}
+
+bool runMariaDbScript(const QString& database, const QString& file, QString* error) {
+    if (!QFileInfo(file).isFile())
+        return fail(error, QStringLiteral("script %1 does not exist").arg(file));
+    return runMariaDb(database, file, QByteArray(), error);
+}
+
+bool runFirebirdScript(const QString& databaseFile, const QString& file, QString* error) {
+    if (!QFileInfo(file).isFile())
+        return fail(error, QStringLiteral("script %1 does not exist").arg(file));
+    if (!QFileInfo(databaseFile).isFile())
+        return fail(error, QStringLiteral("database %1 does not exist").arg(databaseFile));
+    QString output;
+    if (!runProcess(QStringLiteral("isql-fb"),
+                    {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-bail"),
+                     QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), file, databaseFile},
+                    error, QProcessEnvironment::systemEnvironment(), QString(), QByteArray(), &output))
+        return false;
+    // isql can report a failed statement and still end with exit code 0.
+    static const QRegularExpression failed(QStringLiteral("^(Statement failed|SQLSTATE =)"),
+                                           QRegularExpression::MultilineOption);
+    if (failed.match(output).hasMatch())
+        return fail(error, QStringLiteral("isql-fb %1: %2").arg(QFileInfo(file).fileName(), output));
+    return true;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// Shared fixtures of the integration tests: the private servers started by the CTest fixtures
+// (mariadb, firebird_server, erp_template) and fresh databases for each test.
+//
+// Every function reports failure through its error text and never throws, so a test can do
+//     QString error;
+//     m_pos = TestSupport::freshPosDatabase(&error);
+//     if (m_pos.isEmpty()) QFAIL(qPrintable(error));
+// in initTestCase. Error texts never contain a password.
+namespace TestSupport {
+
+// Set by CTest; outside CTest they fall back to the configured source tree and to <build>/bin and
+// <build>/testenv next to the test binary's folder.
+QString sourceDir();  // VARNO_SOURCE_DIR: the project's source tree
+QString binDir();     // VARNO_BIN_DIR: where the programs are built
+QString testEnvDir(); // VARNO_TESTENV_DIR: servers, templates and per-test databases
+
+struct ServerInfo {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString socket; // MariaDB only
+};
+
+// Read from mariadb.env / firebird.env; nullopt when the fixture has not run.
+std::optional<ServerInfo> mariaDbServer();
+std::optional<ServerInfo> firebirdServer();
+
+// Stop and start the shared MariaDB server (same port, password and data), for reconnection tests.
+// Any test that calls them takes the RESOURCE_LOCK "pos", which every test using MariaDB also holds.
+bool stopMariaDb(QString* error);
+bool startMariaDb(QString* error);
+
+// Name of the point-of-sale database the tests use; `integracao` and `controle` sit beside it.
+QString posDatabaseName();
+
+// Drops and recreates the point-of-sale databases (the main one, `integracao`, `controle`), loads every
+// script of db/pos/mariadb in file-name order and returns the main database's name (empty on failure).
+// Tests that use it take the CTest RESOURCE_LOCK "pos".
+QString freshPosDatabase(QString* error);
+
+// A new ERP database file, unique per call, under <testenv>/erp/, copied from erp_template.fdb.
+// Returns its absolute path (empty on failure).
+QString freshErpDatabase(QString* error);
+
+// Opens a QMYSQL connection to the shared server (TCP, user varno) on the given database. On failure the
+// returned connection is not open and the error text says why.
+QSqlDatabase openMariaDb(const QString& connectionName, const QString& database, QString* error);
+
+// Opens a QIBASE connection to a Firebird database file: embedded when viaServer is false, otherwise
+// through the private server of the firebird_server fixture (127.0.0.1, its port, SYSDBA).
+QSqlDatabase openFirebird(const QString& connectionName, const QString& databaseFile, bool viaServer, QString* error);
+
+// Runs a SQL script file with the mariadb client against a database of the shared server.
+bool runMariaDbScript(const QString& database, const QString& file, QString* error);
+
+// Runs a SQL script file with isql-fb (embedded) against a Firebird database file; stops at the first error.
+bool runFirebirdScript(const QString& databaseFile, const QString& file, QString* error);
+
+} // namespace TestSupport
