@@ -7,6 +7,14 @@
 
 #include <QSqlQuery>
 
+// The occurrence's text columns hold 4000 characters; a longer text would make the database refuse the
+// whole occurrence, so it is cut instead.
+static QString cabe(const QString& text)
+{
+    constexpr qsizetype kMax = 4000;
+    return text.size() > kMax ? text.left(kMax) : text;
+}
+
 QString OccurrenceLog::semQuebras(const QString& text)
 {
     QString result = text;
@@ -41,12 +49,12 @@ int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumP
                                          (DataProc.isValid() ? DataProc : agora).date());
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_PDV"), NumPDV);
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_CUPOM_FISCAL"), NumCupom);
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TITULO"), AStmtTitulo);
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_EXCECAO"), semQuebras(AErrMessage));
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TEXTO"), semQuebras(AStmtText));
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_SQL"), QStringLiteral("Ultimo ponto depuração: ") +
-                                                                         m_ctx->trace.ultModoDepuracao +
-                                                                         QStringLiteral(" - ") + InstrucaoSQL);
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TITULO"), cabe(AStmtTitulo));
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_EXCECAO"), cabe(semQuebras(AErrMessage)));
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TEXTO"), cabe(semQuebras(AStmtText)));
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_SQL"), cabe(QStringLiteral("Ultimo ponto depuração: ") +
+                                                                              m_ctx->trace.ultModoDepuracao +
+                                                                              QStringLiteral(" - ") + InstrucaoSQL));
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_TIPO"), numTipo);
         ok = erp.execWrite(QryInsOcorrenciaOnline);
     }

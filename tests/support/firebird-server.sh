@@ -8,6 +8,13 @@
 # and password recorded there. Databases are reached as 127.0.0.1/<PORT>:<absolute path>.
 set -euo pipefail
 
+# The server outlives this script. Whatever descriptors the caller left open (a test process holding an
+# embedded Firebird database, say) must not stay open, and locked, in the server for its whole life.
+for fd_path in /proc/$$/fd/*; do
+    fd=${fd_path##*/}
+    [ "$fd" -gt 2 ] 2>/dev/null && [ "$fd" != 255 ] && eval "exec $fd>&-" 2>/dev/null || true
+done
+
 SCRIPT=$(basename "$0")
 die() {
     echo "$SCRIPT: $*" >&2

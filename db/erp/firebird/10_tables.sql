@@ -1,0 +1,633 @@
+/*
+ * iTavarix ERP stand-in: generators and tables.
+ *
+ * Only the objects the integrator (TAV_VARNO_SYNC) and the analysis program (Quentara) read or
+ * write, plus the few the ERP itself needs to compute what they read back (products, stock,
+ * operators). Column names and constraint names are the ERP's own; the programs classify refusals
+ * by the constraint names, so do not rename them.
+ *
+ * Money is NUMERIC(15,2) unless the programs handle more places (treasury amounts and grand
+ * totals are kept with four). Flags are VARCHAR(1) 'S'/'N': a CHAR column of a UTF8 database
+ * comes back through the Qt Firebird driver padded to four bytes ("S   "), which no caller expects.
+ */
+
+/* ------------------------------------------------------------------ generators */
+
+CREATE GENERATOR GEN_CHAVE_CTB;
+CREATE GENERATOR GEN_TAB_FLUXO;
+CREATE GENERATOR GEN_TAB_FLUXO_REFERENCIA;
+CREATE GENERATOR GEN_TAB_CAIXA_MOV_TEMP;
+CREATE GENERATOR GEN_TAB_FRENTE_REPROC;
+CREATE GENERATOR GEN_TAB_OCORRENCIA_ONLINE;
+CREATE GENERATOR GEN_TAB_LOG_ONLINE;
+
+/* ------------------------------------------------------------------ stores and settings */
+
+/* The DTA_* columns except DTA_CADASTRO hold scrambled text written by the ERP's own programs:
+   the closing and start-of-day dates XOR-scrambled, DTA_INI_OPER in a substituted alphabet. */
+CREATE TABLE TAB_LOJA (
+    COD_LOJA            INTEGER NOT NULL,
+    DES_LOJA            VARCHAR(50),
+    DES_FANTASIA        VARCHAR(35),
+    NUM_CGC             VARCHAR(19),
+    COD_CIDADE          INTEGER,
+    DES_SIGLA           VARCHAR(2),
+    MOD_ONLINE          VARCHAR(1) DEFAULT 'S',
+    NUM_PDV             INTEGER DEFAULT 0,
+    TIPO_LOJA           SMALLINT DEFAULT 1,
+    FLG_DESATIVADA      VARCHAR(1) DEFAULT 'N' NOT NULL,
+    NUM_VER_BD_R        VARCHAR(25),
+    NUM_VER_EXE_R       VARCHAR(25),
+    DTA_ABRE_DIA        VARCHAR(40),
+    DTA_FECH_EST        VARCHAR(40),
+    DTA_FECH_FIS        VARCHAR(40),
+    DTA_FECH_FIN        VARCHAR(40),
+    DTA_INI_OPER        VARCHAR(40),
+    CONSTRAINT PK_TAB_LOJA PRIMARY KEY (COD_LOJA),
+    CONSTRAINT CK_TAB_LOJA_DESATIVADA CHECK (FLG_DESATIVADA IN ('S', 'N'))
+);
+
+/* FLG_CONTROLE_FISCAL: the store keeps fiscal books; without it the ERP refuses daily summaries. */
+CREATE TABLE TAB_PARAMETRO_LOJA (
+    COD_LOJA            INTEGER NOT NULL,
+    NUM_DIA_VM          INTEGER DEFAULT 0,
+    TIPO_REDE_ONLINE    SMALLINT DEFAULT 0,
+    TRUNCA_VAL_DEB_ICMS VARCHAR(1) DEFAULT 'N',
+    TIPO_INTEGRA_FRENTE SMALLINT,
+    FLG_CONTROLE_FISCAL VARCHAR(1) DEFAULT 'S',
+    CONSTRAINT PK_TAB_PARAMETRO_LOJA PRIMARY KEY (COD_LOJA),
+    CONSTRAINT FK_TAB_PARAMETRO_LOJA_1 FOREIGN KEY (COD_LOJA) REFERENCES TAB_LOJA (COD_LOJA)
+);
+
+/* The company rule: one row. COD_PARCEIRO is the cash customer; FLG_INSERE_PROD_DIVERSOS 'N'
+   refuses items whose bar code is not registered, 'S' posts them as COD_PRODUTO_DIVERSOS. */
+CREATE TABLE TAB_PARAMETRO_EMPRESA (
+    COD_EMPRESA              INTEGER DEFAULT 1 NOT NULL,
+    COD_PARCEIRO             INTEGER,
+    FLG_INSERE_PROD_DIVERSOS VARCHAR(1) DEFAULT 'S' NOT NULL,
+    COD_PRODUTO_DIVERSOS     INTEGER,
+    CONSTRAINT PK_TAB_PARAMETRO_EMPRESA PRIMARY KEY (COD_EMPRESA)
+);
+
+CREATE TABLE TAB_SAT (
+    COD_SAT             INTEGER NOT NULL,
+    NUM_SERIE_SAT       VARCHAR(20),
+    COD_LOJA            INTEGER,
+    CONSTRAINT PK_TAB_SAT PRIMARY KEY (COD_SAT)
+);
+
+/* TIPO_PDV 0 is a selling PDV; any other kind (receipt-only desks, for instance) posts no items. */
+CREATE TABLE TAB_PDV (
+    COD_LOJA            INTEGER NOT NULL,
+    COD_PDVINT          INTEGER NOT NULL,
+    DES_PDV             VARCHAR(50),
+    FLG_EMUSO           VARCHAR(1) DEFAULT 'S',
+    FLG_CAIXA_RECEB     VARCHAR(1) DEFAULT 'N',
+    TIPO_PDV            SMALLINT DEFAULT 0 NOT NULL,
+    COD_SAT             INTEGER,
+    FLG_NFCE            VARCHAR(1) DEFAULT 'N',
+    CONSTRAINT PK_TAB_PDV PRIMARY KEY (COD_LOJA, COD_PDVINT),
+    CONSTRAINT FK_TAB_PDV_1 FOREIGN KEY (COD_LOJA) REFERENCES TAB_LOJA (COD_LOJA),
+    CONSTRAINT FK_TAB_PDV_2 FOREIGN KEY (COD_SAT) REFERENCES TAB_SAT (COD_SAT)
+);
+
+/* TIPO_FECHA: 1 fiscal, 2 monthly financial, 3 stock. */
+CREATE TABLE TAB_FECHAMENTO (
+    COD_LOJA            INTEGER NOT NULL,
+    TIPO_FECHA          SMALLINT NOT NULL,
+    DTA_FECHAMENTO      DATE NOT NULL,
+    CONSTRAINT PK_TAB_FECHAMENTO PRIMARY KEY (COD_LOJA, TIPO_FECHA, DTA_FECHAMENTO)
+);
+
+CREATE TABLE TAB_INVENTARIO (
+    COD_LOJA            INTEGER NOT NULL,
+    DTA_INVENTARIO      TIMESTAMP NOT NULL,
+    DES_INVENTARIO      VARCHAR(50),
+    CONSTRAINT PK_TAB_INVENTARIO PRIMARY KEY (COD_LOJA, DTA_INVENTARIO)
+);
+
+/* A row is a holiday on that day and month of every year. */
+CREATE TABLE TAB_FERIADO (
+    NUM_DIA             SMALLINT NOT NULL,
+    NUM_MES             SMALLINT NOT NULL,
+    DES_FERIADO         VARCHAR(50),
+    CONSTRAINT PK_TAB_FERIADO PRIMARY KEY (NUM_DIA, NUM_MES)
+);
+
+/* Code counters per store; CAMPO 'CLI_CPREF_LNEGRA' numbers automatically registered customers. */
+CREATE TABLE TAB_PROXIMO_CODIGO (
+    CAMPO               VARCHAR(30) NOT NULL,
+    COD_LOJA            INTEGER NOT NULL,
+    PROXIMO_VALOR       INTEGER DEFAULT 1 NOT NULL,
+    CONSTRAINT PK_TAB_PROXIMO_CODIGO PRIMARY KEY (CAMPO, COD_LOJA)
+);
+
+/* ------------------------------------------------------------------ payment methods */
+
+/* Payment condition kinds (COD_CONDICAO) as the due-date rules number them. */
+CREATE TABLE TAB_CONDICAO (
+    COD_CONDICAO        INTEGER NOT NULL,
+    DES_CONDICAO        VARCHAR(50),
+    DES_DEFINICAO       VARCHAR(100),
+    CONSTRAINT PK_TAB_CONDICAO PRIMARY KEY (COD_CONDICAO)
+);
+
+/* NUM_TIPO, the payment kind: 0 cash, 1 card, 2 cheque, 3 and 4 agreement, 5 and 7 kinds without
+   receivable (7 also carries change and vouchers). */
+CREATE TABLE TAB_ENTIDADE (
+    COD_ENTIDADE           INTEGER NOT NULL,
+    DES_ENTIDADE           VARCHAR(50),
+    NUM_TIPO               SMALLINT DEFAULT 0 NOT NULL,
+    FLG_PGTO_BCO           VARCHAR(1) DEFAULT 'N',
+    FLG_FINANC_LIQ         VARCHAR(1) DEFAULT 'N',
+    COD_CATEGORIA          INTEGER,
+    COD_SUBCATEGORIA       INTEGER,
+    COD_CATEGORIA_RECEB    INTEGER,
+    COD_SUBCATEGORIA_RECEB INTEGER,
+    VAL_DESCONTO           NUMERIC(15,2) DEFAULT 0,
+    FLG_CALC_VENCTO        VARCHAR(1) DEFAULT 'N',
+    FLG_QUIT_AUT           VARCHAR(1) DEFAULT 'N',
+    DES_BANDEIRA           VARCHAR(50),
+    QTD_DIAS_CARENCIA      INTEGER DEFAULT 0,
+    CONSTRAINT PK_TAB_ENTIDADE PRIMARY KEY (COD_ENTIDADE)
+);
+
+CREATE TABLE TAB_FORNECEDOR (
+    COD_FORNECEDOR      INTEGER NOT NULL,
+    DES_FORNECEDOR      VARCHAR(50),
+    NUM_CGC             VARCHAR(19),
+    DES_REDE_TEF        VARCHAR(30),
+    CONSTRAINT PK_TAB_FORNECEDOR PRIMARY KEY (COD_FORNECEDOR)
+);
+
+/* The method as a store uses it: DES_TECLA is the point-of-sale payment key, two digits. */
+CREATE TABLE TAB_ENTIDADE_LOJA (
+    COD_ENTIDADE        INTEGER NOT NULL,
+    COD_LOJA            INTEGER NOT NULL,
+    DES_TECLA           VARCHAR(2),
+    COD_CONDICAO        INTEGER,
+    NUM_CONDICAO        INTEGER DEFAULT 0,
+    NUM_DIA_BASE        INTEGER DEFAULT 0,
+    FLG_SINTETICO       VARCHAR(1) DEFAULT 'N' NOT NULL,
+    COD_BANCO           INTEGER,
+    DES_CC              VARCHAR(30),
+    PER_TAXA            NUMERIC(9,4) DEFAULT 0,
+    COD_FORNECEDOR      INTEGER,
+    CONSTRAINT PK_TAB_ENTIDADE_LOJA PRIMARY KEY (COD_ENTIDADE, COD_LOJA),
+    CONSTRAINT FK_TAB_ENTIDADE_LOJA_1 FOREIGN KEY (COD_ENTIDADE) REFERENCES TAB_ENTIDADE (COD_ENTIDADE),
+    CONSTRAINT FK_TAB_ENTIDADE_LOJA_2 FOREIGN KEY (COD_LOJA) REFERENCES TAB_LOJA (COD_LOJA)
+);
+CREATE INDEX IX_TAB_ENTIDADE_LOJA_TECLA ON TAB_ENTIDADE_LOJA (COD_LOJA, DES_TECLA);
+
+CREATE TABLE TAB_ENTIDADE_BIN (
+    COD_ENTIDADE        INTEGER NOT NULL,
+    COD_BIN             INTEGER NOT NULL,
+    CONSTRAINT PK_TAB_ENTIDADE_BIN PRIMARY KEY (COD_ENTIDADE, COD_BIN)
+);
+
+CREATE TABLE TAB_BANCO (
+    COD_BANCO           INTEGER NOT NULL,
+    DES_BANCO           VARCHAR(50),
+    CONSTRAINT PK_TAB_BANCO PRIMARY KEY (COD_BANCO)
+);
+
+/* Movement types of the treasury. COD_TIPO_PDV maps a point-of-sale function number to the type;
+   STATUS_TIPO becomes STATUS_MOV of the movements. */
+CREATE TABLE TAB_TIPO_MOV (
+    COD_TIPO            INTEGER NOT NULL,
+    DES_TIPO            VARCHAR(50),
+    STATUS_TIPO         VARCHAR(1) DEFAULT 'S',
+    COD_TIPO_PDV        INTEGER,
+    CONSTRAINT PK_TAB_TIPO_MOV PRIMARY KEY (COD_TIPO)
+);
+CREATE INDEX IX_TAB_TIPO_MOV_PDV ON TAB_TIPO_MOV (COD_TIPO_PDV);
+
+CREATE TABLE TAB_OPERADOR (
+    COD_OPERADOR        INTEGER NOT NULL,
+    DES_OPERADOR        VARCHAR(50),
+    CONSTRAINT PK_TAB_OPERADOR PRIMARY KEY (COD_OPERADOR)
+);
+
+/* ------------------------------------------------------------------ customers */
+
+/* COD_ENTIDADE, NUM_CONDICAO, COD_CONDICAO: the customer's own payment condition and the method it
+   applies to (VW_CONDICAO_CLIENTE). The FLG_EST_CIVIL .. FLG_SEXO columns are numeric codes. */
+CREATE TABLE TAB_CLIENTE (
+    COD_CLIENTE         INTEGER NOT NULL,
+    DES_CLIENTE         VARCHAR(50),
+    NUM_CGC             VARCHAR(19),
+    COD_CONVENIO        INTEGER DEFAULT 0,
+    COD_ENTIDADE        INTEGER,
+    NUM_CONDICAO        INTEGER,
+    COD_CONDICAO        INTEGER,
+    NUM_DIA_FECHA       INTEGER DEFAULT 0,
+    FLG_EST_CIVIL       SMALLINT,
+    VAL_LIMITE_CREDITO  NUMERIC(15,2) DEFAULT 0,
+    FLG_PROFISSAO       SMALLINT,
+    FLG_RESIDENCIA      SMALLINT,
+    FLG_SEXO            SMALLINT,
+    FLG_EMPRESA         VARCHAR(1) DEFAULT 'N',
+    COD_CIDADE          INTEGER,
+    DES_SIGLA           VARCHAR(2),
+    COD_STATUS_PDV      INTEGER,
+    DTA_CADASTRO        TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    CONSTRAINT PK_TAB_CLIENTE PRIMARY KEY (COD_CLIENTE)
+);
+CREATE INDEX IX_TAB_CLIENTE_CGC ON TAB_CLIENTE (NUM_CGC);
+
+CREATE TABLE TAB_LOJA_CLIENTE (
+    COD_CLIENTE         INTEGER NOT NULL,
+    COD_LOJA            INTEGER NOT NULL,
+    CONSTRAINT PK_TAB_LOJA_CLIENTE PRIMARY KEY (COD_CLIENTE, COD_LOJA)
+);
+
+/* ------------------------------------------------------------------ products and taxation */
+
+/* Bar codes are stored as the integrator sends them: left-padded with zeros to 13 characters. */
+CREATE TABLE TAB_PRODUTO (
+    COD_PRODUTO         INTEGER NOT NULL,
+    COD_EAN             VARCHAR(20) NOT NULL,
+    DES_PRODUTO         VARCHAR(60),
+    CONSTRAINT PK_TAB_PRODUTO PRIMARY KEY (COD_PRODUTO),
+    CONSTRAINT UK_TAB_PRODUTO_EAN UNIQUE (COD_EAN)
+);
+
+/* Stock per store, kept by the item triggers: a sale takes the quantity out, a cancellation puts
+   it back. */
+CREATE TABLE TAB_ESTOQUE (
+    COD_LOJA            INTEGER NOT NULL,
+    COD_PRODUTO         INTEGER NOT NULL,
+    QTD_ESTOQUE         NUMERIC(15,3) DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_TAB_ESTOQUE PRIMARY KEY (COD_LOJA, COD_PRODUTO)
+);
+
+/* TIPO_TRIBUTACAO: 1 exempt, 3 tax substitution, 6 and 8 not taxed, anything else taxed.
+   COD_BC_MR is the daily-summary base column (0..9) as text: the item lookup compares it with ''. */
+CREATE TABLE TAB_TRIBUTACAO (
+    COD_TRIBUTACAO           INTEGER NOT NULL,
+    DES_TRIBUTACAO           VARCHAR(50),
+    COD_SIT_TRIBUTARIA       VARCHAR(3),
+    TIPO_TRIBUTACAO          SMALLINT DEFAULT 0 NOT NULL,
+    VAL_ICMS                 NUMERIC(9,2) DEFAULT 0,
+    VAL_REDUCAO_BASE_CALCULO NUMERIC(9,4) DEFAULT 0,
+    COD_BC_MR                VARCHAR(2),
+    COD_TRIBUTACAO_PDV       VARCHAR(10),
+    CONSTRAINT PK_TAB_TRIBUTACAO PRIMARY KEY (COD_TRIBUTACAO)
+);
+
+/* ------------------------------------------------------------------ postings */
+
+/* Sold items. The integrator writes the sale columns; the ERP's trigger fills COD_PRODUTO,
+   VAL_TOTAL_PRODUTO_FISC, VAL_DEB_ICMS_FISC and FLG_CUPOM_CANCELADO. */
+CREATE TABLE TAB_PRODUTO_PDV (
+    COD_LOJA               INTEGER NOT NULL,
+    DTA_SAIDA              DATE NOT NULL,
+    NUM_PDV                INTEGER NOT NULL,
+    NUM_CUPOM_FISCAL       INTEGER NOT NULL,
+    NUM_SEQ_ITEM           INTEGER NOT NULL,
+    NUM_IDENT              INTEGER,
+    COD_EAN                VARCHAR(20),
+    COD_PRODUTO            INTEGER,
+    COD_VENDEDOR           INTEGER DEFAULT 0,
+    DES_HORA               VARCHAR(8),
+    TIM_HORA               TIME,
+    DES_SITUACAO_TRIB      VARCHAR(1),
+    DTA_MENSAL             VARCHAR(6),
+    FLG_ONLINE             VARCHAR(1) DEFAULT 'N',
+    QTD_TOTAL_PRODUTO      NUMERIC(15,3) DEFAULT 0,
+    TIPO_IND               SMALLINT DEFAULT 0,
+    TIPO_IND_3_11          SMALLINT DEFAULT 0 NOT NULL,
+    TIPO_SAIDA             SMALLINT DEFAULT 0,
+    VAL_BC_ICMS            NUMERIC(15,2) DEFAULT 0,
+    VAL_ICMS               NUMERIC(9,2) DEFAULT 0,
+    VAL_PRECO_VENDA        NUMERIC(18,6) DEFAULT 0,
+    VAL_TOTAL_PRODUTO      NUMERIC(15,2) DEFAULT 0,
+    VAL_VENDA_PDV          NUMERIC(15,2) DEFAULT 0,
+    VAL_DESCONTO           NUMERIC(15,2) DEFAULT 0,
+    VAL_ACRESCIMO          NUMERIC(15,2) DEFAULT 0,
+    NUM_PEDIDO             INTEGER DEFAULT 0,
+    COD_TRIBUTACAO         INTEGER DEFAULT 0,
+    VAL_TOTAL_PRODUTO_FISC NUMERIC(15,2) DEFAULT 0,
+    VAL_DEB_ICMS_FISC      NUMERIC(15,4) DEFAULT 0,
+    FLG_CUPOM_CANCELADO    VARCHAR(1) DEFAULT 'N' NOT NULL,
+    CONSTRAINT PK_TAB_PRODUTO_PDV PRIMARY KEY (COD_LOJA, DTA_SAIDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_ITEM)
+);
+
+/* One row per payment line of a coupon (NUM_SEQ_FIN); the ERP sets FLG_FINANCEIRO once the line
+   has a receivable. Kept by the triggers of TAB_CUPOM_FINALIZADORA and TAB_FLUXO. */
+CREATE TABLE TAB_CUPOM_PDV (
+    COD_LOJA            INTEGER NOT NULL,
+    DTA_VENDA           DATE NOT NULL,
+    NUM_PDV             INTEGER NOT NULL,
+    NUM_CUPOM_FISCAL    INTEGER NOT NULL,
+    NUM_SEQ_FIN         INTEGER NOT NULL,
+    COD_FINALIZADORA    INTEGER,
+    VAL_RECEBIDO        NUMERIC(15,2) DEFAULT 0,
+    VAL_LIQUIDO         NUMERIC(15,2) DEFAULT 0,
+    FLG_FINANCEIRO      VARCHAR(1) DEFAULT 'N' NOT NULL,
+    CONSTRAINT PK_TAB_CUPOM_PDV PRIMARY KEY (COD_LOJA, DTA_VENDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_FIN)
+);
+
+CREATE TABLE TAB_CUPOM_FINALIZADORA (
+    COD_LOJA              INTEGER NOT NULL,
+    DTA_VENDA             DATE NOT NULL,
+    NUM_PDV               INTEGER NOT NULL,
+    NUM_CUPOM_FISCAL      INTEGER NOT NULL,
+    NUM_SEQ_FIN           INTEGER NOT NULL,
+    COD_FINALIZADORA      INTEGER NOT NULL,
+    COD_OPERADOR          INTEGER,
+    COD_CLIENTE           INTEGER DEFAULT 0,
+    NUM_CPF_CNPJ          VARCHAR(20),
+    VAL_RECEBIDO          NUMERIC(15,2) DEFAULT 0,
+    VAL_TROCO             NUMERIC(15,2) DEFAULT 0,
+    COD_TIPO              INTEGER,
+    HORA_MOV              TIME,
+    VAL_LIQUIDO           NUMERIC(15,2) DEFAULT 0,
+    NUM_DOCTO             VARCHAR(60),
+    COD_BANCO             INTEGER,
+    COD_BARRA             VARCHAR(60),
+    NUM_PARCELA           SMALLINT DEFAULT 1,
+    QTD_PARCELA           SMALLINT DEFAULT 1,
+    COD_SUPERVISOR        INTEGER,
+    NUM_NSU_SITEF         VARCHAR(30),
+    NUM_BIN_TEF           INTEGER,
+    DTA_VENCIMENTO_CHEQUE DATE,
+    COD_VENDEDOR          INTEGER DEFAULT 0,
+    NUM_CPF_NFX           VARCHAR(20),
+    NUM_TIPO_TROCO        SMALLINT DEFAULT 0,
+    CONSTRAINT PK_TAB_CUPOM_FINALIZADORA
+        PRIMARY KEY (COD_LOJA, DTA_VENDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_FIN, COD_FINALIZADORA)
+);
+
+/* Receivables (TIPO_CONTA 1). FLG_LEITURA_VDA 'S' marks what the integrator posted; the columns
+   after FLG_IMPORT belong to the ERP's own work on the receivable (settlement, bordereaux,
+   treasury conference, invoices) and start at the values that leave a posting removable. */
+CREATE TABLE TAB_FLUXO (
+    NUM_REGISTRO            INTEGER NOT NULL,
+    COD_CHAVE               INTEGER,
+    COD_LOJA                INTEGER NOT NULL,
+    TIPO_CONTA              SMALLINT NOT NULL,
+    TIPO_PARCEIRO           SMALLINT NOT NULL,
+    COD_PARCEIRO            INTEGER,
+    COD_PARCEIRO_ONLINE     INTEGER,
+    DES_PARCEIRO            VARCHAR(50),
+    NUM_CGC_CPF             VARCHAR(19),
+    NUM_CGC_CPF_TITULAR     VARCHAR(19),
+    DES_TITULAR             VARCHAR(50),
+    COD_ENTIDADE            INTEGER,
+    DTA_EMISSAO             DATE,
+    DTA_ENTRADA             DATE,
+    NUM_PEDIDO              INTEGER,
+    NUM_DOCTO               VARCHAR(60),
+    COD_BANCO               INTEGER,
+    COD_BARRA               VARCHAR(60),
+    FLG_ACEITE              VARCHAR(1),
+    TIPO_ACEITE             SMALLINT,
+    COD_CONVENIO            INTEGER,
+    NUM_PDV                 INTEGER,
+    NUM_CUPOM_FISCAL        INTEGER,
+    NUM_CONDICAO            INTEGER,
+    COD_CONDICAO            INTEGER,
+    COD_CATEGORIA           INTEGER,
+    COD_SUBCATEGORIA        INTEGER,
+    COD_BANCO_PGTO          INTEGER,
+    DES_CC                  VARCHAR(30),
+    DTA_VENCIMENTO          DATE,
+    VAL_PARCELA             NUMERIC(15,2),
+    NUM_PARCELA             SMALLINT,
+    QTD_PARCELA             SMALLINT,
+    FLG_LEITURA_VDA         VARCHAR(1) DEFAULT 'N' NOT NULL,
+    COD_SUPERVISOR          INTEGER,
+    COD_BANDEIRA_TEF        INTEGER,
+    COD_AUTORIZACAO_TEF     INTEGER,
+    NUM_BIN_TEF             INTEGER,
+    NUM_NSU_HOST_TEF        VARCHAR(30),
+    NUM_NSU_SITEF           VARCHAR(30),
+    COD_INSTITUICAO_TEF     VARCHAR(30),
+    COD_ESTABELECIMENTO_TEF VARCHAR(30),
+    COD_TRANSACAO_TEF       INTEGER,
+    COD_ADMINISTRADORA_TEF  VARCHAR(30),
+    HRA_MOV                 TIME,
+    COD_OPERADOR            INTEGER,
+    VAL_TOTAL_NF            NUMERIC(15,2) DEFAULT 0,
+    VAL_TAXA_ADM            NUMERIC(15,2) DEFAULT 0,
+    COD_TIPO                INTEGER,
+    VAL_TESOURARIA          NUMERIC(15,2),
+    NUM_SEQ_FIN             INTEGER,
+    FLG_IMPORT              VARCHAR(1) DEFAULT 'N',
+    COD_CHAVE_CTB           INTEGER,
+    FLG_QUITADO             VARCHAR(1) DEFAULT 'N' NOT NULL,
+    NUM_BORDERO             INTEGER DEFAULT 0 NOT NULL,
+    FLG_CONFERIDO_TES       VARCHAR(1) DEFAULT 'N' NOT NULL,
+    NUM_NF                  INTEGER DEFAULT 0 NOT NULL,
+    FLG_ELETRONICO          VARCHAR(1) DEFAULT 'N' NOT NULL,
+    COD_MOTIVO              INTEGER,
+    CONSTRAINT PK_FLUXO PRIMARY KEY (NUM_REGISTRO)
+);
+CREATE INDEX IX_TAB_FLUXO_CUPOM ON TAB_FLUXO (COD_LOJA, DTA_ENTRADA, NUM_PDV, NUM_CUPOM_FISCAL);
+CREATE INDEX IX_TAB_FLUXO_PARCEIRO ON TAB_FLUXO (COD_LOJA, COD_PARCEIRO, DTA_EMISSAO);
+
+/* Copies of receivables that the ERP moved elsewhere (renegotiated, transferred); read-only here. */
+CREATE TABLE TAB_FLUXO_REFERENCIA (
+    NUM_REGISTRO        INTEGER NOT NULL,
+    COD_CHAVE           INTEGER,
+    COD_LOJA            INTEGER NOT NULL,
+    DTA_ENTRADA         DATE,
+    NUM_PDV             INTEGER,
+    NUM_CUPOM_FISCAL    INTEGER,
+    COD_ENTIDADE        INTEGER,
+    NUM_PARCELA         SMALLINT,
+    VAL_PARCELA         NUMERIC(15,2),
+    CONSTRAINT PK_TAB_FLUXO_REFERENCIA PRIMARY KEY (NUM_REGISTRO)
+);
+CREATE INDEX IX_TAB_FLUXO_REF_CUPOM ON TAB_FLUXO_REFERENCIA (COD_LOJA, DTA_ENTRADA, NUM_PDV, NUM_CUPOM_FISCAL);
+
+/* Treasury status of a store, PDV and day: TIPO_STATUS 0 open, 1 or more conferred, 5 closed. */
+CREATE TABLE TAB_TESOURARIA_STATUS (
+    COD_LOJA            INTEGER NOT NULL,
+    NUM_PDV             INTEGER NOT NULL,
+    DTA_MOV             DATE NOT NULL,
+    TIPO_STATUS         SMALLINT DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_TAB_TESOURARIA_STATUS PRIMARY KEY (COD_LOJA, NUM_PDV, DTA_MOV)
+);
+
+/* Cash movements of the treasury before conference. COD_CAIXA is the PDV. */
+CREATE TABLE TAB_CAIXA_MOV_TEMP (
+    NUM_REGISTRO        INTEGER NOT NULL,
+    COD_LOJA            INTEGER NOT NULL,
+    COD_CAIXA           INTEGER NOT NULL,
+    DTA_MOV             DATE NOT NULL,
+    HRA_MOV             TIME,
+    COD_OPERADOR        INTEGER,
+    COD_ENTIDADE        INTEGER,
+    COD_TIPO            INTEGER,
+    STATUS_MOV          VARCHAR(1),
+    VALOR_MOV           NUMERIC(15,4) DEFAULT 0,
+    STATUS_ONLINE       VARCHAR(1) DEFAULT 'N',
+    NUM_SEQ             INTEGER,
+    NUM_CUPOM_FISCAL    INTEGER,
+    NUM_TIPO_TROCO      SMALLINT,
+    CONSTRAINT PK_TAB_CAIXA_MOV_TEMP PRIMARY KEY (NUM_REGISTRO),
+    CONSTRAINT FK_TAB_CAIXA_MOV_TEMP_1 FOREIGN KEY (COD_LOJA) REFERENCES TAB_LOJA (COD_LOJA),
+    CONSTRAINT FK_TAB_CAIXA_MOV_TEMP_2 FOREIGN KEY (COD_OPERADOR) REFERENCES TAB_OPERADOR (COD_OPERADOR),
+    CONSTRAINT FK_TAB_CAIXA_MOV_TEMP_3 FOREIGN KEY (COD_ENTIDADE) REFERENCES TAB_ENTIDADE (COD_ENTIDADE),
+    CONSTRAINT FK_TAB_CAIXA_MOV_TEMP_4 FOREIGN KEY (COD_TIPO) REFERENCES TAB_TIPO_MOV (COD_TIPO)
+);
+CREATE INDEX IX_TAB_CAIXA_MOV_TEMP_CUPOM ON TAB_CAIXA_MOV_TEMP (COD_LOJA, DTA_MOV, COD_CAIXA, NUM_CUPOM_FISCAL);
+
+/* Register of posted coupons and of their fiscal document numbers. */
+CREATE TABLE TAB_SEQ_CUPOM (
+    COD_LOJA            INTEGER NOT NULL,
+    DTA_SEQ             DATE NOT NULL,
+    NUM_PDV             INTEGER NOT NULL,
+    NUM_SEQ             INTEGER NOT NULL,
+    FLG_CANCELADO       VARCHAR(1) DEFAULT 'N' NOT NULL,
+    NUM_VERSAO_ONLINE   VARCHAR(25),
+    NUM_CFE             INTEGER,
+    NUM_SERIE_SAT       VARCHAR(20),
+    NUM_CHAVE_CFE       VARCHAR(60),
+    VAL_PIS_SAT         NUMERIC(15,2),
+    VAL_COFINS_SAT      NUMERIC(15,2),
+    CONSTRAINT PK_TAB_SEQ_CUPOM PRIMARY KEY (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ)
+);
+
+/* One row per cancelled coupon and per cancellation coupon. */
+CREATE TABLE TAB_CUPOM_CANCELADO (
+    COD_LOJA            INTEGER NOT NULL,
+    DTA_SEQ             DATE NOT NULL,
+    NUM_PDV             INTEGER NOT NULL,
+    NUM_SEQ             INTEGER NOT NULL,
+    FLG_ESTORNO         VARCHAR(1) DEFAULT 'S',
+    NUM_CHAVE_CFE       VARCHAR(60),
+    NUM_CFE             INTEGER DEFAULT 0,
+    TIPO_CUPOM          SMALLINT DEFAULT 0,
+    CONSTRAINT PK_TAB_CUPOM_CANCELADO PRIMARY KEY (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ)
+);
+
+/* Days whose sales were read; the ERP stamps DTA_ALTERACAO and USUARIO. */
+CREATE TABLE TAB_LOG_VENDA (
+    COD_LOJA            INTEGER NOT NULL,
+    DTA_VENDA           TIMESTAMP NOT NULL,
+    DES_OBSERVACAO      VARCHAR(2000),
+    DTA_ALTERACAO       TIMESTAMP,
+    USUARIO             VARCHAR(35),
+    CONSTRAINT PK_TAB_LOG_VENDA PRIMARY KEY (COD_LOJA, DTA_VENDA)
+);
+
+/* Fiscal daily summary (Mapa-Resumo) per store, day and PDV. FLG_CONFERIDO 'S': conferred by the
+   fiscal department, never replaced by the integrator. */
+CREATE TABLE TAB_MR (
+    COD_LOJA            INTEGER NOT NULL,
+    DTA_LANCAMENTO      DATE NOT NULL,
+    NUM_PDV             INTEGER NOT NULL,
+    NUM_CRO             INTEGER DEFAULT 0,
+    NUM_REDUCAO_Z       INTEGER DEFAULT 0,
+    COD_MR              INTEGER DEFAULT 0,
+    NUM_CUP_INICIAL     INTEGER,
+    NUM_CUP_FINAL       INTEGER,
+    VAL_GT_INICIAL      NUMERIC(18,4) DEFAULT 0,
+    VAL_GT_FINAL        NUMERIC(18,4) DEFAULT 0,
+    VAL_VENDA_BRUTA     NUMERIC(18,4) DEFAULT 0,
+    VAL_DESCONTOS       NUMERIC(15,2) DEFAULT 0,
+    VAL_CANCELAMTO      NUMERIC(15,2) DEFAULT 0,
+    VAL_SUBSTITUICAO    NUMERIC(15,2) DEFAULT 0,
+    VAL_ISENTO          NUMERIC(15,2) DEFAULT 0,
+    VAL_NAO_TRIBUT      NUMERIC(15,2) DEFAULT 0,
+    VAL_BC_ICMS_0       NUMERIC(15,2) DEFAULT 0,
+    VAL_BC_ICMS_1       NUMERIC(15,2) DEFAULT 0,
+    VAL_BC_ICMS_2       NUMERIC(15,2) DEFAULT 0,
+    VAL_BC_ICMS_3       NUMERIC(15,2) DEFAULT 0,
+    VAL_BC_ICMS_4       NUMERIC(15,2) DEFAULT 0,
+    VAL_BC_ICMS_5       NUMERIC(15,2) DEFAULT 0,
+    VAL_BC_ICMS_6       NUMERIC(15,2) DEFAULT 0,
+    VAL_BC_ICMS_7       NUMERIC(15,2) DEFAULT 0,
+    VAL_BC_ICMS_8       NUMERIC(15,2) DEFAULT 0,
+    VAL_BC_ICMS_9       NUMERIC(15,2) DEFAULT 0,
+    VAL_IMPOSTO         NUMERIC(15,2) DEFAULT 0,
+    FLG_CONFERIDO       VARCHAR(1) DEFAULT 'N' NOT NULL,
+    CONSTRAINT PK_TAB_MR PRIMARY KEY (COD_LOJA, DTA_LANCAMENTO, NUM_PDV)
+);
+
+/* ------------------------------------------------------------------ integration */
+
+/* Coupons scheduled for re-posting by Quentara; TIPO_REPROC 1 with the financial postings, 0 items
+   only. COD_REPROC is assigned on insert. */
+CREATE TABLE TAB_FRENTE_REPROC (
+    COD_REPROC          INTEGER NOT NULL,
+    NUM_CUPOM           INTEGER NOT NULL,
+    DTA_CUPOM           DATE NOT NULL,
+    NUM_PDV             INTEGER NOT NULL,
+    COD_LOJA            INTEGER NOT NULL,
+    TIPO_REPROC         SMALLINT DEFAULT 1 NOT NULL,
+    DTA_INCLUSAO        TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FLG_CONCLUIDO       VARCHAR(1) DEFAULT 'N' NOT NULL,
+    DES_MOTIVO          VARCHAR(500),
+    DTA_CONCLUSAO       TIMESTAMP,
+    CONSTRAINT PK_TAB_FRENTE_REPROC PRIMARY KEY (COD_REPROC),
+    CONSTRAINT CK_TAB_FRENTE_REPROC_CONCL CHECK (FLG_CONCLUIDO IN ('S', 'N'))
+);
+CREATE INDEX IX_TAB_FRENTE_REPROC_PEND ON TAB_FRENTE_REPROC (COD_LOJA, FLG_CONCLUIDO);
+
+/* The running integrator of each store (NUM_TIPO_FRENTE 6 for this integrator). */
+CREATE TABLE TAB_INSTANCIA_ONLINE (
+    COD_LOJA            INTEGER NOT NULL,
+    NUM_TIPO_FRENTE     SMALLINT NOT NULL,
+    DES_MAQUINA         VARCHAR(255),
+    HRA_ULT_VERIFICACAO TIMESTAMP,
+    DTA_CADASTRO        DATE,
+    DES_PATH_APLICACAO  VARCHAR(500),
+    NUM_IP              VARCHAR(15),
+    DES_USUARIO_SO      VARCHAR(50),
+    CONSTRAINT PK_TAB_INSTANCIA_ONLINE PRIMARY KEY (COD_LOJA, NUM_TIPO_FRENTE)
+);
+
+/* NUM_TIPO: 1 warning and 2 error of the integrator, 3 warning and 4 error of the point of sale.
+   The long texts stop at 4000 characters, the width the log view reads them with. */
+CREATE TABLE TAB_OCORRENCIA_ONLINE (
+    NUM_OCORRENCIA      INTEGER NOT NULL,
+    COD_LOJA            INTEGER DEFAULT 0,
+    DTA_OCORRENCIA      TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    DTA_CUPOM           DATE,
+    NUM_PDV             INTEGER DEFAULT 0,
+    NUM_CUPOM_FISCAL    INTEGER DEFAULT 0,
+    DES_TITULO          VARCHAR(500),
+    DES_EXCECAO         VARCHAR(4000),
+    DES_TEXTO           VARCHAR(4000),
+    DES_SQL             VARCHAR(4000),
+    NUM_TIPO            SMALLINT DEFAULT 0,
+    CONSTRAINT PK_TAB_OCORRENCIA_ONLINE PRIMARY KEY (NUM_OCORRENCIA)
+);
+CREATE DESCENDING INDEX IX_TAB_OCORRENCIA_ONLINE_DTA ON TAB_OCORRENCIA_ONLINE (DTA_OCORRENCIA);
+
+/* NUM_TIPO_LOG: 0 program events, 2 daily reprocessing ran, 3 daily analysis ran, 4 reprocessing,
+   5 maintenance. */
+CREATE TABLE TAB_LOG_ONLINE (
+    NUM_LOG             INTEGER NOT NULL,
+    DTA_LOG             TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    COD_LOJA            INTEGER DEFAULT 0,
+    DES_USUARIO         VARCHAR(50),
+    DES_MAQUINA         VARCHAR(255),
+    DES_PATH_APLICACAO  VARCHAR(500),
+    NUM_IP              VARCHAR(15),
+    DES_LOG             VARCHAR(1000),
+    NUM_TIPO_LOG        SMALLINT DEFAULT 0,
+    NUM_PDV             INTEGER DEFAULT 0,
+    DTA_MR              DATE,
+    CONSTRAINT PK_TAB_LOG_ONLINE PRIMARY KEY (NUM_LOG)
+);
+CREATE INDEX IX_TAB_LOG_ONLINE_MARCA ON TAB_LOG_ONLINE (DTA_MR, COD_LOJA, NUM_TIPO_LOG);
+
+/* Work table of STP_REL_TES_VDA, read by STP_RESUMO_VENDAS. Its rows belong to the connection
+   that wrote them, so the integrator's daily analysis and an operator's Quentara never see each
+   other's totals. */
+CREATE GLOBAL TEMPORARY TABLE TMP_STP_REL_CONF_CAIXA (
+    COD_LOJA            INTEGER NOT NULL,
+    DTA_MOV             DATE NOT NULL,
+    COD_CAIXA           INTEGER NOT NULL,
+    VAL_MAPA            NUMERIC(18,2) DEFAULT 0,
+    VAL_ITENS           NUMERIC(18,2) DEFAULT 0,
+    VAL_FINANCEIRO      NUMERIC(18,2) DEFAULT 0,
+    VAL_TESOURARIA      NUMERIC(18,2) DEFAULT 0
+) ON COMMIT PRESERVE ROWS;
+
+COMMIT;
