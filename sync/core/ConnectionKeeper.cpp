@@ -46,7 +46,8 @@ void ConnectionKeeper::tentativaReconexaoBD(int pTipo)
 void ConnectionKeeper::ReconectarBase(int PBD)
 {
     const int tipo = PBD == 1 ? ERP : Frente;
-    m_ctx->view->setInstanceTimerEnabled(false);
+    if (m_ctx->setTimerInstancia)
+        m_ctx->setTimerInstancia(false);
     int tentativa = 0;
     while (!estaAberta(tipo)) {
         QThread::msleep(ulong(intervaloReconexaoMs));

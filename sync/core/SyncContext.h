@@ -1,26 +1,49 @@
 #pragma once
 
 #include "core/ConnectionKeeper.h"
+#include "core/MachineIdentity.h"
+#include "core/StartupStop.h"
 #include "log/DebugTrace.h"
 #include "log/OccurrenceLog.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
 
 class SyncView;
 class TDMTabGST;
 class TDMTabFRENTE;
 
 // The integrator's process-wide state, owned by the engine and handed to every module: the two data
-// modules, the view the core reports to, the trace, the occurrence log and the connection keeper.
+// modules, the view the core reports to, the trace, the occurrence log, the connection keeper and the
+// values the documented operations share (Processo and the rest arrive with the modules that use them).
 class SyncContext {
 public:
     SyncContext(TDMTabGST* gstModule, TDMTabFRENTE* frenteModule, SyncView* syncView)
-        : gst(gstModule), frente(frenteModule), view(syncView), trace(syncView), log(this), keeper(this)
+        : gst(gstModule), frente(frenteModule), view(syncView), identidade(MachineIdentity::local()), trace(syncView),
+          log(this), keeper(this)
     {
     }
 
     TDMTabGST* gst;
     TDMTabFRENTE* frente;
     SyncView* view;
+    MachineIdentity identidade;
     DebugTrace trace;
     OccurrenceLog log;
     ConnectionKeeper keeper;
+
+    // Kind of point-of-sale integration this program is (NUM_TIPO_FRENTE of the instance register).
+    static constexpr int vNumTipoFrente = 6;
+    // Name of the step being performed; occurrence texts embed it.
+    QString Processo;
+    // The online switch as the engine sees it; the cycle stops at its next look when it goes off.
+    std::atomic<bool> online{false};
+
+    // Hooks the engine fills in: reload the log grid, switch the offline heartbeat timer, end the program
+    // (after showing the stop's box, when it has one) without waiting for the running cycle.
+    std::function<void()> pesquisaLogOnline;
+    std::function<void(bool)> setTimerInstancia;
+    std::function<void(const StartupStop&)> encerrarPrograma;
 };

@@ -2,20 +2,22 @@
 
 #include <QString>
 
-// What the integrator's core needs from whoever shows it: the main window (queued to the UI thread), the
-// headless runner (console) or a test (recording). The core never touches widgets.
+// What the integrator's core needs from whoever shows it: the main window (calls queued to the UI thread),
+// the headless runner (console) or a test (recording). The core never touches widgets. Every call comes
+// from the engine thread; message boxes block that thread until they are dismissed (the headless runner
+// answers them at once and logs them).
 class SyncView {
 public:
     virtual ~SyncView() = default;
 
-    virtual void setInformacoes(const QString& text) = 0;      // the status line lblInformacoes
+    virtual void setInformacoes(const QString& text) = 0;     // the status line lblInformacoes
+    virtual void setProgresso(int value, int maximum) = 0;     // ProgressBar1
+    virtual void setIniDiaVisivel(bool visible) = 0;           // the red start-of-day label lblIniDia
     virtual void setOnlineSwitchEnabled(bool enabled) = 0;     // the online toggle can/can't be used
-    virtual void setInstanceTimerEnabled(bool enabled) = 0;    // timerInstancia, the offline heartbeat
     virtual void processEvents() = 0;                          // let window messages run
     virtual void mensagemAlerta(const QString& text) = 0;      // box "Alerta"
     virtual void mensagemErro(const QString& text) = 0;        // error box
     virtual void mensagemInformacao(const QString& text) = 0;  // box "Informação"
-    virtual void refreshLog() = 0;                             // pesquisaLogOnline
     virtual void debugLine(const QString& line) = 0;           // a line of the debug memo
 };
 
@@ -23,12 +25,12 @@ public:
 class NullSyncView : public SyncView {
 public:
     void setInformacoes(const QString&) override {}
+    void setProgresso(int, int) override {}
+    void setIniDiaVisivel(bool) override {}
     void setOnlineSwitchEnabled(bool) override {}
-    void setInstanceTimerEnabled(bool) override {}
     void processEvents() override {}
     void mensagemAlerta(const QString&) override {}
     void mensagemErro(const QString&) override {}
     void mensagemInformacao(const QString&) override {}
-    void refreshLog() override {}
     void debugLine(const QString&) override {}
 };

@@ -64,6 +64,7 @@ int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumP
                                    DbConnection::errorText(QryInsOcorrenciaOnline.lastError()));
         return 0;
     }
-    m_ctx->view->refreshLog();
+    if (m_ctx->pesquisaLogOnline)
+        m_ctx->pesquisaLogOnline();
     return 0;
 }

@@ -11,8 +11,8 @@ class RecordingSyncView : public SyncView {
 public:
     QStringList informacoes;
     QStringList alertas, erros, informacoesBox, debugLines;
-    QList<bool> onlineSwitch, instanceTimer;
-    int logRefreshes = 0;
+    QList<bool> onlineSwitch, iniDia;
+    QList<QPair<int, int>> progresso;
     std::function<void(const QString&)> onInformacoes;
 
     void setInformacoes(const QString& text) override
@@ -22,11 +22,11 @@ public:
             onInformacoes(text);
     }
     void setOnlineSwitchEnabled(bool enabled) override { onlineSwitch << enabled; }
-    void setInstanceTimerEnabled(bool enabled) override { instanceTimer << enabled; }
+    void setProgresso(int value, int maximum) override { progresso << qMakePair(value, maximum); }
+    void setIniDiaVisivel(bool visible) override { iniDia << visible; }
     void processEvents() override {}
     void mensagemAlerta(const QString& text) override { alertas << text; }
     void mensagemErro(const QString& text) override { erros << text; }
     void mensagemInformacao(const QString& text) override { informacoesBox << text; }
-    void refreshLog() override { ++logRefreshes; }
     void debugLine(const QString& line) override { debugLines << line; }
 };

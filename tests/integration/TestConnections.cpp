@@ -324,6 +324,8 @@ private slots:
         QVERIFY(gst.ConectaBD(0));
         RecordingSyncView view;
         SyncContext ctx(&gst, &frente, &view);
+        int logRefreshes = 0;
+        ctx.pesquisaLogOnline = [&] { ++logRefreshes; };
         ctx.trace.ModoDepuracao(QStringLiteral("7 - ProcessaItens"));
         const QDateTime dataCupom(QDate(2026, 12, 10), QTime(15, 30));
         ctx.log.HandleError(3, dataCupom, 12, 4567, QStringLiteral("ProcessaItens"),
@@ -344,7 +346,7 @@ private slots:
         QCOMPARE(q.value(8).toInt(), 2);
         QVERIFY(qAbs(q.value(9).toDateTime().secsTo(QDateTime::currentDateTime())) < 60);
         QVERIFY(!q.next());
-        QCOMPARE(view.logRefreshes, 1);
+        QCOMPARE(logRefreshes, 1);
         q.finish();
         QVERIFY(q.exec(QStringLiteral("DELETE FROM TAB_OCORRENCIA_ONLINE")));
     }
@@ -361,6 +363,8 @@ private slots:
         RecordingSyncView view;
         SyncContext ctx(&gst, &frente, &view);
         ctx.keeper.intervaloReconexaoMs = 100;
+        QList<bool> instanceTimer;
+        ctx.setTimerInstancia = [&](bool on) { instanceTimer << on; };
         int afterReconnect = 0;
         ctx.keeper.aposReconexao = [&] { ++afterReconnect; };
 
@@ -386,7 +390,7 @@ private slots:
                               QStringLiteral("Tentando reconectar-se ao banco de dados do Zanthus (3)."),
                               QString()}));
         QCOMPARE(view.onlineSwitch, QList<bool>({false, true}));
-        QCOMPARE(view.instanceTimer, QList<bool>({false}));
+        QCOMPARE(instanceTimer, QList<bool>({false}));
         QCOMPARE(afterReconnect, 1);
         QVERIFY(frente.BD_FRENTEConnected);
         QCOMPARE(countRows(frente.ZConnectFrtRtg, QStringLiteral("SELECT 1")), 1);

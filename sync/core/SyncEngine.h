@@ -1,0 +1,132 @@
+#pragma once
+
+#include "core/StartupStop.h"
+#include "log/LogQuery.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QTimer;
+class SyncContext;
+class SyncView;
+class TDMTabFRENTE;
+class TDMTabGST;
+class InstanceRegistry;
+
+// A store served by this copy: the point of sale's number and the ERP's code found by its CNPJ.
+struct LojaAtiva {
+    int codLojaFrente = 0;
+    QString numCgc;
+    QString desLoja;
+    QString desFantasia;
+    int codLojaErp = 0; // 0 when no ERP store has the CNPJ
+};
+
+// The shutdown settings of the "Parâmetros" tab, as far as the engine needs them.
+struct FechamentoAutomatico {
+    bool ativo = false; // TsDesligar
+    QString hora;       // nbHora
+    QString minuto;     // nbMin
+};
+Q_DECLARE_METATYPE(FechamentoAutomatico)
+
+// The integrator's engine. It lives on its own thread (a QThread with an event loop) and owns both
+// connections: everything that touches them runs here, one thing at a time. The window or the headless
+// runner talk to it only through queued calls of the slots below and through its signals.
+//
+// Timers: TimerMain (10 s) starts one cycle run while online; it is stopped for the length of the run,
+// so the next run begins 10 s after the previous one ended. timerInstancia (3 min) renews the instance
+// heartbeat while offline.
+class SyncEngine : public QObject {
+    Q_OBJECT
+public:
+    // `view` receives progress and boxes (from this engine's thread); `configFolder` holds KORVA.XML.
+    SyncEngine(SyncView* view, const QString& configFolder, QObject* parent = nullptr);
+    ~SyncEngine() override;
+
+    // Callable from any thread.
+    bool emExecucao() const { return vThreadExec.load(); } // vThreadExec: a run is in progress
+    bool online() const;
+    // The online switch: the flag changes at once (a running cycle stops at its next look), the rest of
+    // the switch work is queued to the engine thread (setOnline).
+    void pedirOnline(bool on);
+    // Debug mode switches of the "Modo Depuração" tab and the step-by-step release. They act at once,
+    // also while the engine thread waits at a trace point.
+    void setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso);
+    void avancarDepuracao();
+
+    // For tests and the headless runner, on the engine thread only.
+    SyncContext& context();
+    const QList<LojaAtiva>& lojas() const { return m_lojas; }
+    InstanceRegistry& instancias();
+    int intervaloCicloMs = 10000;     // TimerMain
+    int intervaloInstanciaMs = 180000; // timerInstancia
+
+    // Textual comparison of "HH:MM" with the configured hour and minute texts: the edits must hold two
+    // digits each to ever match.
+    static bool horaDeFechar(const FechamentoAutomatico& f, const QTime& agora);
+
+public slots:
+    // Start-up against the databases: both connections, cash customer, version check, store lists,
+    // integration kind and instance registration per store. Emits startupFinished.
+    void startup();
+    // The online switch. Turning it on runs the start-of-day check and starts TimerMain; turning it off
+    // lets the run in hand finish (the window waits on runFinished) and starts timerInstancia.
+    void setOnline(bool on);
+    void setFechamentoAutomatico(const FechamentoAutomatico& f);
+    // One run of the cycle now (also what TimerMain does); ignored while one is running.
+    void executaCiclo();
+    // atualizaVerificacao: heartbeat of every store, then the heartbeat file.
+    void atualizaVerificacao();
+    // Closing work per store (event, removal of the instance row). Emits closingFinished.
+    void fechamentoVarno(bool fechamentoAutomatico);
+    // The operator changed a filter of the log grid; runs pesquisaLogOnline and emits logRows.
+    void setFiltroLog(const LogFilter& filtro);
+    // registraLogOnline for the window's own events (the shutdown switch).
+    void registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
+                           const QString& pMensagem, const QDate& pDataMR);
+    // Attach/detach the statement monitor of the ERP connection.
+    void setMonitor(bool ativo);
+    // Rebuilds the SQL catalogue (only while offline); emits sqlCatalogue.
+    void atualizaCatalogoSql();
+
+signals:
+    void startupFinished(bool ok, const StartupStop& stop, const QString& errorTitle, const QString& errorDetail);
+    void onlineChanged(bool online);
+    void runStarted();
+    void runFinished();
+    // The configured shutdown time was reached while online: the shell closes the window.
+    void fechamentoAutomaticoAtingido();
+    void closingFinished(bool ok, const QString& error);
+    // The program must end now (another machine took a store over after an outage).
+    void encerrar(const StartupStop& stop);
+    void logRows(const QList<LogRow>& rows);
+    void monitorLine(const QString& line);
+    void sqlCatalogue(const QList<QPair<QString, QString>>& entries); // (DESCRICAO, SQL)
+
+private:
+    void onTimerMain();
+    void runCycleBody();
+    bool executaFechamentoAutomatico();
+    void openStoreLists();
+    void pesquisaLogOnlineNow();
+
+    std::unique_ptr<TDMTabGST> m_gst;
+    std::unique_ptr<TDMTabFRENTE> m_frente;
+    std::unique_ptr<SyncContext> m_ctx;
+    std::unique_ptr<InstanceRegistry> m_instancias;
+    QTimer* m_timerMain = nullptr;
+    QTimer* m_timerInstancia = nullptr;
+    QList<LojaAtiva> m_lojas;
+    FechamentoAutomatico m_fechamento;
+    LogFilter m_filtroLog;
+    bool m_vFechamentoAutomatico = false;
+    bool m_monitor = false;
+
+public:
+    std::atomic<bool> EmProcFrtRtg{false}; // a run is inside the cycle entry
+    std::atomic<bool> vThreadExec{false};  // a run is in progress, from its start to its end
+};
