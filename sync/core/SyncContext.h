@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ConnectionKeeper.h"
+#include "core/Lojas.h"
 #include "core/MachineIdentity.h"
 #include "core/StartupStop.h"
 #include "log/DebugTrace.h"
@@ -38,6 +39,17 @@ public:
     static constexpr int vNumTipoFrente = 6;
     // Name of the step being performed; occurrence texts embed it.
     QString Processo;
+    // Store lists opened at start-up: the ERP's active stores and the point of sale's stores with their
+    // ERP codes.
+    QList<LojaErp> CliLoja;
+    QList<LojaAtiva> CliVerifCGC;
+    // The company's cash customer (CliCliAvista): code 0 when the company rule names none or it is missing.
+    struct {
+        int codParceiro = 0;
+        QString desParceiro;
+        QString numCgcCpf;
+    } CliCliAvista;
+
     // The online switch as the engine sees it; the cycle stops at its next look when it goes off.
     std::atomic<bool> online{false};
 

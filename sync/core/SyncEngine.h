@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Lojas.h"
 #include "core/StartupStop.h"
 #include "log/LogQuery.h"
 
@@ -15,15 +16,7 @@ class SyncView;
 class TDMTabFRENTE;
 class TDMTabGST;
 class InstanceRegistry;
-
-// A store served by this copy: the point of sale's number and the ERP's code found by its CNPJ.
-struct LojaAtiva {
-    int codLojaFrente = 0;
-    QString numCgc;
-    QString desLoja;
-    QString desFantasia;
-    int codLojaErp = 0; // 0 when no ERP store has the CNPJ
-};
+class DayGates;
 
 // The shutdown settings of the "Parâmetros" tab, as far as the engine needs them.
 struct FechamentoAutomatico {
@@ -60,8 +53,10 @@ public:
 
     // For tests and the headless runner, on the engine thread only.
     SyncContext& context();
-    const QList<LojaAtiva>& lojas() const { return m_lojas; }
     InstanceRegistry& instancias();
+    DayGates& gates();
+    // Folder of the heartbeat file outside Windows (the setting PastaServico); empty for the default.
+    QString pastaServico;
     int intervaloCicloMs = 10000;     // TimerMain
     int intervaloInstanciaMs = 180000; // timerInstancia
 
@@ -92,6 +87,8 @@ public slots:
     void setMonitor(bool ativo);
     // Rebuilds the SQL catalogue (only while offline); emits sqlCatalogue.
     void atualizaCatalogoSql();
+    // Double click on the start-of-day label: the dates read, in an information box.
+    void textoIniDia();
 
 signals:
     void startupFinished(bool ok, const StartupStop& stop, const QString& errorTitle, const QString& errorDetail);
@@ -111,20 +108,19 @@ private:
     void onTimerMain();
     void runCycleBody();
     bool executaFechamentoAutomatico();
-    void openStoreLists();
     void pesquisaLogOnlineNow();
 
     std::unique_ptr<TDMTabGST> m_gst;
     std::unique_ptr<TDMTabFRENTE> m_frente;
     std::unique_ptr<SyncContext> m_ctx;
     std::unique_ptr<InstanceRegistry> m_instancias;
+    std::unique_ptr<DayGates> m_gates;
     QTimer* m_timerMain = nullptr;
     QTimer* m_timerInstancia = nullptr;
-    QList<LojaAtiva> m_lojas;
     FechamentoAutomatico m_fechamento;
     LogFilter m_filtroLog;
     bool m_vFechamentoAutomatico = false;
-    bool m_monitor = false;
+    bool m_pesquisando = false;
 
 public:
     std::atomic<bool> EmProcFrtRtg{false}; // a run is inside the cycle entry

@@ -1,0 +1,328 @@
+#include "core/SyncEngine.h"
+
+#include "core/HeartbeatFile.h"
+#include "core/InstanceRegistry.h"
+#include "core/SyncContext.h"
+#include "core/SyncView.h"
+#include "core/VerificaVersao.h"
+#include "core/Version.h"
+#include "cycle/CycleDriver.h"
+#include "cycle/DayGates.h"
+#include "data/TDMTabFRENTE.h"
+#include "data/TDMTabGST.h"
+#include "finance/ClienteAVista.h"
+#include "util/URotinasUtilitariasSistema.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <exception>
+
+SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* parent)
+    : QObject(parent), m_gst(std::make_unique<TDMTabGST>()), m_frente(std::make_unique<TDMTabFRENTE>())
+{
+    qRegisterMetaType<StartupStop>("StartupStop");
+    qRegisterMetaType<LogFilter>("LogFilter");
+    qRegisterMetaType<QList<LogRow>>("QList<LogRow>");
+    qRegisterMetaType<FechamentoAutomatico>("FechamentoAutomatico");
+    qRegisterMetaType<QList<QPair<QString, QString>>>("QList<QPair<QString,QString>>");
+
+    if (!configFolder.isEmpty()) {
+        m_gst->configFolder = configFolder;
+        m_frente->configFolder = configFolder;
+    }
+    m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), view);
+    m_instancias = std::make_unique<InstanceRegistry>(m_ctx.get());
+    m_gates = std::make_unique<DayGates>(m_ctx.get());
+
+    m_timerMain = new QTimer(this);
+    m_timerMain->setSingleShot(false);
+    connect(m_timerMain, &QTimer::timeout, this, &SyncEngine::onTimerMain);
+    m_timerInstancia = new QTimer(this);
+    connect(m_timerInstancia, &QTimer::timeout, this, &SyncEngine::atualizaVerificacao);
+
+    m_ctx->pesquisaLogOnline = [this] { pesquisaLogOnlineNow(); };
+    m_ctx->setTimerInstancia = [this](bool on) {
+        if (on)
+            m_timerInstancia->start(intervaloInstanciaMs);
+        else
+            m_timerInstancia->stop();
+    };
+    m_ctx->encerrarPrograma = [this](const StartupStop& stop) {
+        m_ctx->online = false;
+        m_timerMain->stop();
+        m_timerInstancia->stop();
+        emit encerrar(stop);
+    };
+    m_ctx->keeper.aposReconexao = [this] {
+        for (const LojaAtiva& loja : m_ctx->CliVerifCGC)
+            m_instancias->verificaInstanciaAberta(1, loja.codLojaErp);
+    };
+}
+
+SyncEngine::~SyncEngine() = default;
+
+SyncContext& SyncEngine::context()
+{
+    return *m_ctx;
+}
+
+InstanceRegistry& SyncEngine::instancias()
+{
+    return *m_instancias;
+}
+
+DayGates& SyncEngine::gates()
+{
+    return *m_gates;
+}
+
+bool SyncEngine::online() const
+{
+    return m_ctx->online.load();
+}
+
+void SyncEngine::pedirOnline(bool on)
+{
+    m_ctx->online = on;
+    QMetaObject::invokeMethod(this, "setOnline", Qt::QueuedConnection, Q_ARG(bool, on));
+}
+
+void SyncEngine::setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso)
+{
+    m_ctx->trace.setModoDepuracao(ativo, arquivo, passoAPasso);
+}
+
+void SyncEngine::avancarDepuracao()
+{
+    m_ctx->trace.avancar();
+}
+
+bool SyncEngine::horaDeFechar(const FechamentoAutomatico& f, const QTime& agora)
+{
+    if (!f.ativo)
+        return false;
+    return f.hora + QLatin1Char(':') + f.minuto == agora.toString(QStringLiteral("HH:mm"));
+}
+
+void SyncEngine::startup()
+{
+    StartupStop stop;
+    TDMTabGST& gst = *m_gst;
+    TDMTabFRENTE& frente = *m_frente;
+
+    if (!gst.ConectaBD(0)) {
+        if (gst.vParada.isSet()) {
+            emit startupFinished(false, gst.vParada, QString(), QString());
+        } else {
+            stop.set(StartupStop::Box::Erro, QStringLiteral("Falha na conexão com o banco de dados do Tavarix"));
+            emit startupFinished(false, stop, QStringLiteral("Erro de conexão"),
+                                 QStringLiteral("Erro Tavarix :") + gst.vErro);
+        }
+        return;
+    }
+    if (!frente.ConectaBD()) {
+        if (frente.vParada.isSet()) {
+            emit startupFinished(false, frente.vParada, QString(), QString());
+        } else {
+            stop.set(StartupStop::Box::Erro, QStringLiteral("Falha na conexão com o banco de dados do Sync"));
+            emit startupFinished(false, stop, QStringLiteral("Erro de conexão"),
+                                 QStringLiteral("Erro Frente :") + frente.vErroFrente);
+        }
+        return;
+    }
+    // The first operator reprocessing opens the point-of-sale connection again.
+    frente.BD_FRENTEConnected = false;
+
+    ClienteAVista::abreCliCliAvista(*m_ctx);
+
+    if (!VerificaVersao(gst.SQLConnGST, FN_BuscaVersaoExe(), &stop)) {
+        emit startupFinished(false, stop, QString(), QString());
+        return;
+    }
+
+    QString erro;
+    if (!Lojas::abreCliLoja(*m_ctx, &erro) || !Lojas::abreCliVerifCGC(*m_ctx, &erro)) {
+        stop.set(StartupStop::Box::Erro, QStringLiteral("Falha ao ler as lojas: ") + erro);
+        emit startupFinished(false, stop, QString(), QString());
+        return;
+    }
+
+    for (const LojaAtiva& loja : m_ctx->CliVerifCGC) {
+        m_gates->VerificaRegraIntegraFrente(loja.codLojaErp);
+        m_ctx->trace.ModoDepuracao(QStringLiteral("2-VALIDAÇÂO INSTANCIA") + QString::number(loja.codLojaErp));
+        if (!m_instancias->verificaInstanciaAberta(0, loja.codLojaErp, &stop)) {
+            emit startupFinished(false, stop, QString(), QString());
+            return;
+        }
+    }
+
+    CycleDriver::SetSQL(*m_ctx);
+    emit startupFinished(true, StartupStop(), QString(), QString());
+}
+
+void SyncEngine::setOnline(bool on)
+{
+    m_ctx->online = on;
+    if (on) {
+        m_gates->ValidaIniciodeDia();
+        m_timerInstancia->stop();
+        m_timerMain->start(intervaloCicloMs);
+    } else {
+        // Queued behind the run in hand: by now it has ended.
+        m_timerMain->stop();
+        m_timerInstancia->start(intervaloInstanciaMs);
+        m_ctx->view->setProgresso(0, 100);
+    }
+    emit onlineChanged(on);
+}
+
+void SyncEngine::setFechamentoAutomatico(const FechamentoAutomatico& f)
+{
+    m_fechamento = f;
+}
+
+bool SyncEngine::executaFechamentoAutomatico()
+{
+    if (!horaDeFechar(m_fechamento, QTime::currentTime()))
+        return false;
+    m_vFechamentoAutomatico = true;
+    return true;
+}
+
+void SyncEngine::onTimerMain()
+{
+    executaFechamentoAutomatico();
+    if (m_vFechamentoAutomatico) {
+        m_timerMain->stop();
+        emit fechamentoAutomaticoAtingido();
+        return;
+    }
+    executaCiclo();
+}
+
+void SyncEngine::executaCiclo()
+{
+    if (vThreadExec)
+        return;
+    vThreadExec = true;
+    m_timerMain->stop();
+    emit runStarted();
+    try {
+        ProcessoLimpaMemoria();
+        if (m_ctx->online && !EmProcFrtRtg)
+            runCycleBody();
+        ProcessoLimpaMemoria();
+    } catch (const std::exception& e) {
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Exceção não tratada"),
+                               QStringLiteral("Registro de exceção fora de bloco protegido"),
+                               QStringLiteral("std::exception Mensagem: ") + QString::fromLocal8Bit(e.what()),
+                               QString(), 2, true);
+    }
+    if (m_ctx->online && !m_vFechamentoAutomatico)
+        m_timerMain->start(intervaloCicloMs);
+    vThreadExec = false;
+    emit runFinished();
+    if (m_vFechamentoAutomatico && m_ctx->online)
+        m_timerMain->start(intervaloCicloMs); // the next tick closes the window
+}
+
+void SyncEngine::runCycleBody()
+{
+    EmProcFrtRtg = true;
+    struct Reset {
+        std::atomic<bool>& flag;
+        ~Reset() { flag = false; }
+    } reset{EmProcFrtRtg};
+    CycleDriver::ExecutaFrenteRetaguarda(*m_ctx, [this] { return executaFechamentoAutomatico(); });
+    if (m_ctx->online)
+        atualizaVerificacao();
+}
+
+void SyncEngine::atualizaVerificacao()
+{
+    QList<int> lojas;
+    for (const LojaAtiva& loja : m_ctx->CliVerifCGC)
+        lojas << loja.codLojaErp;
+    const QString pasta = pastaServico;
+    m_instancias->atualizaVerificacao(lojas, [pasta](QString* erro) {
+        return HeartbeatFile::GravaINIServico(pasta, erro);
+    });
+}
+
+void SyncEngine::fechamentoVarno(bool fechamentoAutomatico)
+{
+    const bool automatico = fechamentoAutomatico || m_vFechamentoAutomatico;
+    m_timerMain->stop();
+    m_timerInstancia->stop();
+    for (const LojaAtiva& loja : m_ctx->CliVerifCGC) {
+        if (automatico)
+            m_ctx->log.registraLogOnline(loja.codLojaErp, 0, 0, 0, QStringLiteral("Fechamento Automatico"),
+                                         QStringLiteral("Fechamento do VARNO por programação."), QDate::currentDate());
+        else
+            m_ctx->log.registraLogOnline(loja.codLojaErp, 0, 0, 0, QStringLiteral("ONLINE"),
+                                         QStringLiteral("Fechamento do VARNO."), QDate::currentDate());
+        QString erro;
+        if (!m_instancias->removeInstancia(loja.codLojaErp, &erro)) {
+            m_gst->SQLConnGST.rollbackIfActive();
+            emit closingFinished(false, erro);
+            return;
+        }
+    }
+    emit closingFinished(true, QString());
+}
+
+void SyncEngine::setFiltroLog(const LogFilter& filtro)
+{
+    m_filtroLog = filtro;
+    pesquisaLogOnlineNow();
+}
+
+void SyncEngine::pesquisaLogOnlineNow()
+{
+    // A failing refresh records an occurrence, whose insert asks for a refresh again.
+    if (m_pesquisando || !m_gst->SQLConnGST.isOpen())
+        return;
+    m_pesquisando = true;
+    LogFilter filtro = m_filtroLog;
+    if (!filtro.data.isValid())
+        filtro.data = QDate::currentDate();
+    QList<LogRow> linhas;
+    QString erro;
+    if (LogQuery::pesquisaLogOnline(m_gst->SQLConnGST, m_gst->BD, filtro, &linhas, &erro))
+        emit logRows(linhas);
+    else
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("pesquisaLogOnline"),
+                               QStringLiteral("Erro na procedure pesquisaLogOnline"), QStringLiteral("Erro : ") + erro,
+                               QString(), 2, true);
+    m_pesquisando = false;
+}
+
+void SyncEngine::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
+                                   const QString& pMensagem, const QDate& pDataMR)
+{
+    m_ctx->log.registraLogOnline(pLoja, pIndice, pTipoLog, pPDV, pUsuario, pMensagem, pDataMR);
+}
+
+void SyncEngine::setMonitor(bool ativo)
+{
+    if (ativo)
+        m_gst->SQLConnGST.setMonitorHook(
+            [this](const DbConnection::StatementEvent& ev) { emit monitorLine(DebugTrace::linhaMonitor(ev, QDateTime::currentDateTime())); });
+    else
+        m_gst->SQLConnGST.setMonitorHook(nullptr);
+}
+
+void SyncEngine::atualizaCatalogoSql()
+{
+    if (m_ctx->online)
+        return;
+    emit sqlCatalogue(CycleDriver::catalogoSql(*m_ctx));
+}
+
+void SyncEngine::textoIniDia()
+{
+    const QString texto = m_gates->textoIniDia();
+    if (!texto.isEmpty())
+        m_ctx->view->mensagemInformacao(texto);
+}

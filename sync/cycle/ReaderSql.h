@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+// Texts of the point-of-sale reader (SetSQL): each statement as its lines.
+namespace ReaderSql {
+QStringList ZQryCupom();               // pending coupons and non-fiscal movements, at most 100
+QStringList ZQryItens();               // the coupon's items
+QStringList QrySelFinc();              // the coupon's payment rows, empty values replaced
+QStringList QryCupomFinalizadoras();   // the coupon's payment rows as stored
+QStringList QrySelFinc2();             // the non-fiscal movement of the coupon
+QStringList QryCupomFinalizadorasNF(); // the non-fiscal rows other than cash registers
+QStringList ZQryMR();                  // pending daily summaries
+} // namespace ReaderSql

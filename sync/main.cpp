@@ -1,0 +1,56 @@
+// TAV_VARNO_SYNC: the window by default; --headless runs the same engine on the console.
+
+#include "core/SingleInstanceGuard.h"
+#include "shell/GuiMain.h"
+#include "shell/HeadlessRunner.h"
+#include "ui/TMensagemSistema.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    bool headless = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            QTextStream(stdout) << helpText();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--headless") == 0)
+            headless = true;
+    }
+    // The users work with the Brazilian formats: day/month/year and the decimal comma.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+
+    const QString mensagemJaAberto = QStringLiteral("Varno já está em execução, Verifique no gerenciador de tarefas!");
+    if (headless) {
+        QCoreApplication app(argc, argv);
+        QStringList args = app.arguments().mid(1);
+        HeadlessOptions options;
+        QString error;
+        if (!parseHeadlessOptions(args, &options, &error)) {
+            QTextStream(stderr) << error << '\n';
+            return 2;
+        }
+        SingleInstanceGuard guard(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        if (!guard.tryAcquire()) {
+            QTextStream(stderr) << mensagemJaAberto << '\n';
+            return 3;
+        }
+        return runHeadless(app, options);
+    }
+
+    QApplication app(argc, argv);
+    SingleInstanceGuard guard(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (!guard.tryAcquire()) {
+        TMensagemSistema::MensagemInformacao(mensagemJaAberto);
+        return 0;
+    }
+    return runGui(app, app.arguments().mid(1));
+}

@@ -1,0 +1,229 @@
+#include "shell/HeadlessRunner.h"
+
+#include "core/SettingsFile.h"
+#include "core/SyncContext.h"
+#include "core/SyncEngine.h"
+#include "core/SyncEngineHost.h"
+#include "core/SyncView.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMutex>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Progress and boxes on the console. Called from the engine thread; lines are written whole.
+class ConsoleSyncView : public SyncView {
+public:
+    void setInformacoes(const QString& text) override
+    {
+        if (!text.isEmpty() && text != m_ultimo)
+            linha(text);
+        m_ultimo = text;
+    }
+    void setProgresso(int, int) override {}
+    void setIniDiaVisivel(bool visible) override
+    {
+        if (visible)
+            linha(QStringLiteral("Início de dia não realizado. "));
+    }
+    void setOnlineSwitchEnabled(bool) override {}
+    void processEvents() override {}
+    // Nobody is there to answer a box: its text goes to the log as a warning and the work goes on.
+    void mensagemAlerta(const QString& text) override { linha(QStringLiteral("[Alerta] ") + umaLinha(text)); }
+    void mensagemErro(const QString& text) override { linha(QStringLiteral("[Erro] ") + umaLinha(text)); }
+    void mensagemInformacao(const QString& text) override
+    {
+        linha(QStringLiteral("[Informação] ") + umaLinha(text));
+    }
+    void debugLine(const QString& line) override { linha(QStringLiteral("[Depuração] ") + line); }
+
+    static void linha(const QString& text)
+    {
+        static QMutex mutex;
+        QMutexLocker lock(&mutex);
+        QTextStream out(stdout);
+        out << QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) << "  " << text << '\n';
+        out.flush();
+    }
+
+private:
+    static QString umaLinha(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral(" | ")); }
+    QString m_ultimo;
+};
+
+#ifdef Q_OS_UNIX
+int g_signalPipe[2] = {-1, -1};
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+#endif
+
+} // namespace
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Uso: TAV_VARNO_SYNC [opções]\n"
+        "\n"
+        "Sem opções abre a janela do Varno Sync.\n"
+        "\n"
+        "  -d                 modo depuração com gravação em logDepuracao.txt (pasta atual)\n"
+        "  --headless         roda o integrador sem janela, online, com o andamento na saída padrão;\n"
+        "                     SIGINT/SIGTERM encerram com a sequência normal de fechamento\n"
+        "  --once             (com --headless) executa um único ciclo, fecha e sai: código 0, ou diferente\n"
+        "                     de 0 quando uma conexão ou verificação de inicialização falhar\n"
+        "  --config PASTA     pasta do KORVA.XML (padrão: a pasta do executável)\n"
+        "  --settings ARQUIVO arquivo TAV_VARNO_SYNC.ini (padrão: ao lado do executável)\n"
+        "  --interval SEG     (com --headless) intervalo entre ciclos, em segundos (padrão: 10)\n"
+        "  --help             esta ajuda\n");
+}
+
+bool parseHeadlessOptions(const QStringList& args, HeadlessOptions* options, QString* error)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        auto valor = [&](QString* out) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("A opção %1 precisa de um valor.").arg(a);
+                return false;
+            }
+            *out = args.at(++i);
+            return true;
+        };
+        if (a == QLatin1String("--headless")) {
+            continue;
+        } else if (a == QLatin1String("--once")) {
+            options->once = true;
+        } else if (a == QLatin1String("-d")) {
+            options->debug = true;
+        } else if (a == QLatin1String("--config")) {
+            if (!valor(&options->configFolder))
+                return false;
+        } else if (a == QLatin1String("--settings")) {
+            if (!valor(&options->settingsFile))
+                return false;
+        } else if (a == QLatin1String("--interval")) {
+            QString s;
+            if (!valor(&s))
+                return false;
+            bool ok = false;
+            const int seg = s.toInt(&ok);
+            if (!ok || seg < 1 || seg > 3600) {
+                *error = QStringLiteral("Intervalo inválido: %1 (de 1 a 3600 segundos).").arg(s);
+                return false;
+            }
+            options->intervaloCicloMs = seg * 1000;
+        } else {
+            *error = QStringLiteral("Opção desconhecida: %1 (veja --help).").arg(a);
+            return false;
+        }
+    }
+    return true;
+}
+
+int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
+{
+    ConsoleSyncView view;
+    SyncEngineHost host(&view, options.configFolder);
+    SyncEngine* engine = host.engine();
+    engine->intervaloCicloMs = options.intervaloCicloMs;
+
+    ParametrosIni parametros;
+    const QString iniPath = options.settingsFile.isEmpty() ? SettingsFile::caminhoPadrao() : options.settingsFile;
+    SettingsFile::LeIni(iniPath, &parametros);
+    SettingsFile::ParametrizarFecharAutomatico(&parametros);
+    engine->pastaServico = parametros.pastaServico;
+    FechamentoAutomatico fechamento{parametros.botao, parametros.hora, parametros.minuto};
+    QMetaObject::invokeMethod(engine, "setFechamentoAutomatico", Qt::QueuedConnection,
+                              Q_ARG(FechamentoAutomatico, fechamento));
+    if (options.debug)
+        engine->setModoDepuracao(true, true, false);
+
+    int exitCode = 0;
+    bool fechando = false;
+    auto fechar = [&](int code, bool automatico) {
+        if (fechando)
+            return;
+        fechando = true;
+        exitCode = code;
+        ConsoleSyncView::linha(QStringLiteral("Encerrando: aguardando término de processos"));
+        engine->pedirOnline(false);
+        // Queued behind the run in hand, like the switch-off.
+        QMetaObject::invokeMethod(engine, "fechamentoVarno", Qt::QueuedConnection, Q_ARG(bool, automatico));
+    };
+
+    QObject::connect(engine, &SyncEngine::startupFinished, &app,
+                     [&](bool ok, const StartupStop& stop, const QString& title, const QString& detail) {
+                         if (!ok) {
+                             QTextStream err(stderr);
+                             err << (title.isEmpty() ? QString() : title + QStringLiteral(": ")) << stop.message
+                                 << '\n';
+                             if (!detail.isEmpty())
+                                 err << detail << '\n';
+                             err.flush();
+                             exitCode = 1;
+                             app.exit(1);
+                             return;
+                         }
+                         ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
+                         engine->pedirOnline(true);
+                         if (options.once)
+                             QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
+                     });
+    QObject::connect(engine, &SyncEngine::runFinished, &app, [&] {
+        if (options.once)
+            fechar(0, false);
+    });
+    QObject::connect(engine, &SyncEngine::fechamentoAutomaticoAtingido, &app, [&] {
+        ConsoleSyncView::linha(QStringLiteral("Horário de fechamento automático atingido."));
+        fechar(0, true);
+    });
+    QObject::connect(engine, &SyncEngine::closingFinished, &app, [&](bool ok, const QString& error) {
+        if (!ok) {
+            QTextStream(stderr) << "Erro no fechamento: " << error << '\n';
+            app.exit(1);
+            return;
+        }
+        ConsoleSyncView::linha(QStringLiteral("Varno Sync encerrado."));
+        app.exit(exitCode);
+    });
+    QObject::connect(engine, &SyncEngine::encerrar, &app, [&](const StartupStop& stop) {
+        QTextStream(stderr) << stop.message << '\n';
+        app.exit(2);
+    });
+
+#ifdef Q_OS_UNIX
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [&] {
+            char c;
+            [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+            fechar(0, false);
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+    }
+#endif
+
+    QMetaObject::invokeMethod(engine, "startup", Qt::QueuedConnection);
+    const int rc = app.exec();
+    return rc != 0 ? rc : exitCode;
+}
