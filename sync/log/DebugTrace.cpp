@@ -2,29 +2,176 @@
 
 #include "core/SyncView.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <QStringList>
 #include <QTextStream>
 
-void DebugTrace::ModoDepuracao(const QString& pMsg)
+#include <chrono>
+
+namespace {
+
+// The waiting thread looks at the switches at least this often, even if a wake-up were lost.
+constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+
+// Placeholder names of a statement in order of appearance (one entry per occurrence, as the driver binds
+// them), skipping quoted texts and identifiers. `positional` counts the "?" placeholders.
+QStringList placeholderNames(const QString& sql, int* positional)
 {
+    QStringList names;
+    *positional = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A doubled quote inside stays inside: scanning on from the closing one finds its twin.
+            qsizetype j = i + 1;
+            while (j < n && sql.at(j) != c)
+                ++j;
+            i = j;
+        } else if (c == QLatin1Char('?')) {
+            ++*positional;
+        } else if (c == QLatin1Char(':') && (i == 0 || sql.at(i - 1) != QLatin1Char(':')) && i + 1 < n &&
+                   (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            qsizetype j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            names << sql.mid(i + 1, j - i - 1);
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+bool nomeDeSenha(const QString& text)
+{
+    const QString upper = text.toUpper();
+    return upper.contains(QStringLiteral("SENHA")) || upper.contains(QStringLiteral("PASSWORD"));
+}
+
+QString valorMonitor(const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return QLatin1Char('\'') + value.toString() + QLatin1Char('\'');
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::QByteArray:
+        return QStringLiteral("<%1 bytes>").arg(value.toByteArray().size());
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+void DebugTrace::setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_waitMutex);
+        m_modoDepuracao.store(ativo);
+        m_depuraArquivo.store(ativo && arquivo);
+        m_passoAPasso.store(ativo && passoAPasso);
+    }
+    m_waitCondition.notify_all();
+}
+
+void DebugTrace::avancar()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_waitMutex);
+        m_avancar.store(true);
+    }
+    m_waitCondition.notify_all();
+}
+
+QString DebugTrace::linhaDepuracao(const QDateTime& quando, const QString& cupom, const QString& pMsg)
+{
+    return QLocale().toString(quando, QLocale::ShortFormat) + cupom + QStringLiteral(" Mensagem: ") + pMsg;
+}
+
+bool DebugTrace::ModoDepuracao(const QString& pMsg)
+{
+    m_avancar.store(false);
     ultModoDepuracao = pMsg;
-    if (modoDepuracao) {
-        QString line = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-        if (cupomAtual)
-            line += cupomAtual();
-        line += QStringLiteral(" Mensagem: ") + pMsg;
+    bool ok = true;
+    if (m_modoDepuracao.load()) {
+        const QString line = linhaDepuracao(QDateTime::currentDateTime(), cupomAtual ? cupomAtual() : QString(), pMsg);
         if (m_view)
             m_view->debugLine(line);
-        if (depuraArquivo) {
-            QFile file(arquivo);
-            if (file.open(QIODevice::Append | QIODevice::Text)) {
-                QTextStream out(&file);
-                out << line << '\n';
-            }
-        }
+        if (m_depuraArquivo.load())
+            ok = gravaArquivo(line);
+        // A file error ends the trace point: the operator is not held at a point that failed.
+        if (ok && m_passoAPasso.load())
+            aguardaAvanco();
     }
     if (m_view)
         m_view->processEvents();
+    return ok;
+}
+
+bool DebugTrace::gravaArquivo(const QString& line)
+{
+    QFile file(arquivo);
+    if (!file.open(QIODevice::Append | QIODevice::Text)) {
+        m_ultimoErroArquivo = QStringLiteral("Erro ao abrir o arquivo de depuração \"%1\": %2")
+                                  .arg(arquivo, file.errorString());
+    } else {
+        QTextStream out(&file);
+        out << line << '\n';
+        out.flush();
+        if (out.status() == QTextStream::Ok && file.flush()) {
+            file.close();
+            return true;
+        }
+        m_ultimoErroArquivo = QStringLiteral("Erro ao gravar o arquivo de depuração \"%1\": %2")
+                                  .arg(arquivo, file.errorString());
+    }
+    if (m_view)
+        m_view->debugLine(m_ultimoErroArquivo);
+    return false;
+}
+
+void DebugTrace::aguardaAvanco()
+{
+    m_aguardando.store(true);
+    if (aguardandoMudou)
+        aguardandoMudou(true);
+    {
+        std::unique_lock<std::mutex> lock(m_waitMutex);
+        while (!m_avancar.load() && m_passoAPasso.load())
+            m_waitCondition.wait_for(lock, kWaitSlice);
+    }
+    m_aguardando.store(false);
+    if (aguardandoMudou)
+        aguardandoMudou(false);
+}
+
+QString DebugTrace::linhaMonitor(const DbConnection::StatementEvent& ev, const QDateTime& quando)
+{
+    QString line = quando.toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral(" [") + ev.connectionName +
+                   QStringLiteral("] ") + ev.sql;
+    if (!ev.boundValues.isEmpty()) {
+        int positional = 0;
+        const QStringList names = placeholderNames(ev.sql, &positional);
+        const bool named = names.size() == ev.boundValues.size();
+        // Without names nothing tells which value belongs to which column: a statement that touches a
+        // password column shows none of its values.
+        const bool mascaraTudo = !named && nomeDeSenha(ev.sql);
+        QStringList valores;
+        for (qsizetype i = 0; i < ev.boundValues.size(); ++i) {
+            const QString nome = named ? names.at(i) : QString::number(i + 1);
+            const bool mascara = mascaraTudo || (named && nomeDeSenha(nome));
+            valores << nome + QLatin1Char('=') +
+                           (mascara ? QStringLiteral("****") : valorMonitor(ev.boundValues.at(i)));
+        }
+        line += QStringLiteral("\nParâmetros: ") + valores.join(QStringLiteral(", "));
+    }
+    if (!ev.ok)
+        line += QStringLiteral("\nErro: ") + ev.error;
+    return line;
 }

@@ -1,5 +1,6 @@
 #include "log/OccurrenceLog.h"
 
+#include "core/InstanceRegistry.h"
 #include "core/SyncContext.h"
 #include "core/SyncView.h"
 #include "data/TDMTabGST.h"
@@ -67,4 +68,93 @@ int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumP
     if (m_ctx->pesquisaLogOnline)
         m_ctx->pesquisaLogOnline();
     return 0;
+}
+
+bool OccurrenceLog::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
+                                      const QString& pMensagem, const QDate& pDataMR)
+{
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    QString erro;
+    // Statements of one transaction on Firebird must be prepared after it began (see DbConnection).
+    bool ok = erp.startTransactionIfNone();
+    if (!ok)
+        erro = DbConnection::errorText(erp.database().lastError());
+
+    int codLoja = pLoja;
+    QString maquina, path, ip;
+    if (ok && pIndice == 0) {
+        codLoja = 0;
+        QSqlQuery QryInstancia = erp.newQuery();
+        ok = erp.prepare(QryInstancia, InstanceRegistry::sqlLeitura());
+        if (ok) {
+            QryInstancia.bindValue(QStringLiteral(":COD_LOJA"), pLoja);
+            QryInstancia.bindValue(QStringLiteral(":NUM_TIPO_FRENTE"), SyncContext::vNumTipoFrente);
+            ok = erp.exec(QryInstancia);
+        }
+        if (!ok) {
+            erro = DbConnection::errorText(QryInstancia.lastError());
+        } else if (QryInstancia.next()) {
+            codLoja = QryInstancia.value(0).toInt();
+            maquina = QryInstancia.value(1).toString();
+            path = QryInstancia.value(4).toString();
+            ip = QryInstancia.value(5).toString();
+        }
+    } else if (ok) {
+        maquina = m_ctx->identidade.maquina;
+        path = m_ctx->identidade.pathAplicacao;
+        ip = m_ctx->identidade.ip;
+    }
+
+    if (ok) {
+        QSqlQuery QryLogOnline = erp.newQuery();
+        const QStringList sql{QStringLiteral("INSERT INTO TAB_LOG_ONLINE (DTA_LOG, "),
+                              QStringLiteral("\t\t\t\tCOD_LOJA, "),
+                              QStringLiteral("\t\t\t\tDES_USUARIO, "),
+                              QStringLiteral("\t\t\t\tDES_MAQUINA, "),
+                              QStringLiteral("\t\t\t\tDES_PATH_APLICACAO, "),
+                              QStringLiteral("\t\t\t\tNUM_IP, "),
+                              QStringLiteral("\t\t\t\tDES_LOG,"),
+                              QStringLiteral("\t\t\t\tNUM_TIPO_LOG,"),
+                              QStringLiteral("\t\t\t\tNUM_PDV,"),
+                              QStringLiteral("\t\t\t\tDTA_MR)"),
+                              QStringLiteral("\t\t\tVALUES (:DTA_LOG, "),
+                              QStringLiteral("\t\t\t\t\t:COD_LOJA, "),
+                              QStringLiteral("\t\t\t\t\t:DES_USUARIO, "),
+                              QStringLiteral("\t\t\t\t\t:DES_MAQUINA, "),
+                              QStringLiteral("\t\t\t\t\t:DES_PATH_APLICACAO, "),
+                              QStringLiteral("\t\t\t\t\t:NUM_IP, "),
+                              QStringLiteral("\t\t\t\t\t:DES_LOG,"),
+                              QStringLiteral("\t\t\t\t\t:NUM_TIPO_LOG,"),
+                              QStringLiteral("\t\t\t\t\t:NUM_PDV,"),
+                              QStringLiteral("\t\t\t\t\t:DTA_MR)")};
+        ok = erp.prepare(QryLogOnline, sql);
+        if (ok) {
+            QryLogOnline.bindValue(QStringLiteral(":DTA_LOG"), QDateTime::currentDateTime());
+            QryLogOnline.bindValue(QStringLiteral(":COD_LOJA"), codLoja);
+            QryLogOnline.bindValue(QStringLiteral(":DES_USUARIO"), pUsuario);
+            QryLogOnline.bindValue(QStringLiteral(":DES_MAQUINA"), maquina);
+            QryLogOnline.bindValue(QStringLiteral(":DES_PATH_APLICACAO"), path);
+            QryLogOnline.bindValue(QStringLiteral(":NUM_IP"), ip);
+            QryLogOnline.bindValue(QStringLiteral(":DES_LOG"), pMensagem);
+            QryLogOnline.bindValue(QStringLiteral(":NUM_TIPO_LOG"), pTipoLog);
+            QryLogOnline.bindValue(QStringLiteral(":NUM_PDV"), pPDV);
+            QryLogOnline.bindValue(QStringLiteral(":DTA_MR"), pDataMR);
+            ok = erp.execWrite(QryLogOnline);
+        }
+        if (!ok)
+            erro = DbConnection::errorText(QryLogOnline.lastError());
+    }
+
+    if (ok && !erp.commitIfActive()) {
+        ok = false;
+        erro = DbConnection::errorText(erp.database().lastError());
+    }
+    if (!ok) {
+        erp.rollbackIfActive();
+        m_ctx->view->mensagemErro(erro.isEmpty() ? QStringLiteral("Falha ao registrar o evento: ") + pMensagem : erro);
+        return false;
+    }
+    if (m_ctx->pesquisaLogOnline)
+        m_ctx->pesquisaLogOnline();
+    return true;
 }

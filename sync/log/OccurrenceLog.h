@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 
@@ -14,7 +15,17 @@ constexpr int AvisoFrente = 3;
 constexpr int ErroFrente = 4;
 } // namespace TipoOcorrencia
 
-// Writes occurrences (warnings and errors tied to a store, PDV, coupon and date) into the ERP.
+// Event types of TAB_LOG_ONLINE.NUM_TIPO_LOG.
+namespace TipoLog {
+constexpr int Programa = 0;       // opening and closing of the instance, shutdown programming
+constexpr int ReprocDiario = 2;   // the daily automatic reprocessing of a store ran for DTA_MR
+constexpr int AnaliseCritica = 3; // the daily critical-analysis e-mail ran
+constexpr int Reprocessamento = 4;
+constexpr int Manutencao = 5;
+} // namespace TipoLog
+
+// Writes occurrences (warnings and errors tied to a store, PDV, coupon and date) and program events into
+// the ERP.
 class OccurrenceLog {
 public:
     explicit OccurrenceLog(SyncContext* ctx) : m_ctx(ctx) {}
@@ -24,6 +35,13 @@ public:
     int HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, qint64 NumCupom, const QString& AStmtTitulo,
                     const QString& AStmtText, const QString& AErrMessage, const QString& InstrucaoSQL, int numTipo,
                     bool verifConexao);
+
+    // Records one program event in TAB_LOG_ONLINE. Mode 0 (the program's own events) takes the machine
+    // data from the store's instance row (store 0 and empty texts when the store has none); mode 1 takes
+    // this copy's identity. One transaction, then the log view is reloaded. A failure is rolled back and
+    // shown in an error box; false tells the caller, who as a rule goes on.
+    bool registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
+                           const QString& pMensagem, const QDate& pDataMR);
 
     // Line breaks of messages are stored as one blank.
     static QString semQuebras(const QString& text);

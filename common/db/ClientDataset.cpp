@@ -1,0 +1,125 @@
+#include "db/ClientDataset.h"
+
+#include "db/DbConnection.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+
+bool ClientDataset::open(DbConnection& conn, QSqlQuery& query)
+{
+    close();
+    if (!conn.exec(query)) {
+        m_error = DbConnection::errorText(query.lastError());
+        return false;
+    }
+    while (query.next())
+        m_rows.append(query.record());
+    query.finish();
+    m_open = true;
+    m_pos = 0;
+    return true;
+}
+
+bool ClientDataset::open(DbConnection& conn, const QStringList& sql, const QVariantMap& params)
+{
+    close();
+    QSqlQuery query = conn.newQuery();
+    if (!conn.prepare(query, sql)) {
+        m_error = DbConnection::errorText(query.lastError());
+        return false;
+    }
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+    return open(conn, query);
+}
+
+void ClientDataset::close()
+{
+    m_rows.clear();
+    m_pos = 0;
+    m_open = false;
+    m_error.clear();
+}
+
+bool ClientDataset::first()
+{
+    m_pos = 0;
+    return !eof();
+}
+
+bool ClientDataset::next()
+{
+    if (m_pos < m_rows.size())
+        ++m_pos;
+    return !eof();
+}
+
+bool ClientDataset::hasField(const QString& name) const
+{
+    if (m_rows.isEmpty())
+        return false;
+    return m_rows.first().indexOf(name) >= 0;
+}
+
+QVariant ClientDataset::value(const QString& name) const
+{
+    if (eof())
+        return {};
+    const QSqlRecord& rec = m_rows.at(m_pos);
+    const int i = rec.indexOf(name); // QSqlRecord matches field names without regard to case
+    if (i < 0 || rec.isNull(i))
+        return {};
+    return rec.value(i);
+}
+
+bool ClientDataset::isNull(const QString& name) const
+{
+    return !value(name).isValid();
+}
+
+QString ClientDataset::asString(const QString& name) const
+{
+    return value(name).toString();
+}
+
+int ClientDataset::asInteger(const QString& name) const
+{
+    const QVariant v = value(name);
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    if (ok)
+        return i;
+    // Exact decimal text ("12.00") of a numeric column.
+    return int(v.toString().toDouble());
+}
+
+qint64 ClientDataset::asLargeInt(const QString& name) const
+{
+    const QVariant v = value(name);
+    bool ok = false;
+    const qint64 i = v.toLongLong(&ok);
+    if (ok)
+        return i;
+    return qint64(v.toString().toDouble());
+}
+
+double ClientDataset::asFloat(const QString& name) const
+{
+    const QVariant v = value(name);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().toDouble();
+    return v.toDouble();
+}
+
+QDateTime ClientDataset::asDateTime(const QString& name) const
+{
+    const QVariant v = value(name);
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    return v.toDateTime();
+}
+
+QDate ClientDataset::asDate(const QString& name) const
+{
+    return asDateTime(name).date();
+}

@@ -1,0 +1,454 @@
+// The per-store register of running copies against real rows of TAB_INSTANCIA_ONLINE: first start,
+// takeovers, refusals, the check after an outage, the heartbeat, the removal and failures recorded as
+// occurrences.
+
+#include "RecordingSyncView.h"
+#include "TestSupport.h"
+
+#include "config/KorvaConfig.h"
+#include "core/InstanceRegistry.h"
+#include "core/SyncContext.h"
+#include "data/TDMTabFRENTE.h"
+#include "data/TDMTabGST.h"
+
+#include <QLocale>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(MachineIdentity)
+
+namespace {
+
+const MachineIdentity kEu{QStringLiteral("CAIXA-A"), QStringLiteral("10.0.0.5"), QStringLiteral("operador"),
+                          QStringLiteral("C:\\Varno\\")};
+const MachineIdentity kOutra{QStringLiteral("CAIXA-B"), QStringLiteral("10.0.0.9"), QStringLiteral("maria"),
+                             QStringLiteral("D:\\Sync\\")};
+
+// One copy of the integrator: its context over the shared connections, with what it reported.
+struct Copia {
+    RecordingSyncView view;
+    std::unique_ptr<SyncContext> ctx;
+    std::unique_ptr<InstanceRegistry> registro;
+    int refreshes = 0;
+    QList<bool> onlineAoEncerrar;
+
+    Copia(TDMTabGST* gst, TDMTabFRENTE* frente, const MachineIdentity& id)
+    {
+        ctx = std::make_unique<SyncContext>(gst, frente, &view);
+        ctx->identidade = id;
+        ctx->online = true;
+        ctx->pesquisaLogOnline = [this] { ++refreshes; };
+        ctx->encerrarPrograma = [this](const StartupStop& stop) {
+            QVERIFY(!stop.isSet());
+            onlineAoEncerrar << ctx->online.load();
+        };
+        ctx->trace.setModoDepuracao(true, false, false);
+        registro = std::make_unique<InstanceRegistry>(ctx.get());
+    }
+};
+
+} // namespace
+
+class TestInstanceRegistry : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    TestSupport::ServerInfo m_maria;
+    QString m_posDb;
+    QString m_erpFile;
+    std::unique_ptr<TDMTabGST> m_gst;
+    std::unique_ptr<TDMTabFRENTE> m_frente;
+
+    QString writeKorva(const QString& erpFile, const QString& sub)
+    {
+        const QString folder = m_dir.filePath(sub);
+        QDir().mkpath(folder);
+        QString error;
+        const QMap<int, QString> values{{1, QStringLiteral("localhost")},
+                                        {3, QStringLiteral("0")},
+                                        {5, erpFile},
+                                        {6, QStringLiteral("dbxfb.dll")},
+                                        {13, QStringLiteral("SYSDBA")},
+                                        {14, QStringLiteral("masterkey")},
+                                        {44, m_maria.host},
+                                        {45, m_posDb},
+                                        {47, m_maria.user},
+                                        {48, m_maria.password},
+                                        {77, QString::number(m_maria.port)}};
+        if (!KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"), values, &error))
+            qFatal("%s", qPrintable(error));
+        return folder;
+    }
+
+    DbConnection& erp() { return m_gst->SQLConnGST; }
+
+    void run(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery q = erp().newQuery();
+        QVERIFY(q.prepare(sql));
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        QVERIFY2(q.exec(), qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
+    }
+
+    void insertRow(int loja, const MachineIdentity& id, const QDateTime& heartbeat)
+    {
+        run(QStringLiteral("INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, "
+                           "DTA_CADASTRO, DES_PATH_APLICACAO, NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, 6)"),
+            {loja, id.maquina, heartbeat.isValid() ? QVariant(heartbeat) : QVariant(QMetaType(QMetaType::QDateTime)),
+             QDate(2026, 1, 2), id.pathAplicacao, id.ip, id.usuario});
+    }
+
+    struct Linha {
+        QString maquina, ip, usuario, path;
+        QDateTime heartbeat;
+        QDate cadastro;
+    };
+    QList<Linha> rowsOf(int loja)
+    {
+        QList<Linha> rows;
+        QSqlQuery q = erp().newQuery();
+        q.prepare(QStringLiteral("SELECT DES_MAQUINA, NUM_IP, DES_USUARIO_SO, DES_PATH_APLICACAO, HRA_ULT_VERIFICACAO, "
+                                 "DTA_CADASTRO FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = ? AND NUM_TIPO_FRENTE = 6"));
+        q.addBindValue(loja);
+        if (!q.exec())
+            return rows;
+        while (q.next())
+            rows << Linha{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toDateTime(), q.value(5).toDate()};
+        return rows;
+    }
+
+    // Events in the order written: "user|machine|text".
+    QStringList events()
+    {
+        QStringList list;
+        QSqlQuery q = erp().newQuery();
+        if (!q.exec(QStringLiteral("SELECT DES_USUARIO, DES_MAQUINA, DES_LOG, COD_LOJA, NUM_TIPO_LOG, DTA_MR "
+                                   "FROM TAB_LOG_ONLINE ORDER BY NUM_LOG")))
+            return {QStringLiteral("<erro>")};
+        while (q.next()) {
+            // Every event of this register is a program event of the store, referring to today.
+            if (q.value(4).toInt() != 0 || q.value(5).toDate() != QDate::currentDate())
+                list << QStringLiteral("<tipo ou data errados>");
+            list << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') +
+                        q.value(2).toString();
+        }
+        return list;
+    }
+
+    int count(const QString& sql)
+    {
+        QSqlQuery q = erp().newQuery();
+        if (!q.exec(sql) || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
+
+    static bool fresh(const QDateTime& t) { return t.isValid() && qAbs(t.secsTo(QDateTime::currentDateTime())) < 60; }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QString error;
+        m_erpFile = TestSupport::freshErpDatabase(&error);
+        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
+        m_posDb = TestSupport::freshPosDatabase(&error);
+        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
+        const auto maria = TestSupport::mariaDbServer();
+        QVERIFY(maria);
+        m_maria = *maria;
+        m_gst = std::make_unique<TDMTabGST>();
+        m_frente = std::make_unique<TDMTabFRENTE>();
+        m_gst->configFolder = m_frente->configFolder = writeKorva(m_erpFile, QStringLiteral("cfg"));
+        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
+        QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
+    }
+
+    void init()
+    {
+        run(QStringLiteral("DELETE FROM TAB_INSTANCIA_ONLINE"));
+        run(QStringLiteral("DELETE FROM TAB_LOG_ONLINE"));
+        run(QStringLiteral("DELETE FROM TAB_OCORRENCIA_ONLINE"));
+    }
+
+    // Start-up for store 5 with whatever row the store has; "age" is the heartbeat's age in minutes.
+    void startup_data()
+    {
+        QTest::addColumn<bool>("hasRow");
+        QTest::addColumn<MachineIdentity>("owner");
+        QTest::addColumn<int>("age");
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<QStringList>("expectedEvents");
+        QTest::addColumn<QString>("warning");
+        const QString abertura = QStringLiteral("-|CAIXA-A|Abertura do VARNO.");
+        const QString recusa = QStringLiteral(
+            "Já existe um VARNO aberto para esta loja.\n\nNome da máquina: \"%1\"\nUsuário do SO: %2\nIP: %3");
+        MachineIdentity outroUsuario = kEu;
+        outroUsuario.usuario = QStringLiteral("joao");
+        MachineIdentity outraMaquinaMesmoUsuario = kOutra;
+        outraMaquinaMesmoUsuario.usuario = kEu.usuario;
+        MachineIdentity outroNomeMesmoIp = kEu;
+        outroNomeMesmoIp.maquina = QStringLiteral("CAIXA-RENOMEADO");
+
+        QTest::newRow("first start") << false << kEu << 0 << true << QStringList{abertura} << QString();
+        QTest::newRow("own leftover 2 minutes after a crash")
+            << true << kEu << 2 << true
+            << QStringList{"Varno|CAIXA-A|Instancia encerrada por inatividade a menos de 10 minutos.", abertura}
+            << QString();
+        QTest::newRow("own leftover under a new machine name")
+            << true << outroNomeMesmoIp << 2 << true
+            << QStringList{"Varno|CAIXA-RENOMEADO|Instancia encerrada por inatividade a menos de 10 minutos.",
+                           abertura}
+            << QString();
+        QTest::newRow("own leftover gone stale")
+            << true << kEu << 30 << true
+            << QStringList{"Varno|CAIXA-A|Instancia encerrada por inatividade a mais de 10 minutos.", abertura}
+            << QString();
+        QTest::newRow("other machine silent for 11 minutes")
+            << true << kOutra << 11 << true
+            << QStringList{"Varno|CAIXA-B|Instancia encerrada por inatividade a mais de 10 minutos.", abertura}
+            << QString();
+        QTest::newRow("other machine that never renewed")
+            << true << kOutra << -1 << true
+            << QStringList{"Varno|CAIXA-B|Instancia encerrada por inatividade a mais de 10 minutos.", abertura}
+            << QString();
+        QTest::newRow("other machine alive 4 minutes ago")
+            << true << kOutra << 4 << false << QStringList() << recusa.arg("CAIXA-B", "maria", "10.0.0.9");
+        QTest::newRow("same machine, other user, alive")
+            << true << outroUsuario << 4 << false << QStringList() << recusa.arg("CAIXA-A", "joao", "10.0.0.5");
+        QTest::newRow("same user on another machine, alive")
+            << true << outraMaquinaMesmoUsuario << 9 << false << QStringList()
+            << recusa.arg("CAIXA-B", "operador", "10.0.0.9");
+    }
+    void startup()
+    {
+        QFETCH(bool, hasRow);
+        QFETCH(MachineIdentity, owner);
+        QFETCH(int, age);
+        QFETCH(bool, runs);
+        QFETCH(QStringList, expectedEvents);
+        QFETCH(QString, warning);
+        if (hasRow)
+            insertRow(5, owner, age < 0 ? QDateTime() : QDateTime::currentDateTime().addSecs(-60 * age));
+        insertRow(6, kOutra, QDateTime::currentDateTime()); // a neighbour store is left alone
+
+        Copia eu(m_gst.get(), m_frente.get(), kEu);
+        StartupStop stop;
+        QCOMPARE(eu.registro->verificaInstanciaAberta(0, 5, &stop), runs);
+        QCOMPARE(eu.registro->tempoInstancia, 10);
+        QCOMPARE(stop.message, warning);
+        QCOMPARE(stop.box, runs ? StartupStop::Box::None : StartupStop::Box::Alerta);
+        QCOMPARE(events(), expectedEvents);
+        QCOMPARE(eu.refreshes, expectedEvents.size());
+        QCOMPARE(eu.onlineAoEncerrar.size(), 0);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE")), 0);
+
+        const QList<Linha> rows = rowsOf(5);
+        QCOMPARE(rows.size(), 1);
+        const Linha& r = rows.at(0);
+        const MachineIdentity& expectedOwner = runs ? kEu : owner;
+        QCOMPARE(r.maquina, expectedOwner.maquina);
+        QCOMPARE(r.ip, expectedOwner.ip);
+        QCOMPARE(r.usuario, expectedOwner.usuario);
+        QCOMPARE(r.path, expectedOwner.pathAplicacao);
+        if (runs) {
+            QVERIFY(fresh(r.heartbeat));
+            QCOMPARE(r.cadastro, QDate::currentDate());
+        } else {
+            QCOMPARE(r.cadastro, QDate(2026, 1, 2));
+        }
+        QCOMPARE(rowsOf(6).size(), 1);
+        QCOMPARE(rowsOf(6).at(0).maquina, kOutra.maquina);
+
+        // The trace points of every round of the check.
+        const QStringList pontos{QStringLiteral(" Mensagem: 3 - verificaInstanciaAberta"),
+                                 QStringLiteral(" Mensagem: 4 - verificaInstanciaAberta: CodLoja5NUM_TIPO_FRENTE:6")};
+        const int rounds = expectedEvents.size() == 2 ? 2 : 1;
+        QCOMPARE(eu.view.debugLines.size(), 2 * rounds);
+        for (int i = 0; i < eu.view.debugLines.size(); ++i)
+            QVERIFY2(eu.view.debugLines.at(i).endsWith(pontos.at(i % 2)), qPrintable(eu.view.debugLines.at(i)));
+    }
+
+    // After an outage: A registered, went silent, B took the store over; A's check after reconnecting
+    // records the event and ends A, with the online switch off before the end is asked for.
+    void outageTakeover()
+    {
+        Copia a(m_gst.get(), m_frente.get(), kEu);
+        QVERIFY(a.registro->verificaInstanciaAberta(0, 5));
+        run(QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET HRA_ULT_VERIFICACAO = ?"),
+            {QDateTime::currentDateTime().addSecs(-11 * 60)});
+        Copia b(m_gst.get(), m_frente.get(), kOutra);
+        QVERIFY(b.registro->verificaInstanciaAberta(0, 5));
+
+        QVERIFY(!a.registro->verificaInstanciaAberta(1, 5));
+        QCOMPARE(a.onlineAoEncerrar, QList<bool>{false});
+        QVERIFY(!a.ctx->online.load());
+        QCOMPARE(events(), QStringList({"-|CAIXA-A|Abertura do VARNO.",
+                                        "Varno|CAIXA-A|Instancia encerrada por inatividade a mais de 10 minutos.",
+                                        "-|CAIXA-B|Abertura do VARNO.",
+                                        "|CAIXA-B|Fechamento da aplicação após perda de conexão e abertura de outra "
+                                        "instancia"}));
+        // B's row stays: it is B's store now.
+        QCOMPARE(rowsOf(5).size(), 1);
+        QCOMPARE(rowsOf(5).at(0).maquina, kOutra.maquina);
+    }
+
+    // The check after an outage leaves the program running unless both address and user differ.
+    void afterReconnectionNothingHappens_data()
+    {
+        QTest::addColumn<bool>("hasRow");
+        QTest::addColumn<MachineIdentity>("owner");
+        MachineIdentity mesmoIp = kOutra;
+        mesmoIp.ip = kEu.ip;
+        MachineIdentity mesmoUsuario = kOutra;
+        mesmoUsuario.usuario = kEu.usuario;
+        QTest::newRow("own row") << true << kEu;
+        QTest::newRow("no row") << false << kEu;
+        QTest::newRow("other user on this address") << true << mesmoIp;
+        QTest::newRow("this user on another address") << true << mesmoUsuario;
+    }
+    void afterReconnectionNothingHappens()
+    {
+        QFETCH(bool, hasRow);
+        QFETCH(MachineIdentity, owner);
+        if (hasRow)
+            insertRow(5, owner, QDateTime::currentDateTime());
+        Copia eu(m_gst.get(), m_frente.get(), kEu);
+        QVERIFY(eu.registro->verificaInstanciaAberta(1, 5));
+        QVERIFY(eu.ctx->online.load());
+        QVERIFY(eu.onlineAoEncerrar.isEmpty());
+        QCOMPARE(events(), QStringList());
+        QCOMPARE(rowsOf(5).size(), hasRow ? 1 : 0);
+    }
+
+    void heartbeat()
+    {
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-5 * 60);
+        insertRow(1, kEu, old);
+        insertRow(2, kEu, old);
+        insertRow(3, kOutra, old);
+        Copia eu(m_gst.get(), m_frente.get(), kEu);
+        int writes = 0;
+        QVERIFY(eu.registro->atualizaVerificacao({1, 2, 4}, [&](QString*) {
+            ++writes;
+            return true;
+        }));
+        QCOMPARE(writes, 1);
+        QVERIFY(fresh(rowsOf(1).at(0).heartbeat));
+        QVERIFY(fresh(rowsOf(2).at(0).heartbeat));
+        QCOMPARE(rowsOf(3).at(0).heartbeat, old); // not one of this copy's stores
+        QCOMPARE(rowsOf(4).size(), 0);           // a removed registration is not brought back
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE")), 0);
+    }
+
+    void heartbeatFileFailure()
+    {
+        insertRow(1, kEu, QDateTime::currentDateTime());
+        Copia eu(m_gst.get(), m_frente.get(), kEu);
+        QVERIFY(!eu.registro->atualizaVerificacao({1}, [](QString* erro) {
+            *erro = QStringLiteral("Acesso negado a C:\\Users\\Public\\ServicoVarno");
+            return false;
+        }));
+        QSqlQuery q = erp().newQuery();
+        QVERIFY(q.exec(QStringLiteral("SELECT COD_LOJA, NUM_TIPO, DES_TITULO, DES_TEXTO, DES_EXCECAO "
+                                      "FROM TAB_OCORRENCIA_ONLINE")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), 2);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("Atualizando verificação de funcionamento."));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("Falha na atualização de verificação de funcionamento"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("Erro : Acesso negado a C:\\Users\\Public\\ServicoVarno"));
+        QVERIFY(!q.next());
+    }
+
+    void removal()
+    {
+        insertRow(5, kEu, QDateTime::currentDateTime());
+        insertRow(6, kEu, QDateTime::currentDateTime());
+        run(QStringLiteral("INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, NUM_TIPO_FRENTE) "
+                           "VALUES (5, 'OUTRO-TIPO', 2)"));
+        Copia eu(m_gst.get(), m_frente.get(), kEu);
+        QString erro;
+        QVERIFY2(eu.registro->removeInstancia(5, &erro), qPrintable(erro));
+        QVERIFY(!erp().inTransaction());
+        QCOMPARE(rowsOf(5).size(), 0);
+        QCOMPARE(rowsOf(6).size(), 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE WHERE NUM_TIPO_FRENTE = 2")), 1);
+        QVERIFY(eu.registro->removeInstancia(5, &erro)); // nothing left to remove is no error
+    }
+
+    // Without the table every operation fails; the checks record an occurrence and let the program go on.
+    void failuresBecomeOccurrences()
+    {
+        QString error;
+        const QString broken = TestSupport::freshErpDatabase(&error);
+        QVERIFY2(!broken.isEmpty(), qPrintable(error));
+        {
+            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("h4_drop"), broken, false, &error);
+            QVERIFY2(db.isOpen(), qPrintable(error));
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(QStringLiteral("DROP TABLE TAB_INSTANCIA_ONLINE")), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("h4_drop"));
+
+        TDMTabGST gst;
+        TDMTabFRENTE frente;
+        gst.configFolder = frente.configFolder = writeKorva(broken, QStringLiteral("quebrado"));
+        QVERIFY(gst.ConectaBD(0));
+        QVERIFY(frente.ConectaBD());
+        Copia eu(&gst, &frente, kEu);
+
+        StartupStop stop;
+        QVERIFY(eu.registro->verificaInstanciaAberta(0, 3, &stop));
+        QVERIFY(!stop.isSet());
+        QVERIFY(eu.registro->verificaInstanciaAberta(1, 3));
+        QVERIFY(eu.onlineAoEncerrar.isEmpty());
+        int writes = 0;
+        QVERIFY(!eu.registro->atualizaVerificacao({3}, [&](QString*) {
+            ++writes;
+            return true;
+        }));
+        QCOMPARE(writes, 0);
+        QString erro;
+        QVERIFY(!eu.registro->removeInstancia(3, &erro));
+        QVERIFY(erro.contains(QStringLiteral("TAB_INSTANCIA_ONLINE"), Qt::CaseInsensitive));
+        QVERIFY(!gst.SQLConnGST.inTransaction());
+
+        QSqlQuery q = gst.SQLConnGST.newQuery();
+        QVERIFY(q.exec(QStringLiteral("SELECT COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_TIPO, DES_TITULO, DES_TEXTO, "
+                                      "DES_EXCECAO, DES_SQL, DTA_CUPOM FROM TAB_OCORRENCIA_ONLINE "
+                                      "ORDER BY NUM_OCORRENCIA")));
+        QStringList titles;
+        while (q.next()) {
+            QCOMPARE(q.value(0).toInt(), 3);
+            QCOMPARE(q.value(1).toInt(), 0);
+            QCOMPARE(q.value(2).toInt(), 0);
+            QCOMPARE(q.value(3).toInt(), 2);
+            QCOMPARE(q.value(8).toDate(), QDate::currentDate());
+            QVERIFY2(q.value(6).toString().startsWith(QStringLiteral("Erro : ")), qPrintable(q.value(6).toString()));
+            QVERIFY(q.value(6).toString().contains(QStringLiteral("TAB_INSTANCIA_ONLINE"), Qt::CaseInsensitive));
+            titles << q.value(4).toString() + QLatin1Char('|') + q.value(5).toString();
+            if (titles.size() == 1)
+                QCOMPARE(q.value(7).toString(), QStringLiteral("Ultimo ponto depuração: 4 - verificaInstanciaAberta: "
+                                                               "CodLoja3NUM_TIPO_FRENTE:6 - "));
+        }
+        QCOMPARE(titles, QStringList({"verificaInstanciaAberta|Erro na procedure verificaInstanciaAberta",
+                                      "verificaInstanciaAberta|Erro na procedure verificaInstanciaAberta",
+                                      "Atualizando verificação de funcionamento.|Falha na atualização de verificação "
+                                      "de funcionamento"}));
+        // The connection check of every recorded error reopened both connections.
+        QVERIFY(gst.SQLConnGST.isOpen());
+        QVERIFY(frente.BD_FRENTEConnected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstanceRegistry)
+#include "TestInstanceRegistry.moc"
