@@ -4,6 +4,7 @@
 #include "core/Lojas.h"
 #include "core/MachineIdentity.h"
 #include "core/StartupStop.h"
+#include "cycle/CouponReader.h"
 #include "log/DebugTrace.h"
 #include "log/OccurrenceLog.h"
 
@@ -49,6 +50,11 @@ public:
         QString desParceiro;
         QString numCgcCpf;
     } CliCliAvista;
+
+    // The point-of-sale reader: the pending list and the datasets of its current coupon.
+    CouponReader reader;
+    // Store/PDV keys ("SSSPPP") already reported as unregistered since the program started.
+    QStringList vListaPDVSemCadastro;
 
     // The online switch as the engine sees it; the cycle stops at its next look when it goes off.
     std::atomic<bool> online{false};

@@ -34,6 +34,20 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
     m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), view);
     m_instancias = std::make_unique<InstanceRegistry>(m_ctx.get());
     m_gates = std::make_unique<DayGates>(m_ctx.get());
+    m_ciclo = std::make_unique<CycleDriver>(m_ctx.get(), m_gates.get());
+    m_ciclo->executaFechamentoAutomatico = [this] { return executaFechamentoAutomatico(); };
+    m_ciclo->atualizaVerificacao = [this] { atualizaVerificacao(); };
+    m_ciclo->ajustaDataLog = [this] {
+        const QDate hoje = QDate::currentDate();
+        if (m_filtroLog.data.isValid() && m_filtroLog.data != hoje) {
+            m_ctx->trace.ModoDepuracao(QStringLiteral("cpDataLog: Atualização do campo de data da pesquisa de "
+                                                      "ocorrências. Anterior: ") +
+                                       m_filtroLog.data.toString(QStringLiteral("dd/MM/yyyy")) +
+                                       QStringLiteral(" Nova: ") + hoje.toString(QStringLiteral("dd/MM/yyyy")));
+            m_filtroLog.data = hoje;
+            emit dataLogAlterada(hoje);
+        }
+    };
 
     m_timerMain = new QTimer(this);
     m_timerMain->setSingleShot(false);
@@ -61,6 +75,11 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
 }
 
 SyncEngine::~SyncEngine() = default;
+
+CycleDriver& SyncEngine::ciclo()
+{
+    return *m_ciclo;
+}
 
 SyncContext& SyncEngine::context()
 {
@@ -234,9 +253,7 @@ void SyncEngine::runCycleBody()
         std::atomic<bool>& flag;
         ~Reset() { flag = false; }
     } reset{EmProcFrtRtg};
-    CycleDriver::ExecutaFrenteRetaguarda(*m_ctx, [this] { return executaFechamentoAutomatico(); });
-    if (m_ctx->online)
-        atualizaVerificacao();
+    m_ciclo->ExecutaFrenteRetaguarda();
 }
 
 void SyncEngine::atualizaVerificacao()
@@ -317,7 +334,7 @@ void SyncEngine::atualizaCatalogoSql()
 {
     if (m_ctx->online)
         return;
-    emit sqlCatalogue(CycleDriver::catalogoSql(*m_ctx));
+    emit sqlCatalogue(CycleDriver::catalogoSql());
 }
 
 void SyncEngine::textoIniDia()

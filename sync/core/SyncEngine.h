@@ -17,6 +17,7 @@ class TDMTabFRENTE;
 class TDMTabGST;
 class InstanceRegistry;
 class DayGates;
+class CycleDriver;
 
 // The shutdown settings of the "Parâmetros" tab, as far as the engine needs them.
 struct FechamentoAutomatico {
@@ -55,6 +56,7 @@ public:
     SyncContext& context();
     InstanceRegistry& instancias();
     DayGates& gates();
+    CycleDriver& ciclo();
     // Folder of the heartbeat file outside Windows (the setting PastaServico); empty for the default.
     QString pastaServico;
     int intervaloCicloMs = 10000;     // TimerMain
@@ -101,6 +103,8 @@ signals:
     // The program must end now (another machine took a store over after an outage).
     void encerrar(const StartupStop& stop);
     void logRows(const QList<LogRow>& rows);
+    // The run moved the log view to today's date (the log follows the calendar).
+    void dataLogAlterada(const QDate& data);
     void monitorLine(const QString& line);
     void sqlCatalogue(const QList<QPair<QString, QString>>& entries); // (DESCRICAO, SQL)
 
@@ -115,6 +119,7 @@ private:
     std::unique_ptr<SyncContext> m_ctx;
     std::unique_ptr<InstanceRegistry> m_instancias;
     std::unique_ptr<DayGates> m_gates;
+    std::unique_ptr<CycleDriver> m_ciclo;
     QTimer* m_timerMain = nullptr;
     QTimer* m_timerInstancia = nullptr;
     FechamentoAutomatico m_fechamento;

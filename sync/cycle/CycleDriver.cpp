@@ -1,16 +1,47 @@
 #include "cycle/CycleDriver.h"
 
 #include "core/SyncContext.h"
+#include "core/SyncView.h"
+#include "core/Version.h"
+#include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
+#include "data/TDMTabFRENTE.h"
+#include "data/TDMTabGST.h"
+#include "db/Engine.h"
+#include "util/DateText.h"
+#include "util/URotinasUtilitariasSistema.h"
 
-namespace CycleDriver {
+#include <QSqlQuery>
 
-static QString texto(const QStringList& linhas)
+#include <cxxabi.h>
+#include <exception>
+#include <typeinfo>
+
+namespace {
+
+QString texto(const QStringList& linhas)
 {
     return linhas.join(QLatin1Char('\n'));
 }
 
-void SetSQL(SyncContext& ctx)
+// The class name of a caught exception, for the occurrence's title.
+QString nomeDaClasse(const std::exception& e)
+{
+    int status = 0;
+    char* nome = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    const QString resultado = status == 0 && nome ? QString::fromLatin1(nome) : QString::fromLatin1(typeid(e).name());
+    std::free(nome);
+    return resultado;
+}
+
+QDate ultimoDiaDoMes(const QDate& d)
+{
+    return QDate(d.year(), d.month(), d.daysInMonth());
+}
+
+} // namespace
+
+void CycleDriver::SetSQL(SyncContext& ctx)
 {
     for (const QStringList& sql : {ReaderSql::ZQryCupom(), ReaderSql::ZQryItens(), ReaderSql::ZQryMR(),
                                    ReaderSql::QryCupomFinalizadorasNF(), ReaderSql::QryCupomFinalizadoras(),
@@ -18,7 +49,7 @@ void SetSQL(SyncContext& ctx)
         ctx.trace.ModoDepuracao(texto(sql));
 }
 
-QList<QPair<QString, QString>> catalogoSql(SyncContext&)
+QList<QPair<QString, QString>> CycleDriver::catalogoSql()
 {
     return {
         {QStringLiteral("(FRENTE) - Capa do Cupom"), texto(ReaderSql::ZQryCupom())},
@@ -31,12 +62,260 @@ QList<QPair<QString, QString>> catalogoSql(SyncContext&)
     };
 }
 
-void ExecutaFrenteRetaguarda(SyncContext& ctx, const std::function<bool()>& fechamentoAutomatico)
+void CycleDriver::ExecutaFrenteRetaguarda()
 {
-    // The coupon road (pending list, gates, posting) is wired in here as it is built; a run with nothing
-    // to read still ends with the follow-up jobs that the engine runs after it.
-    Q_UNUSED(ctx);
-    Q_UNUSED(fechamentoAutomatico);
+    if (!m_ctx->online)
+        return;
+    try {
+        m_ctx->trace.ModoDepuracao(QStringLiteral("Antes ExecutaFrenteRetag"));
+        ExecutaFrenteRetag();
+        m_ctx->trace.ModoDepuracao(QStringLiteral("Depois ExecutaFrenteRetag"));
+    } catch (const std::exception& e) {
+        m_ctx->trace.ModoDepuracao(QStringLiteral("Erro ExecutaFrenteRetag") + QString::fromLocal8Bit(e.what()) +
+                                   QStringLiteral("SQL : ") + texto(ReaderSql::ZQryCupom()));
+    }
 }
 
-} // namespace CycleDriver
+void CycleDriver::rollbackAbertas()
+{
+    m_ctx->gst->SQLConnGST.rollbackIfActive();
+    m_ctx->frente->ZConnectFrtRtg.rollbackIfActive();
+}
+
+CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
+{
+    SyncContext& ctx = *m_ctx;
+    CouponReader& reader = ctx.reader;
+    Fim fim = Fim::Normal;
+    m_pendentesLidos = 0;
+
+    ctx.trace.ModoDepuracao(QStringLiteral("Inicio ExecutaFrenteRetag"));
+    ctx.view->processEvents();
+    ctx.view->setProgresso(0, 0);
+    if (reiniciaValoresFinanceiros)
+        reiniciaValoresFinanceiros();
+    ctx.trace.ModoDepuracao(QStringLiteral("Antes Setsql"));
+    SetSQL(ctx);
+    ctx.trace.ModoDepuracao(QStringLiteral("Depois Setsql"));
+    ctx.trace.cupomAtual = [&reader] { return reader.descricaoTrace(); };
+
+    try {
+        if (ctx.gst->SQLConnGST.isOpen() && ctx.frente->ZConnectFrtRtg.isOpen()) {
+            if (ajustaDataLog)
+                ajustaDataLog();
+
+            if (m_gates->ValidaIniciodeDia()) {
+                if (executaReprocessosDiarios)
+                    executaReprocessosDiarios();
+            } else {
+                ctx.view->setIniDiaVisivel(true);
+            }
+
+            reader.CliCupom.close();
+            ctx.trace.ModoDepuracao(QStringLiteral("Antes Open CliCupom"));
+            QString erro;
+            if (!reader.abreCliCupom(ctx, &erro))
+                throw std::runtime_error(erro.toStdString());
+            ctx.trace.ModoDepuracao(QStringLiteral("Depois Open CliCupom") + texto(ReaderSql::ZQryCupom()));
+            m_pendentesLidos = reader.CliCupom.recordCount();
+
+            if (!reader.CliCupom.isEmpty()) {
+                ctx.view->setProgresso(0, reader.CliCupom.recordCount());
+                QDate vDataIniDia;
+                int linha = 0;
+                for (bool ha = !reader.CliCupom.eof(); ha; ha = reader.proximo(ctx)) {
+                    ++linha;
+                    if (processaCupom(linha, &vDataIniDia, &fim) == Resultado::Fim)
+                        break;
+                }
+                ProcessoLimpaMemoria();
+            }
+        }
+    } catch (const std::exception& e) {
+        const QString msg = QString::fromLocal8Bit(e.what());
+        ctx.trace.ModoDepuracao(QStringLiteral("ExecutaFrenteRetag, Erro na leitura dos cupons: ") + msg);
+        ctx.log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("executaFrenteRetag"),
+                            QStringLiteral("Erro na leitura dos cupons"), QStringLiteral("Erro: ") + msg, QString(), 2,
+                            true);
+    }
+
+    // End of the run.
+    ctx.trace.cupomAtual = nullptr;
+    ctx.view->setInformacoes(QString());
+    ctx.view->setProgresso(0, 0);
+    ProcessoLimpaMemoria();
+    rollbackAbertas();
+    if (fim != Fim::Normal)
+        return fim;
+
+    ctx.trace.ModoDepuracao(QStringLiteral("2 - Mapa TipoProc "));
+    if (ExecutaFrtRtgMR)
+        ExecutaFrtRtgMR();
+    if (envioAnaliseCriticas)
+        envioAnaliseCriticas();
+    ctx.trace.ModoDepuracao(QStringLiteral("28 - Reprocessos agendados de cupom"));
+    if (executaReprocessoCupomAgendado)
+        executaReprocessoCupomAgendado();
+    if (atualizaVerificacao)
+        atualizaVerificacao();
+    return fim;
+}
+
+void CycleDriver::marcaLido()
+{
+    if (passos.AtualizaFlagCupom)
+        passos.AtualizaFlagCupom(1);
+}
+
+CycleDriver::DadosCfe CycleDriver::dadosCfe(SyncContext& ctx)
+{
+    const ClientDataset& cfe = ctx.reader.CliCFE;
+    DadosCfe d;
+    if (!cfe.isOpen() || cfe.eof())
+        return {0, QString(), QString(), QStringLiteral("0,00"), QStringLiteral("0,00"), 0};
+    d.numero = cfe.asString(QStringLiteral("CFE")).trimmed().toLongLong();
+    d.serieSat = cfe.asString(QStringLiteral("numero_SERIE_SAT"));
+    d.chaveAcesso = cfe.asString(QStringLiteral("Chave_acesso"));
+    d.pis = cfe.asString(QStringLiteral("PIS"));
+    if (d.pis.isEmpty())
+        d.pis = QStringLiteral("0,00");
+    d.cofins = cfe.asString(QStringLiteral("COFINS"));
+    if (d.cofins.isEmpty())
+        d.cofins = QStringLiteral("0,00");
+    d.chave = cfe.asString(QStringLiteral("PK_CFE")).trimmed().toLongLong();
+    return d;
+}
+
+CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia, Fim* fim)
+{
+    SyncContext& ctx = *m_ctx;
+    CouponReader& reader = ctx.reader;
+    const int loja = reader.codLoja();
+    const int pdv = reader.pdv();
+    const qint64 cupom = reader.nroCupom();
+    const QDateTime dataProc = reader.dataProc();
+
+    try {
+        // 1. The shutdown time ends the run at once.
+        if (executaFechamentoAutomatico && executaFechamentoAutomatico()) {
+            *fim = Fim::FechamentoAutomatico;
+            return Resultado::Fim;
+        }
+        // 2. No start of day: the coupon waits; one occurrence per coupon date met in the run.
+        if (!m_gates->ValidaIniciodeDia()) {
+            if (dataProc.date() != *vDataIniDia) {
+                *vDataIniDia = dataProc.date();
+                ctx.log.HandleError(0, dataProc, 0, 0, QStringLiteral("Início de dia"),
+                                    QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do "
+                                                   "movimento. Data do último início de dia: ") +
+                                        DateText::DateTimeToStr(m_gates->dtaAbreDia()),
+                                    QString(), QString(), 1, false);
+            }
+            return Resultado::Seguinte;
+        }
+        // 3. Unregistered PDV: read, not posted.
+        if (!m_gates->validaCadastroPDV(dataProc, loja, pdv)) {
+            marcaLido();
+            return Resultado::Seguinte;
+        }
+        // 4. Stock closing.
+        if (m_gates->BloqueiaFech(0, loja, dataProc)) {
+            ctx.log.HandleError(loja, dataProc, pdv, cupom, QStringLiteral("Fechamento de estoque."),
+                                QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de "
+                                               "Estoque."),
+                                QString(), QString(), 1, false);
+            ctx.trace.ModoDepuracao(QStringLiteral("5"));
+            marcaLido();
+            return Resultado::Seguinte;
+        }
+        // 5. Monthly financial closing.
+        if (m_gates->BloqueiaFechMensal(2, loja, ultimoDiaDoMes(dataProc.date()))) {
+            ctx.log.HandleError(loja, dataProc, pdv, cupom, QStringLiteral("Fechamento financeiro."),
+                                QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento "
+                                               "Financeiro."),
+                                QString(), QString(), 1, false);
+            ctx.trace.ModoDepuracao(QStringLiteral("51"));
+            marcaLido();
+            return Resultado::Seguinte;
+        }
+        // 6. On Oracle the session's user is marked as the integrator before every coupon.
+        ctx.trace.ModoDepuracao(QStringLiteral("Inicio While CliCupom"));
+        if (ctx.gst->BD == Engine::Oracle) {
+            DbConnection& erp = ctx.gst->SQLConnGST;
+            QSqlQuery q = erp.newQuery();
+            if (!erp.prepare(q, QStringList{QStringLiteral("begin"),
+                                            QStringLiteral(" SET_USUARIO.set_value_in_context('ONLINE'); "),
+                                            QStringLiteral("end;")}) ||
+                !erp.execWrite(q))
+                throw std::runtime_error(DbConnection::errorText(q.lastError()).toStdString());
+        }
+        // 7. Payment methods.
+        ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
+        if (passos.ProcessaCupomFinalizadora)
+            passos.ProcessaCupomFinalizadora();
+        ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadoraNF"));
+        if (passos.ProcessaCupomFinalizadoraNF)
+            passos.ProcessaCupomFinalizadoraNF();
+        // 8. Progress.
+        ctx.view->setProgresso(linha, reader.CliCupom.recordCount());
+        ctx.view->processEvents();
+        // 9. Already posted: only the flag is missing. A failed check leaves the coupon pending.
+        if (passos.existeTabSeqCupom) {
+            const std::optional<bool> existe = passos.existeTabSeqCupom();
+            if (!existe.has_value())
+                return Resultado::Seguinte;
+            if (*existe) {
+                marcaLido();
+                return Resultado::Seguinte;
+            }
+        }
+        // 10. Sales log, non-fiscal movements, items.
+        ctx.trace.ModoDepuracao(QStringLiteral("1-VerificaTabLogVenda"));
+        if (passos.VerificaTabLogVenda)
+            passos.VerificaTabLogVenda();
+        ctx.trace.ModoDepuracao(QStringLiteral("2-VerificaTabLogVenda"));
+        if (passos.ProcessaCuponsNaoFiscais)
+            passos.ProcessaCuponsNaoFiscais();
+        ctx.trace.ModoDepuracao(QStringLiteral("ProcessaItens"));
+        if (passos.ProcessaItens)
+            passos.ProcessaItens();
+        ctx.trace.ModoDepuracao(QStringLiteral("Fim ProcessaItens"));
+        // 11. A sale is posted to the finance; a cancellation reverses the sale it cancels.
+        const DadosCfe cfe = dadosCfe(ctx);
+        const bool cancelamento = reader.tipoOperacao() == QLatin1String("CANCELAMENTO");
+        if (!cancelamento) {
+            m_gates->PR_ValidaSequencialFinanceiro(dataProc, loja, pdv, cupom);
+            if (passos.CriaLogTransfTitularidade)
+                passos.CriaLogTransfTitularidade(dataProc, loja, pdv, cupom);
+            if (passos.ProcessaFinanceiro)
+                passos.ProcessaFinanceiro();
+        } else if (passos.ProcessaCancelamentoAnt) {
+            passos.ProcessaCancelamentoAnt(cupom, reader.cupomCancelado(), pdv, loja, dataProc, cfe.chaveAcesso,
+                                           reader.CliCFE.asString(QStringLiteral("CFE")));
+        }
+        // 12. Read on the point of sale.
+        ctx.Processo = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
+        marcaLido();
+        // 13. Registered in the ERP.
+        ctx.Processo = QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!");
+        if (passos.InsereTabSeqCupom)
+            passos.InsereTabSeqCupom(loja, pdv, cupom, cfe.numero, dataProc,
+                                     cancelamento ? QStringLiteral("S") : QStringLiteral("N"), FN_BuscaVersaoExe(), cfe);
+        // 14. Its electronic document is read too.
+        if (reader.CliCFE.isOpen() && !reader.CliCFE.isEmpty() && passos.AtualizaFlagCfe)
+            passos.AtualizaFlagCfe(1);
+        ctx.trace.ModoDepuracao(QStringLiteral("Depois Insere Tab_seq_cupom"));
+    } catch (const std::exception& e) {
+        // 17. The coupon failed: nothing of it stays open, it stays pending, the run goes on.
+        rollbackAbertas();
+        ctx.log.HandleError(loja, dataProc, pdv, cupom, nomeDaClasse(e),
+                            QStringLiteral("ExecutaFrenteRetag : ") + ctx.Processo, QString::fromLocal8Bit(e.what()),
+                            QString(), 2, true);
+    }
+    // 16. Switched off: the run ends after the coupon in hand.
+    if (!ctx.online) {
+        *fim = Fim::Desligado;
+        return Resultado::Fim;
+    }
+    return Resultado::Seguinte;
+}

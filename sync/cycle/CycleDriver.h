@@ -1,20 +1,88 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class SyncContext;
+class DayGates;
 
-// The cycle entry and what the engine needs of the reader around it.
-namespace CycleDriver {
-// Builds the reader's statement texts and reports each reading text to the debug trace.
-void SetSQL(SyncContext& ctx);
-// The SQL catalogue of the "SQL" tab: (description, statement) in the catalogue's order.
-QList<QPair<QString, QString>> catalogoSql(SyncContext& ctx);
-// One run over the pending work of the point of sale. `fechamentoAutomatico` tells whether the configured
-// shutdown time has been reached (checked before each coupon).
-void ExecutaFrenteRetaguarda(SyncContext& ctx, const std::function<bool()>& fechamentoAutomatico);
-} // namespace CycleDriver
+// One run of the sync cycle: the pending list through the gates and the posting steps, coupon by coupon,
+// each inside its own failure guard, then the follow-up jobs. The posting steps are plugged in by the
+// engine (and by tests, which can make one of them fail).
+class CycleDriver {
+public:
+    CycleDriver(SyncContext* ctx, DayGates* gates) : m_ctx(ctx), m_gates(gates) {}
+
+    // What the current coupon's electronic document says, as the register wants it.
+    struct DadosCfe {
+        qint64 numero = 0; // CFE as an integer, 0 when empty
+        QString serieSat;
+        QString chaveAcesso;
+        QString pis;    // "0,00" when empty
+        QString cofins; // "0,00" when empty
+        qint64 chave = 0; // PK_CFE, 0 when empty
+    };
+
+    // The steps of a coupon, in the order the run calls them.
+    struct Passos {
+        std::function<void()> ProcessaCupomFinalizadora;
+        std::function<void()> ProcessaCupomFinalizadoraNF;
+        // nullopt: the check itself failed; the coupon is left pending.
+        std::function<std::optional<bool>()> existeTabSeqCupom;
+        std::function<void()> VerificaTabLogVenda;
+        std::function<void()> ProcessaCuponsNaoFiscais;
+        std::function<void()> ProcessaItens;
+        std::function<void(const QDateTime&, int, int, qint64)> CriaLogTransfTitularidade;
+        std::function<void()> ProcessaFinanceiro;
+        std::function<void(qint64, qint64, int, int, const QDateTime&, const QString&, const QString&)>
+            ProcessaCancelamentoAnt;
+        std::function<void(int)> AtualizaFlagCupom;
+        std::function<void(int, int, qint64, qint64, const QDateTime&, const QString&, const QString&,
+                           const DadosCfe&)>
+            InsereTabSeqCupom;
+        std::function<void(int)> AtualizaFlagCfe;
+    } passos;
+
+    // The financial Parts' values reset at the start of every run (TipoFinalizadora, X).
+    std::function<void()> reiniciaValoresFinanceiros;
+    // The engine's side: the shutdown time, the log view's date, the follow-up jobs.
+    std::function<bool()> executaFechamentoAutomatico;
+    std::function<void()> ajustaDataLog;
+    std::function<void()> executaReprocessosDiarios;
+    std::function<void()> ExecutaFrtRtgMR;
+    std::function<void()> envioAnaliseCriticas;
+    std::function<void()> executaReprocessoCupomAgendado;
+    std::function<void()> atualizaVerificacao;
+
+    enum class Fim { Normal, Desligado, FechamentoAutomatico };
+
+    // The cycle entry: one run when the switch is on; an exception that escapes the run reaches only the
+    // debug trace.
+    void ExecutaFrenteRetaguarda();
+    Fim ExecutaFrenteRetag();
+
+    // Rows of the pending list that the last run read (0 when it read nothing): a backlog is drained when
+    // a run finds nothing.
+    int pendentesLidos() const { return m_pendentesLidos; }
+
+    // Builds the reader's statement texts and reports each reading text to the debug trace.
+    static void SetSQL(SyncContext& ctx);
+    // The SQL catalogue of the "SQL" tab: (description, statement) in the catalogue's order.
+    static QList<QPair<QString, QString>> catalogoSql();
+
+private:
+    enum class Resultado { Seguinte, Fim };
+    Resultado processaCupom(int linha, QDate* vDataIniDia, Fim* fim);
+    void marcaLido();
+    static DadosCfe dadosCfe(SyncContext& ctx);
+    void rollbackAbertas();
+
+    SyncContext* m_ctx;
+    DayGates* m_gates;
+    int m_pendentesLidos = 0;
+};

@@ -4,7 +4,9 @@
 #include "core/SyncContext.h"
 #include "core/SyncView.h"
 #include "data/TDMTabGST.h"
+#include "data/TDMTabFRENTE.h"
 #include "util/DateText.h"
+#include "util/xProcs.h"
 
 #include <QSqlQuery>
 
@@ -87,4 +89,214 @@ void DayGates::VerificaRegraIntegraFrente(int pLoja)
     m_ctx->log.HandleError(pLoja, QDateTime::currentDateTime(), 0, 0,
                            QStringLiteral("Erro Verificar Tipo Integração Frente"), QString(),
                            QStringLiteral("Erro:") + erro, QString(), 2, false);
+}
+
+QDateTime DayGates::diaZero()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+bool DayGates::validaCadastroPDV(const QDateTime& data, int loja, int pdv)
+{
+    const QString chave = xProcs::intZero(loja, 3) + xProcs::intZero(pdv, 3);
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    QSqlQuery QryBuscaCadPdv = erp.newQuery();
+    if (erp.prepare(QryBuscaCadPdv, QStringList{QStringLiteral("SELECT COUNT(*) AS QTD_REG"),
+                                                QStringLiteral("FROM TAB_PDV"),
+                                                QStringLiteral("WHERE TAB_PDV.COD_LOJA     = :COD_LOJA AND"),
+                                                QStringLiteral("             TAB_PDV.COD_PDVINT = :NUM_PDV")})) {
+        QryBuscaCadPdv.bindValue(QStringLiteral(":COD_LOJA"), loja);
+        QryBuscaCadPdv.bindValue(QStringLiteral(":NUM_PDV"), pdv);
+        if (erp.exec(QryBuscaCadPdv) && QryBuscaCadPdv.next()) {
+            if (QryBuscaCadPdv.value(0).toInt() >= 1)
+                return true;
+            if (!m_ctx->vListaPDVSemCadastro.contains(chave)) {
+                m_ctx->vListaPDVSemCadastro << chave;
+                m_ctx->log.HandleError(loja, data, pdv, 0, QStringLiteral("Validação Cadastro de PDV"),
+                                       QStringLiteral("PDV ") + QString::number(pdv) +
+                                           QStringLiteral(" não cadastrado na loja ") + QString::number(loja),
+                                       QStringLiteral("O movimento deste PDV não será processado até que seja "
+                                                      "cadastrado."),
+                                       QString(), 1, false);
+            }
+            return false;
+        }
+    }
+    m_ctx->log.HandleError(loja, data, pdv, 0, QStringLiteral("Validação Cadastro de PDV"),
+                           QStringLiteral("Erro na procedure de validação de cadastro de PDV."),
+                           DbConnection::errorText(QryBuscaCadPdv.lastError()), QString(), 2, true);
+    return true;
+}
+
+bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data)
+{
+    static const char* const colunas[] = {"DTA_FECH_EST ", "DTA_FECH_FIS ", "DTA_FECH_FIN "};
+    static const char* const rotulos[] = {"Data Fechamento Estoque: ", "Data Fechamento Fiscal: ",
+                                          "Data Fechamento Financeiro: "};
+    if (tipo < 0 || tipo > 2)
+        return false;
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    QSqlQuery q = m_ctx->gst->CriaSQLQry();
+    if (!erp.prepare(q, QStringList{QStringLiteral("SELECT "), QString::fromLatin1(colunas[tipo]),
+                                    QStringLiteral("FROM "), QStringLiteral("TAB_LOJA "), QStringLiteral("WHERE "),
+                                    QStringLiteral("COD_LOJA = :COD_LOJA ")})) {
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BloqueiaFech"),
+                               QStringLiteral("Erro na function BloqueiaFech"),
+                               QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2, true);
+        return false;
+    }
+    q.bindValue(QStringLiteral(":COD_LOJA"), loja);
+    if (!erp.exec(q)) {
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BloqueiaFech"),
+                               QStringLiteral("Erro na function BloqueiaFech"),
+                               QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2, true);
+        return false;
+    }
+    const QString armazenado = q.next() ? q.value(0).toString() : QString();
+    if (armazenado.isEmpty())
+        return false;
+    if (tipo != 0 && armazenado == QLatin1String("30/12/1899"))
+        return false;
+    bool ok = false;
+    QDateTime fechamento = DateText::StrToDateTime(Scrambling::Decrypt2(armazenado), &ok);
+    if (!ok)
+        fechamento = diaZero();
+    if (!(data < fechamento))
+        return false;
+    m_ctx->view->mensagemAlerta(QString::fromLatin1(rotulos[tipo]) + DateText::DateTimeToStr(fechamento) +
+                                QStringLiteral("\n") + QStringLiteral("Data Lançamento: ") +
+                                DateText::DateTimeToStr(data));
+    return true;
+}
+
+bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes)
+{
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    QSqlQuery q = m_ctx->gst->CriaSQLQry();
+    QStringList sql;
+    if (tipo == 2)
+        sql = QStringList{QStringLiteral("SELECT "),      QStringLiteral("  MAX(DTA_FECHAMENTO) AS DTA_FECHAMENTO "),
+                          QStringLiteral("FROM "),        QStringLiteral("  TAB_FECHAMENTO "),
+                          QStringLiteral("WHERE "),       QStringLiteral("  COD_LOJA = :COD_LOJA "),
+                          QStringLiteral("AND "),         QStringLiteral("  TIPO_FECHA = 2 "),
+                          QStringLiteral("AND "),         QStringLiteral("  DTA_FECHAMENTO >= :DTA_FECHAMENTO ")};
+    else
+        sql = QStringList{QStringLiteral("SELECT "),      QStringLiteral("  DTA_FECHAMENTO "),
+                          QStringLiteral("FROM "),        QStringLiteral("  TAB_FECHAMENTO "),
+                          QStringLiteral("WHERE "),       QStringLiteral("  COD_LOJA = :COD_LOJA "),
+                          QStringLiteral("AND "),         tipo == 1 ? QStringLiteral("  TIPO_FECHA = 1 ")
+                                                                    : QStringLiteral("  TIPO_FECHA = 3 "),
+                          QStringLiteral("AND "),         QStringLiteral("  DTA_FECHAMENTO = :DTA_FECHAMENTO ")};
+    if (erp.prepare(q, sql)) {
+        q.bindValue(QStringLiteral(":COD_LOJA"), loja);
+        q.bindValue(QStringLiteral(":DTA_FECHAMENTO"), ultimoDiaMes);
+        if (erp.exec(q)) {
+            if (!q.next() || q.isNull(0))
+                return false;
+            const QDate fechamento = q.value(0).toDate();
+            if (!fechamento.isValid() || fechamento == diaZero().date())
+                return false;
+            // The month end of an empty date.
+            return tipo != 2 || ultimoDiaMes != QDate(1899, 12, 31);
+        }
+    }
+    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BloqueiaFechMensal"),
+                           QStringLiteral("Erro na function BloqueiaFechMensal"),
+                           QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2, true);
+    return false;
+}
+
+QDateTime DayGates::DataUltimaInventario(int loja)
+{
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    QSqlQuery q = m_ctx->gst->CriaSQLQry();
+    if (erp.prepare(q, QStringList{QStringLiteral("SELECT "), QStringLiteral("MAX(DTA_INVENTARIO) AS DTA_INVENTARIO "),
+                                   QStringLiteral("FROM "), QStringLiteral("TAB_INVENTARIO "), QStringLiteral("WHERE "),
+                                   QStringLiteral("COD_LOJA = :COD_LOJA ")})) {
+        q.bindValue(QStringLiteral(":COD_LOJA"), loja);
+        if (erp.exec(q)) {
+            if (!q.next() || q.isNull(0))
+                return diaZero();
+            const QVariant v = q.value(0);
+            return v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+        }
+    }
+    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("DataUltimaInventario"),
+                           QStringLiteral("Erro na function DataUltimaInventario"),
+                           QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2, true);
+    return diaZero();
+}
+
+bool DayGates::ValidaDtaIniOper(int loja, const QDate& dataVenda)
+{
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    QSqlQuery QryCGCLoja = erp.newQuery();
+    QString erro;
+    if (erp.prepare(QryCGCLoja, QStringList{QStringLiteral("SELECT TAB_LOJA.COD_LOJA,"),
+                                            QStringLiteral("       TAB_LOJA.NUM_CGC,"),
+                                            QStringLiteral("       TAB_LOJA.DES_LOJA,"),
+                                            QStringLiteral("       TAB_LOJA.DES_FANTASIA,"),
+                                            QStringLiteral("       TAB_LOJA.NUM_VER_BD_R,"),
+                                            QStringLiteral("       TAB_LOJA.DTA_INI_OPER"),
+                                            QStringLiteral("  FROM TAB_LOJA"),
+                                            QStringLiteral("WHERE TAB_LOJA.COD_LOJA =:PCOD_LOJA")})) {
+        QryCGCLoja.bindValue(QStringLiteral(":PCOD_LOJA"), loja);
+        if (erp.exec(QryCGCLoja)) {
+            if (!QryCGCLoja.next())
+                return false;
+            QString texto;
+            bool ok = false;
+            if (Scrambling::DecryptDate(QryCGCLoja.value(5).toString(), &texto)) {
+                const QDate inicio = DateText::StrToDateTime(texto, &ok).date();
+                if (ok)
+                    return inicio > dataVenda;
+            }
+            erro = QStringLiteral("'%1' não é uma data válida").arg(texto.isEmpty() ? QryCGCLoja.value(5).toString()
+                                                                                    : texto);
+        } else {
+            erro = DbConnection::errorText(QryCGCLoja.lastError());
+        }
+    } else {
+        erro = DbConnection::errorText(QryCGCLoja.lastError());
+    }
+    m_ctx->log.HandleError(loja, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Valida Data Ini Operação"),
+                           QStringLiteral("Erro na Rotina Valida Data Ini Operação"), erro, QString(), 2, false);
+    return true;
+}
+
+void DayGates::PR_ValidaSequencialFinanceiro(const QDateTime& data, int loja, int pdv, qint64 cupom)
+{
+    DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
+    QSqlQuery qrValidaSeqFin = frente.newQuery();
+    if (frente.prepare(qrValidaSeqFin,
+                       QStringList{QStringLiteral("SELECT DATA"), QStringLiteral("     , CUPOM"),
+                                   QStringLiteral("\t , NUM_SEQ_FIN"), QStringLiteral("     , NUMERO_LOJA"),
+                                   QStringLiteral("     , PDV"), QStringLiteral("     , COUNT(*) as QUANTIDADE"),
+                                   QStringLiteral("FROM   financeiro"), QStringLiteral("where  DATA        =:pDATA "),
+                                   QStringLiteral("and    CUPOM       =:pCUPOM "),
+                                   QStringLiteral("and    NUMERO_LOJA =:pLOJA"),
+                                   QStringLiteral("and    PDV         =:pPDV  "), QStringLiteral("group "),
+                                   QStringLiteral("    by  DATA"), QStringLiteral("     , CUPOM"),
+                                   QStringLiteral("\t , NUM_SEQ_FIN"), QStringLiteral("     , NUMERO_LOJA"),
+                                   QStringLiteral("     , PDV")})) {
+        qrValidaSeqFin.bindValue(QStringLiteral(":pDATA"), data);
+        qrValidaSeqFin.bindValue(QStringLiteral(":pCUPOM"), cupom);
+        qrValidaSeqFin.bindValue(QStringLiteral(":pLOJA"), loja);
+        qrValidaSeqFin.bindValue(QStringLiteral(":pPDV"), pdv);
+        if (frente.exec(qrValidaSeqFin)) {
+            while (qrValidaSeqFin.next()) {
+                if (qrValidaSeqFin.value(5).toInt() > 1)
+                    m_ctx->log.HandleError(loja, data, pdv, cupom, QStringLiteral("Sequencial do Financeiro Repetido"),
+                                           QStringLiteral("Sequencial do Financeiro Repetido"),
+                                           QStringLiteral("Sequencial ") + qrValidaSeqFin.value(2).toString() +
+                                               QStringLiteral(" está duplicado no Frente para esse cupom."),
+                                           QString(), 4, false);
+            }
+            return;
+        }
+    }
+    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0,
+                           QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + QStringLiteral("QSqlError"),
+                           QStringLiteral("PR_ValidaSequencialFinanceiro "),
+                           DbConnection::errorText(qrValidaSeqFin.lastError()), QString(), 2, true);
 }

@@ -1,0 +1,94 @@
+#include "cycle/CouponReader.h"
+
+#include "core/SyncContext.h"
+#include "cycle/ReaderSql.h"
+#include "data/TDMTabFRENTE.h"
+#include "util/DateText.h"
+
+#include <QSqlQuery>
+
+bool CouponReader::abreCliCupom(SyncContext& ctx, QString* erro)
+{
+    if (!CliCupom.open(ctx.frente->ZConnectFrtRtg, ReaderSql::ZQryCupom())) {
+        *erro = CliCupom.lastError();
+        return false;
+    }
+    CliCupom.first();
+    if (!CliCupom.eof())
+        CliCupomAfterScroll(ctx);
+    return true;
+}
+
+bool CouponReader::proximo(SyncContext& ctx)
+{
+    if (!CliCupom.next())
+        return false;
+    CliCupomAfterScroll(ctx);
+    return true;
+}
+
+void CouponReader::CliCupomAfterScroll(SyncContext& ctx)
+{
+    DbConnection& frente = ctx.frente->ZConnectFrtRtg;
+    const QVariantMap params{{QStringLiteral(":pCUPOM"), nroCupom()},
+                             {QStringLiteral(":pPDV"), pdv()},
+                             {QStringLiteral(":pLOJA"), codLoja()},
+                             {QStringLiteral(":pDATA"), dataProc()}};
+    QVariantMap paramsItens = params;
+    paramsItens.insert(QStringLiteral(":pDATA"), dataProc().date());
+
+    struct Detalhe {
+        ClientDataset* dataset;
+        QStringList sql;
+        const QVariantMap* params;
+        const char* titulo;
+    };
+    const QStringList cfe{QStringLiteral("    SELECT "),
+                          QStringLiteral("     Coalesce(cfe.PK_CFE,'') as PK_CFE"),
+                          QStringLiteral("    , Coalesce(Cfe.CFE,'') as CFE"),
+                          QStringLiteral("    , coalesce(Cfe.Chave_acesso,'') as Chave_acesso"),
+                          QStringLiteral("    , coalesce(Cfe.cofins,'') as COFINS"),
+                          QStringLiteral("    , coalesce(cfe.PIS,'') as PIS"),
+                          QStringLiteral("    , coalesce(Cfe.numero_SERIE_SAT,'') as numero_SERIE_SAT"),
+                          QStringLiteral("    , coalesce(Cfe.Status,'') as Status"),
+                          QStringLiteral("    from cfe "),
+                          QStringLiteral("    WHERE cfe.cupom                        =:pCUPOM"),
+                          QStringLiteral("    AND   cfe.numero_loja                  =:pLOJA"),
+                          QStringLiteral("    AND   cfe.PDV                          =:pPDV"),
+                          QStringLiteral("    AND   Date_Format(Cfe.DATA,'%d/%m/%Y') = Date_Format(:pDATA,'%d/%m/%Y')")};
+    const Detalhe detalhes[] = {
+        {&CliItens, ReaderSql::ZQryItens(), &paramsItens, "CliCupomAfterScroll CliItens"},
+        {&CliSelFinc, ReaderSql::QrySelFinc(), &params, "CliCupomAfterScroll CliSelFinc"},
+        {&CliSelFinc2, ReaderSql::QrySelFinc2(), &params, "CliCupomAfterScroll CliSelFinc2"},
+        {&CliCupomFinalizadoras, ReaderSql::QryCupomFinalizadoras(), &params,
+         "CliCupomAfterScroll CliCupomFinalizadoras"},
+        {&CliCupomFinalizadorasNF, ReaderSql::QryCupomFinalizadorasNF(), &params,
+         "CliCupomAfterScroll CliCupomFinalizadorasNF"},
+        {&CliCFE, cfe, &params, "CliCupomAfterScroll qrCFE"},
+    };
+    for (const Detalhe& d : detalhes) {
+        d.dataset->close();
+        if (!d.dataset->open(frente, d.sql, *d.params)) {
+            const QString erro = d.dataset->lastError();
+            d.dataset->close();
+            ctx.log.HandleError(codLoja(), dataProc(), pdv(), nroCupom(), QString::fromUtf8(d.titulo), erro,
+                                QString(), QString(), 2, true);
+        } else {
+            d.dataset->first();
+        }
+    }
+}
+
+void CouponReader::fechaCupomEItens()
+{
+    CliCupom.close();
+    CliItens.close();
+}
+
+QString CouponReader::descricaoTrace() const
+{
+    if (CliCupom.eof())
+        return {};
+    return QStringLiteral(" || Data: ") + DateText::DateTimeToStr(dataProc()) + QStringLiteral(" PDV: ") +
+           QString::number(pdv()) + QStringLiteral(" Cupom: ") + QString::number(nroCupom());
+}

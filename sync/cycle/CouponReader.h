@@ -1,0 +1,41 @@
+#pragma once
+
+#include "db/ClientDataset.h"
+
+class SyncContext;
+
+// The point-of-sale reader: the pending list CliCupom and the six datasets of its current coupon, held in
+// memory. Moving the list to a row reopens the detail datasets for that coupon (CliCupomAfterScroll).
+class CouponReader {
+public:
+    ClientDataset CliCupom;               // pending coupons and non-fiscal movements, at most 100
+    ClientDataset CliItens;               // the coupon's items
+    ClientDataset CliSelFinc;             // its payment rows, empty values replaced
+    ClientDataset CliSelFinc2;            // its non-fiscal movement
+    ClientDataset CliCupomFinalizadoras;  // its payment rows as stored
+    ClientDataset CliCupomFinalizadorasNF; // its non-fiscal rows other than cash registers
+    ClientDataset CliCFE;                 // its electronic fiscal document, empty when none
+    ClientDataset CliMR;                  // pending daily summaries (opened by the daily summary)
+
+    // Opens the pending list and scrolls to its first row. false + *erro on failure.
+    bool abreCliCupom(SyncContext& ctx, QString* erro);
+    // Moves to the next pending row and reopens its details; false at the end of the list.
+    bool proximo(SyncContext& ctx);
+    // Reopens the six detail datasets of the current pending row; a dataset that cannot be reopened stays
+    // closed and its failure is recorded.
+    void CliCupomAfterScroll(SyncContext& ctx);
+    // Closes the pending list and the items (switching online).
+    void fechaCupomEItens();
+
+    // The current pending row's key values.
+    int codLoja() const { return CliCupom.asInteger(QStringLiteral("CodLoja")); }
+    int pdv() const { return CliCupom.asInteger(QStringLiteral("Pdv")); }
+    qint64 nroCupom() const { return CliCupom.asLargeInt(QStringLiteral("NroCupom")); }
+    QDateTime dataProc() const { return CliCupom.asDateTime(QStringLiteral("DataProc")); }
+    QString tipoOperacao() const { return CliCupom.asString(QStringLiteral("TIPO_OPERACAO")); }
+    qint64 cupomCancelado() const { return CliCupom.asLargeInt(QStringLiteral("CUPOM_CANCELADO")); }
+    int numFuncao() const { return CliCupom.asInteger(QStringLiteral("NUM_FUNCAO")); }
+    QString numCpfNfx() const { return CliCupom.asString(QStringLiteral("NUM_CPF_NFX")); }
+    // " || Data: ... PDV: ... Cupom: ..." for the debug trace; empty when the list has no current row.
+    QString descricaoTrace() const;
+};
