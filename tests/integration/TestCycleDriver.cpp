@@ -1,0 +1,304 @@
+// The cycle's own rules, with recording steps plugged in: the order of the steps, the gates, the failure
+// guard, the early ends and the follow-up jobs. The gates and the reader work on real databases.
+
+#include "RecordingSyncView.h"
+#include "TestSupport.h"
+
+#include "config/KorvaConfig.h"
+#include "config/Scrambling.h"
+#include "core/SyncContext.h"
+#include "cycle/CycleDriver.h"
+#include "cycle/DayGates.h"
+#include "data/TDMTabFRENTE.h"
+#include "data/TDMTabGST.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+class TestCycleDriver : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    TestSupport::ServerInfo m_maria;
+    std::unique_ptr<TDMTabGST> m_gst;
+    std::unique_ptr<TDMTabFRENTE> m_frente;
+    std::unique_ptr<RecordingSyncView> m_view;
+    std::unique_ptr<SyncContext> m_ctx;
+    std::unique_ptr<DayGates> m_gates;
+    std::unique_ptr<CycleDriver> m_driver;
+    QStringList m_calls;    // "step:coupon"
+    QStringList m_followUp; // follow-up jobs run
+    QList<qint64> m_marked; // coupons whose flag was set
+
+    void exec(DbConnection& c, const QString& sql)
+    {
+        QSqlQuery q = c.newQuery();
+        if (!q.exec(sql))
+            QFAIL(qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
+    }
+    void erp(const QString& sql) { exec(m_gst->SQLConnGST, sql); }
+    void pos(const QString& sql) { exec(m_frente->ZConnectFrtRtg, sql); }
+
+    int count(DbConnection& c, const QString& sql)
+    {
+        QSqlQuery q = c.newQuery();
+        return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    void addCoupon(int cupom, const QDateTime& data, int pdv = 1, const QString& tipo = QStringLiteral("VENDA"))
+    {
+        pos(QStringLiteral("INSERT INTO cupom (DATA, NUMERO_LOJA, PDV, CUPOM, CUPOM_CANCELADO, TIPO_OPERACAO, LV) "
+                           "VALUES ('%1', 1, %2, %3, 0, '%4', 0)")
+                .arg(data.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                .arg(pdv)
+                .arg(cupom)
+                .arg(tipo));
+    }
+
+    QString step(const char* name) const
+    {
+        return QString::fromLatin1(name) + QLatin1Char(':') + QString::number(m_ctx->reader.nroCupom());
+    }
+
+    void wire()
+    {
+        CycleDriver::Passos& p = m_driver->passos;
+        p.ProcessaCupomFinalizadora = [this] { m_calls << step("Finalizadora"); };
+        p.ProcessaCupomFinalizadoraNF = [this] { m_calls << step("FinalizadoraNF"); };
+        p.existeTabSeqCupom = [this]() -> std::optional<bool> {
+            m_calls << step("existe");
+            return false;
+        };
+        p.VerificaTabLogVenda = [this] { m_calls << step("LogVenda"); };
+        p.ProcessaCuponsNaoFiscais = [this] { m_calls << step("NaoFiscais"); };
+        p.ProcessaItens = [this] { m_calls << step("Itens"); };
+        p.CriaLogTransfTitularidade = [this](const QDateTime&, int, int, qint64) { m_calls << step("Titularidade"); };
+        p.ProcessaFinanceiro = [this] { m_calls << step("Financeiro"); };
+        p.ProcessaCancelamentoAnt = [this](qint64, qint64, int, int, const QDateTime&, const QString&,
+                                           const QString&) { m_calls << step("Cancelamento"); };
+        p.AtualizaFlagCupom = [this](int) { m_marked << m_ctx->reader.nroCupom(); };
+        p.InsereTabSeqCupom = [this](int, int, qint64 cupom, qint64 numero, const QDateTime&, const QString& cancelado,
+                                     const QString&, const CycleDriver::DadosCfe& cfe) {
+            m_calls << QStringLiteral("Seq:%1:%2:%3:%4:%5").arg(cupom).arg(numero).arg(cancelado, cfe.pis).arg(cfe.chave);
+        };
+        p.AtualizaFlagCfe = [this](int) { m_calls << step("FlagCfe"); };
+        m_driver->ExecutaFrtRtgMR = [this] { m_followUp << QStringLiteral("MR"); };
+        m_driver->envioAnaliseCriticas = [this] { m_followUp << QStringLiteral("Email"); };
+        m_driver->executaReprocessoCupomAgendado = [this] { m_followUp << QStringLiteral("Agendados"); };
+        m_driver->atualizaVerificacao = [this] { m_followUp << QStringLiteral("Heartbeat"); };
+        m_driver->executaFechamentoAutomatico = [] { return false; };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        m_maria = *TestSupport::mariaDbServer();
+    }
+
+    void init()
+    {
+        QString error;
+        const QString posDb = TestSupport::freshPosDatabase(&error);
+        QVERIFY2(!posDb.isEmpty(), qPrintable(error));
+        const QString erpFile = TestSupport::freshErpDatabase(&error);
+        QVERIFY2(!erpFile.isEmpty(), qPrintable(error));
+        QVERIFY(KorvaConfig::write(m_dir.filePath(QStringLiteral("KORVA.XML")),
+                                   {{1, QStringLiteral("localhost")},
+                                    {5, erpFile},
+                                    {13, QStringLiteral("SYSDBA")},
+                                    {44, m_maria.host},
+                                    {45, posDb},
+                                    {47, m_maria.user},
+                                    {48, m_maria.password},
+                                    {77, QString::number(m_maria.port)}},
+                                   &error));
+        m_gst = std::make_unique<TDMTabGST>();
+        m_frente = std::make_unique<TDMTabFRENTE>();
+        m_gst->configFolder = m_frente->configFolder = m_dir.path();
+        QVERIFY(m_gst->ConectaBD(0));
+        QVERIFY(m_frente->ConectaBD());
+        m_view = std::make_unique<RecordingSyncView>();
+        m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), m_view.get());
+        m_ctx->online = true;
+        m_gates = std::make_unique<DayGates>(m_ctx.get());
+        m_driver = std::make_unique<CycleDriver>(m_ctx.get(), m_gates.get());
+        m_calls.clear();
+        m_followUp.clear();
+        m_marked.clear();
+        wire();
+
+        const QString abreDia = Scrambling::Encrypt2(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) +
+                                                     QStringLiteral(" 06:00:00"));
+        erp(QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA, DTA_ABRE_DIA) "
+                           "VALUES (1, 'LOJA', '11222333000181', 'N', '%1')")
+                .arg(abreDia));
+        erp(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 1)"));
+        QString loadError;
+        QVERIFY2(Lojas::abreCliLoja(*m_ctx, &loadError), qPrintable(loadError));
+    }
+
+    void cleanup()
+    {
+        m_driver.reset();
+        m_gates.reset();
+        m_ctx.reset();
+        m_gst.reset();
+        m_frente.reset();
+    }
+
+    void postsEveryCouponInOrder()
+    {
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        addCoupon(10, hoje);
+        addCoupon(11, hoje.addSecs(60), 1, QStringLiteral("CANCELAMENTO"));
+        pos(QStringLiteral("INSERT INTO cfe (DATA, NUMERO_LOJA, PDV, CUPOM, CFE, Chave_acesso, PIS, COFINS, "
+                           "numero_SERIE_SAT, LV) VALUES ('%1', 1, 1, 10, '000123', '35261211222333000181590001', "
+                           "'1,50', '', '900001', 0)")
+                .arg(hoje.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        QCOMPARE(m_calls,
+                 QStringList({"Finalizadora:10", "FinalizadoraNF:10", "existe:10", "LogVenda:10", "NaoFiscais:10",
+                              "Itens:10", "Titularidade:10", "Financeiro:10", "Seq:10:123:N:1,50:1", "FlagCfe:10",
+                              "Finalizadora:11", "FinalizadoraNF:11", "existe:11", "LogVenda:11", "NaoFiscais:11",
+                              "Itens:11", "Cancelamento:11", "Seq:11:0:S:0,00:0"}));
+        QCOMPARE(m_marked, QList<qint64>({10, 11}));
+        QCOMPARE(m_followUp, QStringList({"MR", "Email", "Agendados", "Heartbeat"}));
+        QCOMPARE(m_driver->pendentesLidos(), 2);
+    }
+
+    void emptyListGoesStraightToFollowUps()
+    {
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        QVERIFY(m_calls.isEmpty());
+        QCOMPARE(m_followUp, QStringList({"MR", "Email", "Agendados", "Heartbeat"}));
+    }
+
+    // A step that throws on the third of five coupons: the third stays pending with an occurrence naming
+    // the step, the others are posted, the follow-up jobs run.
+    void failureGuard()
+    {
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        for (int c = 1; c <= 5; ++c)
+            addCoupon(c, hoje.addSecs(c));
+        m_driver->passos.ProcessaFinanceiro = [this] {
+            if (m_ctx->reader.nroCupom() == 3) {
+                m_ctx->Processo = QStringLiteral("PROCESSANDO FINANCEIRO");
+                throw std::runtime_error("falha simulada");
+            }
+        };
+        m_driver->ExecutaFrenteRetag();
+        QCOMPARE(m_marked, QList<qint64>({1, 2, 4, 5}));
+        QCOMPARE(count(m_gst->SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE "
+                                                         "NUM_CUPOM_FISCAL = 3 AND NUM_TIPO = 2 AND DES_TEXTO = "
+                                                         "'ExecutaFrenteRetag : PROCESSANDO FINANCEIRO' AND "
+                                                         "DES_EXCECAO = 'falha simulada' AND "
+                                                         "DES_TITULO = 'std::runtime_error'")),
+                 1);
+        QCOMPARE(m_followUp.size(), 4);
+    }
+
+    void failedSequenceCheckLeavesCouponPending()
+    {
+        addCoupon(7, QDateTime(QDate::currentDate(), QTime(8, 0)));
+        m_driver->passos.existeTabSeqCupom = []() -> std::optional<bool> { return std::nullopt; };
+        m_driver->ExecutaFrenteRetag();
+        QVERIFY(m_marked.isEmpty());
+        QVERIFY(!m_calls.contains(QStringLiteral("Itens:7")));
+    }
+
+    void alreadyRegisteredIsOnlyMarked()
+    {
+        addCoupon(8, QDateTime(QDate::currentDate(), QTime(8, 0)));
+        m_driver->passos.existeTabSeqCupom = []() -> std::optional<bool> { return true; };
+        m_driver->ExecutaFrenteRetag();
+        QCOMPARE(m_marked, QList<qint64>({8}));
+        QVERIFY(!m_calls.contains(QStringLiteral("Itens:8")));
+    }
+
+    // No start of day: nothing is posted and one occurrence is recorded per coupon date of the run.
+    void startOfDayBlock()
+    {
+        erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = '%1'")
+                .arg(Scrambling::Encrypt2(QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy")) +
+                                          QStringLiteral(" 23:59:00"))));
+        for (int c = 1; c <= 30; ++c)
+            addCoupon(c, QDateTime(QDate::currentDate().addDays(c <= 15 ? -1 : 0), QTime(10, 0).addSecs(c)));
+        m_driver->ExecutaFrenteRetag();
+        QVERIFY(m_calls.isEmpty());
+        QVERIFY(m_marked.isEmpty());
+        QCOMPARE(count(m_gst->SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE "
+                                                         "DES_TITULO = 'Início de dia'")),
+                 2);
+        QVERIFY(m_view->iniDia.contains(true));
+    }
+
+    void gatesMarkWithoutPosting_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("titulo");
+        QTest::newRow("unregistered PDV") << QString() << QStringLiteral("Validação Cadastro de PDV");
+        QTest::newRow("stock closing")
+            << QStringLiteral("UPDATE TAB_LOJA SET DTA_FECH_EST = '%1'")
+                   .arg(Scrambling::Encrypt2(QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy")) +
+                                             QStringLiteral(" 00:00:00")))
+            << QStringLiteral("Fechamento de estoque.");
+        QTest::newRow("financial month closed")
+            << QStringLiteral("INSERT INTO TAB_FECHAMENTO (COD_LOJA, TIPO_FECHA, DTA_FECHAMENTO) VALUES (1, 2, '%1')")
+                   .arg(QDate(QDate::currentDate().year(), QDate::currentDate().month(),
+                              QDate::currentDate().daysInMonth())
+                            .toString(QStringLiteral("yyyy-MM-dd")))
+            << QStringLiteral("Fechamento financeiro.");
+    }
+    void gatesMarkWithoutPosting()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, titulo);
+        if (setup.isEmpty())
+            addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)), 9); // PDV 9 is not in TAB_PDV
+        else {
+            erp(setup);
+            addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)));
+        }
+        m_driver->ExecutaFrenteRetag();
+        QCOMPARE(m_marked, QList<qint64>({20}));
+        QVERIFY(!m_calls.contains(QStringLiteral("Itens:20")));
+        QCOMPARE(count(m_gst->SQLConnGST,
+                       QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = '%1'").arg(titulo)),
+                 1);
+    }
+
+    void switchedOffMidRunSkipsFollowUps()
+    {
+        for (int c = 1; c <= 3; ++c)
+            addCoupon(c, QDateTime(QDate::currentDate(), QTime(9, 0)).addSecs(c));
+        m_driver->passos.ProcessaItens = [this] {
+            m_calls << step("Itens");
+            if (m_ctx->reader.nroCupom() == 2)
+                m_ctx->online = false;
+        };
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Desligado);
+        QCOMPARE(m_marked, QList<qint64>({1, 2}));
+        QVERIFY(m_followUp.isEmpty());
+    }
+
+    void shutdownTimeEndsTheRun()
+    {
+        for (int c = 1; c <= 3; ++c)
+            addCoupon(c, QDateTime(QDate::currentDate(), QTime(9, 0)).addSecs(c));
+        int chamadas = 0;
+        m_driver->executaFechamentoAutomatico = [&] { return ++chamadas >= 2; };
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::FechamentoAutomatico);
+        QCOMPARE(m_marked, QList<qint64>({1}));
+        QVERIFY(m_followUp.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCycleDriver)
+#include "TestCycleDriver.moc"
