@@ -1,6 +1,7 @@
 // TAV_VARNO_SYNC: the window by default; --headless runs the same engine on the console.
 
 #include "core/SingleInstanceGuard.h"
+#include "db/FirebirdShutdown.h"
 #include "shell/GuiMain.h"
 #include "shell/HeadlessRunner.h"
 #include "ui/TMensagemSistema.h"
@@ -43,7 +44,9 @@ int main(int argc, char** argv)
             QTextStream(stderr) << mensagemJaAberto << '\n';
             return 3;
         }
-        return runHeadless(app, options);
+        const int rc = runHeadless(app, options);
+        shutdownFirebirdClient();
+        return rc;
     }
 
     QApplication app(argc, argv);
@@ -52,5 +55,7 @@ int main(int argc, char** argv)
         TMensagemSistema::MensagemInformacao(mensagemJaAberto);
         return 0;
     }
-    return runGui(app, app.arguments().mid(1));
+    const int rc = runGui(app, app.arguments().mid(1));
+    shutdownFirebirdClient();
+    return rc;
 }

@@ -55,6 +55,7 @@ public:
         QTextStream out(stdout);
         out << QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) << "  " << text << '\n';
         out.flush();
+        std::fflush(stdout); // a supervisor or a pipe reads the lines as they come
     }
 
 private:
@@ -68,6 +69,19 @@ void onSignal(int)
 {
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// The Firebird client library installs its own SIGINT/SIGTERM handlers when it is loaded, which shut the
+// embedded engine down under the program's feet. Ours go in again once the connections are open, so a
+// signal runs the program's own closing sequence instead.
+void instalaSinais()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
 }
 #endif
 
@@ -178,6 +192,9 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
                              app.exit(1);
                              return;
                          }
+#ifdef Q_OS_UNIX
+                         instalaSinais();
+#endif
                          ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
                          engine->pedirOnline(true);
                          if (options.once)
@@ -214,12 +231,7 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
             [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
             fechar(0, false);
         });
-        struct sigaction sa = {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &sa, nullptr);
-        sigaction(SIGTERM, &sa, nullptr);
+        instalaSinais();
     }
 #endif
 

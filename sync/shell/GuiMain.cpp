@@ -1,0 +1,38 @@
+#include "shell/GuiMain.h"
+
+#include "shell/GuiSession.h"
+#include "shell/TFrmPrincipal.h"
+#include "ui/TMensagemSistema.h"
+
+#include <QApplication>
+
+int runGui(QApplication& app, const QStringList& args) {
+    QString configFolder;
+    QString iniPath;
+    for (int i = 0; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--config"))
+            configFolder = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--settings"))
+            iniPath = args.at(i + 1);
+    }
+
+    QApplication::setApplicationDisplayName(QString());
+    app.setApplicationName(QStringLiteral("Varno Sync"));
+    QString erroEstilo;
+    if (!GuiSession::aplicaEstilo(app, &erroEstilo))
+        TMensagemSistema::Mensagem(QStringLiteral("Erro"),
+                                   QStringLiteral("Não foi possível aplicar o estilo visual: ") + erroEstilo,
+                                   TMensagemSistema::IconError);
+    // The program lives in the tray while hidden; only the closing sequence ends it.
+    app.setQuitOnLastWindowClosed(false);
+
+    GuiSession session(configFolder, iniPath);
+    int exitCode = 0;
+    QObject::connect(session.window(), &TFrmPrincipal::encerrarPrograma, &app, [&app, &exitCode](int code) {
+        exitCode = code;
+        app.exit(code);
+    });
+    session.start(args);
+    const int rc = app.exec();
+    return rc != 0 ? rc : exitCode;
+}

@@ -1,0 +1,80 @@
+#include "shell/QueuedSyncView.h"
+
+#include "shell/TFrmPrincipal.h"
+#include "ui/TMensagemSistema.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+QueuedSyncView::QueuedSyncView(TFrmPrincipal* window) : m_window(window) {}
+
+bool QueuedSyncView::onUiThread() const {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+template <typename F> void QueuedSyncView::post(F&& f) {
+    TFrmPrincipal* window = m_window.data();
+    if (window == nullptr)
+        return;
+    if (onUiThread()) {
+        f(window);
+        return;
+    }
+    // The window is the call's context: a call still queued when the window goes away is dropped.
+    QMetaObject::invokeMethod(
+        window, [window, f = std::forward<F>(f)] { f(window); }, Qt::QueuedConnection);
+}
+
+void QueuedSyncView::setInformacoes(const QString& text) {
+    post([text](TFrmPrincipal* w) { w->setInformacoes(text); });
+}
+
+void QueuedSyncView::setProgresso(int value, int maximum) {
+    post([value, maximum](TFrmPrincipal* w) { w->setProgresso(value, maximum); });
+}
+
+void QueuedSyncView::setIniDiaVisivel(bool visible) {
+    post([visible](TFrmPrincipal* w) { w->setIniDiaVisivel(visible); });
+}
+
+void QueuedSyncView::setOnlineSwitchEnabled(bool enabled) {
+    post([enabled](TFrmPrincipal* w) { w->setOnlineSwitchEnabled(enabled); });
+}
+
+void QueuedSyncView::processEvents() {
+    // From the engine thread there is nothing to do: the window's messages run on their own thread, and
+    // running the engine's queue here would start queued engine work in the middle of a run.
+    if (onUiThread())
+        QCoreApplication::processEvents();
+}
+
+void QueuedSyncView::debugLine(const QString& line) {
+    post([line](TFrmPrincipal* w) { w->adicionaLinhaDepuracao(line); });
+}
+
+namespace {
+
+// The box belongs to the UI thread; from the engine thread the call waits there for the answer.
+void showBox(const QString& title, const QString& text, int flags) {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        TMensagemSistema::Mensagem(title, text, flags);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { TMensagemSistema::Mensagem(title, text, flags); },
+        Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+void QueuedSyncView::mensagemAlerta(const QString& text) {
+    showBox(QStringLiteral("Alerta"), text, TMensagemSistema::IconWarning);
+}
+
+void QueuedSyncView::mensagemErro(const QString& text) {
+    showBox(QStringLiteral("Erro"), text, TMensagemSistema::IconError);
+}
+
+void QueuedSyncView::mensagemInformacao(const QString& text) {
+    showBox(QStringLiteral("Informação"), text, TMensagemSistema::IconInformation);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/SyncView.h"
+
+#include <QPointer>
+
+class TFrmPrincipal;
+
+// The main window as the engine sees it. The engine calls from its own thread; every call is handed to
+// the UI thread. Status, progress and debug lines are queued and the engine goes on at once; a message box
+// waits for the operator's answer (the engine thread blocks, the window stays alive). Calls made on the
+// UI thread itself act directly.
+class QueuedSyncView : public SyncView {
+public:
+    explicit QueuedSyncView(TFrmPrincipal* window);
+
+    void setInformacoes(const QString& text) override;
+    void setProgresso(int value, int maximum) override;
+    void setIniDiaVisivel(bool visible) override;
+    void setOnlineSwitchEnabled(bool enabled) override;
+    void processEvents() override;
+    void mensagemAlerta(const QString& text) override;
+    void mensagemErro(const QString& text) override;
+    void mensagemInformacao(const QString& text) override;
+    void debugLine(const QString& line) override;
+
+private:
+    template <typename F> void post(F&& f);
+    bool onUiThread() const;
+
+    QPointer<TFrmPrincipal> m_window;
+};

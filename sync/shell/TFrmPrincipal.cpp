@@ -1,0 +1,1032 @@
+#include "shell/TFrmPrincipal.h"
+
+#include "core/SettingsFile.h"
+#include "core/StartupStop.h"
+#include "core/SyncContext.h"
+#include "core/SyncEngine.h"
+#include "core/Version.h"
+#include "shell/LogTableModel.h"
+#include "shell/ToggleSwitch.h"
+#include "ui/TMensagemSistema.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcJanela, "varno.janela")
+
+const QString kTituloJanela = QStringLiteral("Varno Sync");
+const QString kAguardando = QStringLiteral("Aguardando término de processos");
+const QString kMascaraData = QStringLiteral("99/99/9999;_");
+constexpr int kEsperaMs = 100;
+
+// The filter edit takes upper case only: the grid's search compares with the upper-cased column.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// Hour and minute of the automatic shutdown: digits only, at most two. The shutdown compares the texts
+// with the clock, so whatever else a settings file holds is dropped rather than shown.
+QString apenasDoisDigitos(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,2}$"));
+    const QString t = text.trimmed();
+    return digits.match(t).hasMatch() ? t : QString();
+}
+
+QPlainTextEdit* criaMemo(QWidget* parent) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    return memo;
+}
+
+} // namespace
+
+TFrmPrincipal::TFrmPrincipal(const QString& iniPath, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_iniPath(iniPath), m_vColunaFiltroLog(QStringLiteral("NUM_CUPOM_FISCAL")) {
+    setObjectName(QStringLiteral("TFrmPrincipal"));
+    setWindowTitle(kTituloJanela);
+    setWindowIcon(QIcon(QStringLiteral(":/varno/icons/varno-sync-256.png")));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(criaBarraSuperior());
+
+    pcAbas = new QTabWidget(this);
+    pcAbas->setObjectName(QStringLiteral("pcAbas"));
+    pcAbas->setDocumentMode(false);
+    pcAbas->addTab(criaAbaPrincipal(), QStringLiteral("Principal"));
+    pcAbas->addTab(criaAbaDepuracao(), QStringLiteral("Modo Depuração"));
+    pcAbas->addTab(criaAbaProcessos(), QStringLiteral("Processos"));
+    pcAbas->addTab(criaAbaMonitoramento(), QStringLiteral("Monitoramento/SQL"));
+    auto* centro = new QWidget(this);
+    centro->setObjectName(QStringLiteral("areaCentral"));
+    auto* centroLayout = new QVBoxLayout(centro);
+    centroLayout->setContentsMargins(10, 8, 10, 6);
+    centroLayout->addWidget(pcAbas);
+    layout->addWidget(centro, 1);
+    layout->addWidget(criaBarraInferior());
+
+    criaBandeja();
+
+    m_esperaTimer = new QTimer(this);
+    m_esperaTimer->setInterval(kEsperaMs);
+    connect(m_esperaTimer, &QTimer::timeout, this, &TFrmPrincipal::verificaTerminoProcessos);
+
+    setFixedSize(1080, 680);
+}
+
+TFrmPrincipal::~TFrmPrincipal() = default;
+
+// ---------------------------------------------------------------------------------------------------------
+// Building the window
+
+QWidget* TFrmPrincipal::criaBarraSuperior() {
+    auto* barra = new QWidget(this);
+    barra->setObjectName(QStringLiteral("barraSuperior"));
+    // Room for the start-of-day label, so the tabs do not move when it appears.
+    barra->setFixedHeight(64);
+    auto* layout = new QHBoxLayout(barra);
+    layout->setContentsMargins(14, 8, 14, 8);
+    layout->setSpacing(14);
+
+    tsOnline = new ToggleSwitch(barra);
+    tsOnline->setObjectName(QStringLiteral("tsOnline"));
+    tsOnline->setStateCaptions(QStringLiteral("Online"), QStringLiteral("Offline"));
+    connect(tsOnline, &ToggleSwitch::toggled, this, &TFrmPrincipal::tsOnlineClick);
+    layout->addWidget(tsOnline, 0, Qt::AlignVCenter);
+
+    auto* centro = new QWidget(barra);
+    auto* centroLayout = new QVBoxLayout(centro);
+    centroLayout->setContentsMargins(0, 0, 0, 0);
+    centroLayout->setSpacing(3);
+    lblInformacoes = new QLabel(centro);
+    lblInformacoes->setObjectName(QStringLiteral("lblInformacoes"));
+    lblInformacoes->setAlignment(Qt::AlignCenter);
+    lblInformacoes->setTextFormat(Qt::PlainText);
+    // One line: a long status text is cut, it never grows the bar.
+    lblInformacoes->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblIniDia = new QLabel(QStringLiteral("Início de dia não realizado. "), centro);
+    lblIniDia->setObjectName(QStringLiteral("lblIniDia"));
+    lblIniDia->setAlignment(Qt::AlignCenter);
+    lblIniDia->setToolTip(QStringLiteral("Clique duplo para mais informações"));
+    lblIniDia->setVisible(false);
+    lblIniDia->installEventFilter(this);
+    ProgressBar1 = new QProgressBar(centro);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedHeight(8);
+    centroLayout->addWidget(lblInformacoes);
+    centroLayout->addWidget(lblIniDia, 0, Qt::AlignHCenter);
+    centroLayout->addWidget(ProgressBar1);
+    layout->addWidget(centro, 1);
+
+    lblVersao = new QLabel(QStringLiteral("Versão "), barra);
+    lblVersao->setObjectName(QStringLiteral("lblVersao"));
+    lblVersao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(lblVersao, 0, Qt::AlignVCenter);
+    return barra;
+}
+
+QWidget* TFrmPrincipal::criaAbaPrincipal() {
+    tbsPrincipal = new QWidget(this);
+    auto* outer = new QVBoxLayout(tbsPrincipal);
+    outer->setContentsMargins(6, 6, 6, 6);
+    auto* interno = new QTabWidget(tbsPrincipal);
+    outer->addWidget(interno);
+
+    auto* logs = new QWidget(interno);
+    auto* layout = new QVBoxLayout(logs);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+
+    auto* filtros = new QHBoxLayout;
+    filtros->setSpacing(10);
+
+    auto* dataBox = new QGroupBox(QStringLiteral("Data:"), logs);
+    auto* dataLayout = new QHBoxLayout(dataBox);
+    cpDataLog = new QDateEdit(QDate::currentDate(), dataBox);
+    cpDataLog->setObjectName(QStringLiteral("cpDataLog"));
+    cpDataLog->setCalendarPopup(true);
+    cpDataLog->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    cpDataLog->setMinimumWidth(120);
+    connect(cpDataLog, &QDateEdit::dateChanged, this, &TFrmPrincipal::cpDataLogChange);
+    dataLayout->addWidget(cpDataLog);
+    filtros->addWidget(dataBox);
+
+    auto* filtroBox = new QGroupBox(QStringLiteral("Filtro:"), logs);
+    auto* filtroLayout = new QHBoxLayout(filtroBox);
+    lblFiltroLogSelec = new QLabel(QStringLiteral("Cupom Fiscal:"), filtroBox);
+    lblFiltroLogSelec->setObjectName(QStringLiteral("lblFiltroLogSelec"));
+    lblFiltroLogSelec->setToolTip(QStringLiteral("Clique na coluna a qual deseja filtrar."));
+    lblFiltroLogSelec->setMinimumWidth(96);
+    edtFiltroLog = new QLineEdit(filtroBox);
+    edtFiltroLog->setObjectName(QStringLiteral("edtFiltroLog"));
+    edtFiltroLog->setValidator(new UpperCaseValidator(edtFiltroLog));
+    edtFiltroLog->setClearButtonEnabled(true);
+    edtFiltroLog->setMinimumWidth(180);
+    connect(edtFiltroLog, &QLineEdit::textChanged, this, &TFrmPrincipal::edtFiltroLogChange);
+    filtroLayout->addWidget(lblFiltroLogSelec);
+    filtroLayout->addWidget(edtFiltroLog, 1);
+    filtros->addWidget(filtroBox, 1);
+
+    rgTipoLog = new QGroupBox(QStringLiteral("Tipo de Log:"), logs);
+    rgTipoLog->setObjectName(QStringLiteral("rgTipoLog"));
+    auto* tipoLayout = new QHBoxLayout(rgTipoLog);
+    tipoLayout->setSpacing(12);
+    rgTipoLogButtons = new QButtonGroup(rgTipoLog);
+    const QStringList tipos = {QStringLiteral("Todos"), QStringLiteral("Aviso Varno"), QStringLiteral("Erro Varno"),
+                               QStringLiteral("Aviso Frente"), QStringLiteral("Erro Frente")};
+    for (int i = 0; i < tipos.size(); ++i) {
+        auto* radio = new QRadioButton(tipos.at(i), rgTipoLog);
+        rgTipoLogButtons->addButton(radio, i);
+        tipoLayout->addWidget(radio);
+    }
+    rgTipoLogButtons->button(0)->setChecked(true);
+    connect(rgTipoLogButtons, &QButtonGroup::idClicked, this, &TFrmPrincipal::rgTipoLogClick);
+    filtros->addWidget(rgTipoLog);
+    layout->addLayout(filtros);
+
+    m_logModel = new LogTableModel(this);
+    dbgLog = new QTableView(logs);
+    dbgLog->setObjectName(QStringLiteral("dbgLog"));
+    dbgLog->setModel(m_logModel);
+    dbgLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgLog->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgLog->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgLog->setAlternatingRowColors(true);
+    dbgLog->setWordWrap(false);
+    dbgLog->verticalHeader()->setVisible(false);
+    dbgLog->verticalHeader()->setDefaultSectionSize(24);
+    dbgLog->horizontalHeader()->setSectionsClickable(true);
+    dbgLog->horizontalHeader()->setHighlightSections(false);
+    dbgLog->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    dbgLog->horizontalHeader()->setToolTip(QStringLiteral("Clique na coluna a qual deseja filtrar."));
+    const int larguras[LogTableModel::ColumnCount] = {150, 140, 52, 108, 52, 118, 180, 320, 320, 320};
+    for (int c = 0; c < LogTableModel::ColumnCount; ++c)
+        dbgLog->setColumnWidth(c, larguras[c]);
+    connect(dbgLog->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFrmPrincipal::dbgLogTitleClick);
+    layout->addWidget(dbgLog, 1);
+
+    interno->addTab(logs, QStringLiteral("Log´s"));
+    return tbsPrincipal;
+}
+
+QWidget* TFrmPrincipal::criaAbaDepuracao() {
+    tbsDepuracao = new QWidget(this);
+    auto* layout = new QVBoxLayout(tbsDepuracao);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+
+    auto* linha = new QHBoxLayout;
+    auto* opcoes = new QGroupBox(QStringLiteral("Opções de Depuração: "), tbsDepuracao);
+    auto* opcoesLayout = new QHBoxLayout(opcoes);
+    opcoesLayout->setSpacing(18);
+    CB_ModoDepuracao = new QCheckBox(QStringLiteral("Ativar modo depuração?"), opcoes);
+    CB_ModoDepuracao->setObjectName(QStringLiteral("CB_ModoDepuracao"));
+    CB_depuraArquivo = new QCheckBox(QStringLiteral("Depurar por arquivo?"), opcoes);
+    CB_depuraArquivo->setObjectName(QStringLiteral("CB_depuraArquivo"));
+    CB_depuraArquivo->setEnabled(false);
+    opcoesLayout->addWidget(CB_ModoDepuracao);
+    opcoesLayout->addWidget(CB_depuraArquivo);
+    opcoesLayout->addStretch(1);
+    linha->addWidget(opcoes, 1);
+
+    auto* passo = new QGroupBox(tbsDepuracao);
+    auto* passoLayout = new QHBoxLayout(passo);
+    chkDepStep = new QCheckBox(QStringLiteral("Step-By-Step"), passo);
+    chkDepStep->setObjectName(QStringLiteral("chkDepStep"));
+    chkDepStep->setEnabled(false);
+    btnDepAvancar = new QPushButton(QStringLiteral("Avançar"), passo);
+    btnDepAvancar->setObjectName(QStringLiteral("btnDepAvancar"));
+    btnDepAvancar->setEnabled(false);
+    passoLayout->addWidget(chkDepStep);
+    passoLayout->addWidget(btnDepAvancar);
+    linha->addWidget(passo);
+    layout->addLayout(linha);
+
+    connect(CB_ModoDepuracao, &QCheckBox::toggled, this, &TFrmPrincipal::CB_ModoDepuracaoClick);
+    connect(CB_depuraArquivo, &QCheckBox::toggled, this, &TFrmPrincipal::enviaModoDepuracao);
+    connect(chkDepStep, &QCheckBox::toggled, this, &TFrmPrincipal::enviaModoDepuracao);
+    connect(btnDepAvancar, &QPushButton::clicked, this, &TFrmPrincipal::btnDepAvancarClick);
+
+    memoDepuracao = criaMemo(tbsDepuracao);
+    memoDepuracao->setObjectName(QStringLiteral("memoDepuracao"));
+    // An unattended program left in debug mode for days must not fill the memory with old lines.
+    memoDepuracao->setMaximumBlockCount(20000);
+    layout->addWidget(memoDepuracao, 1);
+
+    auto* rodape = new QHBoxLayout;
+    auto* nota = new QLabel(QStringLiteral("*Atenção: Opção utilizada somente por desenvolvedores da vestrimond."),
+                            tbsDepuracao);
+    nota->setObjectName(QStringLiteral("lblNotaDepuracao"));
+    rodape->addWidget(nota, 1);
+    btnLimparMemoDep = new QPushButton(QStringLiteral("Limpar"), tbsDepuracao);
+    btnLimparMemoDep->setObjectName(QStringLiteral("btnLimparMemoDep"));
+    btnLimparMemoDep->setToolTip(QStringLiteral("Limpar LOG"));
+    connect(btnLimparMemoDep, &QPushButton::clicked, memoDepuracao, &QPlainTextEdit::clear);
+    rodape->addWidget(btnLimparMemoDep);
+    layout->addLayout(rodape);
+    return tbsDepuracao;
+}
+
+QWidget* TFrmPrincipal::criaAbaProcessos() {
+    tbsProcessos = new QWidget(this);
+    auto* outer = new QVBoxLayout(tbsProcessos);
+    outer->setContentsMargins(6, 6, 6, 6);
+    pcProcessos = new QTabWidget(tbsProcessos);
+    pcProcessos->setObjectName(QStringLiteral("pcProcessos"));
+    pcProcessos->addTab(new QWidget(pcProcessos), QStringLiteral("Reprocessamento"));
+    pcProcessos->addTab(new QWidget(pcProcessos), QStringLiteral("Manutenção"));
+    pcProcessos->addTab(criaAbaParametros(), QStringLiteral("Parâmetros"));
+    outer->addWidget(pcProcessos);
+    return tbsProcessos;
+}
+
+QWidget* TFrmPrincipal::criaAbaParametros() {
+    auto* pagina = new QWidget(this);
+    auto* layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+
+    auto* inicio = new QGroupBox(pagina);
+    auto* inicioLayout = new QVBoxLayout(inicio);
+    chkIniOnline = new QCheckBox(QStringLiteral("Iniciar Online?"), inicio);
+    chkIniOnline->setObjectName(QStringLiteral("chkIniOnline"));
+    chkIniMinimizado = new QCheckBox(QStringLiteral("Iniciar Minimizado ?"), inicio);
+    chkIniMinimizado->setObjectName(QStringLiteral("chkIniMinimizado"));
+    inicioLayout->addWidget(chkIniOnline);
+    inicioLayout->addWidget(chkIniMinimizado);
+
+    auto* outros = new QGroupBox(pagina);
+    auto* outrosLayout = new QVBoxLayout(outros);
+    auto* emailLinha = new QHBoxLayout;
+    chkEnviaEmail = new QCheckBox(QStringLiteral("Encaminhar analise de críticas a Vestrimond?"), outros);
+    chkEnviaEmail->setObjectName(QStringLiteral("chkEnviaEmail"));
+    btnTestarEnvio = new QPushButton(QStringLiteral("Testar envio"), outros);
+    btnTestarEnvio->setObjectName(QStringLiteral("btnTestarEnvio"));
+    btnTestarEnvio->setEnabled(false);
+    // TODO: send the test e-mail once the critical-analysis mail is in place; until then the button only
+    // follows its check box.
+    connect(chkEnviaEmail, &QCheckBox::toggled, btnTestarEnvio, &QPushButton::setEnabled);
+    emailLinha->addWidget(chkEnviaEmail);
+    emailLinha->addWidget(btnTestarEnvio);
+    emailLinha->addStretch(1);
+    chkLeChequeCMC7 = new QCheckBox(QStringLiteral("Leitura de cheque por CMC7 ?"), outros);
+    chkLeChequeCMC7->setObjectName(QStringLiteral("chkLeChequeCMC7"));
+    outrosLayout->addLayout(emailLinha);
+    outrosLayout->addWidget(chkLeChequeCMC7);
+
+    auto* fechar = new QGroupBox(QStringLiteral("Fechar Aplicação"), pagina);
+    auto* fecharLayout = new QHBoxLayout(fechar);
+    fecharLayout->setSpacing(8);
+    TsDesligar = new ToggleSwitch(fechar);
+    TsDesligar->setObjectName(QStringLiteral("TsDesligar"));
+    auto* desligarAs = new QLabel(QStringLiteral("Desligar as :"), fechar);
+    auto* horaValidator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), fechar);
+    nbHora = new QLineEdit(fechar);
+    nbHora->setObjectName(QStringLiteral("nbHora"));
+    nbMin = new QLineEdit(fechar);
+    nbMin->setObjectName(QStringLiteral("nbMin"));
+    for (QLineEdit* e : {nbHora, nbMin}) {
+        e->setMaxLength(2);
+        e->setValidator(horaValidator);
+        e->setAlignment(Qt::AlignCenter);
+        e->setFixedWidth(44);
+        connect(e, &QLineEdit::textChanged, this, &TFrmPrincipal::enviaFechamentoAutomatico);
+    }
+    fecharLayout->addWidget(TsDesligar);
+    fecharLayout->addSpacing(8);
+    fecharLayout->addWidget(desligarAs);
+    fecharLayout->addWidget(nbHora);
+    fecharLayout->addWidget(new QLabel(QStringLiteral(":"), fechar));
+    fecharLayout->addWidget(nbMin);
+    fecharLayout->addStretch(1);
+    connect(TsDesligar, &ToggleSwitch::toggled, this, &TFrmPrincipal::TsDesligarClick);
+
+    auto* colunas = new QHBoxLayout;
+    colunas->setSpacing(12);
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addWidget(inicio);
+    esquerda->addWidget(fechar);
+    esquerda->addStretch(1);
+    auto* direita = new QVBoxLayout;
+    direita->addWidget(outros);
+    direita->addStretch(1);
+    colunas->addLayout(esquerda, 1);
+    colunas->addLayout(direita, 1);
+    layout->addLayout(colunas);
+    layout->addStretch(1);
+    return pagina;
+}
+
+QWidget* TFrmPrincipal::criaAbaMonitoramento() {
+    tbsMonitoramento = new QWidget(this);
+    auto* outer = new QVBoxLayout(tbsMonitoramento);
+    outer->setContentsMargins(6, 6, 6, 6);
+    pcMonitoramento = new QTabWidget(tbsMonitoramento);
+    pcMonitoramento->setObjectName(QStringLiteral("pcMonitoramento"));
+    outer->addWidget(pcMonitoramento);
+
+    auto* monitor = new QWidget(pcMonitoramento);
+    auto* monitorLayout = new QVBoxLayout(monitor);
+    monitorLayout->setContentsMargins(8, 8, 8, 8);
+    chkMonitorBD = new QCheckBox(QStringLiteral("Monitorar Atividade do Banco de Dados"), monitor);
+    chkMonitorBD->setObjectName(QStringLiteral("chkMonitorBD"));
+    connect(chkMonitorBD, &QCheckBox::toggled, this, &TFrmPrincipal::chkMonitorBDClick);
+    memoMonitor = criaMemo(monitor);
+    memoMonitor->setObjectName(QStringLiteral("memoMonitor"));
+    memoMonitor->setMaximumBlockCount(20000);
+    btnLimparMonit = new QPushButton(QStringLiteral("Limpar Logs"), monitor);
+    btnLimparMonit->setObjectName(QStringLiteral("btnLimparMonit"));
+    connect(btnLimparMonit, &QPushButton::clicked, memoMonitor, &QPlainTextEdit::clear);
+    monitorLayout->addWidget(chkMonitorBD);
+    monitorLayout->addWidget(memoMonitor, 1);
+    auto* monitorBotoes = new QHBoxLayout;
+    monitorBotoes->addStretch(1);
+    monitorBotoes->addWidget(btnLimparMonit);
+    monitorLayout->addLayout(monitorBotoes);
+    pcMonitoramento->addTab(monitor, QStringLiteral("Monitoramento"));
+
+    auto* sql = new QWidget(pcMonitoramento);
+    auto* sqlLayout = new QVBoxLayout(sql);
+    sqlLayout->setContentsMargins(8, 8, 8, 8);
+    auto* grupos = new QHBoxLayout;
+    auto* referencia = new QGroupBox(QStringLiteral("Referência"), sql);
+    auto* referenciaLayout = new QVBoxLayout(referencia);
+    grdSQL = new QTableWidget(0, 1, referencia);
+    grdSQL->setObjectName(QStringLiteral("grdSQL"));
+    grdSQL->setHorizontalHeaderLabels({QStringLiteral("Descrição")});
+    grdSQL->setColumnWidth(0, 230);
+    grdSQL->horizontalHeader()->setStretchLastSection(true);
+    grdSQL->verticalHeader()->setVisible(false);
+    grdSQL->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdSQL->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdSQL->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdSQL->setFixedWidth(290);
+    connect(grdSQL, &QTableWidget::currentCellChanged, this, &TFrmPrincipal::grdSQLCurrentChanged);
+    referenciaLayout->addWidget(grdSQL);
+    auto* valor = new QGroupBox(QStringLiteral("Valor"), sql);
+    auto* valorLayout = new QVBoxLayout(valor);
+    memoSQL = criaMemo(valor);
+    memoSQL->setObjectName(QStringLiteral("memoSQL"));
+    valorLayout->addWidget(memoSQL);
+    grupos->addWidget(referencia);
+    grupos->addWidget(valor, 1);
+    sqlLayout->addLayout(grupos, 1);
+    auto* sqlBotoes = new QHBoxLayout;
+    sqlBotoes->addStretch(1);
+    btnAtualizarSQL = new QPushButton(QStringLiteral("Atualizar"), sql);
+    btnAtualizarSQL->setObjectName(QStringLiteral("btnAtualizarSQL"));
+    BtnCopiarSQL = new QPushButton(QStringLiteral("Copiar SQL"), sql);
+    BtnCopiarSQL->setObjectName(QStringLiteral("BtnCopiarSQL"));
+    connect(btnAtualizarSQL, &QPushButton::clicked, this, &TFrmPrincipal::btnAtualizarSQLClick);
+    connect(BtnCopiarSQL, &QPushButton::clicked, this, &TFrmPrincipal::BtnCopiarSQLClick);
+    sqlBotoes->addWidget(btnAtualizarSQL);
+    sqlBotoes->addWidget(BtnCopiarSQL);
+    sqlLayout->addLayout(sqlBotoes);
+    pcMonitoramento->addTab(sql, QStringLiteral("SQL"));
+    return tbsMonitoramento;
+}
+
+QWidget* TFrmPrincipal::criaBarraInferior() {
+    auto* barra = new QWidget(this);
+    barra->setObjectName(QStringLiteral("barraInferior"));
+    auto* layout = new QVBoxLayout(barra);
+    layout->setContentsMargins(8, 4, 8, 6);
+    layout->setSpacing(0);
+    auto* sistema = new QLabel(QStringLiteral("Integração Sync - iTavarix ERP"), barra);
+    sistema->setObjectName(QStringLiteral("lblSistema"));
+    sistema->setAlignment(Qt::AlignCenter);
+    auto* site = new QLabel(QStringLiteral("www.vestrimond.com.br"), barra);
+    site->setObjectName(QStringLiteral("lblSite"));
+    site->setAlignment(Qt::AlignCenter);
+    layout->addWidget(sistema);
+    layout->addWidget(site);
+    return barra;
+}
+
+void TFrmPrincipal::criaBandeja() {
+    TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+    TrayIcon1->setToolTip(QStringLiteral("Varno Zanthus"));
+    auto* menu = new QMenu(this);
+    QAction* abrir = menu->addAction(QStringLiteral("Abrir"));
+    connect(abrir, &QAction::triggered, this, &TFrmPrincipal::Abrir1Click);
+    TrayIcon1->setContextMenu(menu);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick) // TrayIcon1DblClick
+            Abrir1Click();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Engine
+
+void TFrmPrincipal::setEngine(SyncEngine* engine) {
+    m_engine = engine;
+    if (engine == nullptr)
+        return;
+    connect(engine, &SyncEngine::startupFinished, this, &TFrmPrincipal::onStartupFinished);
+    connect(engine, &SyncEngine::logRows, this, &TFrmPrincipal::onLogRows);
+    connect(engine, &SyncEngine::runFinished, this, &TFrmPrincipal::verificaTerminoProcessos);
+    connect(engine, &SyncEngine::fechamentoAutomaticoAtingido, this, [this] {
+        m_vFechamentoAutomatico = true;
+        FormClose(); // also while the window sits in the tray
+    });
+    connect(engine, &SyncEngine::closingFinished, this, &TFrmPrincipal::onClosingFinished);
+    connect(engine, &SyncEngine::encerrar, this, [this](const StartupStop& stop) {
+        mostraParada(stop, QString());
+        emit encerrarPrograma(1);
+    });
+    connect(engine, &SyncEngine::monitorLine, this, [this](const QString& line) {
+        memoMonitor->appendPlainText(line);
+        memoMonitor->verticalScrollBar()->setValue(memoMonitor->verticalScrollBar()->maximum());
+    });
+    connect(engine, &SyncEngine::sqlCatalogue, this, &TFrmPrincipal::onSqlCatalogue);
+    connect(this, &TFrmPrincipal::pesquisaLogSolicitada, engine, &SyncEngine::setFiltroLog, Qt::QueuedConnection);
+
+    // Step-by-step: "Avançar" is usable exactly while a trace point waits for it. The hook runs on the
+    // waiting engine thread.
+    QPointer<TFrmPrincipal> self(this);
+    engine->context().trace.aguardandoMudou = [self](bool aguardando) {
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, aguardando] {
+                    if (self)
+                        self->btnDepAvancar->setEnabled(aguardando);
+                },
+                Qt::QueuedConnection);
+    };
+}
+
+SyncEngine* TFrmPrincipal::engine() const {
+    return m_engine.data();
+}
+
+void TFrmPrincipal::FormCreate(const QStringList& args) {
+    leParametroExecutavel(args);
+
+    const QString versao = FN_BuscaVersaoExe();
+    lblVersao->setText(QStringLiteral("Versão ") + versao);
+
+    pcAbas->setCurrentIndex(0);
+    lblInformacoes->clear();
+    m_vFechamentoAutomatico = false;
+    m_vExecFechamento = false;
+    btnAtualizarSQL->setEnabled(true);
+    BtnCopiarSQL->setEnabled(true);
+    {
+        const QSignalBlocker block(cpDataLog);
+        cpDataLog->setDate(QDate::currentDate());
+    }
+
+    if (m_engine)
+        QMetaObject::invokeMethod(m_engine.data(), &SyncEngine::startup, Qt::QueuedConnection);
+}
+
+void TFrmPrincipal::leParametroExecutavel(const QStringList& args) {
+    for (const QString& a : args) {
+        if (a == QLatin1String("-d")) {
+            CB_ModoDepuracao->setChecked(true);
+            CB_depuraArquivo->setChecked(true);
+        }
+    }
+}
+
+void TFrmPrincipal::onStartupFinished(bool ok, const StartupStop& stop, const QString& errorTitle,
+                                      const QString& errorDetail) {
+    if (!ok) {
+        mostraParada(stop, errorTitle);
+        if (!errorDetail.isEmpty())
+            TMensagemSistema::Mensagem(kTituloJanela, errorDetail, TMensagemSistema::Ok);
+        emit encerrarPrograma(1);
+        return;
+    }
+    setWindowTitle(kTituloJanela);
+    LeIni();
+    m_iniciado = true;
+    if (const QScreen* tela = screen())
+        move(tela->availableGeometry().center() - rect().center());
+    if (chkIniMinimizado->isChecked())
+        Pr_minimizar();
+    else
+        show();
+    FormShow();
+    pesquisaLogOnline();
+}
+
+void TFrmPrincipal::mostraParada(const StartupStop& stop, const QString& errorTitle) {
+    switch (stop.box) {
+    case StartupStop::Box::Alerta:
+        TMensagemSistema::MensagemAlerta(stop.message);
+        break;
+    case StartupStop::Box::Erro:
+        TMensagemSistema::Mensagem(errorTitle.isEmpty() ? QStringLiteral("Erro") : errorTitle, stop.message,
+                                   TMensagemSistema::IconError);
+        break;
+    case StartupStop::Box::None:
+        break;
+    }
+}
+
+void TFrmPrincipal::FormShow() {
+    setWindowTitle(kTituloJanela);
+    if (chkIniOnline->isChecked())
+        tsOnline->setChecked(true);
+    else if (m_engine)
+        m_engine->pedirOnline(false); // offline: the instance heartbeat every 3 minutes
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Settings file
+
+void TFrmPrincipal::LeIni() {
+    ParametrosIni p;
+    p.hora = nbHora->text();
+    p.minuto = nbMin->text();
+    p.botao = TsDesligar->isChecked();
+    p.iniAutomatico = chkIniOnline->isChecked();
+    p.enviaEmail = chkEnviaEmail->isChecked();
+    p.leChequeCMC7 = chkLeChequeCMC7->isChecked();
+    p.iniMinimizado = chkIniMinimizado->isChecked();
+    if (!SettingsFile::LeIni(m_iniPath, &p)) {
+        ParametrizarFecharAutomatico();
+        return;
+    }
+
+    nbHora->setText(apenasDoisDigitos(p.hora));
+    nbMin->setText(apenasDoisDigitos(p.minuto));
+    if (p.botao) {
+        nbHora->setEnabled(false);
+        nbMin->setEnabled(false);
+        TsDesligar->setChecked(true);
+    } else {
+        nbHora->setEnabled(true);
+        nbMin->setEnabled(true);
+        TsDesligar->setChecked(false);
+    }
+    ParametrizarFecharAutomatico();
+
+    chkIniOnline->setChecked(p.iniAutomatico);
+    chkEnviaEmail->setChecked(p.enviaEmail);
+    chkLeChequeCMC7->setChecked(p.leChequeCMC7);
+    chkIniMinimizado->setChecked(p.iniMinimizado);
+
+    if (m_engine) {
+        const QString pasta = p.pastaServico;
+        QPointer<SyncEngine> engine = m_engine;
+        QMetaObject::invokeMethod(
+            engine.data(),
+            [engine, pasta] {
+                if (engine)
+                    engine->pastaServico = pasta;
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TFrmPrincipal::ParametrizarFecharAutomatico() {
+    if (!nbHora->text().isEmpty() || !nbMin->text().isEmpty())
+        return;
+    nbHora->setText(QStringLiteral("23"));
+    nbMin->setText(QStringLiteral("59"));
+    TsDesligar->setChecked(true);
+}
+
+bool TFrmPrincipal::GravaIni(QString* error) {
+    ParametrosIni p;
+    // LeIni keeps what the file holds beyond the tab's settings (the heartbeat folder).
+    SettingsFile::LeIni(m_iniPath, &p);
+    p.hora = nbHora->text();
+    p.minuto = nbMin->text();
+    p.botao = TsDesligar->isChecked();
+    p.iniAutomatico = chkIniOnline->isChecked();
+    p.enviaEmail = chkEnviaEmail->isChecked();
+    p.leChequeCMC7 = chkLeChequeCMC7->isChecked();
+    p.iniMinimizado = chkIniMinimizado->isChecked();
+    return SettingsFile::GravaIni(m_iniPath, p, error);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Online switch
+
+void TFrmPrincipal::tsOnlineClick(bool on) {
+    m_online = on;
+    if (on) {
+        if (m_engine)
+            m_engine->pedirOnline(true); // the engine runs the start-of-day check and starts TimerMain
+        pcAbas->setCurrentIndex(0);
+        pcAbas->setTabVisible(pcAbas->indexOf(tbsProcessos), false);
+
+        ++m_suspendePesquisa;
+        edtFiltroLog->clear();
+        rgTipoLogButtons->button(0)->setChecked(true);
+        cpDataLog->setDate(QDate::currentDate());
+        --m_suspendePesquisa;
+        habilitaControlesLog(false);
+        btnAtualizarSQL->setEnabled(false);
+        BtnCopiarSQL->setEnabled(false);
+        pcAbas->setCurrentWidget(tbsPrincipal);
+        pesquisaLogOnline();
+        return;
+    }
+
+    // The running cycle stops at its next look at the switch; the window waits for it without blocking.
+    if (m_engine)
+        m_engine->pedirOnline(false);
+    m_aguardandoDesligamento = true;
+    verificaTerminoProcessos();
+}
+
+bool TFrmPrincipal::aguardandoTerminoProcessos() const {
+    return m_aguardandoDesligamento;
+}
+
+void TFrmPrincipal::verificaTerminoProcessos() {
+    if (!m_aguardandoDesligamento)
+        return;
+    if (m_engine && m_engine->emExecucao()) {
+        lblInformacoes->setText(kAguardando);
+        tsOnline->setEnabled(false);
+        if (!m_esperaTimer->isActive())
+            m_esperaTimer->start();
+        return;
+    }
+    m_esperaTimer->stop();
+    concluiDesligamento();
+}
+
+void TFrmPrincipal::concluiDesligamento() {
+    m_aguardandoDesligamento = false;
+    tsOnline->setEnabled(true);
+    habilitaControlesLog(true);
+    lblInformacoes->clear();
+    btnAtualizarSQL->setEnabled(true);
+    BtnCopiarSQL->setEnabled(true);
+    pcAbas->setTabVisible(pcAbas->indexOf(tbsProcessos), true);
+    ProgressBar1->setValue(0);
+    emit desligamentoConcluido();
+}
+
+void TFrmPrincipal::habilitaControlesLog(bool enabled) {
+    edtFiltroLog->setEnabled(enabled);
+    cpDataLog->setEnabled(enabled);
+    rgTipoLog->setEnabled(enabled);
+    dbgLog->setEnabled(enabled);
+    dbgLog->horizontalHeader()->setSectionsClickable(enabled);
+}
+
+void TFrmPrincipal::setOnlineSwitchEnabled(bool enabled) {
+    tsOnline->setEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Automatic shutdown
+
+void TFrmPrincipal::TsDesligarClick(bool on) {
+    nbHora->setEnabled(!on);
+    nbMin->setEnabled(!on);
+    enviaFechamentoAutomatico();
+    const QString texto = on ? QStringLiteral("Programação de fechamento automático ativada. Horario: ") +
+                                   nbHora->text() + QLatin1Char(':') + nbMin->text() + QLatin1Char('.')
+                             : QStringLiteral("Programação de fechamento automático desativada");
+    if (m_engine) {
+        QMetaObject::invokeMethod(m_engine.data(), "registraLogOnline", Qt::QueuedConnection, Q_ARG(int, 0),
+                                  Q_ARG(int, 0), Q_ARG(int, 0), Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("Varno")),
+                                  Q_ARG(QString, texto), Q_ARG(QDate, QDate::currentDate()));
+    }
+}
+
+void TFrmPrincipal::enviaFechamentoAutomatico() {
+    if (!m_engine)
+        return;
+    const FechamentoAutomatico f{TsDesligar->isChecked(), nbHora->text(), nbMin->text()};
+    QMetaObject::invokeMethod(m_engine.data(), "setFechamentoAutomatico", Qt::QueuedConnection,
+                              Q_ARG(FechamentoAutomatico, f));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Status reported by the engine
+
+void TFrmPrincipal::setInformacoes(const QString& text) {
+    // While the switch-off waits, the operator is told why the switch is grey.
+    lblInformacoes->setText(m_aguardandoDesligamento && m_engine && m_engine->emExecucao() ? kAguardando : text);
+}
+
+void TFrmPrincipal::setProgresso(int value, int maximum) {
+    ProgressBar1->setMaximum(qMax(1, maximum));
+    ProgressBar1->setValue(qBound(0, value, ProgressBar1->maximum()));
+}
+
+void TFrmPrincipal::setIniDiaVisivel(bool visible) {
+    lblIniDia->setVisible(visible);
+}
+
+void TFrmPrincipal::adicionaLinhaDepuracao(const QString& line) {
+    memoDepuracao->appendPlainText(line);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Occurrence log view
+
+LogFilter TFrmPrincipal::filtroLog() const {
+    LogFilter f;
+    f.data = cpDataLog->date();
+    f.tipo = qMax(0, rgTipoLogButtons->checkedId());
+    f.coluna = m_vColunaFiltroLog;
+    QString texto = edtFiltroLog->text();
+    // With the date mask an empty edit still holds the separators.
+    if (!edtFiltroLog->inputMask().isEmpty() && !texto.contains(QRegularExpression(QStringLiteral("\\d"))))
+        texto.clear();
+    f.texto = texto.toUpper();
+    return f;
+}
+
+void TFrmPrincipal::pesquisaLogOnline() {
+    if (m_suspendePesquisa > 0)
+        return;
+    emit pesquisaLogSolicitada(filtroLog());
+}
+
+void TFrmPrincipal::cpDataLogChange() {
+    ++m_suspendePesquisa;
+    m_vColunaFiltroLog = QStringLiteral("NUM_CUPOM_FISCAL");
+    lblFiltroLogSelec->setText(QStringLiteral("Cupom Fiscal:"));
+    edtFiltroLog->setInputMask(QString());
+    edtFiltroLog->clear();
+    rgTipoLogButtons->button(0)->setChecked(true);
+    --m_suspendePesquisa;
+    pesquisaLogOnline();
+}
+
+void TFrmPrincipal::edtFiltroLogChange() {
+    pesquisaLogOnline();
+}
+
+void TFrmPrincipal::rgTipoLogClick() {
+    pesquisaLogOnline();
+}
+
+void TFrmPrincipal::dbgLogTitleClick(int column) {
+    if (m_online)
+        return;
+    const QString titulo = LogTableModel::title(column);
+    ++m_suspendePesquisa;
+    if (column != LogTableModel::DataLog && column != LogTableModel::TipoLog) {
+        edtFiltroLog->clear();
+        lblFiltroLogSelec->setText(titulo + QLatin1Char(':'));
+        m_vColunaFiltroLog = LogTableModel::fieldName(column);
+    }
+    edtFiltroLog->setInputMask(column == LogTableModel::DataCupom ? kMascaraData : QString());
+    --m_suspendePesquisa;
+    pesquisaLogOnline();
+}
+
+void TFrmPrincipal::onLogRows(const QList<LogRow>& rows) {
+    m_logModel->setRows(rows);
+    if (m_online && !rows.isEmpty())
+        dbgLog->selectRow(0);
+}
+
+void TFrmPrincipal::lblIniDiaDblClick() {
+    if (m_engine)
+        QMetaObject::invokeMethod(m_engine.data(), &SyncEngine::textoIniDia, Qt::QueuedConnection);
+}
+
+bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblIniDia && event->type() == QEvent::MouseButtonDblClick) {
+        lblIniDiaDblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Debug, monitor and SQL catalogue
+
+void TFrmPrincipal::CB_ModoDepuracaoClick() {
+    const bool ativo = CB_ModoDepuracao->isChecked();
+    const QSignalBlocker b1(CB_depuraArquivo);
+    const QSignalBlocker b2(chkDepStep);
+    CB_depuraArquivo->setChecked(false);
+    chkDepStep->setChecked(false);
+    CB_depuraArquivo->setEnabled(ativo);
+    chkDepStep->setEnabled(ativo);
+    enviaModoDepuracao();
+}
+
+void TFrmPrincipal::enviaModoDepuracao() {
+    if (!chkDepStep->isChecked())
+        btnDepAvancar->setEnabled(false);
+    if (m_engine)
+        m_engine->setModoDepuracao(CB_ModoDepuracao->isChecked(), CB_depuraArquivo->isChecked(),
+                                   chkDepStep->isChecked());
+}
+
+void TFrmPrincipal::btnDepAvancarClick() {
+    btnDepAvancar->setEnabled(false);
+    if (m_engine)
+        m_engine->avancarDepuracao();
+}
+
+void TFrmPrincipal::chkMonitorBDClick(bool checked) {
+    if (m_engine)
+        QMetaObject::invokeMethod(m_engine.data(), "setMonitor", Qt::QueuedConnection, Q_ARG(bool, checked));
+}
+
+void TFrmPrincipal::btnAtualizarSQLClick() {
+    if (m_online || !m_engine)
+        return;
+    QMetaObject::invokeMethod(m_engine.data(), &SyncEngine::atualizaCatalogoSql, Qt::QueuedConnection);
+}
+
+void TFrmPrincipal::onSqlCatalogue(const QList<QPair<QString, QString>>& entries) {
+    m_catalogoSql = entries;
+    const QSignalBlocker block(grdSQL);
+    grdSQL->setRowCount(0);
+    memoSQL->clear();
+    grdSQL->setRowCount(int(entries.size()));
+    for (int i = 0; i < entries.size(); ++i)
+        grdSQL->setItem(i, 0, new QTableWidgetItem(entries.at(i).first));
+    if (!entries.isEmpty()) {
+        grdSQL->setCurrentCell(0, 0);
+        grdSQLCurrentChanged();
+    }
+}
+
+void TFrmPrincipal::grdSQLCurrentChanged() {
+    const int row = grdSQL->currentRow();
+    memoSQL->setPlainText(row >= 0 && row < m_catalogoSql.size() ? m_catalogoSql.at(row).second : QString());
+}
+
+void TFrmPrincipal::BtnCopiarSQLClick() {
+    const int row = grdSQL->currentRow();
+    if (row < 0 || row >= m_catalogoSql.size() || m_catalogoSql.at(row).second.isEmpty())
+        return;
+    memoSQL->selectAll();
+    memoSQL->copy();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Tray
+
+void TFrmPrincipal::Pr_minimizar() {
+    // Without a notification area the window would be lost once hidden: it is only minimised then.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    hide();
+    setWindowState(windowState() | Qt::WindowMinimized);
+    TrayIcon1->setToolTip(kTituloJanela);
+    TrayIcon1->show();
+    TrayIcon1->showMessage(kTituloJanela, kTituloJanela, QSystemTrayIcon::Information);
+}
+
+void TFrmPrincipal::Abrir1Click() {
+    TrayIcon1->hide();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFrmPrincipal::changeEvent(QEvent* event) {
+    // ApplicationEvents1Minimize: minimising hides the program to the tray.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible() &&
+        QSystemTrayIcon::isSystemTrayAvailable())
+        QTimer::singleShot(0, this, &TFrmPrincipal::Pr_minimizar);
+    QWidget::changeEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Closing sequence
+
+void TFrmPrincipal::closeEvent(QCloseEvent* event) {
+    // The window goes away only when the closing work has been done (encerrarPrograma).
+    event->ignore();
+    FormClose();
+}
+
+void TFrmPrincipal::FormClose() {
+    if (m_vExecFechamento) // FormCloseQuery refuses a second close
+        return;
+    if (!m_iniciado) {
+        emit encerrarPrograma(0);
+        return;
+    }
+    m_vExecFechamento = true;
+    connect(this, &TFrmPrincipal::desligamentoConcluido, this, &TFrmPrincipal::fechamentoVarno,
+            Qt::SingleShotConnection);
+    if (tsOnline->isChecked())
+        tsOnline->setChecked(false); // the switch-off waits for the run in hand
+    else if (!m_aguardandoDesligamento) {
+        m_aguardandoDesligamento = true;
+        verificaTerminoProcessos();
+    }
+}
+
+void TFrmPrincipal::fechamentoVarno() {
+    QString erro;
+    if (!GravaIni(&erro)) {
+        qCWarning(lcJanela).noquote() << "Configurações não gravadas:" << erro;
+        TMensagemSistema::MensagemAlerta(QStringLiteral("Não foi possível gravar as configurações em ") + m_iniPath +
+                                         QStringLiteral(": ") + erro);
+    }
+    if (!m_engine) {
+        onClosingFinished(true, QString());
+        return;
+    }
+    QMetaObject::invokeMethod(m_engine.data(), "fechamentoVarno", Qt::QueuedConnection,
+                              Q_ARG(bool, m_vFechamentoAutomatico));
+}
+
+void TFrmPrincipal::onClosingFinished(bool ok, const QString& error) {
+    TrayIcon1->hide();
+    hide();
+    if (!ok) {
+        qCWarning(lcJanela).noquote() << "Erro no fechamento:" << error;
+        emit encerrarPrograma(1);
+        return;
+    }
+    emit encerrarPrograma(0);
+}

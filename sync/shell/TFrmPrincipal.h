@@ -1,0 +1,189 @@
+#pragma once
+
+#include "log/LogQuery.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class LogTableModel;
+class QButtonGroup;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSystemTrayIcon;
+class QTableView;
+class QTableWidget;
+class QTabWidget;
+class QTimer;
+class SyncEngine;
+class ToggleSwitch;
+struct StartupStop;
+
+// The integrator's main window: the online switch, the occurrence log, the debug, settings and monitor
+// tabs, the tray icon and the closing sequence. It owns no business rule; everything that touches the
+// databases is asked of the engine, which lives on its own thread.
+//
+// Controls keep the names the support staff know from the ERP's other tools (tsOnline, dbgLog, nbHora...)
+// and are public so that tests can drive the window as an operator would.
+class TFrmPrincipal : public QWidget {
+    Q_OBJECT
+public:
+    // `iniPath` is TAV_VARNO_SYNC.ini (beside the executable in production).
+    explicit TFrmPrincipal(const QString& iniPath, QWidget* parent = nullptr);
+    ~TFrmPrincipal() override;
+
+    // Connects the window to the engine. Call before the engine's thread gets any work.
+    void setEngine(SyncEngine* engine);
+    SyncEngine* engine() const;
+    QString iniPath() const { return m_iniPath; }
+
+    // Start-up: the window's part of FormCreate, then the engine's start-up against the databases. The
+    // rest (LeIni, FormShow) follows when the engine reports that start-up ended.
+    void FormCreate(const QStringList& args);
+    void leParametroExecutavel(const QStringList& args);
+    void LeIni();
+    bool GravaIni(QString* error);
+    void ParametrizarFecharAutomatico();
+    void Pr_minimizar();
+    void Abrir1Click();
+
+    // True while the switch-off waits for the run in hand.
+    bool aguardandoTerminoProcessos() const;
+    bool iniciado() const { return m_iniciado; }
+    bool fechamentoEmExecucao() const { return m_vExecFechamento; }
+    bool fechamentoAutomatico() const { return m_vFechamentoAutomatico; }
+    QString colunaFiltroLog() const { return m_vColunaFiltroLog; }
+    // What the filter controls currently ask for.
+    LogFilter filtroLog() const;
+    LogTableModel* logModel() const { return m_logModel; }
+
+    // What the engine reports (through QueuedSyncView, always on the UI thread).
+    void setInformacoes(const QString& text);
+    void setProgresso(int value, int maximum);
+    void setIniDiaVisivel(bool visible);
+    void setOnlineSwitchEnabled(bool enabled);
+    void adicionaLinhaDepuracao(const QString& line);
+
+    // Top bar
+    ToggleSwitch* tsOnline = nullptr;
+    QLabel* lblInformacoes = nullptr;
+    QLabel* lblIniDia = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* lblVersao = nullptr;
+    QTabWidget* pcAbas = nullptr;
+    // "Principal" / "Log´s"
+    QWidget* tbsPrincipal = nullptr;
+    QDateEdit* cpDataLog = nullptr;
+    QLabel* lblFiltroLogSelec = nullptr;
+    QLineEdit* edtFiltroLog = nullptr;
+    QGroupBox* rgTipoLog = nullptr;
+    QButtonGroup* rgTipoLogButtons = nullptr;
+    QTableView* dbgLog = nullptr;
+    // "Modo Depuração"
+    QWidget* tbsDepuracao = nullptr;
+    QCheckBox* CB_ModoDepuracao = nullptr;
+    QCheckBox* CB_depuraArquivo = nullptr;
+    QCheckBox* chkDepStep = nullptr;
+    QPushButton* btnDepAvancar = nullptr;
+    QPushButton* btnLimparMemoDep = nullptr;
+    QPlainTextEdit* memoDepuracao = nullptr;
+    // "Processos"
+    QWidget* tbsProcessos = nullptr;
+    QTabWidget* pcProcessos = nullptr;
+    QCheckBox* chkIniOnline = nullptr;
+    QCheckBox* chkIniMinimizado = nullptr;
+    QCheckBox* chkEnviaEmail = nullptr;
+    QPushButton* btnTestarEnvio = nullptr;
+    QCheckBox* chkLeChequeCMC7 = nullptr;
+    ToggleSwitch* TsDesligar = nullptr;
+    QLineEdit* nbHora = nullptr;
+    QLineEdit* nbMin = nullptr;
+    // "Monitoramento/SQL"
+    QWidget* tbsMonitoramento = nullptr;
+    QTabWidget* pcMonitoramento = nullptr;
+    QCheckBox* chkMonitorBD = nullptr;
+    QPlainTextEdit* memoMonitor = nullptr;
+    QPushButton* btnLimparMonit = nullptr;
+    QTableWidget* grdSQL = nullptr;
+    QPlainTextEdit* memoSQL = nullptr;
+    QPushButton* btnAtualizarSQL = nullptr;
+    QPushButton* BtnCopiarSQL = nullptr;
+    // Tray
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+
+signals:
+    // The filter controls changed: the engine reloads the grid with this filter (pesquisaLogOnline).
+    void pesquisaLogSolicitada(const LogFilter& filtro);
+    // The switch-off steps are done (the run in hand, if any, has ended).
+    void desligamentoConcluido();
+    // The program must end with this exit code (closing sequence done, or start-up refused).
+    void encerrarPrograma(int exitCode);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* criaBarraSuperior();
+    QWidget* criaAbaPrincipal();
+    QWidget* criaAbaDepuracao();
+    QWidget* criaAbaProcessos();
+    QWidget* criaAbaParametros();
+    QWidget* criaAbaMonitoramento();
+    QWidget* criaBarraInferior();
+    void criaBandeja();
+
+    void onStartupFinished(bool ok, const StartupStop& stop, const QString& errorTitle, const QString& errorDetail);
+    void FormShow();
+    void mostraParada(const StartupStop& stop, const QString& errorTitle);
+
+    void tsOnlineClick(bool on);
+    void verificaTerminoProcessos();
+    void concluiDesligamento();
+    void TsDesligarClick(bool on);
+    void enviaFechamentoAutomatico();
+    void habilitaControlesLog(bool enabled);
+
+    void pesquisaLogOnline();
+    void cpDataLogChange();
+    void edtFiltroLogChange();
+    void rgTipoLogClick();
+    void dbgLogTitleClick(int column);
+    void lblIniDiaDblClick();
+    void onLogRows(const QList<LogRow>& rows);
+
+    void CB_ModoDepuracaoClick();
+    void enviaModoDepuracao();
+    void btnDepAvancarClick();
+    void chkMonitorBDClick(bool checked);
+    void btnAtualizarSQLClick();
+    void onSqlCatalogue(const QList<QPair<QString, QString>>& entries);
+    void grdSQLCurrentChanged();
+    void BtnCopiarSQLClick();
+
+    void FormClose();
+    void fechamentoVarno();
+    void onClosingFinished(bool ok, const QString& error);
+
+    QString m_iniPath;
+    QPointer<SyncEngine> m_engine;
+    LogTableModel* m_logModel = nullptr;
+    QTimer* m_esperaTimer = nullptr;
+    QString m_vColunaFiltroLog;
+    QList<QPair<QString, QString>> m_catalogoSql;
+    int m_suspendePesquisa = 0;
+    bool m_online = false;
+    bool m_aguardandoDesligamento = false;
+    bool m_vExecFechamento = false;
+    bool m_vFechamentoAutomatico = false;
+    bool m_iniciado = false;
+};

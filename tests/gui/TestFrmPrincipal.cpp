@@ -1,0 +1,738 @@
+// The integrator's main window driven as an operator would, with the engine on its own thread against real
+// databases: start-up and its refusals, the settings file round trip, the online switch, the shutdown
+// switch, the occurrence grid and its filters, the debug tab and the closing sequence.
+//
+// With VARNO_SCREENSHOTS_DIR set, `screenshots` also writes one PNG per tab into that folder.
+
+#include "TestSupport.h"
+
+#include "config/KorvaConfig.h"
+#include "config/Scrambling.h"
+#include "core/SettingsFile.h"
+#include "core/SyncEngine.h"
+#include "core/Version.h"
+#include "shell/GuiSession.h"
+#include "shell/LogTableModel.h"
+#include "shell/TFrmPrincipal.h"
+#include "shell/ToggleSwitch.h"
+#include "ui/TMensagemSistema.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Box {
+    QString title;
+    QString text;
+};
+
+} // namespace
+
+class TestFrmPrincipal : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_posDb;
+    TestSupport::ServerInfo m_maria;
+    QString m_erpFile;
+    int m_caso = 0;
+    QList<Box> m_boxes;
+
+    // KORVA.XML for a fresh ERP database with one store whose day is open, matched by CNPJ to the point
+    // of sale's store 3. Returns the folder.
+    QString korva() {
+        QString error;
+        m_erpFile = TestSupport::freshErpDatabase(&error);
+        if (m_erpFile.isEmpty())
+            qFatal("%s", qPrintable(error));
+        const QString folder = m_dir.filePath(QStringLiteral("caso%1").arg(++m_caso));
+        QDir().mkpath(folder);
+        KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"),
+                           {{1, QStringLiteral("localhost")},
+                            {3, QStringLiteral("0")},
+                            {5, m_erpFile},
+                            {13, QStringLiteral("SYSDBA")},
+                            {14, QStringLiteral("masterkey")},
+                            {44, m_maria.host},
+                            {45, m_posDb},
+                            {47, m_maria.user},
+                            {48, m_maria.password},
+                            {77, QString::number(m_maria.port)}},
+                           &error);
+        const QString versao = FN_BuscaVersaoExe().section(QLatin1Char('.'), 0, 2);
+        const QString abreDia = Scrambling::Encrypt2(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) +
+                                                     QStringLiteral(" 08:00:00"));
+        erp({QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA, NUM_VER_BD_R, "
+                            "DTA_ABRE_DIA) VALUES (7, 'LOJA CENTRO', '11222333000181', 'N', '%1', '%2')")
+                 .arg(versao, abreDia),
+             QStringLiteral("INSERT INTO TAB_PARAMETRO_LOJA (COD_LOJA, TIPO_INTEGRA_FRENTE) VALUES (7, 1)"),
+             QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (900, 'CONSUMIDOR', "
+                            "'00000000000')"),
+             QStringLiteral("UPDATE TAB_PARAMETRO_EMPRESA SET COD_PARCEIRO = 900")});
+        return folder;
+    }
+
+    // Runs statements on the current ERP database through a connection of the test's own.
+    void erp(const QStringList& statements) {
+        QString error;
+        {
+            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("teste"), m_erpFile, false, &error);
+            if (!db.isOpen())
+                qFatal("%s", qPrintable(error));
+            QSqlQuery q(db);
+            for (const QString& s : statements)
+                if (!q.exec(s))
+                    qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("teste"));
+    }
+
+    QVariant erpValue(const QString& sql, const QVariantList& values = {}) {
+        QString error;
+        QVariant result;
+        {
+            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("teste"), m_erpFile, false, &error);
+            if (!db.isOpen())
+                qFatal("%s", qPrintable(error));
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            if (q.exec() && q.next())
+                result = q.value(0);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("teste"));
+        return result;
+    }
+
+    int eventos(const QString& texto) {
+        return erpValue(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = ?"), {texto}).toInt();
+    }
+
+    QString iniPath() const { return m_dir.filePath(QStringLiteral("caso%1/TAV_VARNO_SYNC.ini").arg(m_caso)); }
+
+    // A window with its engine, started against the databases of korva(); waits until start-up ended.
+    std::unique_ptr<GuiSession> inicia(const QString& folder, const QStringList& args = {},
+                                       const std::function<void(TFrmPrincipal*)>& antes = {}) {
+        auto session = std::make_unique<GuiSession>(folder, iniPath());
+        // No run starts by itself during a test; the switch tests look at the window's side.
+        session->engine()->intervaloCicloMs = 3600 * 1000;
+        if (antes)
+            antes(session->window());
+        session->start(args);
+        return session;
+    }
+
+    static bool esperaInicio(GuiSession& s, QSignalSpy& encerrou) {
+        QElapsedTimer t;
+        t.start();
+        while (!s.window()->iniciado() && encerrou.isEmpty() && t.elapsed() < 60000)
+            QTest::qWait(20);
+        return s.window()->iniciado();
+    }
+
+    static void escreve(const QString& path, const QString& text) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+
+    static bool abaVisivel(TFrmPrincipal* w, QWidget* aba) { return w->pcAbas->isTabVisible(w->pcAbas->indexOf(aba)); }
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QString error;
+        QVERIFY2(GuiSession::aplicaEstilo(*qApp, &error), qPrintable(error));
+        m_posDb = TestSupport::freshPosDatabase(&error);
+        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
+        m_maria = *TestSupport::mariaDbServer();
+        {
+            QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("pos"), m_posDb, &error);
+            QVERIFY2(db.isOpen(), qPrintable(error));
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO integracao.lojas_ativas (NUMERO_LOJA, CNPJ, RAZAO_SOCIAL, "
+                                          "NOME_FANTASIA) VALUES (3, '11.222.333/0001-81', 'LOJA CENTRO LTDA', "
+                                          "'CENTRO')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("pos"));
+    }
+
+    void init() {
+        m_boxes.clear();
+        TMensagemSistema::setHandler([this](const QString& title, const QString& text, int flags) {
+            m_boxes << Box{title, text};
+            return TMensagemSistema::defaultButton(flags);
+        });
+    }
+    void cleanup() { TMensagemSistema::setHandler({}); }
+
+    void startupShowsTheWindow() {
+        auto s = inicia(korva());
+        QSignalSpy encerrou(s->window(), &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(esperaInicio(*s, encerrou));
+        TFrmPrincipal* w = s->window();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Varno Sync"));
+        QCOMPARE(w->lblVersao->text(), QStringLiteral("Versão ") + FN_BuscaVersaoExe());
+        QCOMPARE(w->minimumSize(), w->maximumSize()); // fixed size
+        QStringList abas;
+        for (int i = 0; i < w->pcAbas->count(); ++i)
+            abas << w->pcAbas->tabText(i);
+        QCOMPARE(abas, (QStringList{"Principal", "Modo Depuração", "Processos", "Monitoramento/SQL"}));
+        QCOMPARE(w->pcAbas->currentIndex(), 0);
+        QVERIFY(!w->tsOnline->isChecked());
+        QVERIFY(w->lblIniDia->isHidden());
+        QCOMPARE(w->lblIniDia->toolTip(), QStringLiteral("Clique duplo para mais informações"));
+        QCOMPARE(w->cpDataLog->date(), QDate::currentDate());
+        QVERIFY(m_boxes.isEmpty());
+
+        // The grid shows what the engine wrote at start-up, newest first.
+        QTRY_VERIFY_WITH_TIMEOUT(w->logModel()->rowCount() >= 2, 10000);
+        QStringList textos;
+        for (const LogRow& r : w->logModel()->rows())
+            textos << r.desExcecao;
+        QVERIFY2(textos.contains(QStringLiteral("Abertura do VARNO.")), qPrintable(textos.join('|')));
+        QVERIFY(textos.contains(QStringLiteral("Programação de fechamento automático ativada. Horario: 23:59.")));
+        QCOMPARE(w->logModel()->rows().first().desExcecao,
+                 QStringLiteral("Programação de fechamento automático ativada. Horario: 23:59."));
+    }
+
+    void startupRefused_data() {
+        QTest::addColumn<QString>("breaks");
+        QTest::addColumn<QString>("boxTitle");
+        QTest::addColumn<QString>("boxText");
+        QTest::addColumn<QString>("detailStart");
+        QTest::newRow("point of sale refuses the password") << "pos"
+                                                            << "Erro de conexão"
+                                                            << "Falha na conexão com o banco de dados do Sync"
+                                                            << "Erro Frente :";
+        QTest::newRow("no configuration file") << "korva"
+                                               << "Alerta"
+                                               << "KORVA.XML não encontrado"
+                                               << "";
+    }
+    void startupRefused() {
+        QFETCH(QString, breaks);
+        QFETCH(QString, boxTitle);
+        QFETCH(QString, boxText);
+        QFETCH(QString, detailStart);
+        const QString folder = korva();
+        const QString file = folder + QStringLiteral("/KORVA.XML");
+        if (breaks == QLatin1String("korva")) {
+            QFile::remove(file);
+        } else {
+            KorvaConfig cfg;
+            QVERIFY(cfg.load(file) == KorvaConfig::Status::Ok);
+            QMap<int, QString> values;
+            for (int n = 1; n <= 80; ++n)
+                if (n != 59)
+                    values.insert(n, cfg.decoded(n));
+            values.insert(48, QStringLiteral("senha-errada-123"));
+            QString error;
+            QVERIFY(KorvaConfig::write(file, values, &error));
+        }
+        auto s = inicia(folder);
+        QSignalSpy encerrou(s->window(), &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(encerrou.wait(60000));
+        QCOMPARE(encerrou.at(0).at(0).toInt(), 1);
+        QVERIFY(!s->window()->isVisible());
+        QVERIFY(!m_boxes.isEmpty());
+        QCOMPARE(m_boxes.first().title, boxTitle);
+        QVERIFY2(m_boxes.first().text.endsWith(boxText), qPrintable(m_boxes.first().text));
+        if (!detailStart.isEmpty()) {
+            QCOMPARE(m_boxes.size(), 2);
+            QVERIFY(m_boxes.at(1).text.startsWith(detailStart));
+            QVERIFY(!m_boxes.at(1).text.contains(QStringLiteral("senha-errada-123")));
+        } else {
+            QCOMPARE(m_boxes.size(), 1);
+        }
+    }
+
+    // LeIni -> controls; the operator changes the tab; closing writes the file back (GravaIni), records
+    // the closing and removes the instance.
+    void settingsRoundTrip_data() {
+        QTest::addColumn<QString>("ini"); // empty: no file
+        QTest::addColumn<QString>("hora");
+        QTest::addColumn<QString>("minuto");
+        QTest::addColumn<bool>("desligar");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("email");
+        QTest::addColumn<bool>("cmc7");
+        QTest::addColumn<QString>("evento"); // the shutdown event recorded at start, if any
+
+        const QString ativada = QStringLiteral("Programação de fechamento automático ativada. Horario: %1.");
+        QTest::newRow("no settings file") << ""
+                                          << "23"
+                                          << "59" << true << false << false << false << ativada.arg("23:59");
+        QTest::newRow("every key") << "[TAV_VARNO_SYNC]\nHora=07\nMinuto=30\nBotao=1\nIniAutomatico=0\n"
+                                      "enviaEmail=1\nleChequeCMC7=1\nIniMinimizado=0\n"
+                                   << "07"
+                                   << "30" << true << false << true << true << ativada.arg("07:30");
+        QTest::newRow("keys in other case, switch off") << "[tav_varno_sync]\nhora=7\nMINUTO=5\nbotao=0\n"
+                                                        << "7"
+                                                        << "5" << false << false << false << false << "";
+        QTest::newRow("garbage values")
+            << "[TAV_VARNO_SYNC]\nHora=ab\nMinuto=123\nBotao=talvez\nIniAutomatico=sim\nenviaEmail=x\n"
+               "leChequeCMC7=\nIniMinimizado=!!\n"
+            << "23"
+            << "59" << true << false << false << false << ativada.arg("23:59");
+        QTest::newRow("starts online") << "[TAV_VARNO_SYNC]\nHora=22\nMinuto=00\nBotao=0\nIniAutomatico=1\n"
+                                       << "22"
+                                       << "00" << false << true << false << false << "";
+    }
+    void settingsRoundTrip() {
+        QFETCH(QString, ini);
+        QFETCH(QString, hora);
+        QFETCH(QString, minuto);
+        QFETCH(bool, desligar);
+        QFETCH(bool, online);
+        QFETCH(bool, email);
+        QFETCH(bool, cmc7);
+        QFETCH(QString, evento);
+
+        const QString folder = korva();
+        if (!ini.isEmpty())
+            escreve(iniPath(), ini + QStringLiteral("[Outra]\nchave=valor\n"));
+        auto s = inicia(folder);
+        TFrmPrincipal* w = s->window();
+        QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(esperaInicio(*s, encerrou));
+
+        QCOMPARE(w->nbHora->text(), hora);
+        QCOMPARE(w->nbMin->text(), minuto);
+        QCOMPARE(w->TsDesligar->isChecked(), desligar);
+        QCOMPARE(w->nbHora->isEnabled(), !desligar);
+        QCOMPARE(w->nbMin->isEnabled(), !desligar);
+        QCOMPARE(w->chkIniOnline->isChecked(), online);
+        QCOMPARE(w->tsOnline->isChecked(), online);
+        QCOMPARE(abaVisivel(w, w->tbsProcessos), !online);
+        QCOMPARE(w->chkEnviaEmail->isChecked(), email);
+        QCOMPARE(w->btnTestarEnvio->isEnabled(), email);
+        QCOMPARE(w->chkLeChequeCMC7->isChecked(), cmc7);
+        QVERIFY(!w->chkIniMinimizado->isChecked());
+        if (!evento.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(eventos(evento), 1, 10000);
+        QVERIFY(m_boxes.isEmpty());
+
+        // The operator's changes reach the file only through the closing sequence.
+        w->chkLeChequeCMC7->setChecked(!cmc7);
+        w->chkIniMinimizado->setChecked(true);
+        w->TsDesligar->setChecked(false);
+        w->nbHora->setText(QStringLiteral("06"));
+        w->nbMin->setText(QStringLiteral("45"));
+        w->close();
+        w->close(); // refused while the first close is under way
+        QVERIFY(encerrou.wait(30000));
+        QTest::qWait(100);
+        QCOMPARE(encerrou.count(), 1);
+        QCOMPARE(encerrou.at(0).at(0).toInt(), 0);
+        QVERIFY(!w->isVisible());
+
+        ParametrosIni gravado;
+        QVERIFY(SettingsFile::LeIni(iniPath(), &gravado));
+        QCOMPARE(gravado.hora, QStringLiteral("06"));
+        QCOMPARE(gravado.minuto, QStringLiteral("45"));
+        QCOMPARE(gravado.botao, false);
+        QCOMPARE(gravado.iniAutomatico, online);
+        QCOMPARE(gravado.enviaEmail, email);
+        QCOMPARE(gravado.leChequeCMC7, !cmc7);
+        QCOMPARE(gravado.iniMinimizado, true);
+        if (!ini.isEmpty()) {
+            QFile f(iniPath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll().contains("chave=valor"));
+        }
+        QCOMPARE(eventos(QStringLiteral("Fechamento do VARNO.")), 1);
+        QCOMPARE(erpValue(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")).toInt(), 0);
+    }
+
+    void onlineSwitch() {
+        auto s = inicia(korva());
+        TFrmPrincipal* w = s->window();
+        QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(esperaInicio(*s, encerrou));
+        SyncEngine* engine = s->engine();
+
+        // Filters the operator left behind are reset when the program goes online.
+        w->cpDataLog->setDate(QDate::currentDate().addDays(-1));
+        QTest::keyClicks(w->edtFiltroLog, QStringLiteral("12"));
+        w->rgTipoLogButtons->button(2)->click();
+        w->pcAbas->setCurrentWidget(w->tbsProcessos);
+        QCOMPARE(w->tsOnline->thumbColor(), ToggleSwitch::offColor);
+
+        QTest::mouseClick(w->tsOnline, Qt::LeftButton);
+        QVERIFY(w->tsOnline->isChecked());
+        QTRY_VERIFY(engine->online());
+        QCOMPARE(w->tsOnline->thumbColor(), ToggleSwitch::onColor);
+        QCOMPARE(w->pcAbas->currentWidget(), w->tbsPrincipal);
+        QVERIFY(!abaVisivel(w, w->tbsProcessos));
+        QVERIFY(abaVisivel(w, w->tbsDepuracao)); // step-by-step must stay usable while online
+        QCOMPARE(w->edtFiltroLog->text(), QString());
+        QCOMPARE(w->rgTipoLogButtons->checkedId(), 0);
+        QCOMPARE(w->cpDataLog->date(), QDate::currentDate());
+        for (QWidget* c : std::initializer_list<QWidget*>{w->edtFiltroLog, w->cpDataLog, w->rgTipoLog, w->dbgLog,
+                                                          w->btnAtualizarSQL, w->BtnCopiarSQL})
+            QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+        QVERIFY(!w->dbgLog->horizontalHeader()->sectionsClickable());
+
+        // Switching off while a run is in hand: the window waits, responsive, until the run ends. The
+        // engine's run flag stands for a long run here.
+        engine->vThreadExec = true;
+        w->setProgresso(40, 100);
+        QTest::mouseClick(w->tsOnline, Qt::LeftButton);
+        QVERIFY(!w->tsOnline->isChecked());
+        QVERIFY(!engine->online()); // the running cycle sees the switch at its next look
+        QCOMPARE(w->lblInformacoes->text(), QStringLiteral("Aguardando término de processos"));
+        QVERIFY(!w->tsOnline->isEnabled());
+        QCOMPARE(w->tsOnline->thumbColor(), ToggleSwitch::disabledColor);
+        QVERIFY(w->aguardandoTerminoProcessos());
+        QTest::qWait(400);                                         // the event loop keeps running meanwhile
+        w->setInformacoes(QStringLiteral("Processando cupom 12")); // a late status line does not hide the reason
+        QCOMPARE(w->lblInformacoes->text(), QStringLiteral("Aguardando término de processos"));
+        QVERIFY(!abaVisivel(w, w->tbsProcessos));
+        QVERIFY(!w->edtFiltroLog->isEnabled());
+
+        engine->vThreadExec = false;
+        QTRY_VERIFY(!w->aguardandoTerminoProcessos());
+        QVERIFY(w->tsOnline->isEnabled());
+        QCOMPARE(w->tsOnline->thumbColor(), ToggleSwitch::offColor);
+        QCOMPARE(w->lblInformacoes->text(), QString());
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QVERIFY(abaVisivel(w, w->tbsProcessos));
+        for (QWidget* c : std::initializer_list<QWidget*>{w->edtFiltroLog, w->cpDataLog, w->rgTipoLog, w->dbgLog,
+                                                          w->btnAtualizarSQL, w->BtnCopiarSQL})
+            QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+        QVERIFY(w->dbgLog->horizontalHeader()->sectionsClickable());
+    }
+
+    void shutdownSwitchRecordsEvents() {
+        auto s = inicia(korva());
+        TFrmPrincipal* w = s->window();
+        QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(esperaInicio(*s, encerrou));
+        QVERIFY(w->TsDesligar->isChecked());
+
+        w->pcAbas->setCurrentWidget(w->tbsProcessos);
+        QTest::mouseClick(w->TsDesligar, Qt::LeftButton);
+        QVERIFY(w->nbHora->isEnabled());
+        QVERIFY(w->nbMin->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(eventos(QStringLiteral("Programação de fechamento automático desativada")), 1, 10000);
+
+        w->nbHora->clear();
+        QTest::keyClicks(w->nbHora, QStringLiteral("0a7x9")); // digits only, two at most
+        QCOMPARE(w->nbHora->text(), QStringLiteral("07"));
+        w->nbMin->clear();
+        QTest::keyClicks(w->nbMin, QStringLiteral("05"));
+        QTest::mouseClick(w->TsDesligar, Qt::LeftButton);
+        QVERIFY(!w->nbHora->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            eventos(QStringLiteral("Programação de fechamento automático ativada. Horario: 07:05.")), 1, 10000);
+        // Recorded as a program event of no store, by "Varno".
+        QCOMPARE(erpValue(QStringLiteral("SELECT DES_USUARIO || '|' || COD_LOJA || '|' || NUM_TIPO_LOG FROM "
+                                         "TAB_LOG_ONLINE WHERE DES_LOG LIKE '%07:05.'"))
+                     .toString(),
+                 QStringLiteral("Varno|0|0"));
+    }
+
+    // The grid lists what the engine finds for the filters the operator picks.
+    void logGridFollowsFilters() {
+        const QString folder = korva();
+        const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        QStringList inserts;
+        const QList<QPair<int, int>> ocorrencias = {{1, 1234}, {2, 555}, {4, 9123}, {2, 77}};
+        int n = 0;
+        for (const auto& [tipo, cupom] : ocorrencias)
+            inserts << QStringLiteral("INSERT INTO TAB_OCORRENCIA_ONLINE (NUM_OCORRENCIA, COD_LOJA, DTA_OCORRENCIA, "
+                                      "DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_EXCECAO, DES_TEXTO, "
+                                      "DES_SQL, NUM_TIPO) VALUES (%1, 7, '%2 10:0%1:00', '%2', 3, %3, 'Teste', "
+                                      "'ocorrência %1', '', '', %4)")
+                           .arg(++n)
+                           .arg(hoje)
+                           .arg(cupom)
+                           .arg(tipo);
+        erp(inserts);
+        auto s = inicia(folder);
+        TFrmPrincipal* w = s->window();
+        QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(esperaInicio(*s, encerrou));
+        auto cupons = [w] {
+            QList<qint64> c;
+            for (const LogRow& r : w->logModel()->rows())
+                if (r.desTitulo == QLatin1String("Teste"))
+                    c << r.numCupomFiscal;
+            return c;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(cupons(), (QList<qint64>{77, 9123, 555, 1234}), 10000); // newest first
+
+        w->rgTipoLogButtons->button(2)->click(); // "Erro Varno"
+        QTRY_COMPARE_WITH_TIMEOUT(cupons(), (QList<qint64>{77, 555}), 10000);
+        QCOMPARE(w->logModel()->rowCount(), 2); // events count as warnings, never as errors
+
+        w->rgTipoLogButtons->button(0)->click();
+        QTest::keyClicks(w->edtFiltroLog, QStringLiteral("123")); // contains-search on the coupon number
+        QTRY_COMPARE_WITH_TIMEOUT(cupons(), (QList<qint64>{9123, 1234}), 10000);
+        QCOMPARE(w->logModel()->rowCount(), 2);
+
+        w->cpDataLog->setDate(QDate::currentDate().addDays(-3)); // a day without occurrences
+        QTRY_COMPARE_WITH_TIMEOUT(w->logModel()->rowCount(), 0, 10000);
+    }
+
+    // What each filter control sends to the engine; no database needed.
+    void logFilterControls_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("mask");
+        QTest::newRow("Título, lower case typed") << int(LogTableModel::Titulo) << "inicio de dia"
+                                                  << "DES_TITULO"
+                                                  << "Título:"
+                                                  << "INICIO DE DIA" << false;
+        QTest::newRow("PDV") << int(LogTableModel::Pdv) << "12"
+                             << "NUM_PDV"
+                             << "PDV:"
+                             << "12" << false;
+        QTest::newRow("Data Cupom, whole date") << int(LogTableModel::DataCupom) << "05032024"
+                                                << "DTA_CUPOM"
+                                                << "Data Cupom:"
+                                                << "05/03/2024" << true;
+        QTest::newRow("Data Cupom, half typed") << int(LogTableModel::DataCupom) << "0503"
+                                                << "DTA_CUPOM"
+                                                << "Data Cupom:"
+                                                << "05/03/" << true;
+        QTest::newRow("Data Cupom, nothing typed") << int(LogTableModel::DataCupom) << ""
+                                                   << "DTA_CUPOM"
+                                                   << "Data Cupom:"
+                                                   << "" << true;
+        QTest::newRow("Data Log keeps the filter column") << int(LogTableModel::DataLog) << "77"
+                                                          << "NUM_CUPOM_FISCAL"
+                                                          << "Cupom Fiscal:"
+                                                          << "77" << false;
+        QTest::newRow("Tipo Log keeps the filter column") << int(LogTableModel::TipoLog) << "8"
+                                                          << "NUM_CUPOM_FISCAL"
+                                                          << "Cupom Fiscal:"
+                                                          << "8" << false;
+    }
+    void logFilterControls() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        QFETCH(QString, texto);
+        QFETCH(bool, mask);
+        TFrmPrincipal w(m_dir.filePath(QStringLiteral("sem-motor.ini")));
+        w.show();
+        QSignalSpy pedidos(&w, &TFrmPrincipal::pesquisaLogSolicitada);
+        w.dbgLog->horizontalHeader()->sectionClicked(column);
+        QCOMPARE(pedidos.count(), 1);
+        w.edtFiltroLog->setFocus();
+        w.edtFiltroLog->home(false);
+        QTest::keyClicks(w.edtFiltroLog, typed);
+        QCOMPARE(w.colunaFiltroLog(), field);
+        QCOMPARE(w.lblFiltroLogSelec->text(), label);
+        QCOMPARE(!w.edtFiltroLog->inputMask().isEmpty(), mask);
+        const LogFilter f = pedidos.last().at(0).value<LogFilter>();
+        QCOMPARE(f.coluna, field);
+        QCOMPARE(f.texto, texto);
+        QCOMPARE(f.data, QDate::currentDate());
+        QCOMPARE(f.tipo, 0);
+    }
+
+    void logDateAndTypeControls() {
+        TFrmPrincipal w(m_dir.filePath(QStringLiteral("sem-motor.ini")));
+        w.show();
+        QSignalSpy pedidos(&w, &TFrmPrincipal::pesquisaLogSolicitada);
+        w.dbgLog->horizontalHeader()->sectionClicked(LogTableModel::DataCupom);
+        QTest::keyClicks(w.edtFiltroLog, QStringLiteral("01"));
+        w.rgTipoLogButtons->button(4)->click();
+        QCOMPARE(pedidos.last().at(0).value<LogFilter>().tipo, 4);
+
+        // A new date starts over: coupon column, no text, no mask, every type; one reload.
+        pedidos.clear();
+        const QDate dia(2024, 2, 29);
+        w.cpDataLog->setDate(dia);
+        QCOMPARE(pedidos.count(), 1);
+        const LogFilter f = pedidos.at(0).at(0).value<LogFilter>();
+        QCOMPARE(f.data, dia);
+        QCOMPARE(f.tipo, 0);
+        QCOMPARE(f.coluna, QStringLiteral("NUM_CUPOM_FISCAL"));
+        QCOMPARE(f.texto, QString());
+        QCOMPARE(w.lblFiltroLogSelec->text(), QStringLiteral("Cupom Fiscal:"));
+        QVERIFY(w.edtFiltroLog->inputMask().isEmpty());
+        QCOMPARE(w.rgTipoLogButtons->checkedId(), 0);
+    }
+
+    // "-d" turns debug mode with file output on; with step-by-step the start-up stops at each trace point
+    // until "Avançar" is clicked, and unchecking step-by-step lets it run on.
+    void debugStepByStep() {
+        const QString folder = korva();
+        const QString anterior = QDir::currentPath();
+        QDir::setCurrent(folder); // the trace file goes to the working folder
+        auto s = inicia(folder, {QStringLiteral("-D"), QStringLiteral("-d")}, [](TFrmPrincipal* w) {
+            w->pcAbas->setCurrentWidget(w->tbsDepuracao);
+            w->show();
+        });
+        TFrmPrincipal* w = s->window();
+        QVERIFY(w->CB_ModoDepuracao->isChecked());
+        QVERIFY(w->CB_depuraArquivo->isChecked());
+        QVERIFY(w->chkDepStep->isEnabled());
+        // Step mode is switched on while the engine is already at work: the next trace point waits.
+        w->chkDepStep->setChecked(true);
+        QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
+        QTRY_VERIFY_WITH_TIMEOUT(w->btnDepAvancar->isEnabled(), 30000);
+        const QString antes = w->memoDepuracao->toPlainText();
+        QVERIFY(!w->iniciado());
+        QTest::qWait(300);
+        QCOMPARE(w->memoDepuracao->toPlainText(), antes); // held at the trace point
+
+        QTest::mouseClick(w->btnDepAvancar, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w->memoDepuracao->toPlainText().size() > antes.size(), 10000);
+
+        w->chkDepStep->setChecked(false);
+        QVERIFY(!w->btnDepAvancar->isEnabled());
+        QVERIFY(esperaInicio(*s, encerrou));
+        QVERIFY(w->memoDepuracao->toPlainText().contains(QStringLiteral("2-VALIDAÇÂO INSTANCIA7")));
+        QFile trace(folder + QStringLiteral("/logDepuracao.txt"));
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(trace.readAll()).contains(QStringLiteral("2-VALIDAÇÂO INSTANCIA7")));
+
+        // Unchecking debug mode unchecks and disables its options.
+        w->CB_ModoDepuracao->setChecked(false);
+        QVERIFY(!w->CB_depuraArquivo->isChecked());
+        QVERIFY(!w->CB_depuraArquivo->isEnabled());
+        QVERIFY(!w->chkDepStep->isEnabled());
+        s.reset();
+        QDir::setCurrent(anterior);
+    }
+
+    void sqlCatalogueAndMonitor() {
+        auto s = inicia(korva());
+        TFrmPrincipal* w = s->window();
+        QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(esperaInicio(*s, encerrou));
+        w->btnAtualizarSQL->click();
+        w->btnAtualizarSQL->click(); // twice: still one set of entries
+        QTRY_COMPARE_WITH_TIMEOUT(w->grdSQL->rowCount(), 7, 10000);
+        QTest::qWait(200);
+        QCOMPARE(w->grdSQL->rowCount(), 7);
+        QCOMPARE(w->grdSQL->item(0, 0)->text(), QStringLiteral("(FRENTE) - Capa do Cupom"));
+        QCOMPARE(w->grdSQL->item(6, 0)->text(), QStringLiteral("(FRENTE) - Dados da Loja"));
+        QCOMPARE(w->grdSQL->currentRow(), 0);
+        QVERIFY(!w->memoSQL->toPlainText().isEmpty());
+        w->grdSQL->setCurrentCell(6, 0);
+        const QString dadosLoja = w->memoSQL->toPlainText();
+        QVERIFY(!dadosLoja.isEmpty());
+        w->BtnCopiarSQL->click();
+        QCOMPARE(QApplication::clipboard()->text(), dadosLoja);
+
+        w->chkMonitorBD->setChecked(true);
+        w->rgTipoLogButtons->button(1)->click(); // a reload sends statements to the ERP
+        QTRY_VERIFY_WITH_TIMEOUT(w->memoMonitor->toPlainText().contains(QStringLiteral("TAB_OCORRENCIA_ONLINE")),
+                                 10000);
+        w->btnLimparMonit->click();
+        QCOMPARE(w->memoMonitor->toPlainText(), QString());
+    }
+
+    void trayRestore() {
+        TFrmPrincipal w(m_dir.filePath(QStringLiteral("sem-motor.ini")));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Pr_minimizar();
+        QTRY_VERIFY(w.isMinimized() || !w.isVisible());
+        w.Abrir1Click();
+        QTRY_VERIFY(w.isVisible() && !w.isMinimized());
+    }
+
+    // Pictures of every tab for the README, when asked for.
+    void screenshots() {
+        const QString pasta = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
+        if (pasta.isEmpty())
+            QSKIP("VARNO_SCREENSHOTS_DIR not set");
+        QDir().mkpath(pasta);
+        const QString folder = korva();
+        const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        erp({QStringLiteral("INSERT INTO TAB_OCORRENCIA_ONLINE (NUM_OCORRENCIA, COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, "
+                            "NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES "
+                            "(1, 7, '%1 09:12:40', '%1', 3, 18342, 'Início de dia', 'Início de dia não realizado "
+                            "para a loja 7.', 'Cupom bloqueado até o início de dia', 'Ultimo ponto depuração: 12 - ', "
+                            "1)")
+                 .arg(hoje),
+             QStringLiteral("INSERT INTO TAB_OCORRENCIA_ONLINE (NUM_OCORRENCIA, COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, "
+                            "NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES "
+                            "(2, 7, '%1 09:15:02', '%1', 5, 18401, 'ProcessaItens', 'Erro: produto 7894900011517 "
+                            "sem tributação na loja', 'Erro na procedure ProcessaItens', 'Ultimo ponto depuração: "
+                            "31 - ', 2)")
+                 .arg(hoje),
+             QStringLiteral("INSERT INTO TAB_OCORRENCIA_ONLINE (NUM_OCORRENCIA, COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, "
+                            "NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES "
+                            "(3, 7, '%1 09:21:55', '%1', 5, 18417, 'Finalizadora', 'Finalizadora 14 sem cadastro "
+                            "no ERP', 'Cupom com forma de pagamento desconhecida', '', 4)")
+                 .arg(hoje)});
+        auto s = inicia(folder, {}, [](TFrmPrincipal* w) { w->CB_ModoDepuracao->setChecked(true); });
+        TFrmPrincipal* w = s->window();
+        QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(esperaInicio(*s, encerrou));
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY_WITH_TIMEOUT(w->logModel()->rowCount() >= 5, 10000);
+
+        auto grava = [&](const QString& nome) {
+            QTest::qWait(150);
+            QVERIFY(w->grab().save(pasta + QLatin1Char('/') + nome));
+        };
+        w->pcAbas->setCurrentWidget(w->tbsPrincipal);
+        grava(QStringLiteral("principal-logs.png"));
+        w->pcAbas->setCurrentWidget(w->tbsDepuracao);
+        w->memoDepuracao->moveCursor(QTextCursor::Start);
+        grava(QStringLiteral("modo-depuracao.png"));
+        w->pcAbas->setCurrentWidget(w->tbsProcessos);
+        w->pcProcessos->setCurrentIndex(2);
+        grava(QStringLiteral("processos-parametros.png"));
+        w->pcAbas->setCurrentWidget(w->tbsMonitoramento);
+        w->chkMonitorBD->setChecked(true);
+        w->rgTipoLogButtons->button(0)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->memoMonitor->toPlainText().isEmpty(), 10000);
+        w->pcMonitoramento->setCurrentIndex(0);
+        grava(QStringLiteral("monitoramento.png"));
+        w->btnAtualizarSQL->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->grdSQL->rowCount(), 7, 10000);
+        w->pcMonitoramento->setCurrentIndex(1);
+        grava(QStringLiteral("monitoramento-sql.png"));
+        w->pcAbas->setCurrentWidget(w->tbsPrincipal);
+        w->tsOnline->setChecked(true);
+        QTest::qWait(300); // the engine's own start-of-day answer comes first
+        w->setIniDiaVisivel(true);
+        w->setProgresso(42, 100);
+        grava(QStringLiteral("principal-online.png"));
+    }
+};
+
+QTEST_MAIN(TestFrmPrincipal)
+#include "TestFrmPrincipal.moc"

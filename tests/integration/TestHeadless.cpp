@@ -1,0 +1,180 @@
+// The program itself, without a window: one cycle and exit, failures as exit codes, the single-instance
+// guard, and the closing sequence on SIGTERM.
+
+#include "TestSupport.h"
+
+#include "config/KorvaConfig.h"
+#include "config/Scrambling.h"
+#include "core/SingleInstanceGuard.h"
+#include "core/Version.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TestHeadless : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_erpFile;
+    QString m_folder;
+
+    QString program() const { return TestSupport::binDir() + QStringLiteral("/TAV_VARNO_SYNC"); }
+
+    QStringList args(const QStringList& extra) const
+    {
+        return QStringList{QStringLiteral("--headless"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
+                           m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")} +
+               extra;
+    }
+
+    int count(const QString& sql)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("check"));
+        db.setDatabaseName(m_erpFile);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        int n = -1;
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                n = q.value(0).toInt();
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        const QString pos = TestSupport::freshPosDatabase(&error);
+        QVERIFY2(!pos.isEmpty(), qPrintable(error));
+        m_erpFile = TestSupport::freshErpDatabase(&error);
+        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
+        const auto maria = TestSupport::mariaDbServer();
+        m_folder = m_dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(m_folder);
+        QVERIFY(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
+                                   {{1, QStringLiteral("localhost")},
+                                    {5, m_erpFile},
+                                    {13, QStringLiteral("SYSDBA")},
+                                    {14, QStringLiteral("masterkey")},
+                                    {44, maria->host},
+                                    {45, pos},
+                                    {47, maria->user},
+                                    {48, maria->password},
+                                    {77, QString::number(maria->port)}},
+                                   &error));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("setup"));
+        db.setDatabaseName(m_erpFile);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA, "
+                                           "NUM_VER_BD_R) VALUES (1, 'LOJA', '11222333000181', 'N', '%1')")
+                                .arg(FN_BuscaVersaoExe().section(QLatin1Char('.'), 0, 2))),
+                     qPrintable(q.lastError().text()));
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+        QSqlDatabase m = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("pos"));
+        m.setHostName(maria->host);
+        m.setPort(maria->port);
+        m.setUserName(maria->user);
+        m.setPassword(maria->password);
+        m.setDatabaseName(pos);
+        QVERIFY(m.open());
+        QSqlQuery q(m);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO integracao.lojas_ativas (NUMERO_LOJA, CNPJ, RAZAO_SOCIAL) "
+                                      "VALUES (1, '11222333000181', 'LOJA')")));
+    }
+
+    void help()
+    {
+        QProcess p;
+        p.start(program(), {QStringLiteral("--help")});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        for (const char* option : {"--headless", "--once", "--config", "--settings", "--interval", "-d"})
+            QVERIFY2(out.contains(QLatin1String(option)), option);
+    }
+
+    void onceRunsOneCycleAndCloses()
+    {
+        QProcess p;
+        p.start(program(), args({QStringLiteral("--once")}));
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Abertura do VARNO.'")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
+    }
+
+    void failuresGiveAnExitCode_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<int>("codigo");
+        QTest::newRow("no configuration file") << QStringList{QStringLiteral("--once"), QStringLiteral("--config"),
+                                                              QDir::tempPath() + QStringLiteral("/nao-existe")}
+                                               << QStringLiteral("KORVA.XML não encontrado") << 1;
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--turbo")} << QStringLiteral("--turbo") << 2;
+    }
+    void failuresGiveAnExitCode()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, mensagem);
+        QFETCH(int, codigo);
+        QProcess p;
+        p.start(program(), args(extra));
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), codigo);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(mensagem));
+    }
+
+    void secondCopyRefused()
+    {
+        SingleInstanceGuard guard(QStringLiteral("TAV_VARNO_SYNC"));
+        QVERIFY(guard.tryAcquire());
+        QProcess p;
+        p.start(program(), args({QStringLiteral("--once")}));
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 3);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError())
+                    .contains(QStringLiteral("Varno já está em execução, Verifique no gerenciador de tarefas!")));
+    }
+
+    void sigtermRunsTheClosingSequence()
+    {
+        const int fechamentos =
+            count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'"));
+        QProcess p;
+        p.start(program(), args({QStringLiteral("--interval"), QStringLiteral("1")}));
+        QVERIFY(p.waitForStarted());
+        QByteArray saida;
+        QTRY_VERIFY_WITH_TIMEOUT((saida += p.readAllStandardOutput()).contains("iniciado"), 30000);
+        QTest::qWait(1500); // at least one run
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'")),
+                 fechamentos + 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeadless)
+#include "TestHeadless.moc"
