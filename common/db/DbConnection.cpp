@@ -51,8 +51,10 @@ bool DbConnection::open(QString* error)
     }
     QSqlDatabase db = database();
     m_inTransaction = false;
-    if (db.open())
+    if (db.open()) {
+        ++m_openSerial;
         return true;
+    }
     if (error)
         *error = errorText(db.lastError());
     return false;

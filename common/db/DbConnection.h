@@ -64,6 +64,10 @@ public:
     bool commitIfActive();
     bool rollbackIfActive();
 
+    // Rises every time the connection opens: statements prepared before a reopen are dead and must be
+    // prepared again by whoever keeps them.
+    quint64 openSerial() const { return m_openSerial; }
+
     quint64 statementCount() const { return m_statements; }
     void resetStatementCount() { m_statements = 0; }
     void setMonitorHook(MonitorHook hook) { m_monitor = std::move(hook); }
@@ -75,5 +79,6 @@ private:
     QString m_name;
     bool m_inTransaction = false;
     quint64 m_statements = 0;
+    quint64 m_openSerial = 0;
     MonitorHook m_monitor;
 };

@@ -241,6 +241,7 @@ void SyncEngine::executaCiclo()
     if (m_ctx->online && !m_vFechamentoAutomatico)
         m_timerMain->start(intervaloCicloMs);
     vThreadExec = false;
+    emit cicloConcluido(m_ciclo->pendentesLidos());
     emit runFinished();
     if (m_vFechamentoAutomatico && m_ctx->online)
         m_timerMain->start(intervaloCicloMs); // the next tick closes the window

@@ -97,6 +97,8 @@ signals:
     void onlineChanged(bool online);
     void runStarted();
     void runFinished();
+    // After each run: how many rows of the pending list it read (0 when there was nothing to post).
+    void cicloConcluido(int pendentesLidos);
     // The configured shutdown time was reached while online: the shell closes the window.
     void fechamentoAutomaticoAtingido();
     void closingFinished(bool ok, const QString& error);

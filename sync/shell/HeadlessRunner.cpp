@@ -99,6 +99,8 @@ QString helpText()
         "                     SIGINT/SIGTERM encerram com a sequência normal de fechamento\n"
         "  --once             (com --headless) executa um único ciclo, fecha e sai: código 0, ou diferente\n"
         "                     de 0 quando uma conexão ou verificação de inicialização falhar\n"
+        "  --until-idle       (com --headless) executa ciclos até a frente de caixa não ter mais pendências\n"
+        "                     (ou um ciclo não avançar), fecha e sai\n"
         "  --config PASTA     pasta do KORVA.XML (padrão: a pasta do executável)\n"
         "  --settings ARQUIVO arquivo TAV_VARNO_SYNC.ini (padrão: ao lado do executável)\n"
         "  --interval SEG     (com --headless) intervalo entre ciclos, em segundos (padrão: 10)\n"
@@ -121,6 +123,8 @@ bool parseHeadlessOptions(const QStringList& args, HeadlessOptions* options, QSt
             continue;
         } else if (a == QLatin1String("--once")) {
             options->once = true;
+        } else if (a == QLatin1String("--until-idle")) {
+            options->untilIdle = true;
         } else if (a == QLatin1String("-d")) {
             options->debug = true;
         } else if (a == QLatin1String("--config")) {
@@ -197,12 +201,25 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
 #endif
                          ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
                          engine->pedirOnline(true);
-                         if (options.once)
+                         if (options.once || options.untilIdle)
                              QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
                      });
     QObject::connect(engine, &SyncEngine::runFinished, &app, [&] {
         if (options.once)
             fechar(0, false);
+    });
+    // Drained when a run finds nothing pending; a run that reads the same short list again made no
+    // progress (every coupon left failed) and waiting longer would not change that.
+    int pendentesAnteriores = -1;
+    QObject::connect(engine, &SyncEngine::cicloConcluido, &app, [&](int pendentes) {
+        if (!options.untilIdle || fechando)
+            return;
+        ConsoleSyncView::linha(QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s).").arg(pendentes));
+        if (pendentes == 0 || (pendentes == pendentesAnteriores && pendentes < 100))
+            fechar(pendentes == 0 ? 0 : 4, false);
+        else
+            QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
+        pendentesAnteriores = pendentes;
     });
     QObject::connect(engine, &SyncEngine::fechamentoAutomaticoAtingido, &app, [&] {
         ConsoleSyncView::linha(QStringLiteral("Horário de fechamento automático atingido."));

@@ -96,7 +96,8 @@ CREATE TABLE financeiro (
     NUM_NSU_SITEF            VARCHAR(20)    NULL,
     COD_INSTITUOICAO_TEF     VARCHAR(20)    NULL,
     COD_ESTABELECIMENTO_TEF  VARCHAR(20)    NULL,
-    TIPO_TROCO               INT            NULL,
+    -- how the change was given: 'DINHEIRO' (money) or 'CONTRAVALE' (a voucher)
+    TIPO_TROCO               VARCHAR(20)    NULL,
     VALOR_LIQUIDO            DECIMAL(15,2)  NOT NULL DEFAULT 0,
     VAL_RECEBIDO             DECIMAL(15,2)  NOT NULL DEFAULT 0,
     VAL_TROCO                DECIMAL(15,2)  NOT NULL DEFAULT 0,

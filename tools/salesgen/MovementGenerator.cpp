@@ -1,0 +1,307 @@
+#include "MovementGenerator.h"
+
+#include "Documents.h"
+#include "Rng.h"
+
+#include <algorithm>
+
+namespace {
+
+// Rounds value × numerator / denominator to the nearest integer, halves away from zero (all inputs here
+// are positive), as the ERP rounds money.
+qint64 scaled(qint64 value, qint64 numerator, qint64 denominator) {
+    return (value * numerator * 2 + denominator) / (denominator * 2);
+}
+
+constexpr int kOpeningHour = 7;
+constexpr int kLastSaleHour = 21;
+
+} // namespace
+
+qint64 PdvDay::Coupon::total() const {
+    qint64 t = 0;
+    for (const Item& i : items)
+        t += i.net;
+    return t;
+}
+
+class MovementGenerator::DayBuilder {
+public:
+    DayBuilder(const Catalogue& catalogue, Rng& rng, PdvDay& day) : m_cat(catalogue), m_rng(rng), m_day(day) {}
+
+    PdvDay::Coupon sale(int coo, const QDateTime& time) {
+        PdvDay::Coupon c;
+        c.coo = coo;
+        c.time = time;
+        const int count = m_rng.percent(80) ? int(m_rng.between(1, 8)) : int(m_rng.between(9, 30));
+        for (int seq = 1; seq <= count; ++seq)
+            c.items.append(item(seq));
+        if (m_rng.percent(15))
+            c.cpfOnCoupon = Documents::cpf(QString::number(m_rng.between(100000000, 999999999)));
+        c.payments = payments(c.total());
+        return c;
+    }
+
+private:
+    PdvDay::Item item(int seq) {
+        const QList<Catalogue::Product>& products = m_cat.products();
+        PdvDay::Item it;
+        it.seq = seq;
+        it.product = &products.at(int(m_rng.between(0, products.size() - 1)));
+        if (it.product->weighed)
+            it.quantity = m_rng.between(150, 2500);
+        else
+            it.quantity = m_rng.percent(85) ? 1000 : 1000 * m_rng.between(2, 6);
+        it.gross = std::max<qint64>(1, scaled(it.product->price, it.quantity, 1000));
+        if (m_rng.percent(6) && it.gross >= 100)
+            it.discount = std::max<qint64>(1, scaled(it.gross, m_rng.between(5, 20), 100));
+        if (m_rng.percent(2))
+            it.addition = std::max<qint64>(1, scaled(it.gross, 2, 100));
+        it.net = it.gross + it.addition - it.discount;
+        const Catalogue::Taxation& tax = m_cat.taxation(it.product->taxation);
+        if (tax.taxed()) {
+            it.base = it.net;
+            it.icms = scaled(it.base, tax.rate, 10000);
+        }
+        if (m_rng.percent(10))
+            it.seller = int(m_rng.between(1, 20));
+        return it;
+    }
+
+    PdvDay::Payment line(int key, qint64 amount) {
+        PdvDay::Payment p;
+        p.key = key;
+        p.received = amount;
+        return p;
+    }
+
+    // Money handed over: the exact amount or the next banknote that covers it.
+    PdvDay::Payment cash(qint64 amount) {
+        PdvDay::Payment p = line(Catalogue::kKeyCash, amount);
+        if (!m_rng.percent(30)) {
+            static const qint64 notes[] = {200, 500, 1000, 2000, 5000, 10000, 20000};
+            QList<qint64> options;
+            for (qint64 note : notes) {
+                const qint64 tendered = (amount + note - 1) / note * note;
+                if (tendered > amount && !options.contains(tendered))
+                    options.append(tendered);
+            }
+            if (!options.isEmpty()) {
+                p.received = options.at(int(m_rng.between(0, std::min<qsizetype>(options.size(), 3) - 1)));
+                p.change = p.received - amount;
+            }
+        }
+        return p;
+    }
+
+    PdvDay::Payment card(int key, qint64 amount) {
+        static const int bins[] = {411111, 545454, 636368, 438935, 516292};
+        static const char* const acquirers[] = {"CIELO", "REDE", "GETNET", "STONE"};
+        PdvDay::Payment p = line(key, amount);
+        p.cardBrand = int(m_rng.between(1, 3));
+        p.cardBin = bins[m_rng.between(0, std::size(bins) - 1)];
+        p.nsuHost = QString::number(m_rng.between(100000000, 999999999));
+        p.nsuSitef = QString::number(m_rng.between(100000, 999999));
+        p.acquirer = QString::fromLatin1(acquirers[m_rng.between(0, std::size(acquirers) - 1)]);
+        p.establishment = QString::number(m_rng.between(1000000000, 9999999999));
+        if (key == Catalogue::kKeyCredit && amount >= 6000 && m_rng.percent(35))
+            p.instalments = int(m_rng.between(2, 6));
+        return p;
+    }
+
+    PdvDay::Payment cheque(qint64 amount) {
+        const QList<Catalogue::Customer>& customers = m_cat.customers();
+        const Catalogue::Customer& holder = customers.at(int(m_rng.between(1, customers.size() - 1)));
+        const Catalogue::Bank& bank = m_cat.banks().at(int(m_rng.between(0, m_cat.banks().size() - 1)));
+        PdvDay::Payment p = line(Catalogue::kKeyCheque, amount);
+        p.document = holder.document.toLongLong();
+        p.bank = bank.code;
+        p.chequeNumber = m_rng.between(1, 999999);
+        p.supervisor = Catalogue::supervisor(m_day.store);
+        if (m_rng.percent(60))
+            p.cmc7 = Documents::cmc7(bank.code, int(m_rng.between(1, 9999)), int(m_rng.between(1, 999)),
+                                     int(p.chequeNumber), 5, m_rng.between(1, 9999999999));
+        if (m_rng.percent(30))
+            p.chequeDue = m_day.day.addDays(30);
+        return p;
+    }
+
+    PdvDay::Payment agreement(qint64 amount) {
+        QList<const Catalogue::Customer*> members;
+        for (const Catalogue::Customer& c : m_cat.customers())
+            if (c.agreement > 0)
+                members.append(&c);
+        PdvDay::Payment p = line(Catalogue::kKeyAgreement, amount);
+        p.customer = members.at(int(m_rng.between(0, members.size() - 1)))->code;
+        p.supervisor = Catalogue::supervisor(m_day.store);
+        return p;
+    }
+
+    QList<PdvDay::Payment> payments(qint64 total) {
+        QList<PdvDay::Payment> list;
+        const int draw = int(m_rng.between(0, 99));
+        if (draw < 42) {
+            list.append(cash(total));
+        } else if (draw < 62) {
+            list.append(card(Catalogue::kKeyDebit, total));
+        } else if (draw < 80) {
+            list.append(card(Catalogue::kKeyCredit, total));
+        } else if (draw < 85 && total >= 2000) {
+            list.append(cheque(total));
+        } else if (draw < 90) {
+            list.append(agreement(total));
+        } else if (draw < 94 && total > 1000) {
+            const qint64 voucher = std::min<qint64>(total, m_rng.percent(50) ? 1000 : 2000);
+            list.append(line(Catalogue::kKeyVoucher, voucher));
+            if (total > voucher)
+                list.append(cash(total - voucher));
+        } else if (total > 2000) {
+            // Part in money (whole tens, at most half), the rest on a card.
+            const qint64 inCash = 1000 * m_rng.between(1, total / 2000);
+            list.append(line(Catalogue::kKeyCash, inCash));
+            list.append(card(m_rng.percent(50) ? Catalogue::kKeyDebit : Catalogue::kKeyCredit, total - inCash));
+        } else {
+            list.append(cash(total));
+        }
+        for (int i = 0; i < list.size(); ++i)
+            list[i].seq = i + 1;
+        return list;
+    }
+
+    const Catalogue& m_cat;
+    Rng& m_rng;
+    PdvDay& m_day;
+};
+
+MovementGenerator::MovementGenerator(const Catalogue& catalogue, quint64 seed) : m_catalogue(catalogue), m_seed(seed) {}
+
+PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int couponCount) {
+    const int pdvKey = store * 1000 + pdv;
+    if (!m_pdvs.contains(pdvKey)) {
+        Rng start{m_seed, quint64(store), quint64(pdv), quint64(day.toJulianDay())};
+        PdvState st;
+        st.nextCoo = int(start.between(1000, 60000));
+        st.grandTotal = start.between(5'000'000, 90'000'000);
+        st.nextCfe = int(start.between(1, 300000));
+        m_pdvs.insert(pdvKey, st);
+    }
+    PdvState& state = m_pdvs[pdvKey];
+    Rng rng{m_seed, quint64(store), quint64(pdv), quint64(day.toJulianDay()), 1};
+
+    PdvDay d;
+    d.store = store;
+    d.pdv = pdv;
+    d.day = day;
+    d.cashier = Catalogue::cashier(store, int(1 + (pdv + day.toJulianDay()) % 5));
+    for (const Catalogue::Taxation& t : m_catalogue.taxations())
+        if (!t.summarySlot.isEmpty())
+            d.rateBySlot[t.summarySlot.toInt()] = t.rate;
+
+    // The register opens at seven; coupons and cash movements follow at increasing times, each taking the
+    // next number of the PDV's single counter, and the register closes after the last of them.
+    const QDateTime open(day, QTime(kOpeningHour, int(rng.between(0, 20)), int(rng.between(0, 59))));
+    const int withdrawals = int(rng.between(1, 3));
+    const int reinforcements = rng.percent(40) ? 1 : 0;
+    const int events = couponCount + withdrawals + reinforcements;
+    const qint64 span = open.time().secsTo(QTime(kLastSaleHour, 30));
+    QList<qint64> offsets;
+    for (int i = 0; i < events; ++i)
+        offsets.append(rng.between(300, std::max<qint64>(301, span)));
+    std::sort(offsets.begin(), offsets.end());
+    QList<int> movementSlots;
+    while (movementSlots.size() < withdrawals + reinforcements) {
+        const int slot = int(rng.between(0, events - 1));
+        if (!movementSlots.contains(slot))
+            movementSlots.append(slot);
+    }
+
+    d.openingCoo = state.nextCoo++;
+    d.openingTime = open;
+    d.openingFloat = 1000 * rng.between(10, 20);
+
+    DayBuilder builder(m_catalogue, rng, d);
+    int movementsMade = 0;
+    for (int e = 0; e < events; ++e) {
+        const QDateTime when = open.addSecs(offsets.at(e));
+        const int coo = state.nextCoo++;
+        if (movementSlots.contains(e)) {
+            PdvDay::CashMovement m;
+            m.kind = movementsMade++ < withdrawals ? QStringLiteral("SANGRIA") : QStringLiteral("REFORCO");
+            m.coo = coo;
+            m.time = when;
+            m.amount = m.kind == QLatin1String("SANGRIA") ? 5000 * rng.between(2, 10) : 5000 * rng.between(1, 2);
+            d.movements.append(m);
+            continue;
+        }
+
+        // Now and then the operator cancels a coupon of the day, most often the one just issued.
+        QList<int> cancellable;
+        for (int i = 0; i < d.coupons.size(); ++i)
+            if (!d.coupons.at(i).cancellation && d.coupons.at(i).cancelledBy == 0)
+                cancellable.append(i);
+        if (!cancellable.isEmpty() && rng.percent(3)) {
+            const int target =
+                rng.percent(70) ? cancellable.last() : cancellable.at(int(rng.between(0, cancellable.size() - 1)));
+            PdvDay::Coupon c;
+            c.coo = coo;
+            c.time = when;
+            c.cancellation = true;
+            c.cancels = d.coupons.at(target).coo;
+            d.coupons[target].cancelledBy = coo;
+            if (d.coupons.at(target).cfe) {
+                PdvDay::Cfe cfe = *d.coupons.at(target).cfe;
+                cfe.number = state.nextCfe++;
+                cfe.key = Documents::cfeKey(Catalogue::kStateCode, day, m_catalogue.stores().at(store - 1).cnpj,
+                                            cfe.serial, cfe.number, int(rng.between(0, 999999)));
+                cfe.cancellation = true;
+                c.cfe = cfe;
+            }
+            d.coupons.append(c);
+            continue;
+        }
+
+        PdvDay::Coupon c = builder.sale(coo, when);
+        if (rng.percent(92)) {
+            PdvDay::Cfe cfe;
+            cfe.number = state.nextCfe++;
+            cfe.serial = Catalogue::satSerial(store, pdv);
+            cfe.key = Documents::cfeKey(Catalogue::kStateCode, day, m_catalogue.stores().at(store - 1).cnpj, cfe.serial,
+                                        cfe.number, int(rng.between(0, 999999)));
+            cfe.pis = scaled(c.total(), 165, 10000);
+            cfe.cofins = scaled(c.total(), 760, 10000);
+            c.cfe = cfe;
+        }
+        d.coupons.append(c);
+    }
+    d.closingCoo = state.nextCoo++;
+    d.closingTime = open.addSecs((offsets.isEmpty() ? 0 : offsets.last()) + rng.between(120, 900));
+
+    // Daily summary: the gross sales that move the grand total, less discounts and cancelled coupons, equal
+    // the sum of the bases by tax situation.
+    for (const PdvDay::Coupon& c : std::as_const(d.coupons)) {
+        if (c.cancellation)
+            continue;
+        if (c.cancelledBy != 0) {
+            d.grossSales += c.total();
+            d.cancellations += c.total();
+            continue;
+        }
+        for (const PdvDay::Item& i : c.items) {
+            d.grossSales += i.gross + i.addition;
+            d.discounts += i.discount;
+            const Catalogue::Taxation& t = m_catalogue.taxation(i.product->taxation);
+            if (t.kind == 1)
+                d.exempt += i.net;
+            else if (t.kind == 3)
+                d.substitution += i.net;
+            else if (!t.taxed())
+                d.notTaxed += i.net;
+            else
+                d.baseBySlot[t.summarySlot.toInt()] += i.net;
+        }
+    }
+    d.grandTotalStart = state.grandTotal;
+    state.grandTotal += d.grossSales;
+    d.grandTotalEnd = state.grandTotal;
+    return d;
+}
