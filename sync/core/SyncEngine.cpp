@@ -11,6 +11,11 @@
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "finance/ClienteAVista.h"
+#include "finance/PaymentMethods.h"
+#include "posting/CouponFlags.h"
+#include "posting/ItemPosting.h"
+#include "posting/SalesLog.h"
+#include "posting/SequenceRegister.h"
 #include "util/URotinasUtilitariasSistema.h"
 
 #include <QDateTime>
@@ -35,6 +40,12 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
     m_instancias = std::make_unique<InstanceRegistry>(m_ctx.get());
     m_gates = std::make_unique<DayGates>(m_ctx.get());
     m_ciclo = std::make_unique<CycleDriver>(m_ctx.get(), m_gates.get());
+    m_flags = std::make_unique<CouponFlags>(m_ctx.get());
+    m_sequencia = std::make_unique<SequenceRegister>(m_ctx.get());
+    m_logVenda = std::make_unique<SalesLog>(m_ctx.get());
+    m_finalizadoras = std::make_unique<PaymentMethods>(m_ctx.get());
+    m_itens = std::make_unique<ItemPosting>(m_ctx.get());
+    ligaPassosDoCupom();
     m_ciclo->executaFechamentoAutomatico = [this] { return executaFechamentoAutomatico(); };
     m_ciclo->atualizaVerificacao = [this] { atualizaVerificacao(); };
     m_ciclo->ajustaDataLog = [this] {
@@ -75,6 +86,30 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
 }
 
 SyncEngine::~SyncEngine() = default;
+
+void SyncEngine::ligaPassosDoCupom()
+{
+    CycleDriver::Passos& p = m_ciclo->passos;
+    p.ProcessaCupomFinalizadora = [this] { m_finalizadoras->ProcessaCupomFinalizadora(); };
+    p.ProcessaCupomFinalizadoraNF = [this] { m_finalizadoras->ProcessaCupomFinalizadoraNF(); };
+    p.existeTabSeqCupom = [this] { return m_sequencia->existeTabSeqCupom(); };
+    p.VerificaTabLogVenda = [this] { m_logVenda->VerificaTabLogVenda(); };
+    p.ProcessaCuponsNaoFiscais = [this] { m_logVenda->ProcessaCuponsNaoFiscais(); };
+    p.ProcessaItens = [this] {
+        m_itens->ProcessaItens();
+        // A database failure in the middle of the items leaves the coupon pending rather than marking a
+        // half-posted coupon read: the next run posts the rest, skipping what is already there.
+        if (m_itens->lastOutcome() == ItemPosting::Outcome::Stopped)
+            throw std::runtime_error("Itens do cupom não gravados por falha no banco de dados do ERP.");
+    };
+    p.AtualizaFlagCupom = [this](int lv) { m_flags->AtualizaFlagCupom(lv); };
+    p.AtualizaFlagCfe = [this](int lv) { m_flags->AtualizaFlagCfe(lv); };
+    p.InsereTabSeqCupom = [this](int loja, int pdv, qint64 cupom, qint64 numCfe, const QDateTime& data,
+                                 const QString& cancelado, const QString& versao, const CycleDriver::DadosCfe& cfe) {
+        m_sequencia->InsereTabSeqCupom(loja, pdv, cupom, numCfe, data, cancelado, versao, cfe.serieSat,
+                                       cfe.chaveAcesso, cfe.pis, cfe.cofins);
+    };
+}
 
 CycleDriver& SyncEngine::ciclo()
 {

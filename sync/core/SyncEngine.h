@@ -18,6 +18,11 @@ class TDMTabGST;
 class InstanceRegistry;
 class DayGates;
 class CycleDriver;
+class CouponFlags;
+class SequenceRegister;
+class SalesLog;
+class PaymentMethods;
+class ItemPosting;
 
 // The shutdown settings of the "Parâmetros" tab, as far as the engine needs them.
 struct FechamentoAutomatico {
@@ -122,6 +127,12 @@ private:
     std::unique_ptr<InstanceRegistry> m_instancias;
     std::unique_ptr<DayGates> m_gates;
     std::unique_ptr<CycleDriver> m_ciclo;
+    std::unique_ptr<CouponFlags> m_flags;
+    std::unique_ptr<SequenceRegister> m_sequencia;
+    std::unique_ptr<SalesLog> m_logVenda;
+    std::unique_ptr<PaymentMethods> m_finalizadoras;
+    std::unique_ptr<ItemPosting> m_itens;
+    void ligaPassosDoCupom();
     QTimer* m_timerMain = nullptr;
     QTimer* m_timerInstancia = nullptr;
     FechamentoAutomatico m_fechamento;

@@ -1,0 +1,110 @@
+#include "db/ReusableQuery.h"
+
+#include "db/ClientDataset.h"
+#include "db/DbConnection.h"
+
+#include <QSqlError>
+
+namespace {
+
+// Named placeholders of a statement, in order, without repeats; quoted text is skipped so that a
+// "'%H:%i'" format is not taken for one.
+QStringList placeholdersOf(const QString& sql) {
+    QStringList names;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        if (c != QLatin1Char(':'))
+            continue;
+        qsizetype j = i + 1;
+        while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+            ++j;
+        if (j > i + 1) {
+            const QString name = sql.mid(i, j - i);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names << name;
+        }
+        i = j - 1;
+    }
+    return names;
+}
+
+} // namespace
+
+ReusableQuery::ReusableQuery(QStringList lines) : m_lines(std::move(lines)), m_placeholders(placeholdersOf(sql())) {}
+
+bool ReusableQuery::prepara(DbConnection& conn, QSqlQuery& query, QString* erro) const {
+    if (conn.prepare(query, m_lines))
+        return true;
+    *erro = DbConnection::errorText(query.lastError());
+    if (erro->isEmpty())
+        *erro = QStringLiteral("Falha ao preparar a instrução SQL.");
+    return false;
+}
+
+QSqlQuery* ReusableQuery::get(DbConnection& conn, QString* erro) {
+    if (!conn.isOpen()) {
+        *erro = QStringLiteral("A conexão %1 não está aberta.").arg(conn.connectionName());
+        return nullptr;
+    }
+    QSqlQuery* query = nullptr;
+    if (conn.inTransaction()) {
+        m_oneOff.emplace(conn.newQuery());
+        if (!prepara(conn, *m_oneOff, erro)) {
+            m_oneOff.reset();
+            return nullptr;
+        }
+        query = &*m_oneOff;
+    } else {
+        m_oneOff.reset();
+        // A statement whose last run failed is prepared anew: on Firebird the failed run keeps its
+        // transaction, and with it the snapshot that made it fail (an update conflict would repeat forever).
+        const bool falhou = m_kept && m_kept->lastError().isValid();
+        if (!m_kept || falhou || m_keptSerial != conn.openSerial() || m_keptConnection != conn.connectionName()) {
+            m_kept.reset();
+            QSqlQuery fresh = conn.newQuery();
+            if (!prepara(conn, fresh, erro))
+                return nullptr;
+            m_kept.emplace(std::move(fresh));
+            m_keptSerial = conn.openSerial();
+            m_keptConnection = conn.connectionName();
+        }
+        query = &*m_kept;
+    }
+    for (const QString& name : std::as_const(m_placeholders))
+        query->bindValue(name, QVariant());
+    return query;
+}
+
+bool ReusableQuery::read(DbConnection& conn, const QVariantMap& valores, ClientDataset& destino, QString* erro) {
+    destino.close();
+    QSqlQuery* query = nullptr;
+    std::optional<QSqlQuery> propria;
+    if (conn.isOpen() && conn.driverName() == QLatin1String("QIBASE")) {
+        propria.emplace(conn.newQuery());
+        if (!prepara(conn, *propria, erro))
+            return false;
+        query = &*propria;
+    } else {
+        query = get(conn, erro);
+        if (!query)
+            return false;
+    }
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+        query->bindValue(it.key(), it.value());
+    if (destino.open(conn, *query))
+        return true;
+    *erro = destino.lastError();
+    if (erro->isEmpty())
+        *erro = QStringLiteral("Falha na leitura sem mensagem do banco de dados.");
+    return false;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "db/ReusableQuery.h"
+
+#include <QString>
+#include <QStringList>
+
+class ClientDataset;
+class SyncContext;
+
+// Copies the payment lines of the coupon in hand into the ERP's TAB_CUPOM_FINALIZADORA, the ERP's record
+// of how each coupon was paid: one row per fiscal payment line with a received value and one per
+// non-fiscal line, whatever the payment method. Also tells the payment kind of a till key in a store.
+class PaymentMethods {
+public:
+    explicit PaymentMethods(SyncContext* ctx);
+
+    // The fiscal payment lines (CliCupomFinalizadoras) of the current coupon.
+    void ProcessaCupomFinalizadora();
+    // The non-fiscal lines (CliCupomFinalizadorasNF) of the current coupon.
+    void ProcessaCupomFinalizadoraNF();
+    // TAB_ENTIDADE.NUM_TIPO of the method behind a two-digit till key in a store; 0 when the key has no
+    // method there, or on a recorded failure.
+    int RetornaTipoFin(const QString& ZFinaliz, int ZLoja);
+
+    // Key and kind of the last fiscal line posted; the financial posting works them out again for its own.
+    QString ZFinaliz;
+    int TipoFinCupom = 0;
+
+    static QStringList QryInsereCupomFin();
+    static QStringList QryEntidade();
+    static QStringList QryBuscaTipoPDV();
+
+private:
+    struct Falha;
+    int buscaTipoPdv(int numFuncao);
+    void insere();
+    void registraFalha(const ClientDataset& linha, const Falha& falha);
+
+    SyncContext* m_ctx;
+    ReusableQuery m_insereCupomFin;
+    ReusableQuery m_buscaTipoPdv;
+    ReusableQuery m_tipoFin;
+    QSqlQuery* m_insert = nullptr;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "db/ClientDataset.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class DbConnection;
+class SyncContext;
+
+// Copies the items of the coupon in hand (CliItens of the reader) into the ERP's TAB_PRODUTO_PDV, one
+// committed row per item, with the fiscal situation letter, ICMS rate and base and the ERP taxation code
+// looked up in TAB_TRIBUTACAO. An item the ERP already holds is skipped with a warning, so a coupon can be
+// posted again after a partial failure without doubling anything.
+class ItemPosting {
+public:
+    explicit ItemPosting(SyncContext* ctx);
+    ~ItemPosting();
+    ItemPosting(const ItemPosting&) = delete;
+    ItemPosting& operator=(const ItemPosting&) = delete;
+
+    // How the last ProcessaItens ended. The cycle marks a coupon read whatever ProcessaItens returns, so
+    // whoever calls it and wants no item lost must tell these apart.
+    enum class Outcome {
+        AllPosted,    // every item is in the ERP (posted now or before), or the PDV posts no items
+        ItemsRefused, // some items could not be posted (unknown product, unusable values); the rest were
+        Stopped,      // the pass ended early on a database failure: later items were not tried
+    };
+
+    // True when every item was posted or skipped as already posted, or when the PDV takes no items.
+    bool ProcessaItens();
+    Outcome lastOutcome() const { return m_outcome; }
+
+    // Situation letter, ICMS rate and ICMS base of the current CliItens row for the point-of-sale taxation
+    // code Tribut (decimal text). The outputs are cleared first, so a failed lookup never leaves another
+    // item's taxation behind; false when it failed (already recorded as an occurrence).
+    bool AtribuiTributacao(const QString& Tribut, double& ValICMS, double& ValBCICMS, QString& DesSitTrib);
+    // Number of ERP taxation rows of the code (0 when none or on failure), left in CDSTributacao on the first.
+    // Rows with a daily-summary base code are preferred.
+    int SelecionaTributacao(const QString& pCOD_TRIBUTACAO_PDV);
+
+    ClientDataset CliConsTrib;   // the taxation row AtribuiTributacao read last
+    ClientDataset CDSTributacao; // the rows SelecionaTributacao found
+
+    // The statements as sent, for the SQL catalogue and the tests.
+    static QStringList sqlInsert();
+    static QStringList sqlValidaPdv();
+    static QStringList sqlValidaItemCupom();
+    static QStringList sqlConsTrib();
+    static QStringList sqlTributacao(bool comBaseMapaResumo);
+
+private:
+    struct Item;
+    enum class InsertResult { Posted, Refused, Retry, Failed };
+
+    std::optional<bool> pdvRecebeItens(QString* erro);
+    std::optional<bool> itemJaPostado(const Item& item, QString* erro);
+    bool leItem(Item* item, QString* erro) const;
+    void mostraStatus(int contador, int total);
+    // A lock conflict asks for another attempt while podeRepetir holds; after that it stops the pass.
+    InsertResult insereItem(const Item& item, int contador, bool podeRepetir);
+    void bindInsert(QSqlQuery& insert, const Item& item);
+    QSqlQuery* comando(std::optional<QSqlQuery>& slot, const QStringList& lines, QString* erro);
+    void liberaComandos();
+    void registraErroDaPassagem(const QString& mensagem);
+    static QString valorTexto(double value);
+
+    SyncContext* m_ctx;
+    Outcome m_outcome = Outcome::AllPosted;
+    bool m_inPass = false;
+
+    // Statements repeated for every item of a coupon. They live for one pass only: Firebird keeps a
+    // prepared SELECT in the snapshot of its first run, and a failed write in its own open transaction,
+    // so a statement kept longer would stop seeing what other transactions committed.
+    std::optional<QSqlQuery> m_insert;
+    std::optional<QSqlQuery> m_consTrib;
+    std::optional<QSqlQuery> m_tributacaoBcMr;
+    std::optional<QSqlQuery> m_tributacao;
+};
