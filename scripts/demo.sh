@@ -35,9 +35,34 @@ printf '%s\n%s\n' "masterkey" "$MARIA_PASSWORD" | "$BIN/korva" write "$BIN/KORVA
     pos-user="$MARIA_USER" pos-password=-
 "$BIN/korva" show "$BIN/KORVA.XML"
 
-for step in "$ROOT"/scripts/demo.d/*.sh; do
-    [ -e "$step" ] || continue
-    bash "$step" "$BUILD" "$DEMO"
+echo "== um dia de vendas: 2 lojas, 2 PDVs cada (salesgen)"
+"$BIN/salesgen" --korva "$BIN/KORVA.XML" --seed 1 --stores 2 --pdvs 2 --days 1 --coupons 60
+
+echo "== Varno Sync sem janela até integrar todas as pendências"
+"$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 --config "$BIN" --settings "$DEMO/TAV_VARNO_SYNC.ini" |
+    grep -E "iniciado|Ciclo concluído|encerrado" || true
+
+echo "== frente de caixa x ERP, por loja e PDV"
+pos_counts() {
+    mariadb --no-defaults --socket="$MARIA_SOCKET" -uroot -N -B "$POS_DB" -e "
+        SELECT c.NUMERO_LOJA, c.PDV, COUNT(*),
+               (SELECT COUNT(*) FROM venda v WHERE v.NUMERO_LOJA = c.NUMERO_LOJA AND v.PDV = c.PDV),
+               (SELECT COUNT(*) FROM financeiro f WHERE f.NUMERO_LOJA = c.NUMERO_LOJA AND f.PDV = c.PDV),
+               SUM(COALESCE(c.LV, 0) = 1)
+        FROM cupom c GROUP BY c.NUMERO_LOJA, c.PDV ORDER BY 1, 2"
+}
+erp_count() { # <table> <store column> <pdv column> <store> <pdv>
+    echo "SELECT COUNT(*) FROM $1 WHERE $2 = $4 AND $3 = $5;" |
+        isql-fb -q "$DEMO/erp.fdb" -user SYSDBA 2>/dev/null | awk 'NF == 1 && $1 ~ /^[0-9]+$/ { print $1 }'
+}
+# The ERP's register counts the cash movements (opening, closing, withdrawals) besides the coupons.
+printf '%-5s %-4s | %-25s | %-25s\n' "Loja" "PDV" "Frente: cupons/itens/pgto" "ERP: registros/itens/pgto"
+pos_counts | while read -r loja pdv cupons itens pagamentos lidos; do
+    e_cupons=$(erp_count TAB_SEQ_CUPOM COD_LOJA NUM_PDV "$loja" "$pdv")
+    e_itens=$(erp_count TAB_PRODUTO_PDV COD_LOJA NUM_PDV "$loja" "$pdv")
+    e_pgto=$(erp_count TAB_CUPOM_FINALIZADORA COD_LOJA NUM_PDV "$loja" "$pdv")
+    printf '%-5s %-4s | %6s %7s %7s  | %6s %7s %7s   (%s de %s cupons marcados como lidos)\n' \
+        "$loja" "$pdv" "$cupons" "$itens" "$pagamentos" "$e_cupons" "$e_itens" "$e_pgto" "$lidos" "$cupons"
 done
 
 echo "== pronto. Para parar os servidores: tests/support/mariadb-server.sh stop $DEMO"

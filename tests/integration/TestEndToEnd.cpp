@@ -1,0 +1,262 @@
+// The whole road with the real programs: salesgen fills both stand-ins, TAV_VARNO_SYNC --headless posts
+// the day, and the ERP then holds exactly what the point of sale sold, once.
+
+#include "TestSupport.h"
+
+#include "config/KorvaConfig.h"
+
+#include <QDate>
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_erpFile;
+    QString m_posDb;
+    QString m_folder;
+    TestSupport::ServerInfo m_maria;
+
+    // The integrator opens the ERP file embedded, which takes it for the whole process: every check here
+    // opens and closes its own connection between the program's runs.
+    template <typename F> void withErp(F f)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("e2e_erp"));
+            db.setDatabaseName(m_erpFile);
+            db.setUserName(QStringLiteral("SYSDBA"));
+            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            f(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("e2e_erp"));
+    }
+
+    static qint64 scalar(QSqlDatabase& db, const QString& sql)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(sql) || !q.next())
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return q.value(0).toLongLong();
+    }
+
+    qint64 pos(const QString& sql)
+    {
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("e2e_pos"));
+        return scalar(db, sql);
+    }
+
+    int run(const QString& program, const QStringList& args, QString* output = nullptr)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(TestSupport::binDir() + QLatin1Char('/') + program, args);
+        if (!p.waitForFinished(300000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        if (output)
+            *output = QString::fromUtf8(p.readAll());
+        return p.exitCode();
+    }
+
+    int integrate(QString* output)
+    {
+        return run(QStringLiteral("TAV_VARNO_SYNC"),
+                   {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
+                    QStringLiteral("1"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
+                    m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")},
+                   output);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QString error;
+        m_posDb = TestSupport::freshPosDatabase(&error);
+        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
+        m_erpFile = TestSupport::freshErpDatabase(&error);
+        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
+        m_maria = *TestSupport::mariaDbServer();
+        m_folder = m_dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(m_folder);
+        QVERIFY(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
+                                   {{1, QStringLiteral("localhost")},
+                                    {5, m_erpFile},
+                                    {13, QStringLiteral("SYSDBA")},
+                                    {14, QStringLiteral("masterkey")},
+                                    {44, m_maria.host},
+                                    {45, m_posDb},
+                                    {47, m_maria.user},
+                                    {48, m_maria.password},
+                                    {77, QString::number(m_maria.port)}},
+                                   &error));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("e2e_pos"));
+        db.setHostName(m_maria.host);
+        db.setPort(m_maria.port);
+        db.setUserName(m_maria.user);
+        db.setPassword(m_maria.password);
+        db.setDatabaseName(m_posDb);
+        QVERIFY(db.open());
+
+        QString out;
+        QCOMPARE(run(QStringLiteral("salesgen"),
+                     {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
+                      QStringLiteral("7"), QStringLiteral("--stores"), QStringLiteral("2"), QStringLiteral("--pdvs"),
+                      QStringLiteral("2"), QStringLiteral("--coupons"), QStringLiteral("80"), QStringLiteral("--date"),
+                      QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                     &out),
+                 0);
+    }
+
+    // Several hundred coupons: every one posted with its items and payment rows, registered once and
+    // marked read; a second pass writes nothing.
+    void postsTheDayOnce()
+    {
+        const qint64 cupons = pos(QStringLiteral("SELECT COUNT(*) FROM cupom"));
+        QVERIFY(cupons >= 300);
+        QString out;
+        QVERIFY2(integrate(&out) == 0, qPrintable(out));
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) <> 1")), 0);
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cfe WHERE COALESCE(LV, 0) <> 1")), 0);
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom_nao_fiscal WHERE COALESCE(LV, 0) <> 1")), 0);
+
+        const qint64 itens = pos(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT DATA, NUMERO_LOJA, PDV, CUPOM, "
+                                                "NUM_SEQ_ITEM FROM venda) v"));
+        const qint64 pagamentos = pos(QStringLiteral("SELECT COUNT(*) FROM financeiro"));
+        qint64 seqCupons = 0, seqTotal = 0, erpItens = 0, erpPagamentos = 0;
+        withErp([&](QSqlDatabase& db) {
+            seqTotal = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM"));
+            seqCupons = scalar(db, QStringLiteral("SELECT COUNT(DISTINCT COD_LOJA || '-' || NUM_PDV || '-' || "
+                                                  "NUM_SEQ || '-' || DTA_SEQ) FROM TAB_SEQ_CUPOM"));
+            erpItens = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV"));
+            erpPagamentos = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE "
+                                                      "COD_TIPO = 3 OR COD_TIPO IS NULL"));
+        });
+        QCOMPARE(seqCupons, seqTotal); // one register row per coupon
+        QVERIFY(seqTotal >= cupons);   // every fiscal coupon, plus the cash movements
+        QCOMPARE(erpItens, itens);
+        QVERIFY2(erpPagamentos >= pagamentos,
+                 qPrintable(QStringLiteral("%1 payment rows in the ERP, %2 at the till").arg(erpPagamentos).arg(pagamentos)));
+
+        // A second pass finds nothing and writes nothing.
+        QVERIFY2(integrate(&out) == 0, qPrintable(out));
+        QVERIFY(out.contains(QStringLiteral("Ciclo concluído: 0 pendência(s)")));
+        withErp([&](QSqlDatabase& db) {
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM")), seqTotal);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV")), erpItens);
+        });
+    }
+
+    // The ERP refuses an item of one coupon: the coupon stays pending, the others are posted; once the
+    // cause is removed the next pass completes it without duplicating what was already there.
+    void refusedCouponIsCompletedLater()
+    {
+        QSqlDatabase posDb = QSqlDatabase::database(QStringLiteral("e2e_pos"));
+        QSqlQuery q(posDb);
+        QVERIFY(q.exec(QStringLiteral("SELECT NUMERO_LOJA, PDV, CUPOM FROM cupom WHERE TIPO_OPERACAO <> "
+                                      "'CANCELAMENTO' AND (SELECT COUNT(*) FROM venda v WHERE v.CUPOM = cupom.CUPOM AND "
+                                      "v.PDV = cupom.PDV AND v.NUMERO_LOJA = cupom.NUMERO_LOJA) >= 3 ORDER BY PK_CUPOM "
+                                      "LIMIT 1")));
+        QVERIFY(q.next());
+        const int loja = q.value(0).toInt(), pdv = q.value(1).toInt();
+        const qint64 cupom = q.value(2).toLongLong();
+        const QString chave = QStringLiteral("COD_LOJA = %1 AND NUM_PDV = %2 AND NUM_CUPOM_FISCAL = %3")
+                                  .arg(loja)
+                                  .arg(pdv)
+                                  .arg(cupom);
+        qint64 itensAntes = 0;
+        withErp([&](QSqlDatabase& db) {
+            QSqlQuery e(db);
+            // Back to the state before posting, for this coupon only, and a refusal of its third item.
+            QVERIFY(e.exec(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = %1 AND NUM_PDV = %2 AND "
+                                          "NUM_SEQ = %3")
+                               .arg(loja)
+                               .arg(pdv)
+                               .arg(cupom)));
+            QVERIFY(e.exec(QStringLiteral("DELETE FROM TAB_PRODUTO_PDV WHERE %1 AND NUM_SEQ_ITEM >= 3").arg(chave)));
+            QVERIFY(e.exec(QStringLiteral("CREATE EXCEPTION EXC_TESTE_RECUSA 'recusa injetada pelo teste'")));
+            QVERIFY2(e.exec(QStringLiteral("CREATE TRIGGER TRG_TESTE_RECUSA FOR TAB_PRODUTO_PDV BEFORE INSERT AS "
+                                           "BEGIN IF (NEW.NUM_CUPOM_FISCAL = %1 AND NEW.NUM_PDV = %2 AND "
+                                           "NEW.COD_LOJA = %3) THEN EXCEPTION EXC_TESTE_RECUSA; END")
+                                .arg(cupom)
+                                .arg(pdv)
+                                .arg(loja)),
+                     qPrintable(e.lastError().text()));
+            itensAntes = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave));
+        });
+        QVERIFY(q.exec(QStringLiteral("UPDATE cupom SET LV = 0 WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM = %3")
+                           .arg(loja)
+                           .arg(pdv)
+                           .arg(cupom)));
+        const qint64 pagamentosAntes = [&] {
+            qint64 n = 0;
+            withErp([&](QSqlDatabase& db) {
+                n = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE COD_LOJA = %1 AND "
+                                              "NUM_PDV = %2 AND NUM_CUPOM_FISCAL = %3")
+                                   .arg(loja)
+                                   .arg(pdv)
+                                   .arg(cupom));
+            });
+            return n;
+        }();
+
+        QString out;
+        integrate(&out); // ends when the refused coupon is all that is left
+        QCOMPARE(pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = %1 AND PDV = %2 AND "
+                                    "CUPOM = %3")
+                         .arg(loja)
+                         .arg(pdv)
+                         .arg(cupom)),
+                 0);
+        withErp([&](QSqlDatabase& db) {
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)), itensAntes);
+            QVERIFY(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE NUM_CUPOM_FISCAL = %1 "
+                                              "AND NUM_TIPO = 2")
+                               .arg(cupom)) >= 1);
+            QSqlQuery e(db);
+            QVERIFY(e.exec(QStringLiteral("DROP TRIGGER TRG_TESTE_RECUSA")));
+            QVERIFY(e.exec(QStringLiteral("DROP EXCEPTION EXC_TESTE_RECUSA")));
+        });
+
+        QVERIFY2(integrate(&out) == 0, qPrintable(out));
+        QCOMPARE(pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = %1 AND PDV = %2 AND "
+                                    "CUPOM = %3")
+                         .arg(loja)
+                         .arg(pdv)
+                         .arg(cupom)),
+                 1);
+        const qint64 itensFrente = pos(QStringLiteral("SELECT COUNT(DISTINCT NUM_SEQ_ITEM) FROM venda WHERE "
+                                                      "NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM = %3")
+                                           .arg(loja)
+                                           .arg(pdv)
+                                           .arg(cupom));
+        withErp([&](QSqlDatabase& db) {
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)), itensFrente);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE COD_LOJA = %1 AND "
+                                               "NUM_PDV = %2 AND NUM_CUPOM_FISCAL = %3")
+                                    .arg(loja)
+                                    .arg(pdv)
+                                    .arg(cupom)),
+                     pagamentosAntes);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE COD_LOJA = %1 AND NUM_PDV = %2 "
+                                               "AND NUM_SEQ = %3")
+                                    .arg(loja)
+                                    .arg(pdv)
+                                    .arg(cupom)),
+                     1);
+        });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "TestEndToEnd.moc"
