@@ -53,6 +53,22 @@ public:
 
     // The point-of-sale reader: the pending list and the datasets of its current coupon.
     CouponReader reader;
+    // Values the financial steps share while a coupon's payment lines are posted (each set per payment
+    // line by the step named in the comment, read by the others).
+    struct ValoresFinanceiros {
+        int TipoFinCupom = 0;        // payment kind of the line's method (RetornaTipoFin)
+        int CodEntTavarix = 0;       // the method's COD_ENTIDADE, 0 when none
+        QString DesFinalizadora;     // the method's DES_ENTIDADE
+        QString ZFinaliz;            // the point-of-sale key as two digits
+        QString FlgMovSint;          // the method's FLG_SINTETICO
+        int vFIN_Codcli_Tavarix = 0; // ERP customer found for the line, 0 when none
+        QString vFIN_NOME;           // that customer's name
+        QString vFIN_NUMCGC;         // that customer's document
+        QString vsTesConf;           // the last coupon group warned about a conferred treasury
+        int TipoFinalizadora = 0;    // reset to 0 at the start of every run
+        int X = -1;                  // reset to -1 at the start of every run
+    } fin;
+
     // Store/PDV keys ("SSSPPP") already reported as unregistered since the program started.
     QStringList vListaPDVSemCadastro;
 

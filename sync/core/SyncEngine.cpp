@@ -46,6 +46,10 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
     m_finalizadoras = std::make_unique<PaymentMethods>(m_ctx.get());
     m_itens = std::make_unique<ItemPosting>(m_ctx.get());
     ligaPassosDoCupom();
+    m_ciclo->reiniciaValoresFinanceiros = [this] {
+        m_ctx->fin.TipoFinalizadora = 0;
+        m_ctx->fin.X = -1;
+    };
     m_ciclo->executaFechamentoAutomatico = [this] { return executaFechamentoAutomatico(); };
     m_ciclo->atualizaVerificacao = [this] { atualizaVerificacao(); };
     m_ciclo->ajustaDataLog = [this] {
