@@ -11,7 +11,10 @@
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "finance/ClienteAVista.h"
+#include "finance/Customers.h"
+#include "finance/FinancialPosting.h"
 #include "finance/PaymentMethods.h"
+#include "finance/Treasury.h"
 #include "posting/CouponFlags.h"
 #include "posting/ItemPosting.h"
 #include "posting/SalesLog.h"
@@ -45,6 +48,9 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
     m_logVenda = std::make_unique<SalesLog>(m_ctx.get());
     m_finalizadoras = std::make_unique<PaymentMethods>(m_ctx.get());
     m_itens = std::make_unique<ItemPosting>(m_ctx.get());
+    m_financeiro = std::make_unique<FinancialPosting>(m_ctx.get());
+    m_tesouraria = std::make_unique<Treasury>(m_ctx.get());
+    m_clientes = std::make_unique<Customers>(m_ctx.get());
     ligaPassosDoCupom();
     m_ciclo->reiniciaValoresFinanceiros = [this] {
         m_ctx->fin.TipoFinalizadora = 0;
@@ -106,6 +112,13 @@ void SyncEngine::ligaPassosDoCupom()
         if (m_itens->lastOutcome() == ItemPosting::Outcome::Stopped)
             throw std::runtime_error("Itens do cupom não gravados por falha no banco de dados do ERP.");
     };
+    p.CriaLogTransfTitularidade = [this](const QDateTime& data, int loja, int pdv, qint64 cupom) {
+        m_clientes->CriaLogTransfTitularidade(data, loja, pdv, cupom);
+    };
+    p.ProcessaFinanceiro = [this] { m_financeiro->ProcessaFinanceiro(); };
+    // The treasury takes the payment lines of a sale and the cash movements of the till.
+    m_financeiro->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaFinanceiro(m_financeiro->CliEntidade); };
+    m_logVenda->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaNaoFiscal(*m_logVenda); };
     p.AtualizaFlagCupom = [this](int lv) { m_flags->AtualizaFlagCupom(lv); };
     p.AtualizaFlagCfe = [this](int lv) { m_flags->AtualizaFlagCfe(lv); };
     p.InsereTabSeqCupom = [this](int loja, int pdv, qint64 cupom, qint64 numCfe, const QDateTime& data,

@@ -23,6 +23,9 @@ class SequenceRegister;
 class SalesLog;
 class PaymentMethods;
 class ItemPosting;
+class FinancialPosting;
+class Treasury;
+class Customers;
 
 // The shutdown settings of the "Parâmetros" tab, as far as the engine needs them.
 struct FechamentoAutomatico {
@@ -132,6 +135,9 @@ private:
     std::unique_ptr<SalesLog> m_logVenda;
     std::unique_ptr<PaymentMethods> m_finalizadoras;
     std::unique_ptr<ItemPosting> m_itens;
+    std::unique_ptr<FinancialPosting> m_financeiro;
+    std::unique_ptr<Treasury> m_tesouraria;
+    std::unique_ptr<Customers> m_clientes;
     void ligaPassosDoCupom();
     QTimer* m_timerMain = nullptr;
     QTimer* m_timerInstancia = nullptr;

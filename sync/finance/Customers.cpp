@@ -1,0 +1,608 @@
+#include "finance/Customers.h"
+
+#include "core/SyncContext.h"
+#include "data/TDMTabGST.h"
+#include "db/DbConnection.h"
+#include "util/DateText.h"
+#include "util/xProcs.h"
+
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kCadastroAutomatico = QStringLiteral("CADASTRO AUTOMATICO");
+
+// A failed statement: the kind of error (occurrence titles name it) and the database's message.
+struct FalhaBanco : std::runtime_error {
+    explicit FalhaBanco(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
+};
+const QString kClasseErroBanco = QStringLiteral("QSqlError");
+
+QString mensagemDe(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+int inteiroOuFalha(const QString& texto) {
+    bool ok = false;
+    const int valor = texto.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
+    return valor;
+}
+
+qint64 inteiro64OuFalha(const QString& texto) {
+    bool ok = false;
+    const qint64 valor = texto.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
+    return valor;
+}
+
+bool contemAlguma(const QString& mensagem, std::initializer_list<const char*> palavras) {
+    const QString upper = mensagem.toUpper();
+    for (const char* p : palavras)
+        if (upper.contains(QLatin1String(p)))
+            return true;
+    return false;
+}
+
+// The point of sale writes the line's day as "dd/mm/yyyy"; a date column is taken as it comes.
+QDateTime diaDaLinha(const ClientDataset& linha) {
+    const QVariant v = linha.value(QStringLiteral("DATAPROC"));
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        return QDateTime(linha.asDate(QStringLiteral("DATAPROC")), QTime(0, 0));
+    bool ok = false;
+    const QDateTime dia = DateText::StrToDateTime(v.toString(), &ok);
+    if (!ok)
+        throw std::invalid_argument(QStringLiteral("'%1' não é uma data válida").arg(v.toString()).toStdString());
+    return QDateTime(dia.date(), QTime(0, 0));
+}
+
+// A cheque's own due date counts only when it names a real day: a null, and the zero date some tills
+// write for "none", leave the due date to the payment condition.
+bool temVencimentoDoCheque(const QVariant& v) {
+    if (v.isNull())
+        return false;
+    const QDate d = v.toDate();
+    return d.isValid() && d > QDate(1899, 12, 30);
+}
+
+QString valorComoTexto(const QVariant& v) {
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return DateText::DateToStr(v.toDate());
+    case QMetaType::QDateTime:
+        return DateText::DateTimeToStr(v.toDateTime());
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return v.toString();
+    }
+}
+
+// The receivable's columns in the order the insert names them; an empty value marks a literal column.
+struct ColunaFluxo {
+    const char* coluna;
+    const char* literal;
+};
+const ColunaFluxo kColunasFluxo[] = {
+    {"COD_LOJA", nullptr},
+    {"TIPO_CONTA", "1"},
+    {"TIPO_PARCEIRO", "0"},
+    {"COD_PARCEIRO", nullptr},
+    {"DES_PARCEIRO", nullptr},
+    {"NUM_CGC_CPF", nullptr},
+    {"NUM_CGC_CPF_TITULAR", nullptr},
+    {"DES_TITULAR", nullptr},
+    {"COD_ENTIDADE", nullptr},
+    {"DTA_EMISSAO", nullptr},
+    {"DTA_ENTRADA", nullptr},
+    {"NUM_PEDIDO", nullptr},
+    {"NUM_DOCTO", nullptr},
+    {"COD_BANCO", nullptr},
+    {"COD_BARRA", nullptr},
+    {"FLG_ACEITE", nullptr},
+    {"TIPO_ACEITE", nullptr},
+    {"NUM_PDV", nullptr},
+    {"NUM_CUPOM_FISCAL", nullptr},
+    {"NUM_CONDICAO", nullptr},
+    {"COD_CONDICAO", nullptr},
+    {"COD_CATEGORIA", nullptr},
+    {"COD_SUBCATEGORIA", nullptr},
+    {"COD_BANCO_PGTO", nullptr},
+    {"DES_CC", nullptr},
+    {"DTA_VENCIMENTO", nullptr},
+    {"VAL_PARCELA", nullptr},
+    {"VAL_TOTAL_NF", nullptr},
+    {"NUM_PARCELA", nullptr},
+    {"QTD_PARCELA", nullptr},
+    {"FLG_LEITURA_VDA", "'S'"},
+    {"VAL_TESOURARIA", nullptr},
+    {"COD_TIPO", nullptr},
+    {"HRA_MOV", nullptr},
+    {"COD_SUPERVISOR", nullptr},
+    {"NUM_SEQ_FIN", nullptr},
+    {"COD_OPERADOR", nullptr},
+};
+
+} // namespace
+
+// The values of the cheque line being registered, read once.
+struct Customers::Linha {
+    int loja = 0;
+    QDateTime data;
+    int pdv = 0;
+    qint64 cupom = 0;
+    QString codCliente;
+    QString numCgcCnpj;
+    QString codBarra;
+    int codBanco = 0;
+    QVariant vencimentoCheque;
+    QString valRecebido;
+    QTime hora;
+    QVariant codSupervisor;
+    QVariant numSeqFin;
+    QVariant codOperador;
+};
+
+Customers::Customers(SyncContext* ctx) : m_ctx(ctx), m_dueDates(ctx) {}
+
+// ---------------------------------------------------------------------------------- statements
+
+QStringList Customers::QryCodCliTavarix() {
+    const QStringList colunas{QStringLiteral("  COD_CLIENTE,"),  QStringLiteral("  COD_CONVENIO,"),
+                              QStringLiteral("  DES_CLIENTE,"),  QStringLiteral("  NUM_CGC,"),
+                              QStringLiteral("  NUM_CONDICAO,"), QStringLiteral("  COD_CONDICAO,"),
+                              QStringLiteral("  NUM_DIA_FECHA")};
+    QStringList sql{QStringLiteral("SELECT")};
+    sql << colunas << QStringLiteral("FROM") << QStringLiteral("(SELECT");
+    sql << colunas;
+    sql << QStringLiteral("FROM") << QStringLiteral("  TAB_CLIENTE") << QStringLiteral("WHERE")
+        << QStringLiteral("((NUM_CGC LIKE :STR_CGC_CPF_COD") << QStringLiteral(" OR")
+        << QStringLiteral(" COD_CLIENTE =  :INT_CGC_CPF_COD)") << QStringLiteral(" AND")
+        << QStringLiteral(" DES_CLIENTE <> 'CADASTRO AUTOMATICO')") << QStringLiteral("UNION")
+        << QStringLiteral("SELECT");
+    sql << colunas;
+    sql << QStringLiteral("FROM") << QStringLiteral("  TAB_CLIENTE") << QStringLiteral("WHERE")
+        << QStringLiteral("(NUM_CGC LIKE :STR_CGC_CPF_COD") << QStringLiteral(" OR")
+        << QStringLiteral(" COD_CLIENTE =  :INT_CGC_CPF_COD))");
+    return sql;
+}
+
+QStringList Customers::QryProxCod() {
+    return {QStringLiteral("SELECT"),
+            QStringLiteral("COD_LOJA,"),
+            QStringLiteral("PROXIMO_VALOR"),
+            QStringLiteral("FROM"),
+            QStringLiteral("TAB_PROXIMO_CODIGO"),
+            QStringLiteral("WHERE"),
+            QStringLiteral("CAMPO = 'CLI_CPREF_LNEGRA'")};
+}
+
+QStringList Customers::SQLIBCadCli() {
+    return {QStringLiteral("INSERT INTO TAB_CLIENTE"),
+            QStringLiteral("(COD_CLIENTE,"),
+            QStringLiteral("DES_CLIENTE,"),
+            QStringLiteral("NUM_CGC,"),
+            QStringLiteral("FLG_EST_CIVIL,"),
+            QStringLiteral("VAL_LIMITE_CREDITO,"),
+            QStringLiteral("FLG_PROFISSAO,"),
+            QStringLiteral("FLG_RESIDENCIA,"),
+            QStringLiteral("FLG_SEXO,"),
+            QStringLiteral("FLG_EMPRESA,"),
+            QStringLiteral("COD_CIDADE, "),
+            QStringLiteral("DES_SIGLA, "),
+            QStringLiteral("COD_STATUS_PDV) "),
+            QStringLiteral("VALUES("),
+            QStringLiteral(":CodCli,"),
+            QStringLiteral(":DESCLI,"),
+            QStringLiteral(":NUMCPF,"),
+            QStringLiteral(":FlgEstC,"),
+            QStringLiteral(":LimCRD,"),
+            QStringLiteral(":FlgProf,"),
+            QStringLiteral(":FlgRes,"),
+            QStringLiteral(":FlgSex,"),
+            QStringLiteral(":FlgEmpresa,"),
+            QStringLiteral(":CodCid,"),
+            QStringLiteral(":DES_SIGLA, "),
+            QStringLiteral(":CodStPDV)")};
+}
+
+QStringList Customers::SQLINSCLILOJA() {
+    return {QStringLiteral("INSERT INTO TAB_LOJA_CLIENTE"),
+            QStringLiteral("(COD_CLIENTE, "),
+            QStringLiteral(" COD_LOJA) "),
+            QStringLiteral("VALUES "),
+            QStringLiteral("(:NEdtCod,"),
+            QStringLiteral(" :CodLoja) ")};
+}
+
+QStringList Customers::SQLUpdProxCod() {
+    return {QStringLiteral("UPDATE TAB_PROXIMO_CODIGO "), QStringLiteral("SET PROXIMO_VALOR = PROXIMO_VALOR+1 "),
+            QStringLiteral("WHERE "), QStringLiteral("CAMPO = 'CLI_CPREF_LNEGRA' ")};
+}
+
+QStringList Customers::QryInsereFluxoCadastro() {
+    QStringList sql{QStringLiteral("INSERT INTO TAB_FLUXO")};
+    const int n = int(std::size(kColunasFluxo));
+    for (int i = 0; i < n; ++i)
+        sql << (i == 0 ? QStringLiteral("(") : QString()) + QLatin1String(kColunasFluxo[i].coluna) +
+                   (i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"));
+    sql << QStringLiteral("VALUES (");
+    for (int i = 0; i < n; ++i) {
+        const ColunaFluxo& c = kColunasFluxo[i];
+        sql << (c.literal ? QLatin1String(c.literal) : QStringLiteral(":") + QLatin1String(c.coluna)) +
+                   (i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"));
+    }
+    return sql;
+}
+
+QStringList Customers::QryBuscaBanco() {
+    return {QStringLiteral("select"), QStringLiteral("  tab_banco.cod_banco"), QStringLiteral("from tab_banco"),
+            QStringLiteral("where"), QStringLiteral("cod_banco = :Cod_Banco")};
+}
+
+QStringList Customers::SQLQryTipoMov() {
+    return {QStringLiteral("SELECT "),           QStringLiteral("  COD_TIPO,"), QStringLiteral("  STATUS_TIPO"),
+            QStringLiteral("FROM TAB_TIPO_MOV"), QStringLiteral("WHERE"),       QStringLiteral("COD_TIPO =:COD_TIPO")};
+}
+
+QStringList Customers::qrValidaTransTit() {
+    return {QStringLiteral("select tab_fluxo.cod_chave"),
+            QStringLiteral("from   tab_fluxo "),
+            QStringLiteral("where  tab_fluxo.dta_entrada  =:pData"),
+            QStringLiteral("and    tab_fluxo.cod_loja     =:pLoja"),
+            QStringLiteral("and    tab_fluxo.num_pdv      =:pPdv"),
+            QStringLiteral("and    tab_fluxo.num_cupom_fiscal      =:pCupom"),
+            QStringLiteral("and    tab_fluxo.cod_parceiro <> tab_fluxo.cod_parceiro_online"),
+            QStringLiteral("and    tab_fluxo.cod_parceiro_online IS NOT NULL")};
+}
+
+QStringList Customers::QryRetornaCodConv() {
+    return {QStringLiteral("SELECT"),       QStringLiteral(" COD_CONVENIO"), QStringLiteral("FROM"),
+            QStringLiteral(" TAB_CLIENTE"), QStringLiteral("WHERE"),         QStringLiteral(" COD_CLIENTE = :CodCli")};
+}
+
+// ------------------------------------------------------------------------------------ documents
+
+QString Customers::documento(const QString& id, int largura) {
+    return xProcs::strRight(xProcs::strPadZeroL(xProcs::strRight(id, largura).trimmed(), largura), largura);
+}
+
+QString Customers::CNPJCPF(const QString& codCliente, const QString& numCgcCnpj) {
+    if (numCgcCnpj.size() <= 11)
+        return xProcs::strPadZeroL(QString::number(inteiro64OuFalha(codCliente)), 11);
+    return xProcs::strPadZeroL(codCliente.trimmed(), 14);
+}
+
+// -------------------------------------------------------------------------------------- lookup
+
+// The lookup statement names each value twice but the ERP gets it only at the first place; the second
+// half of the union therefore sees nulls and finds nothing, which keeps automatic registrations out.
+void Customers::buscaCliente(const QString& strCgcCpfCod, const QVariant& intCgcCpfCod) {
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    CliCodCliTavarix.close();
+    QSqlQuery q = erp.newQuery();
+    if (!erp.prepare(q, QryCodCliTavarix()))
+        throw FalhaBanco(DbConnection::errorText(q.lastError()));
+    q.bindValue(0, strCgcCpfCod);
+    q.bindValue(1, intCgcCpfCod);
+    q.bindValue(2, QVariant(QMetaType(QMetaType::QString)));
+    q.bindValue(3, QVariant(QMetaType(QMetaType::Int)));
+    if (!CliCodCliTavarix.open(erp, q)) {
+        const QString erro = CliCodCliTavarix.lastError();
+        CliCodCliTavarix.close();
+        throw FalhaBanco(erro);
+    }
+    CliCodCliTavarix.first();
+}
+
+int Customers::BuscaCodCliTavarixNOVO(const QString& CodCliente) {
+    QString CodInterno = QStringLiteral("0");
+    QString id = CodCliente;
+    CliCodCliTavarix.close();
+    try {
+        if (!id.isEmpty() && id != QLatin1String("0") && id.size() <= 10) {
+            // A reference that is no number simply is no customer code.
+            try {
+                buscaCliente(QStringLiteral("-1"), inteiroOuFalha(id));
+            } catch (const std::exception&) {
+                CliCodCliTavarix.close();
+            }
+        }
+
+        if (CliCodCliTavarix.isEmpty()) {
+            if (CodCliente.isEmpty())
+                id = QString::number(m_ctx->CliCliAvista.codParceiro);
+            if (id.size() <= 8)
+                CodInterno = id;
+            QString doc = documento(id, id.size() <= 11 ? 11 : 14);
+            if (id != QLatin1String("0")) {
+                const int codigo = inteiroOuFalha(CodInterno);
+                buscaCliente(doc, codigo);
+                if (CliCodCliTavarix.isEmpty()) {
+                    doc = documento(id, doc.size() == 11 ? 14 : 11);
+                    buscaCliente(doc, codigo);
+                }
+                if (CliCodCliTavarix.isEmpty()) {
+                    bool ok = false;
+                    const qint64 numero = doc.toLongLong(&ok);
+                    const QString digits = QString::number(ok ? numero : 0);
+                    bool segue = digits.size() >= 7;
+                    if (!segue) {
+                        const int n = doc.toInt(&ok);
+                        const QString texto = QString::number(ok ? n : 0);
+                        segue = xProcs::ValidaCGC(xProcs::strPadZeroL(texto, 14)) ||
+                                xProcs::ValidaCPF(xProcs::strPadZeroL(texto, 11));
+                    }
+                    if (segue)
+                        buscaCliente(QStringLiteral("%") + digits, codigo);
+                }
+            }
+        }
+        return CliCodCliTavarix.isEmpty() ? 0 : CliCodCliTavarix.asInteger(QStringLiteral("COD_CLIENTE"));
+    } catch (const std::exception& e) {
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BuscaCodCliTavarixNOVO"),
+                               QStringLiteral("Erro na function BuscaCodCliTavarixNOVO"),
+                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+        return 0;
+    }
+}
+
+int Customers::RetornaCodConv(int CodCli) {
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    ClientDataset conv;
+    if (conv.open(erp, QryRetornaCodConv(), {{QStringLiteral(":CodCli"), CodCli}}))
+        return conv.isEmpty() ? 0 : conv.asInteger(QStringLiteral("COD_CONVENIO"));
+    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("RetornaCodConv"),
+                           QStringLiteral("Erro na function RetornaCodConv"),
+                           QStringLiteral("Erro: ") + conv.lastError(), QString(), 2, true);
+    return 0;
+}
+
+// ------------------------------------------------------------------------- automatic registration
+
+bool Customers::executaNoCadastro(const QStringList& sql, const QVariantMap& valores, QString* erro) {
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    erp.startTransactionIfNone();
+    QSqlQuery q = erp.newQuery();
+    bool ok = erp.prepare(q, sql);
+    if (ok) {
+        for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+            q.bindValue(it.key(), it.value());
+        ok = erp.execWrite(q);
+    }
+    if (ok && erp.commitIfActive())
+        return true;
+    *erro = DbConnection::errorText(q.lastError());
+    if (erro->isEmpty())
+        *erro = DbConnection::errorText(erp.database().lastError());
+    q.finish();
+    erp.rollbackIfActive();
+    return false;
+}
+
+int Customers::proximoCodigo(const Linha& linha) {
+    ClientDataset CliProxCod;
+    if (!CliProxCod.open(m_ctx->gst->SQLConnGST, QryProxCod()))
+        throw FalhaBanco(CliProxCod.lastError());
+    if (CliProxCod.isEmpty()) {
+        m_ctx->log.HandleError(linha.loja, linha.data, linha.pdv, linha.cupom,
+                               QStringLiteral("Valor Próx.Código não encontrado."), m_ctx->Processo,
+                               QStringLiteral("Nr.Cheque ") + linha.codBarra, QString(), 1, false);
+        return 0;
+    }
+    for (CliProxCod.first(); !CliProxCod.eof(); CliProxCod.next())
+        if (CliProxCod.asInteger(QStringLiteral("COD_LOJA")) == linha.loja)
+            return CliProxCod.asInteger(QStringLiteral("PROXIMO_VALOR"));
+    CliProxCod.first();
+    return CliProxCod.asInteger(QStringLiteral("PROXIMO_VALOR"));
+}
+
+int Customers::bancoDoErp(int codBanco) {
+    ClientDataset banco;
+    if (!banco.open(m_ctx->gst->SQLConnGST, QryBuscaBanco(), {{QStringLiteral(":Cod_Banco"), codBanco}}))
+        throw FalhaBanco(banco.lastError());
+    return banco.isEmpty() ? 999 : codBanco;
+}
+
+int Customers::codTipoDoCupom() {
+    ClientDataset CliTipoMov;
+    if (!CliTipoMov.open(m_ctx->gst->SQLConnGST, SQLQryTipoMov(),
+                         {{QStringLiteral(":COD_TIPO"), m_ctx->reader.numFuncao()}}))
+        throw FalhaBanco(CliTipoMov.lastError());
+    return CliTipoMov.isEmpty() ? 0 : CliTipoMov.asInteger(QStringLiteral("COD_TIPO"));
+}
+
+void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString& cnpjCpf) {
+    const ClientDataset& entidade = *CliEntidade;
+    QVariantMap v;
+    auto poe = [&v](const char* coluna, const QVariant& valor) {
+        v.insert(QStringLiteral(":") + QLatin1String(coluna), valor);
+    };
+    poe("COD_LOJA", linha.loja);
+    poe("COD_PARCEIRO", CodProxValor);
+    poe("DES_PARCEIRO", kCadastroAutomatico);
+    poe("NUM_CGC_CPF", cnpjCpf);
+    poe("NUM_CGC_CPF_TITULAR", m_ctx->fin.vFIN_NUMCGC);
+    poe("DES_TITULAR", m_ctx->fin.vFIN_NOME.isNull() ? QStringLiteral("") : m_ctx->fin.vFIN_NOME);
+    poe("COD_ENTIDADE", entidade.value(QStringLiteral("COD_ENTIDADE")));
+    poe("DTA_EMISSAO", linha.data.date());
+    poe("DTA_ENTRADA", linha.data.date());
+    poe("NUM_PEDIDO", linha.cupom);
+
+    // Cheque rules: a CMC-7 line names bank and cheque number; a typed cheque only its bank.
+    QString numDocto = QStringLiteral("");
+    const bool lido = !linha.codBarra.isEmpty();
+    if (lido || linha.codBanco != 0) {
+        int banco = linha.codBanco;
+        const QString digitos = xProcs::SoNumero(linha.codBarra);
+        if (lido) {
+            banco = inteiroOuFalha(digitos.mid(0, 3));
+            numDocto = digitos.mid(11, 6);
+        }
+        poe("COD_BANCO", bancoDoErp(banco));
+        poe("COD_BARRA", digitos);
+        poe("TIPO_ACEITE", 4);
+        poe("VAL_PARCELA", linha.valRecebido);
+        QDateTime vencimento;
+        if (temVencimentoDoCheque(linha.vencimentoCheque))
+            vencimento = QDateTime(linha.vencimentoCheque.toDate(), QTime(0, 0));
+        else
+            vencimento = m_dueDates.CalcDataCondicao(
+                linha.data, linha.data, entidade.asInteger(QStringLiteral("NUM_CONDICAO")),
+                entidade.asInteger(QStringLiteral("COD_CONDICAO")), entidade.asInteger(QStringLiteral("NUM_DIA_BASE")));
+        poe("DTA_VENCIMENTO", vencimento.date());
+    }
+    poe("NUM_DOCTO", numDocto);
+    poe("FLG_ACEITE", lido ? QStringLiteral("S") : QStringLiteral("N"));
+    poe("NUM_PDV", linha.pdv);
+    poe("NUM_CUPOM_FISCAL", linha.cupom);
+    poe("NUM_CONDICAO", entidade.value(QStringLiteral("NUM_CONDICAO")));
+    poe("COD_CONDICAO", entidade.value(QStringLiteral("COD_CONDICAO")));
+    poe("COD_CATEGORIA", entidade.value(QStringLiteral("COD_CATEGORIA")));
+    poe("COD_SUBCATEGORIA", entidade.value(QStringLiteral("COD_SUBCATEGORIA")));
+    poe("COD_BANCO_PGTO", entidade.value(QStringLiteral("COD_BANCO")));
+    poe("DES_CC", entidade.value(QStringLiteral("DES_CC")));
+    poe("VAL_TOTAL_NF", linha.valRecebido);
+    poe("NUM_PARCELA", 1);
+    poe("QTD_PARCELA", 1);
+    poe("VAL_TESOURARIA", linha.valRecebido);
+    poe("COD_TIPO", codTipoDoCupom());
+    poe("HRA_MOV", linha.hora.isValid() ? QVariant(linha.hora) : QVariant(QMetaType(QMetaType::QTime)));
+    poe("COD_SUPERVISOR", linha.codSupervisor);
+    poe("NUM_SEQ_FIN", linha.numSeqFin);
+    poe("COD_OPERADOR", linha.codOperador);
+
+    QString dump;
+    for (const ColunaFluxo& c : kColunasFluxo) {
+        if (c.literal)
+            continue;
+        const QString nome = QLatin1String(c.coluna);
+        dump += QStringLiteral("\r\n Param : ") + nome + QStringLiteral(" - Valor : ") +
+                valorComoTexto(v.value(QStringLiteral(":") + nome));
+    }
+    m_ctx->trace.ModoDepuracao(QStringLiteral("Cadastro Automatico Valores :") + dump);
+
+    QString erro;
+    if (!executaNoCadastro(QryInsereFluxoCadastro(), v, &erro)) {
+        const QString valor = QLocale().toString(linha.valRecebido.toDouble(), 'f', 2);
+        m_ctx->log.HandleError(linha.loja, linha.data, linha.pdv, linha.cupom,
+                               QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + kClasseErroBanco,
+                               m_ctx->Processo + QStringLiteral(" CPF/CNPJ: ") + xProcs::FormataCPF(linha.codCliente) +
+                                   QStringLiteral(" - Nr.Cheque: ") + linha.codBarra + QStringLiteral(" - VALOR: ") +
+                                   valor,
+                               erro, QString(), 2, true);
+    }
+}
+
+void Customers::CadastroAutomatico() {
+    const ClientDataset& sel = m_ctx->reader.CliSelFinc;
+    TDMTabGST& gst = *m_ctx->gst;
+    try {
+        if (!CliEntidade)
+            throw std::logic_error("forma de pagamento do cheque não informada");
+        Linha linha;
+        linha.loja = sel.asInteger(QStringLiteral("NUMERO_LOJA"));
+        linha.pdv = sel.asInteger(QStringLiteral("PDV"));
+        linha.cupom = sel.asLargeInt(QStringLiteral("CUPOM"));
+        linha.codCliente = sel.asString(QStringLiteral("COD_CLIENTE"));
+        linha.numCgcCnpj = sel.asString(QStringLiteral("NUM_CGC_CNPJ"));
+        linha.codBarra = sel.asString(QStringLiteral("COD_BARRA")).trimmed();
+        linha.codBanco = sel.isNull(QStringLiteral("COD_BANCO")) ? 0 : sel.asInteger(QStringLiteral("COD_BANCO"));
+        linha.vencimentoCheque = sel.value(QStringLiteral("DTA_VENCIMENTO_CHEQUE"));
+        linha.valRecebido = sel.asString(QStringLiteral("VAL_RECEBIDO"));
+        linha.hora = QTime::fromString(sel.asString(QStringLiteral("DES_HORA")), QStringLiteral("HH:mm:ss"));
+        linha.codSupervisor = sel.value(QStringLiteral("COD_SUPERVISOR"));
+        linha.numSeqFin = sel.value(QStringLiteral("NUM_SEQ_FIN"));
+        linha.codOperador = sel.value(QStringLiteral("COD_OPERADOR"));
+        linha.data = diaDaLinha(sel);
+
+        const QString cnpjCpf = CNPJCPF(linha.codCliente, linha.numCgcCnpj);
+        int CodProxValor = 0;
+        if (gst.StatusCli == 1) {
+            CodProxValor = proximoCodigo(linha);
+
+            const QString T = m_ctx->Processo + QStringLiteral(" Cliente ") + linha.codCliente +
+                              QStringLiteral(" não cadastrado no Conc. ") + QStringLiteral(" Nr.Cheque ") +
+                              linha.codBarra + QStringLiteral(" Cod Status PDV: ") + QString::number(gst.CodStPdv) +
+                              QStringLiteral(" não incluído.");
+            const LojaErp loja = m_ctx->CliLoja.isEmpty() ? LojaErp() : m_ctx->CliLoja.first();
+            const bool empresa = linha.numCgcCnpj.size() > 11;
+            QString erro;
+            if (!executaNoCadastro(
+                    SQLIBCadCli(),
+                    {{QStringLiteral(":CodCli"), CodProxValor},
+                     {QStringLiteral(":DESCLI"), kCadastroAutomatico},
+                     {QStringLiteral(":NUMCPF"), cnpjCpf},
+                     {QStringLiteral(":FlgEstC"), 4},
+                     {QStringLiteral(":LimCRD"), gst.CrPadrao},
+                     {QStringLiteral(":FlgProf"), 6},
+                     {QStringLiteral(":FlgRes"), 5},
+                     {QStringLiteral(":FlgSex"), 0},
+                     {QStringLiteral(":FlgEmpresa"), empresa ? QStringLiteral("S") : QStringLiteral("N")},
+                     {QStringLiteral(":CodCid"), loja.codCidade},
+                     {QStringLiteral(":DES_SIGLA"), loja.desSigla},
+                     {QStringLiteral(":CodStPDV"), gst.CodStPdv}},
+                    &erro) &&
+                !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
+                m_ctx->log.HandleError(linha.loja, linha.data, linha.pdv, linha.cupom,
+                                       QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ") + kClasseErroBanco, T, erro,
+                                       QString(), 2, true);
+
+            // The coupon's store as its items name it; a coupon without items falls back to its header.
+            const ClientDataset& itens = m_ctx->reader.CliItens;
+            const QVariant lojaDoCupom = itens.isOpen() && !itens.eof() ? itens.value(QStringLiteral("CodLoja"))
+                                                                        : QVariant(m_ctx->reader.codLoja());
+            if (!executaNoCadastro(
+                    SQLINSCLILOJA(),
+                    {{QStringLiteral(":NEdtCod"), CodProxValor}, {QStringLiteral(":CodLoja"), lojaDoCupom}}, &erro) &&
+                !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
+                m_ctx->log.HandleError(linha.loja, linha.data, linha.pdv, linha.cupom,
+                                       QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. ") + kClasseErroBanco, T, erro,
+                                       QString(), 2, true);
+
+            if (!executaNoCadastro(SQLUpdProxCod(), {}, &erro))
+                m_ctx->log.HandleError(
+                    linha.loja, linha.data, linha.pdv, linha.cupom, QStringLiteral("CadastroAutomatico"),
+                    QStringLiteral("Erro na execução da procedure CadastroAutomatico - SQLUpdProxCod"), erro, QString(),
+                    2, true);
+        }
+
+        insereFluxo(linha, CodProxValor, cnpjCpf);
+    } catch (const std::exception& e) {
+        m_ctx->gst->SQLConnGST.rollbackIfActive();
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("cadastroAutomatico"),
+                               QStringLiteral("Erro na procedure cadastroAutomatico"),
+                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+    }
+}
+
+// ------------------------------------------------------------------------------ ownership transfer
+
+void Customers::CriaLogTransfTitularidade(const QDateTime& pData, int pLoja, int pPDV, qint64 pCupom) {
+    ClientDataset transferidos;
+    if (!transferidos.open(m_ctx->gst->SQLConnGST, qrValidaTransTit(),
+                           {{QStringLiteral(":pData"), pData.date()},
+                            {QStringLiteral(":pLoja"), pLoja},
+                            {QStringLiteral(":pPdv"), pPDV},
+                            {QStringLiteral(":pCupom"), pCupom}})) {
+        m_ctx->log.HandleError(pLoja, pData, pPDV, pCupom,
+                               QStringLiteral("Rotina de Log de Transferência de Titularidade"),
+                               QStringLiteral("Erro na Rotina de Log de Transferência de Titularidade"),
+                               QStringLiteral("Erro: ") + transferidos.lastError(), QString(), 2, true);
+        return;
+    }
+    for (transferidos.first(); !transferidos.eof(); transferidos.next())
+        m_ctx->log.HandleError(
+            pLoja, pData, pPDV, pCupom, QStringLiteral("Transferência de Titularidade"),
+            QStringLiteral(
+                "Existe Transferência de Titularidade nesse cupom. O Financeiro do mesmo não sera reprocessado."),
+            QStringLiteral("COD_CHAVE : ") + transferidos.asString(QStringLiteral("cod_chave")), QString(), 4, false);
+}

@@ -1,0 +1,987 @@
+#include "finance/FinancialPosting.h"
+
+#include "core/SyncContext.h"
+#include "data/TDMTabGST.h"
+#include "util/DateText.h"
+#include "util/xProcs.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kCartao = 1;
+constexpr int kCheque = 2;
+constexpr int kConvenio = 3;
+constexpr int kConvenio2 = 4;
+constexpr int kBancoDesconhecido = 999;
+// Attempts after the first when a card instalment meets a lock conflict; shared by the line's instalments.
+constexpr int kMaxNovasTentativas = 2;
+
+// A failure that ends the routine in hand; the routine's own handler records it.
+struct Falha : std::runtime_error {
+    explicit Falha(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
+    QString texto() const { return QString::fromStdString(what()); }
+};
+
+QString mensagemDe(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+// Amounts are carried in cents, read from the exact decimal text the point of sale returns, and bound as
+// decimal text again: no binary fraction ever reaches a posted value.
+qint64 centavos(const QVariant& valor) {
+    const QString text = valor.isNull() ? QString() : valor.toString().trimmed();
+    if (text.isEmpty())
+        return 0;
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d{0,15})(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch m = plain.match(text);
+    if (m.hasMatch() && m.capturedLength(2) + m.capturedLength(3) > 0) {
+        const QString frac = m.captured(3);
+        qint64 result = m.captured(2).toLongLong() * 100;
+        result += (frac.left(2) + QString(2 - std::min<qsizetype>(2, frac.size()), QLatin1Char('0'))).toLongLong();
+        if (frac.size() > 2 && frac.at(2) >= QLatin1Char('5'))
+            ++result;
+        return m.captured(1) == QLatin1String("-") ? -result : result;
+    }
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::fabs(d) > 1e15)
+        throw Falha(QStringLiteral("'%1' não é um valor válido").arg(text));
+    return std::llround(d * 100.0);
+}
+
+QString decimal(qint64 cents) {
+    const qint64 abs = cents < 0 ? -cents : cents;
+    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(abs / 100) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The line's day, from the point of sale's "dd/mm/yyyy" text.
+QDateTime diaDaLinha(const ClientDataset& linha) {
+    const QString texto = linha.asString(QStringLiteral("DATAPROC"));
+    bool ok = false;
+    const QDateTime dia = DateText::StrToDateTime(texto, &ok);
+    if (!ok)
+        throw Falha(QStringLiteral("'%1' não é uma data válida").arg(texto));
+    return QDateTime(dia.date(), QTime(0, 0));
+}
+
+QTime horaDaLinha(const ClientDataset& linha) {
+    const QString texto = linha.asString(QStringLiteral("DES_HORA")).trimmed();
+    const QTime hora = QTime::fromString(texto, QStringLiteral("H:mm:ss"));
+    if (!hora.isValid())
+        throw Falha(QStringLiteral("'%1' não é uma hora válida").arg(texto));
+    return hora;
+}
+
+// A cheque due date given at the till; a zero date (the point of sale's "0000-00-00", or 30/12/1899) is
+// no date at all and the condition's due date is used instead.
+std::optional<QDate> vencimentoDoCheque(const ClientDataset& linha) {
+    const QDate dia = linha.asDate(QStringLiteral("DTA_VENCIMENTO_CHEQUE"));
+    if (!dia.isValid() || dia <= QDate(1899, 12, 30))
+        return std::nullopt;
+    return dia;
+}
+
+bool contemAlguma(const QString& texto, std::initializer_list<const char*> palavras) {
+    for (const char* p : palavras)
+        if (texto.contains(QLatin1String(p)))
+            return true;
+    return false;
+}
+
+QString texto(const QString& valor) {
+    return valor.isNull() ? QStringLiteral("") : valor;
+}
+
+struct Coluna {
+    const char* nome;
+    // The value written in place of a parameter, when the column takes a literal.
+    const char* literal;
+};
+
+// Columns of the analytic receivable in the order the insert names them; the kind-dependent ones are
+// added by QryUptTabFluxoAnalitico at their places.
+const Coluna kInicio[] = {
+    {"COD_LOJA", nullptr},     {"TIPO_CONTA", "1"},      {"TIPO_PARCEIRO", nullptr},       {"COD_PARCEIRO", nullptr},
+    {"DES_PARCEIRO", nullptr}, {"NUM_CGC_CPF", nullptr}, {"NUM_CGC_CPF_TITULAR", nullptr}, {"DES_TITULAR", nullptr},
+    {"COD_ENTIDADE", nullptr}, {"DTA_EMISSAO", nullptr}, {"DTA_ENTRADA", nullptr},         {"NUM_PEDIDO", nullptr},
+    {"NUM_DOCTO", nullptr}};
+const Coluna kChequeCols[] = {
+    {"COD_BANCO", nullptr}, {"COD_BARRA", nullptr}, {"FLG_ACEITE", nullptr}, {"TIPO_ACEITE", nullptr}};
+const Coluna kConvenioCols[] = {{"COD_CONVENIO", nullptr}};
+const Coluna kMeio[] = {{"NUM_PDV", nullptr},        {"NUM_CUPOM_FISCAL", nullptr}, {"NUM_CONDICAO", nullptr},
+                        {"COD_CONDICAO", nullptr},   {"COD_CATEGORIA", nullptr},    {"COD_SUBCATEGORIA", nullptr},
+                        {"COD_BANCO_PGTO", nullptr}, {"DES_CC", nullptr},           {"DTA_VENCIMENTO", nullptr},
+                        {"VAL_PARCELA", nullptr},    {"NUM_PARCELA", nullptr},      {"QTD_PARCELA", nullptr},
+                        {"FLG_LEITURA_VDA", "'S'"},  {"COD_SUPERVISOR", nullptr}};
+const Coluna kCartaoCols[] = {
+    {"COD_BANDEIRA_TEF", nullptr},        {"COD_AUTORIZACAO_TEF", nullptr}, {"NUM_BIN_TEF", nullptr},
+    {"NUM_NSU_HOST_TEF", nullptr},        {"NUM_NSU_SITEF", nullptr},       {"COD_INSTITUICAO_TEF", nullptr},
+    {"COD_ESTABELECIMENTO_TEF", nullptr}, {"COD_TRANSACAO_TEF", nullptr},   {"COD_ADMINISTRADORA_TEF", nullptr}};
+const Coluna kFim[] = {{"HRA_MOV", nullptr},      {"COD_OPERADOR", nullptr}, {"VAL_TOTAL_NF", nullptr},
+                       {"VAL_TAXA_ADM", nullptr}, {"COD_TIPO", nullptr},     {"VAL_TESOURARIA", nullptr},
+                       {"NUM_SEQ_FIN", nullptr},  {"FLG_IMPORT", nullptr},   {"COD_CHAVE_CTB", nullptr}};
+
+const Coluna kSintetico[] = {{"COD_LOJA", nullptr},
+                             {"TIPO_CONTA", "1"},
+                             {"TIPO_PARCEIRO", "3"},
+                             {"COD_PARCEIRO", nullptr},
+                             {"DES_PARCEIRO", nullptr},
+                             {"NUM_CGC_CPF", nullptr},
+                             {"NUM_CGC_CPF_TITULAR", nullptr},
+                             {"DES_TITULAR", nullptr},
+                             {"COD_ENTIDADE", nullptr},
+                             {"DTA_EMISSAO", nullptr},
+                             {"DTA_ENTRADA", nullptr},
+                             {"NUM_PEDIDO", nullptr},
+                             {"NUM_DOCTO", nullptr},
+                             {"NUM_PDV", nullptr},
+                             {"NUM_CUPOM_FISCAL", nullptr},
+                             {"NUM_CONDICAO", nullptr},
+                             {"COD_CONDICAO", nullptr},
+                             {"COD_CATEGORIA", nullptr},
+                             {"COD_SUBCATEGORIA", nullptr},
+                             {"COD_BANCO_PGTO", nullptr},
+                             {"DES_CC", nullptr},
+                             {"DTA_VENCIMENTO", nullptr},
+                             {"VAL_PARCELA", nullptr},
+                             {"NUM_PARCELA", nullptr},
+                             {"QTD_PARCELA", nullptr},
+                             {"FLG_LEITURA_VDA", "'S'"},
+                             {"VAL_TESOURARIA", nullptr},
+                             {"COD_SUPERVISOR", nullptr}};
+
+QStringList insertDe(const QList<Coluna>& colunas) {
+    QStringList sql{QStringLiteral("INSERT INTO TAB_FLUXO")};
+    const int n = int(colunas.size());
+    for (int i = 0; i < n; ++i)
+        sql << (i == 0 ? QStringLiteral("(") : QString()) + QLatin1String(colunas[i].nome) +
+                   (i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"));
+    sql << QStringLiteral("VALUES (");
+    for (int i = 0; i < n; ++i)
+        sql << (colunas[i].literal ? QLatin1String(colunas[i].literal)
+                                   : QLatin1Char(':') + QLatin1String(colunas[i].nome)) +
+                   (i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"));
+    return sql;
+}
+
+template <std::size_t N> void acrescenta(QList<Coluna>& lista, const Coluna (&colunas)[N]) {
+    for (const Coluna& c : colunas)
+        lista << c;
+}
+
+QString param(const char* coluna) {
+    return QLatin1Char(':') + QLatin1String(coluna);
+}
+
+// Named placeholders of a statement in order of appearance, each once.
+QStringList placeholders(const QString& sql) {
+    static const QRegularExpression re(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    QStringList nomes;
+    for (const QRegularExpressionMatch& m : re.globalMatch(sql))
+        if (!nomes.contains(QLatin1Char(':') + m.captured(1), Qt::CaseInsensitive))
+            nomes << QLatin1Char(':') + m.captured(1);
+    return nomes;
+}
+
+} // namespace
+
+// The values of one write, by placeholder name, bound just before it runs.
+struct FinancialPosting::Parametros {
+    QList<std::pair<QString, QVariant>> valores;
+
+    void set(const QString& nome, const QVariant& valor) {
+        for (auto& [n, v] : valores)
+            if (n.compare(nome, Qt::CaseInsensitive) == 0) {
+                v = valor;
+                return;
+            }
+        valores.append({nome, valor});
+    }
+    QVariant valor(const QString& nome) const {
+        for (const auto& [n, v] : valores)
+            if (n.compare(nome, Qt::CaseInsensitive) == 0)
+                return v;
+        return {};
+    }
+};
+
+// The payment line in hand, read once.
+struct FinancialPosting::Linha {
+    int loja = 0;
+    int pdv = 0;
+    qint64 cupom = 0;
+    QDateTime dataProc;
+};
+
+// The payment condition chosen for an instalment: the customer's own for this method, else the method's.
+struct FinancialPosting::Condicao {
+    QVariant numCond;
+    QVariant codCond;
+    int diaBase = 0;
+    bool CondPgtoCli = false;
+};
+
+FinancialPosting::FinancialPosting(SyncContext* ctx)
+    : m_ctx(ctx), m_formas(ctx), m_clientes(ctx), m_vencimentos(ctx), m_flags(ctx),
+      m_entidade(PaymentMethods::QryEntidade()), m_lojaFinanc(QryLojaFinanc()), m_verificaConfTes(QryVerificaConfTes()),
+      m_verifDPF(QryVerifDPF()), m_dadosDaLoja(QryDadosdaLoja()), m_buscaBanco(QryBuscaBanco()),
+      m_buscaTipoPdv(PaymentMethods::QryBuscaTipoPDV()), m_tipoMov(SQLQryTipoMov()),
+      m_verifExistFinanceiro(QryVerifExistFinanceiro()), m_existeLanc(QryExisteLanc()),
+      m_atualizaFluxo(QryAtualizaFluxo()), m_insereSintetico(QryUptTabFluxoSintetico()),
+      m_insereCartao(QryUptTabFluxoAnalitico(kCartao)), m_insereCheque(QryUptTabFluxoAnalitico(kCheque)),
+      m_insereConvenio(QryUptTabFluxoAnalitico(kConvenio)), m_insereOutros(QryUptTabFluxoAnalitico(0)) {}
+
+// ------------------------------------------------------------------ statements
+
+QString FinancialPosting::sqlProxChaveCtb(int BD) {
+    switch (BD) {
+    case 0:
+    case 1:
+        return QStringLiteral("select gen_id(GEN_CHAVE_CTB, 1) AS PROX_COD from rdb$database;");
+    case 2:
+        return QStringLiteral("SELECT MAX(COD_CHAVE_CTB) + 1 AS PROX_COD  FROM TAB_FLUXO;");
+    case 3:
+        return QStringLiteral("select GEN_CHAVE_CTB.NEXTVAL AS PROX_COD FROM DUAL");
+    default:
+        return QString();
+    }
+}
+
+QStringList FinancialPosting::QryUptTabFluxoAnalitico(int tipo) {
+    QList<Coluna> colunas;
+    acrescenta(colunas, kInicio);
+    colunas[2].literal = tipo == kCartao ? "3" : "0";
+    if (tipo == kCheque)
+        acrescenta(colunas, kChequeCols);
+    if (tipo == kConvenio || tipo == kConvenio2)
+        acrescenta(colunas, kConvenioCols);
+    acrescenta(colunas, kMeio);
+    if (tipo == kCartao)
+        acrescenta(colunas, kCartaoCols);
+    acrescenta(colunas, kFim);
+    return insertDe(colunas);
+}
+
+QStringList FinancialPosting::QryUptTabFluxoSintetico() {
+    QList<Coluna> colunas;
+    acrescenta(colunas, kSintetico);
+    return insertDe(colunas);
+}
+
+QStringList FinancialPosting::QryVerificaConfTes() {
+    return {QStringLiteral("select Count(*) as QUANT"), QStringLiteral("from   tab_tesouraria_status"),
+            QStringLiteral("where  cod_loja = :PLoja"), QStringLiteral("and    num_pdv  = :PPdv"),
+            QStringLiteral("and    dta_mov  =:PData"),  QStringLiteral("and    tipo_status >= 1")};
+}
+
+QStringList FinancialPosting::QryVerifDPF() {
+    return {QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE"), QStringLiteral("      WHERE"),
+            QStringLiteral("      COD_CLIENTE = :COD_CLIENTE")};
+}
+
+QStringList FinancialPosting::QryDadosdaLoja() {
+    return {QStringLiteral("SELECT"),
+            QStringLiteral("  TAB_LOJA.des_loja,"),
+            QStringLiteral("  TAB_LOJA.num_cgc"),
+            QStringLiteral("from TAB_LOJA"),
+            QStringLiteral("WHERE"),
+            QStringLiteral("COD_LOJA = :COD_LOJA")};
+}
+
+QStringList FinancialPosting::QryLojaFinanc() {
+    return {QStringLiteral("SELECT"),
+            QStringLiteral("  TAB_LOJA.COD_LOJA,"),
+            QStringLiteral("  TAB_LOJA.DES_LOJA,"),
+            QStringLiteral("  TAB_LOJA.NUM_CGC"),
+            QStringLiteral("FROM TAB_LOJA"),
+            QStringLiteral("WHERE TAB_LOJA.COD_LOJA = :CodLoja")};
+}
+
+QStringList FinancialPosting::QryBuscaBanco() {
+    return {QStringLiteral("select"), QStringLiteral("  tab_banco.cod_banco"), QStringLiteral("from tab_banco"),
+            QStringLiteral("where"), QStringLiteral("cod_banco = :Cod_Banco")};
+}
+
+QStringList FinancialPosting::SQLQryTipoMov() {
+    return {QStringLiteral("SELECT "),           QStringLiteral("  COD_TIPO,"), QStringLiteral("  STATUS_TIPO"),
+            QStringLiteral("FROM TAB_TIPO_MOV"), QStringLiteral("WHERE"),       QStringLiteral("COD_TIPO =:COD_TIPO")};
+}
+
+QStringList FinancialPosting::QryVerifExistFinanceiro() {
+    return {QStringLiteral("SELECT COUNT(*) AS QTD_REG"),
+            QStringLiteral("FROM TAB_CUPOM_PDV"),
+            QStringLiteral("WHERE TAB_CUPOM_PDV.DTA_VENDA = :DTA_ENTRADA AND"),
+            QStringLiteral("      TAB_CUPOM_PDV.COD_LOJA = :COD_LOJA AND"),
+            QStringLiteral("      TAB_CUPOM_PDV.NUM_PDV = :NUM_PDV AND"),
+            QStringLiteral("      TAB_CUPOM_PDV.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND"),
+            QStringLiteral("      TAB_CUPOM_PDV.NUM_SEQ_FIN = :NUM_SEQ_FIN AND"),
+            QStringLiteral("      TAB_CUPOM_PDV.FLG_FINANCEIRO = 'S'")};
+}
+
+QStringList FinancialPosting::QryExisteLanc() {
+    return {QStringLiteral("SELECT COUNT(NUM_REGISTRO) AS NUM_REGISTRO FROM"),
+            QStringLiteral("TAB_FLUXO"),
+            QStringLiteral("WHERE"),
+            QStringLiteral("COD_LOJA = :CODLOJA"),
+            QStringLiteral("AND"),
+            QStringLiteral("TIPO_CONTA = 1"),
+            QStringLiteral("AND"),
+            QStringLiteral("TIPO_PARCEIRO = 3"),
+            QStringLiteral("AND"),
+            QStringLiteral("COD_PARCEIRO = :CODPARC"),
+            QStringLiteral("AND"),
+            QStringLiteral("DTA_EMISSAO = :DTAEMISS"),
+            QStringLiteral("AND"),
+            QStringLiteral("COD_ENTIDADE = :CodEntidade")};
+}
+
+QStringList FinancialPosting::QryAtualizaFluxo() {
+    return {QStringLiteral("UPDATE TAB_FLUXO"),
+            QStringLiteral("SET"),
+            QStringLiteral("VAL_PARCELA = VAL_PARCELA + :VALPAR,"),
+            QStringLiteral("VAL_TOTAL_NF = VAL_TOTAL_NF + :VALTOTAL"),
+            QStringLiteral("WHERE"),
+            QStringLiteral("COD_LOJA = :CODLOJA"),
+            QStringLiteral("AND"),
+            QStringLiteral("TIPO_CONTA = 1"),
+            QStringLiteral("AND"),
+            QStringLiteral("TIPO_PARCEIRO = 3"),
+            QStringLiteral("AND"),
+            QStringLiteral("COD_PARCEIRO = :CODPARC"),
+            QStringLiteral("AND"),
+            QStringLiteral("DTA_EMISSAO = :DTAEMISS"),
+            QStringLiteral("AND"),
+            QStringLiteral("COD_ENTIDADE = :CodEntidade")};
+}
+
+std::optional<int> FinancialPosting::parceiroSintetico(int codLojaErp, int tipoFin, int codCliAvista) {
+    if (codLojaErp == 0 && tipoFin >= 2 && codCliAvista == 0)
+        return std::nullopt;
+    return codLojaErp != 0 ? codLojaErp : codCliAvista;
+}
+
+QString FinancialPosting::bancoDoCmc7(const QString& codBarra) {
+    return xProcs::SoNumero(codBarra).mid(0, 3);
+}
+
+QString FinancialPosting::chequeDoCmc7(const QString& codBarra) {
+    return xProcs::SoNumero(codBarra).mid(11, 6);
+}
+
+// ------------------------------------------------------------------ small lookups
+
+int FinancialPosting::RetornaProxCOD_CHAVE_CTB() {
+    const QString sql = sqlProxChaveCtb(m_ctx->gst->BD);
+    if (sql.isEmpty())
+        return 0;
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    QSqlQuery q = m_ctx->gst->CriaSQLQry();
+    if (!erp.prepare(q, sql) || !erp.exec(q))
+        throw Falha(DbConnection::errorText(q.lastError()));
+    const int prox = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    return prox;
+}
+
+int FinancialPosting::RetornaCodConv(int CodCli) {
+    return m_clientes.RetornaCodConv(CodCli);
+}
+
+bool FinancialPosting::verificaExistenciaFinanceiro(const QDateTime& pData, int pLoja, int pPdv, qint64 pCupom,
+                                                    int pSeqFin) {
+    QString erro;
+    ClientDataset resultado;
+    if (m_verifExistFinanceiro.read(m_ctx->gst->SQLConnGST,
+                                    {{QStringLiteral(":DTA_ENTRADA"), pData.date()},
+                                     {QStringLiteral(":COD_LOJA"), pLoja},
+                                     {QStringLiteral(":NUM_PDV"), pPdv},
+                                     {QStringLiteral(":NUM_CUPOM_FISCAL"), pCupom},
+                                     {QStringLiteral(":NUM_SEQ_FIN"), pSeqFin}},
+                                    resultado, &erro))
+        return resultado.asInteger(QStringLiteral("QTD_REG")) > 0;
+    m_ctx->log.HandleError(pLoja, pData, pPdv, pCupom, QStringLiteral("verificaExistenciaFinanceiro"),
+                           QStringLiteral("Erro na function verificaExistenciaFinanceiro"),
+                           QStringLiteral("Erro : ") + erro, QString(), 2, true);
+    return true;
+}
+
+bool FinancialPosting::tesourariaConferida(const Linha& l) {
+    QString erro;
+    ClientDataset resultado;
+    if (!m_verificaConfTes.read(m_ctx->gst->SQLConnGST,
+                                {{QStringLiteral(":PLoja"), l.loja},
+                                 {QStringLiteral(":PPdv"), l.pdv},
+                                 {QStringLiteral(":PData"), l.dataProc.date()}},
+                                resultado, &erro))
+        throw Falha(erro);
+    return resultado.asInteger(QStringLiteral("QUANT")) >= 1;
+}
+
+FinancialPosting::Condicao FinancialPosting::condicaoDePagamento(int codCliente) {
+    QString erro;
+    ClientDataset QryVerifDPF;
+    if (!m_verifDPF.read(m_ctx->gst->SQLConnGST, {{QStringLiteral(":COD_CLIENTE"), codCliente}}, QryVerifDPF, &erro))
+        throw Falha(erro);
+    Condicao c;
+    if (!QryVerifDPF.isEmpty() && !QryVerifDPF.isNull(QStringLiteral("COD_ENTIDADE")) &&
+        QryVerifDPF.asInteger(QStringLiteral("COD_ENTIDADE")) == m_ctx->fin.CodEntTavarix) {
+        c.numCond = QryVerifDPF.value(QStringLiteral("NUM_CONDICAO"));
+        c.codCond = QryVerifDPF.value(QStringLiteral("COD_CONDICAO"));
+        c.diaBase = 0;
+        c.CondPgtoCli = true;
+        return c;
+    }
+    c.numCond = CliEntidade.value(QStringLiteral("NUM_CONDICAO"));
+    c.codCond = CliEntidade.value(QStringLiteral("COD_CONDICAO"));
+    c.diaBase = CliEntidade.asInteger(QStringLiteral("NUM_DIA_BASE"));
+    return c;
+}
+
+// The ERP's code of a bank number, 999 when the ERP does not know it (or the number is none).
+int FinancialPosting::bancoDoErp(const QString& banco) {
+    bool ok = false;
+    const int numero = banco.toInt(&ok);
+    if (!ok)
+        return kBancoDesconhecido;
+    QString erro;
+    ClientDataset resultado;
+    if (!m_buscaBanco.read(m_ctx->gst->SQLConnGST, {{QStringLiteral(":Cod_Banco"), numero}}, resultado, &erro))
+        throw Falha(erro);
+    return resultado.isEmpty() ? kBancoDesconhecido : resultado.asInteger(QStringLiteral("cod_banco"));
+}
+
+// The ERP movement type of the coupon: its point-of-sale function, translated when the ERP maps it.
+int FinancialPosting::tipoMovimento() {
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    int codigo = m_ctx->reader.numFuncao();
+    QString erro;
+    ClientDataset traducao;
+    if (!m_buscaTipoPdv.read(erp, {{QStringLiteral(":COD_TIPO"), codigo}}, traducao, &erro))
+        throw Falha(erro);
+    if (traducao.asInteger(QStringLiteral("COD_TIPO")) > 0)
+        codigo = traducao.asInteger(QStringLiteral("COD_TIPO"));
+    ClientDataset CliTipoMov;
+    if (!m_tipoMov.read(erp, {{QStringLiteral(":COD_TIPO"), codigo}}, CliTipoMov, &erro))
+        throw Falha(erro);
+    return CliTipoMov.isEmpty() ? 0 : CliTipoMov.asInteger(QStringLiteral("COD_TIPO"));
+}
+
+// For each parameter of the statement, in order, its name and value as text.
+QString FinancialPosting::dumpParametros(const ReusableQuery& statement, const Parametros& p) {
+    QString dump;
+    for (const QString& nome : placeholders(statement.sql())) {
+        const QVariant v = p.valor(nome);
+        if (!v.isNull() && !v.canConvert<QString>())
+            dump += QStringLiteral("\r\n ERRO : O valor do parâmetro %1 não pode ser lido como texto.").arg(nome);
+        else
+            dump += QStringLiteral("\r\n Param : ") + nome.mid(1) + QStringLiteral(" - Valor : ") + v.toString();
+    }
+    return dump;
+}
+
+// Runs a write with the values given, in a transaction of its own; a failure is rolled back. Every call
+// starts from a statement whose values were all cleared, so nothing of an earlier run carries over.
+bool FinancialPosting::executaInsercao(ReusableQuery& statement, const Parametros& p, QString* erro) {
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    QSqlQuery* q = statement.get(erp, erro);
+    if (!q) {
+        erp.rollbackIfActive();
+        return false;
+    }
+    for (const auto& [nome, valor] : p.valores)
+        q->bindValue(nome, valor);
+    if (!erp.execWrite(*q)) {
+        *erro = DbConnection::errorText(q->lastError());
+        erp.rollbackIfActive();
+        return false;
+    }
+    if (!erp.commitIfActive()) {
+        *erro = DbConnection::errorText(erp.database().lastError());
+        erp.rollbackIfActive();
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ the coupon
+
+void FinancialPosting::ProcessaFinanceiro() {
+    ClientDataset& linhas = m_ctx->reader.CliSelFinc;
+    auto& fin = m_ctx->fin;
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    if (!linhas.isOpen())
+        return;
+    try {
+        for (linhas.first(); !linhas.eof(); linhas.next()) {
+            fin.vFIN_NUMCGC.clear();
+            fin.vFIN_NOME.clear();
+            fin.vFIN_Codcli_Tavarix = 0;
+            fin.ZFinaliz = xProcs::strPadZeroL(linhas.asString(QStringLiteral("COD_FINALIZADORA")).trimmed(), 2);
+
+            fin.TipoFinCupom = m_formas.RetornaTipoFin(fin.ZFinaliz, m_ctx->reader.codLoja());
+
+            const int loja = linhas.asInteger(QStringLiteral("NUMERO_LOJA"));
+            QString erro;
+            if (!m_entidade.read(erp,
+                                 {{QStringLiteral(":DES_TECLA"), fin.ZFinaliz}, {QStringLiteral(":COD_LOJA"), loja}},
+                                 CliEntidade, &erro))
+                throw Falha(erro);
+            if (CliEntidade.isEmpty()) {
+                const QString aviso = QStringLiteral(" TECLA PDV ") + fin.ZFinaliz +
+                                      QStringLiteral(" NAO VINCULADA A NENHUMA ENTIDADE  ");
+                bool ok = false;
+                const QDateTime dia = DateText::StrToDateTime(linhas.asString(QStringLiteral("DATAPROC")), &ok);
+                m_ctx->log.HandleError(
+                    loja, ok ? dia : QDateTime::currentDateTime(), linhas.asInteger(QStringLiteral("PDV")),
+                    linhas.asLargeInt(QStringLiteral("CUPOM")), aviso, aviso, QString(), QString(), 1, false);
+            }
+
+            fin.DesFinalizadora = CliEntidade.asString(QStringLiteral("DES_ENTIDADE"));
+            fin.CodEntTavarix = CliEntidade.asInteger(QStringLiteral("COD_ENTIDADE"));
+            fin.FlgMovSint = CliEntidade.asString(QStringLiteral("FLG_SINTETICO"));
+            if (!m_lojaFinanc.read(erp, {{QStringLiteral(":CodLoja"), loja}}, CliLojaFinanc, &erro))
+                throw Falha(erro);
+
+            const int tipo = fin.TipoFinCupom;
+            if (tipo != 0 && tipo != 5 && tipo != 7) {
+                if (fin.FlgMovSint == QLatin1String("S"))
+                    ProcessaFinSintetico();
+                else
+                    ProcessaFinAnalitico();
+            }
+            if (fin.CodEntTavarix != 0 && ProcessaTesouraria)
+                ProcessaTesouraria();
+        }
+    } catch (const std::exception& e) {
+        erp.rollbackIfActive();
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("processaFinanceiro"),
+                               QStringLiteral("Erro na procedure processaFinanceiro"),
+                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+    }
+}
+
+// ------------------------------------------------------------------ analytic
+
+void FinancialPosting::ProcessaFinAnalitico() {
+    const ClientDataset& l = m_ctx->reader.CliSelFinc;
+    auto& fin = m_ctx->fin;
+    DebugTrace& trace = m_ctx->trace;
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    try {
+        trace.ModoDepuracao(QStringLiteral("1"));
+        m_ctx->Processo = QStringLiteral("1 - INCLUINDO FINANCEIRO: ");
+        Linha linha;
+        linha.loja = l.asInteger(QStringLiteral("NUMERO_LOJA"));
+        linha.pdv = l.asInteger(QStringLiteral("PDV"));
+        linha.cupom = l.asLargeInt(QStringLiteral("CUPOM"));
+        linha.dataProc = diaDaLinha(l);
+
+        if (tesourariaConferida(linha)) {
+            // One warning per run of consecutive coupons of the same PDV, store and day.
+            const QString chave =
+                QString::number(linha.pdv) + QString::number(linha.loja) + DateText::DateTimeToStr(linha.dataProc);
+            if (fin.vsTesConf.isEmpty() || fin.vsTesConf != chave) {
+                m_ctx->log.HandleError(
+                    linha.loja, linha.dataProc, linha.pdv, 0, QStringLiteral("Aviso: Tesouraria Já Conferida "),
+                    QStringLiteral("Somente o Financeiro não será incluído."), QString(), QString(), 1, false);
+                fin.vsTesConf = chave;
+            }
+            m_flags.AtualizaFlagCupom(1);
+            return;
+        }
+
+        trace.ModoDepuracao(QStringLiteral("2"));
+        const int tipo = fin.TipoFinCupom;
+        const int numParcela = l.asInteger(QStringLiteral("NUM_PARCELA"));
+        const int qtdParcela = l.asInteger(QStringLiteral("QTD_PARCELA"));
+        const qint64 liquido = centavos(l.value(QStringLiteral("VAL_LIQUIDO")));
+        const qint64 recebido = centavos(l.value(QStringLiteral("VAL_RECEBIDO")));
+        const int seqFin = l.asInteger(QStringLiteral("NUM_SEQ_FIN"));
+        int vCodChaveCtb = 0;
+        qint64 vf_val_parcela = 0;
+        if (numParcela > 0) {
+            vCodChaveCtb = RetornaProxCOD_CHAVE_CTB();
+            // fltRound(VAL_LIQUIDO / NUM_PARCELA, 2) worked in cents: a half cent is then an exact binary
+            // half and goes away from zero as it should.
+            vf_val_parcela = qint64(xProcs::fltRound(static_cast<long double>(liquido) / numParcela, 0));
+            trace.ModoDepuracao(QStringLiteral("2 - ProcessaFinAnalitico vf_val_parcela") + decimal(vf_val_parcela));
+        }
+
+        qint64 vf_val_parc_atual = 0;
+        int vQtdTentativaIns = 0;
+        for (int vn_parcela = 0; qtdParcela >= vn_parcela; vn_parcela = vn_parcela == 0 ? 2 : vn_parcela + 1) {
+            trace.ModoDepuracao(QStringLiteral("3"));
+            const int k = vn_parcela == 0 ? 1 : vn_parcela;
+            trace.ModoDepuracao(QStringLiteral("4"));
+            vf_val_parc_atual += vf_val_parcela;
+
+            // The customer who paid; card receivables belong to the store.
+            QString referencia;
+            if (tipo != kCartao) {
+                referencia = l.asString(QStringLiteral("COD_CLIENTE"));
+                if (referencia == QLatin1String("0"))
+                    referencia = l.asString(QStringLiteral("NUM_CGC_CNPJ"));
+                fin.vFIN_Codcli_Tavarix = m_clientes.BuscaCodCliTavarixNOVO(referencia);
+                fin.vFIN_NOME = m_clientes.CliCodCliTavarix.asString(QStringLiteral("DES_CLIENTE"));
+                const QString cgc = m_clientes.CliCodCliTavarix.asString(QStringLiteral("NUM_CGC"));
+                fin.vFIN_NUMCGC = xProcs::strPadZeroL(cgc, cgc.size() > 11 ? 14 : 11);
+            }
+            if (fin.vFIN_Codcli_Tavarix == 0 && tipo != kCartao) {
+                trace.ModoDepuracao(QStringLiteral("6"));
+                if (tipo == kCheque && m_ctx->gst->StatusCli == 1) {
+                    m_clientes.CliEntidade = &CliEntidade;
+                    m_clientes.CadastroAutomatico();
+                }
+                const QString texto = QStringLiteral("KORVA não habilitado para permitir Cadastro Automático.");
+                m_ctx->log.HandleError(linha.loja, linha.dataProc, linha.pdv, linha.cupom,
+                                       QStringLiteral("Cliente ") + referencia +
+                                           QStringLiteral(" Não encontrado no tavarix"),
+                                       texto, texto, QString(), 2, false);
+                return;
+            }
+
+            trace.ModoDepuracao(QStringLiteral("7"));
+            const int codCliente = tipo == kCartao ? 0 : fin.vFIN_Codcli_Tavarix;
+            const Condicao cond = condicaoDePagamento(codCliente);
+            trace.ModoDepuracao(QStringLiteral("8"));
+            trace.ModoDepuracao(QStringLiteral("9"));
+            const QDateTime DtaMov = linha.dataProc;
+
+            trace.ModoDepuracao(QStringLiteral("10"));
+            ReusableQuery& statement = tipo == kCartao                           ? m_insereCartao
+                                       : tipo == kCheque                         ? m_insereCheque
+                                       : tipo == kConvenio || tipo == kConvenio2 ? m_insereConvenio
+                                                                                 : m_insereOutros;
+            trace.ModoDepuracao(QStringLiteral("11") + statement.sql());
+            QString erro;
+            // Every instalment starts from no values at all: nothing of an earlier insert carries over.
+            Parametros q;
+
+            // Partner columns.
+            if (tipo == kCartao) {
+                trace.ModoDepuracao(QStringLiteral("12"));
+                ClientDataset loja;
+                if (!m_dadosDaLoja.read(erp, {{QStringLiteral(":COD_LOJA"), linha.loja}}, loja, &erro))
+                    throw Falha(erro);
+                q.set(param("COD_PARCEIRO"), linha.loja);
+                q.set(param("DES_PARCEIRO"), loja.value(QStringLiteral("des_loja")));
+                q.set(param("NUM_CGC_CPF"), loja.value(QStringLiteral("num_cgc")));
+                q.set(param("NUM_CGC_CPF_TITULAR"), QStringLiteral(""));
+                q.set(param("DES_TITULAR"), QStringLiteral(""));
+            } else {
+                trace.ModoDepuracao(QStringLiteral("13"));
+                q.set(param("COD_PARCEIRO"), fin.vFIN_Codcli_Tavarix);
+                q.set(param("DES_PARCEIRO"), texto(fin.vFIN_NOME));
+                q.set(param("NUM_CGC_CPF"), texto(fin.vFIN_NUMCGC));
+                q.set(param("NUM_CGC_CPF_TITULAR"), texto(fin.vFIN_NUMCGC));
+                q.set(param("DES_TITULAR"), texto(fin.vFIN_NOME));
+            }
+            q.set(param("COD_LOJA"), linha.loja);
+            trace.ModoDepuracao(QStringLiteral("4"));
+            q.set(param("COD_ENTIDADE"), fin.CodEntTavarix);
+            q.set(param("DTA_EMISSAO"), DtaMov.date());
+            q.set(param("DTA_ENTRADA"), DtaMov.date());
+            q.set(param("NUM_PEDIDO"), linha.cupom);
+
+            // Document number.
+            std::optional<QString> numDocto;
+            if (tipo == kCartao || tipo == kConvenio || tipo == kConvenio2)
+                numDocto = qtdParcela <= 1 ? QString::number(linha.cupom)
+                                           : QString::number(linha.cupom) + QLatin1Char('/') + QString::number(k);
+            if (tipo == kConvenio || tipo == kConvenio2)
+                q.set(param("COD_CONVENIO"), RetornaCodConv(codCliente));
+            q.set(param("NUM_PDV"), linha.pdv);
+            q.set(param("NUM_CUPOM_FISCAL"), linha.cupom);
+            q.set(param("NUM_CONDICAO"), cond.numCond);
+            q.set(param("COD_CONDICAO"), cond.codCond);
+            q.set(param("COD_CATEGORIA"), CliEntidade.value(QStringLiteral("COD_CATEGORIA")));
+            q.set(param("COD_SUBCATEGORIA"), CliEntidade.value(QStringLiteral("COD_SUBCATEGORIA")));
+            q.set(param("COD_BANCO_PGTO"), CliEntidade.value(QStringLiteral("COD_BANCO")));
+            q.set(param("DES_CC"), CliEntidade.value(QStringLiteral("DES_CC")));
+            trace.ModoDepuracao(QStringLiteral("15"));
+
+            const int numCond = cond.numCond.toInt();
+            const int codCond = cond.codCond.toInt();
+            const std::optional<QDate> vencCheque = vencimentoDoCheque(l);
+            std::optional<QDate> vDataVencimento;
+            if (tipo == kCartao || tipo == kConvenio || tipo == kConvenio2) {
+                if (cond.CondPgtoCli) {
+                    QDateTime venc = m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, 0);
+                    if (codCond == 8)
+                        venc = m_vencimentos.CalculaCarencia(venc, DtaMov, numCond, fin.CodEntTavarix);
+                    vDataVencimento = venc.date();
+                } else if (vencCheque) {
+                    vDataVencimento = vencCheque;
+                } else {
+                    const QDateTime venc =
+                        m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase);
+                    vDataVencimento = m_vencimentos.CalculaCarencia(venc, DtaMov, numCond, fin.CodEntTavarix).date();
+                }
+            }
+
+            // Cheque columns.
+            std::optional<qint64> valParcela;
+            if (tipo == kCheque) {
+                trace.ModoDepuracao(QStringLiteral("16"));
+                const QString banco = l.asString(QStringLiteral("COD_BANCO")).trimmed();
+                const QString cmc7 = l.asString(QStringLiteral("COD_BARRA")).trimmed();
+                const auto vencimentoCheque = [&] {
+                    if (vencCheque)
+                        return *vencCheque;
+                    return m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase).date();
+                };
+                if (!banco.isEmpty() && (cmc7.isEmpty() || cmc7 == QLatin1String("0"))) {
+                    trace.ModoDepuracao(QStringLiteral("17"));
+                    const QString docto = l.asString(QStringLiteral("NUM_DOCTO")).trimmed();
+                    const QString digitos = xProcs::SoNumero(docto);
+                    if (digitos != QLatin1String("0") && !docto.isEmpty())
+                        numDocto = digitos + (qtdParcela > 1 ? QLatin1Char('/') + QString::number(k) : QString());
+                    q.set(param("COD_BARRA"), xProcs::SoNumero(cmc7));
+                    q.set(param("TIPO_ACEITE"), 4);
+                    valParcela = recebido;
+                    vDataVencimento = vencimentoCheque();
+                    trace.ModoDepuracao(QStringLiteral("18"));
+                    q.set(param("COD_BANCO"), bancoDoErp(xProcs::SoNumero(banco).left(3)));
+                } else if (!cmc7.isEmpty()) {
+                    trace.ModoDepuracao(QStringLiteral("19"));
+                    numDocto =
+                        chequeDoCmc7(cmc7) + (numParcela > 1 ? QLatin1Char('/') + QString::number(k) : QString());
+                    q.set(param("COD_BARRA"), xProcs::SoNumero(cmc7));
+                    q.set(param("TIPO_ACEITE"), 4);
+                    valParcela = recebido;
+                    vDataVencimento = vencimentoCheque();
+                    trace.ModoDepuracao(QStringLiteral("20"));
+                    q.set(param("COD_BANCO"), bancoDoErp(bancoDoCmc7(cmc7)));
+                }
+                trace.ModoDepuracao(QStringLiteral("24"));
+                q.set(param("FLG_ACEITE"), cmc7.isEmpty() ? QStringLiteral("N") : QStringLiteral("S"));
+            }
+
+            // Values.
+            trace.ModoDepuracao(QStringLiteral("25"));
+            std::optional<qint64> valTesouraria;
+            if (tipo != kCheque) {
+                if (tipo == kCartao && vf_val_parcela != 0) {
+                    // The instalment numbered NUM_PARCELA takes what rounding left over, so the instalments
+                    // add up to the amount received.
+                    if (vn_parcela == numParcela)
+                        vf_val_parcela += recebido - vf_val_parc_atual;
+                    valParcela = vf_val_parcela;
+                    valTesouraria = vf_val_parcela;
+                } else {
+                    valParcela = recebido;
+                }
+            }
+            if (!(vf_val_parcela > 0 && valTesouraria && *valTesouraria > 0))
+                valTesouraria = tipo == kCheque ? recebido : liquido;
+            if (valParcela)
+                q.set(param("VAL_PARCELA"), decimal(*valParcela));
+            q.set(param("VAL_TESOURARIA"), decimal(*valTesouraria));
+
+            trace.ModoDepuracao(QStringLiteral("27"));
+            q.set(param("NUM_PARCELA"), k);
+            trace.ModoDepuracao(QStringLiteral("28"));
+            q.set(param("QTD_PARCELA"), qtdParcela == 0 ? 1 : qtdParcela);
+            trace.ModoDepuracao(QStringLiteral("29"));
+            q.set(param("COD_SUPERVISOR"), l.value(QStringLiteral("COD_SUPERVISOR")));
+            if (tipo == kCartao) {
+                q.set(param("COD_BANDEIRA_TEF"), l.asInteger(QStringLiteral("COD_BANDEIRA_TEF")));
+                q.set(param("COD_AUTORIZACAO_TEF"), 0);
+                q.set(param("NUM_BIN_TEF"), l.asInteger(QStringLiteral("NUM_BIN_TEF")));
+                q.set(param("NUM_NSU_HOST_TEF"), texto(l.asString(QStringLiteral("NUM_NSU_HOST_TEF"))));
+                q.set(param("NUM_NSU_SITEF"), texto(l.asString(QStringLiteral("NUM_NSU_SITEF"))));
+                q.set(param("COD_INSTITUICAO_TEF"), texto(l.asString(QStringLiteral("COD_INSTITUICAO_TEF"))));
+                q.set(param("COD_ESTABELECIMENTO_TEF"), texto(l.asString(QStringLiteral("COD_ESTABELECIMENTO_TEF"))));
+                q.set(param("COD_TRANSACAO_TEF"), 0);
+                q.set(param("COD_ADMINISTRADORA_TEF"), QStringLiteral(""));
+            }
+            trace.ModoDepuracao(QStringLiteral("33"));
+            q.set(param("HRA_MOV"), horaDaLinha(l));
+            q.set(param("COD_OPERADOR"), l.value(QStringLiteral("COD_OPERADOR")));
+            trace.ModoDepuracao(QStringLiteral("34"));
+            q.set(param("VAL_TOTAL_NF"), decimal(tipo == kCartao || tipo == kCheque ? recebido : liquido));
+            q.set(param("VAL_TAXA_ADM"), 0);
+
+            trace.ModoDepuracao(QStringLiteral("35"));
+            q.set(param("COD_TIPO"), tipoMovimento());
+
+            q.set(param("NUM_SEQ_FIN"), k == 1 ? seqFin : seqFin + k + 1);
+            trace.ModoDepuracao(QStringLiteral("36"));
+            q.set(param("FLG_IMPORT"), QStringLiteral("N"));
+            if (!vDataVencimento) {
+                trace.ModoDepuracao(QStringLiteral("38"));
+                vDataVencimento = m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase).date();
+            }
+            trace.ModoDepuracao(QStringLiteral("39"));
+            q.set(param("NUM_DOCTO"), numDocto.value_or(QStringLiteral("")));
+            trace.ModoDepuracao(QStringLiteral("40"));
+            q.set(param("DTA_VENCIMENTO"), *vDataVencimento);
+            q.set(param("COD_CHAVE_CTB"), vCodChaveCtb);
+
+            // Execution, with new attempts for a card instalment that met a lock conflict.
+            for (;;) {
+                trace.ModoDepuracao(QStringLiteral("41 - ProcessaFinAnalitico vMSG:") + dumpParametros(statement, q));
+                if (executaInsercao(statement, q, &erro)) {
+                    trace.ModoDepuracao(QStringLiteral("42"));
+                    break;
+                }
+                const QString maiusculas = erro.toUpper();
+                bool novaTentativa = false;
+                if (tipo == kCartao &&
+                    contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFLITO", "PK_FLUXO", "DEADLOCK"})) {
+                    trace.ModoDepuracao(QStringLiteral(
+                        "ProcessaFinAnalitico - Falha na inserção do financeiro e verificacao de titulo existente 1"));
+                    if (!verificaExistenciaFinanceiro(
+                            q.valor(param("DTA_ENTRADA")).toDateTime(), q.valor(param("COD_LOJA")).toInt(),
+                            q.valor(param("NUM_PDV")).toInt(), q.valor(param("NUM_CUPOM_FISCAL")).toLongLong(),
+                            q.valor(param("NUM_SEQ_FIN")).toInt())) {
+                        trace.ModoDepuracao(QStringLiteral("ProcessaFinAnalitico - Falha na inserção do financeiro e "
+                                                           "verificacao de titulo existente 2"));
+                        novaTentativa = true;
+                    }
+                }
+                trace.ModoDepuracao(QStringLiteral("43 - ProcessaFinAnalitico , ERRO :") + erro);
+                // A receivable already there or a conferred treasury day is no error: the instalment is
+                // posted, or the ERP's users have closed the day. Anything else is recorded, also a
+                // conflict that outlasted its attempts, so that no instalment goes missing unnoticed.
+                const bool esgotou = novaTentativa && vQtdTentativaIns + 1 > kMaxNovasTentativas;
+                if (esgotou || (!novaTentativa && !contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFERIDA"})))
+                    m_ctx->log.HandleError(linha.loja, linha.dataProc, linha.pdv, linha.cupom,
+                                           QStringLiteral("Erro na inclusão do financeiro. QSqlError"),
+                                           QStringLiteral("6 - ProcessaFinAnalitico : ") + m_ctx->Processo, erro,
+                                           QString(), 2, true);
+                if (!novaTentativa)
+                    break;
+                ++vQtdTentativaIns;
+                if (vQtdTentativaIns > kMaxNovasTentativas) {
+                    vQtdTentativaIns = 0;
+                    break;
+                }
+                trace.ModoDepuracao(QStringLiteral("ProcessaFinAnalitico - goto novaTentativaInsercao. Tentativa ") +
+                                    QString::number(vQtdTentativaIns) + QStringLiteral(" de 2"));
+            }
+        }
+    } catch (const std::exception& e) {
+        erp.rollbackIfActive();
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ProcessaFinAnalitico"),
+                               QStringLiteral("Erro na procedure ProcessaFinAnalitico"),
+                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+    }
+}
+
+// ------------------------------------------------------------------ synthetic
+
+void FinancialPosting::registraFalhaSintetico(const Linha& l, const QString& titulo, const QString& texto,
+                                              const QString& erro) {
+    m_ctx->log.HandleError(l.loja, l.dataProc, l.pdv, l.cupom, titulo, texto, erro, QString(), 2, true);
+}
+
+void FinancialPosting::ProcessaFinSintetico() {
+    const ClientDataset& l = m_ctx->reader.CliSelFinc;
+    auto& fin = m_ctx->fin;
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    m_ctx->Processo = QStringLiteral("2 - INCLUINDO FINANCEIRO: ");
+
+    Linha linha;
+    int CodCliCompra = 0;
+    qint64 liquido = 0;
+    QDate DtaMov;
+    QDate vencimento;
+    bool existe = false;
+    try {
+        linha.loja = l.asInteger(QStringLiteral("NUMERO_LOJA"));
+        linha.pdv = l.asInteger(QStringLiteral("PDV"));
+        linha.cupom = l.asLargeInt(QStringLiteral("CUPOM"));
+        linha.dataProc = diaDaLinha(l);
+        liquido = centavos(l.value(QStringLiteral("VAL_LIQUIDO")));
+
+        const std::optional<int> parceiro = parceiroSintetico(CliLojaFinanc.asInteger(QStringLiteral("COD_LOJA")),
+                                                              fin.TipoFinCupom, m_ctx->CliCliAvista.codParceiro);
+        if (!parceiro)
+            return;
+        CodCliCompra = *parceiro;
+
+        DtaMov = linha.dataProc.date();
+        const int NumCond = CliEntidade.asInteger(QStringLiteral("NUM_CONDICAO"));
+        const int CodCond = CliEntidade.asInteger(QStringLiteral("COD_CONDICAO"));
+        const int DiaBase = CliEntidade.asInteger(QStringLiteral("NUM_DIA_BASE"));
+
+        QString erro;
+        ClientDataset CliExisteLanc;
+        if (!m_existeLanc.read(erp,
+                               {{QStringLiteral(":CODLOJA"), linha.loja},
+                                {QStringLiteral(":CODPARC"), CodCliCompra},
+                                {QStringLiteral(":DTAEMISS"), DtaMov},
+                                {QStringLiteral(":CodEntidade"), fin.CodEntTavarix}},
+                               CliExisteLanc, &erro))
+            throw Falha(erro);
+        existe = CliExisteLanc.asInteger(QStringLiteral("NUM_REGISTRO")) != 0;
+        // Worked out before the write: a condition that cannot give a date is reported, not lost.
+        if (!existe)
+            vencimento =
+                m_vencimentos.CalcDataCondicao(linha.dataProc, linha.dataProc, NumCond, CodCond, DiaBase).date();
+    } catch (const std::exception& e) {
+        erp.rollbackIfActive();
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ProcessaFinSintetico"),
+                               QStringLiteral("Erro na procedure ProcessaFinSintetico"),
+                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+        return;
+    }
+
+    QString erro;
+    Parametros q;
+    if (existe) {
+        q.set(QStringLiteral(":VALPAR"), decimal(liquido));
+        q.set(QStringLiteral(":VALTOTAL"), decimal(liquido));
+        q.set(QStringLiteral(":CODLOJA"), linha.loja);
+        q.set(QStringLiteral(":CODPARC"), CodCliCompra);
+        q.set(QStringLiteral(":DTAEMISS"), DtaMov);
+        q.set(QStringLiteral(":CodEntidade"), fin.CodEntTavarix);
+    } else {
+        const QString desLoja = texto(CliLojaFinanc.asString(QStringLiteral("DES_LOJA")));
+        const QString cgcLoja = texto(CliLojaFinanc.asString(QStringLiteral("NUM_CGC")));
+        q.set(param("COD_LOJA"), linha.loja);
+        q.set(param("COD_PARCEIRO"), CodCliCompra);
+        q.set(param("DES_PARCEIRO"), desLoja);
+        q.set(param("NUM_CGC_CPF"), cgcLoja);
+        q.set(param("NUM_CGC_CPF_TITULAR"), cgcLoja);
+        q.set(param("DES_TITULAR"), desLoja);
+        q.set(param("COD_ENTIDADE"), fin.CodEntTavarix);
+        q.set(param("DTA_EMISSAO"), DtaMov);
+        q.set(param("DTA_ENTRADA"), DtaMov);
+        q.set(param("NUM_PEDIDO"), linha.cupom);
+        q.set(param("NUM_DOCTO"), texto(l.asString(QStringLiteral("COD_BARRA"))));
+        q.set(param("NUM_PDV"), linha.pdv);
+        q.set(param("NUM_CUPOM_FISCAL"), linha.cupom);
+        q.set(param("NUM_CONDICAO"), CliEntidade.value(QStringLiteral("NUM_CONDICAO")));
+        q.set(param("COD_CONDICAO"), CliEntidade.value(QStringLiteral("COD_CONDICAO")));
+        q.set(param("COD_CATEGORIA"), CliEntidade.value(QStringLiteral("COD_CATEGORIA")));
+        q.set(param("COD_SUBCATEGORIA"), CliEntidade.value(QStringLiteral("COD_SUBCATEGORIA")));
+        q.set(param("COD_BANCO_PGTO"), CliEntidade.value(QStringLiteral("COD_BANCO")));
+        q.set(param("DES_CC"), CliEntidade.value(QStringLiteral("DES_CC")));
+        q.set(param("DTA_VENCIMENTO"), vencimento);
+        q.set(param("VAL_PARCELA"), decimal(liquido));
+        q.set(param("NUM_PARCELA"), 1);
+        q.set(param("QTD_PARCELA"), 1);
+        q.set(param("VAL_TESOURARIA"), decimal(liquido));
+        q.set(param("COD_SUPERVISOR"), l.value(QStringLiteral("COD_SUPERVISOR")));
+    }
+    const bool ok = executaInsercao(existe ? m_atualizaFluxo : m_insereSintetico, q, &erro);
+    if (ok || erro.contains(QLatin1String("EXISTE")))
+        return;
+    // A refusal is reported whatever its words, conferred day or not: a line that did not reach the
+    // day's receivable must not go missing without a trace.
+    if (existe)
+        registraFalhaSintetico(linha, QStringLiteral("2 - ERRO AO INCLUIR FINANCEIRO QSqlError"),
+                               QStringLiteral("4 - ProcessaFinSintetico : ") + m_ctx->Processo, erro);
+    else
+        registraFalhaSintetico(linha, QStringLiteral("ERRO AO INCLUIR FINANCEIRO QSqlError"),
+                               QStringLiteral("2 - ProcessaFinSintetico : ") + m_ctx->Processo, erro);
+}

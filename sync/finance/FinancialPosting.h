@@ -1,0 +1,110 @@
+#pragma once
+
+#include "db/ClientDataset.h"
+#include "db/ReusableQuery.h"
+#include "finance/Customers.h"
+#include "finance/DueDates.h"
+#include "finance/PaymentMethods.h"
+#include "posting/CouponFlags.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class SyncContext;
+
+// The receivables of a sale coupon. Every payment line of the coupon is matched to its ERP payment method
+// and, for the kinds that make a receivable, posted into TAB_FLUXO: analytically (one row per instalment,
+// the partner being the customer or, for cards, the store) or synthetically (one row per store, method
+// and day that later lines of any PDV add to). The treasury posting of the line follows through the hook.
+class FinancialPosting {
+public:
+    explicit FinancialPosting(SyncContext* ctx);
+
+    // Walks the current coupon's payment lines (CliSelFinc) from first to last.
+    void ProcessaFinanceiro();
+    // The analytic receivable of the current payment line, one TAB_FLUXO row per instalment.
+    void ProcessaFinAnalitico();
+    // Adds the current payment line to the day's synthetic receivable of its store and method.
+    void ProcessaFinSintetico();
+
+    // True when the ERP shows the payment line as financed (TAB_CUPOM_PDV.FLG_FINANCEIRO); also true
+    // after a recorded failure, so that nothing is tried again on a guess.
+    bool verificaExistenciaFinanceiro(const QDateTime& pData, int pLoja, int pPdv, qint64 pCupom, int pSeqFin);
+    // The customer's agreement code, 0 when none.
+    int RetornaCodConv(int CodCli);
+    // The next accounting key of the ERP's engine; 0 for an engine without one. Failures reach the caller.
+    int RetornaProxCOD_CHAVE_CTB();
+
+    // The treasury posting of the line in hand, run for every line whose method exists. Wired by the
+    // engine; a missing hook skips the treasury.
+    std::function<void()> ProcessaTesouraria;
+
+    // The line's payment method (TAB_ENTIDADE with its store row) and the line's store as a partner,
+    // reopened for every payment line; the treasury posting reads them too.
+    ClientDataset CliEntidade;
+    ClientDataset CliLojaFinanc;
+
+    // The statement that gives the next accounting key on an engine (BD), empty when it has none.
+    static QString sqlProxChaveCtb(int BD);
+    // The analytic insert for a payment kind: kind 1 carries the card columns, kind 2 the cheque columns,
+    // kinds 3 and 4 the agreement code, every other kind only the common columns.
+    static QStringList QryUptTabFluxoAnalitico(int tipo);
+    static QStringList QryUptTabFluxoSintetico();
+    static QStringList QryVerificaConfTes();
+    static QStringList QryVerifDPF();
+    static QStringList QryDadosdaLoja();
+    static QStringList QryLojaFinanc();
+    static QStringList QryBuscaBanco();
+    static QStringList SQLQryTipoMov();
+    static QStringList QryVerifExistFinanceiro();
+    static QStringList QryExisteLanc();
+    static QStringList QryAtualizaFluxo();
+
+    // The partner of a synthetic receivable: the store's ERP code, else the cash customer; none when the
+    // store has no ERP row, the kind is 2 or more and there is no cash customer either.
+    static std::optional<int> parceiroSintetico(int codLojaErp, int tipoFin, int codCliAvista);
+    // The CMC-7 line of a read cheque: bank number (characters 1 to 3 of its digits) and cheque number
+    // (characters 12 to 17).
+    static QString bancoDoCmc7(const QString& codBarra);
+    static QString chequeDoCmc7(const QString& codBarra);
+
+private:
+    struct Linha;
+    struct Condicao;
+    struct Parametros;
+
+    bool tesourariaConferida(const Linha& l);
+    Condicao condicaoDePagamento(int codCliente);
+    int bancoDoErp(const QString& banco);
+    int tipoMovimento();
+    static QString dumpParametros(const ReusableQuery& statement, const Parametros& p);
+    bool executaInsercao(ReusableQuery& statement, const Parametros& p, QString* erro);
+    void registraFalhaSintetico(const Linha& l, const QString& titulo, const QString& texto, const QString& erro);
+
+    SyncContext* m_ctx;
+    PaymentMethods m_formas;
+    Customers m_clientes;
+    DueDates m_vencimentos;
+    CouponFlags m_flags;
+
+    ReusableQuery m_entidade;
+    ReusableQuery m_lojaFinanc;
+    ReusableQuery m_verificaConfTes;
+    ReusableQuery m_verifDPF;
+    ReusableQuery m_dadosDaLoja;
+    ReusableQuery m_buscaBanco;
+    ReusableQuery m_buscaTipoPdv;
+    ReusableQuery m_tipoMov;
+    ReusableQuery m_verifExistFinanceiro;
+    ReusableQuery m_existeLanc;
+    ReusableQuery m_atualizaFluxo;
+    ReusableQuery m_insereSintetico;
+    ReusableQuery m_insereCartao;
+    ReusableQuery m_insereCheque;
+    ReusableQuery m_insereConvenio;
+    ReusableQuery m_insereOutros;
+};

@@ -1,0 +1,588 @@
+#include "finance/Treasury.h"
+
+#include "core/SyncContext.h"
+#include "data/TDMTabGST.h"
+#include "posting/SalesLog.h"
+#include "util/DateText.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlError>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// Payment kinds (TAB_ENTIDADE.NUM_TIPO) and till functions the ledger rules tell apart.
+constexpr int kTipoDinheiro = 0;
+constexpr int kTipoCartao = 1;
+constexpr int kTipoCheque = 2;
+constexpr int kTipoCinco = 5;
+constexpr int kTipoVale = 7;
+constexpr int kFuncaoSangria = 16;
+
+// Movement codes the integrator writes itself.
+constexpr int kMovRecebido = 3;
+constexpr int kMovContraVale = 95;
+constexpr int kMovTroco = 99;
+
+// Ten-thousandths of a real: the ledger's VALOR_MOV has four places.
+constexpr qint64 kEscala = 10000;
+
+const QLatin1String kContraVale("CONTRAVALE");
+const QLatin1String kDinheiro("DINHEIRO");
+
+// An amount as the point of sale gives it ("50.00", "-10.00", empty for none) in ten-thousandths; places
+// past the fourth are rounded half up. False for a text that is not a number.
+bool paraDezMilesimos(const QVariant& valor, qint64* out) {
+    const QString texto = valor.isNull() ? QString() : valor.toString().trimmed();
+    if (texto.isEmpty()) {
+        *out = 0;
+        return true;
+    }
+    static const QRegularExpression decimal(QStringLiteral("^([+-]?)(\\d{0,14})(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch m = decimal.match(texto);
+    if (!m.hasMatch() || m.capturedLength(2) + m.capturedLength(3) == 0)
+        return false;
+    const QString frac = m.captured(3);
+    qint64 resultado = m.captured(2).toLongLong() * kEscala;
+    resultado += (frac.left(4) + QString(4 - std::min<qsizetype>(4, frac.size()), QLatin1Char('0'))).toLongLong();
+    if (frac.size() > 4 && frac.at(4) >= QLatin1Char('5'))
+        ++resultado;
+    *out = m.captured(1) == QLatin1String("-") ? -resultado : resultado;
+    return true;
+}
+
+// The exact decimal text bound to VALOR_MOV ("42.5000").
+QString textoDecimal(qint64 valor) {
+    const qint64 absoluto = valor < 0 ? -valor : valor;
+    return (valor < 0 ? QStringLiteral("-") : QString()) + QString::number(absoluto / kEscala) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(absoluto % kEscala, 4, 10, QLatin1Char('0'));
+}
+
+// An amount in a trace line, as the user's locale writes a number: "7,5", "50".
+QString textoValor(qint64 valor) {
+    QLocale local;
+    local.setNumberOptions(QLocale::OmitGroupSeparator);
+    return local.toString(double(valor) / double(kEscala), 'f', QLocale::FloatingPointShortest);
+}
+
+// "#,###,##0.00" in the user's locale ("1.234,50"), the cents rounded half away from zero.
+QString formataValor(qint64 valor) {
+    const qint64 absoluto = valor < 0 ? -valor : valor;
+    const qint64 centavos = (absoluto + 50) / 100;
+    const QLocale local;
+    return (valor < 0 ? QStringLiteral("-") : QString()) + local.toString(centavos / 100) + local.decimalPoint() +
+           QStringLiteral("%1").arg(centavos % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The day of a line: the reader writes it as "dd/mm/yyyy".
+std::optional<QDate> diaDaLinha(const QVariant& valor) {
+    if (valor.typeId() == QMetaType::QDate)
+        return valor.toDate();
+    if (valor.typeId() == QMetaType::QDateTime)
+        return valor.toDateTime().date();
+    bool ok = false;
+    const QDateTime dia = DateText::StrToDateTime(valor.toString().trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return dia.date();
+}
+
+std::optional<QTime> horaDaLinha(const QString& texto) {
+    const QTime hora = QTime::fromString(texto.trimmed(), QStringLiteral("H:mm:ss"));
+    if (!hora.isValid())
+        return std::nullopt;
+    return hora;
+}
+
+QString p(const char* nome) {
+    return QLatin1Char(':') + QLatin1String(nome);
+}
+
+} // namespace
+
+// The working values of one call.
+struct Treasury::Linha {
+    int CodLoja = 0;
+    int NumPDV = 0;
+    QDate DtaMov;
+    QString DesHora;
+    QTime HraMov;
+    int CodOperador = 0;
+    int Num_SEQ = 1;
+    qint64 NumCupFisc = 0;
+    QString TipoTroco;
+    qint64 ValRecebidoFin = 0; // ten-thousandths
+    qint64 Troco = 0;
+    qint64 ValLiquido = 0;
+    int CodEntidade = 0;
+    int TipoEntid = 0;
+    int CodTMov = 0;
+    QString STATUS;
+};
+
+// One ledger row waiting for its insert. A column left invalid goes without value.
+struct Treasury::Movimento {
+    QVariant codTipo;
+    QString status;
+    qint64 valor = 0;
+    int numSeq = 1;
+    QVariant numTipoTroco;
+};
+
+// A failure: the kind of error (titles name it), its message, and whether the database refused the row
+// itself (rather than the statement failing to be prepared or a value failing to be read).
+struct Treasury::Falha {
+    QString classe;
+    QString mensagem;
+    bool naInsercao = false;
+};
+
+Treasury::Treasury(SyncContext* ctx)
+    : m_ctx(ctx), m_flags(ctx), m_verificaConfTes(QryVerificaConfTes()),
+      m_verificaTesConferida(QryVerificaTesConferida()), m_tipoMov(SQLQryTipoMov()),
+      m_tesourariaTemp(QryTesourariaTemp()), m_tesourariaTempCV(QryTesourariaTemp()) {}
+
+QStringList Treasury::QryVerificaConfTes() {
+    return {QStringLiteral("select Count(*) as QUANT"), QStringLiteral("from   tab_tesouraria_status"),
+            QStringLiteral("where  cod_loja = :PLoja"), QStringLiteral("and    num_pdv  = :PPdv"),
+            QStringLiteral("and    dta_mov  =:PData"),  QStringLiteral("and    tipo_status >= 1")};
+}
+
+QStringList Treasury::QryVerificaTesConferida() {
+    return {QStringLiteral("SELECT COUNT(*) AS REG"),
+            QStringLiteral("FROM TAB_TESOURARIA_STATUS"),
+            QStringLiteral("WHERE TAB_TESOURARIA_STATUS.COD_LOJA = :COD_LOJA AND"),
+            QStringLiteral("      TAB_TESOURARIA_STATUS.DTA_MOV  = :DTA_MOV AND"),
+            QStringLiteral("      TAB_TESOURARIA_STATUS.NUM_PDV  = :NUM_PDV AND"),
+            QStringLiteral("      TAB_TESOURARIA_STATUS.TIPO_STATUS <> 0")};
+}
+
+QStringList Treasury::SQLQryTipoMov() {
+    return {QStringLiteral("SELECT "),           QStringLiteral("  COD_TIPO,"), QStringLiteral("  STATUS_TIPO"),
+            QStringLiteral("FROM TAB_TIPO_MOV"), QStringLiteral("WHERE"),       QStringLiteral("COD_TIPO =:COD_TIPO")};
+}
+
+QStringList Treasury::QryTesourariaTemp() {
+    return {QStringLiteral("INSERT INTO TAB_CAIXA_MOV_TEMP"),
+            QStringLiteral("    (COD_LOJA,"),
+            QStringLiteral("    COD_CAIXA,"),
+            QStringLiteral("    DTA_MOV,"),
+            QStringLiteral("    HRA_MOV,"),
+            QStringLiteral("    COD_OPERADOR,"),
+            QStringLiteral("    COD_ENTIDADE,"),
+            QStringLiteral("    COD_TIPO,"),
+            QStringLiteral("    STATUS_MOV, "),
+            QStringLiteral("    VALOR_MOV,"),
+            QStringLiteral("    STATUS_ONLINE,"),
+            QStringLiteral("    NUM_SEQ,"),
+            QStringLiteral("    NUM_CUPOM_FISCAL,"),
+            QStringLiteral("    NUM_TIPO_TROCO)"),
+            QStringLiteral("VALUES"),
+            QStringLiteral("    (:CODLOJA,"),
+            QStringLiteral("    :CODCAIXA,"),
+            QStringLiteral("    :DTAMOV,"),
+            QStringLiteral("    :HRAMOV,"),
+            QStringLiteral("    :CODOPER,"),
+            QStringLiteral("    :CODENT,"),
+            QStringLiteral("    :CODTPO,"),
+            QStringLiteral("    :STATUS,"),
+            QStringLiteral("    :VALORMOV,"),
+            QStringLiteral("    'S',"),
+            QStringLiteral("    :NUM_SEQ,"),
+            QStringLiteral("    :NUM_CUPOM_FISCAL,"),
+            QStringLiteral("    :NUM_TIPO_TROCO)")};
+}
+
+QString Treasury::chaveTesConf(int pdv, int loja, const QDate& dia) {
+    return QString::number(pdv) + QString::number(loja) + DateText::DateTimeToStr(QDateTime(dia, QTime(0, 0)));
+}
+
+void Treasury::ProcessaTesouraria(const ClientDataset& CliEntidade) {
+    processa(m_ctx->fin.X, CliEntidade);
+}
+
+void Treasury::ProcessaTesourariaFinanceiro(const ClientDataset& CliEntidade) {
+    m_ctx->fin.X = 1;
+    ProcessaTesouraria(CliEntidade);
+}
+
+void Treasury::ProcessaTesourariaNaoFiscal(const SalesLog& origem) {
+    m_ctx->fin.X = origem.X;
+    ProcessaTesouraria(origem.CliEntidade);
+}
+
+bool Treasury::verificaTesourariaConferida(int pLoja, int pPdv, const QDateTime& pData) {
+    QString erro;
+    ClientDataset resultado;
+    if (m_verificaTesConferida.read(m_ctx->gst->SQLConnGST,
+                                    {{QStringLiteral(":COD_LOJA"), pLoja},
+                                     {QStringLiteral(":DTA_MOV"), pData.date()},
+                                     {QStringLiteral(":NUM_PDV"), pPdv}},
+                                    resultado, &erro))
+        return resultado.asInteger(QStringLiteral("REG")) != 0;
+    m_ctx->log.HandleError(pLoja, pData, pPdv, 0, QStringLiteral("Verificação de tesouraria conferida"),
+                           QStringLiteral("Erro na verificação de tesouraria conferida"),
+                           QStringLiteral("Erro: ") + erro, QString(), 2, true);
+    return true;
+}
+
+// The gate on the coupon in hand. A conferred day is warned about once per group of consecutive coupons of
+// the same PDV, store and day (the key is shared with the financial posting), and the coupon is marked read.
+bool Treasury::tesourariaJaConferida() {
+    const CouponReader& reader = m_ctx->reader;
+    QString erro;
+    ClientDataset conferida;
+    if (!m_verificaConfTes.read(m_ctx->gst->SQLConnGST,
+                                {{QStringLiteral(":PLoja"), reader.codLoja()},
+                                 {QStringLiteral(":PPdv"), reader.pdv()},
+                                 {QStringLiteral(":PData"), reader.dataProc().date()}},
+                                conferida, &erro))
+        throw Falha{QStringLiteral("QSqlError"), erro};
+    if (conferida.asInteger(QStringLiteral("QUANT")) < 1)
+        return false;
+    const QString chave = chaveTesConf(reader.pdv(), reader.codLoja(), reader.dataProc().date());
+    if (m_ctx->fin.vsTesConf.isEmpty() || m_ctx->fin.vsTesConf != chave) {
+        m_ctx->log.HandleError(
+            reader.codLoja(), reader.dataProc(), reader.pdv(), 0, QStringLiteral("Aviso: Tesouraria Já Conferida "),
+            QStringLiteral("Somente o Financeiro não será incluído."), QString(), QString(), 1, false);
+        m_ctx->fin.vsTesConf = chave;
+    }
+    m_flags.AtualizaFlagCupom(1);
+    return true;
+}
+
+Treasury::Linha Treasury::leLinha(int modo, const ClientDataset& entidade) const {
+    const QString conversao = QStringLiteral("ConversionError");
+    if (modo != 0 && modo != 1)
+        throw Falha{conversao, QStringLiteral("Origem da linha de pagamento desconhecida (X = %1).").arg(modo)};
+    const ClientDataset& ds = modo == 1 ? m_ctx->reader.CliSelFinc : m_ctx->reader.CliSelFinc2;
+    if (!ds.isOpen() || ds.eof())
+        throw Falha{conversao, QStringLiteral("Nenhuma linha de pagamento em mãos para a tesouraria.")};
+    if (!entidade.isOpen() || entidade.isEmpty())
+        throw Falha{conversao, QStringLiteral("A linha de pagamento não tem entidade no ERP.")};
+
+    Linha linha;
+    linha.CodLoja = ds.asInteger(QStringLiteral("NUMERO_LOJA"));
+    linha.NumPDV = ds.asInteger(QStringLiteral("PDV"));
+    const std::optional<QDate> dia = diaDaLinha(ds.value(QStringLiteral("DATAPROC")));
+    if (!dia)
+        throw Falha{conversao,
+                    QStringLiteral("'%1' não é uma data válida.").arg(ds.asString(QStringLiteral("DATAPROC")))};
+    linha.DtaMov = *dia;
+    linha.DesHora = ds.asString(QStringLiteral("DES_HORA"));
+    const std::optional<QTime> hora = horaDaLinha(linha.DesHora);
+    if (!hora)
+        throw Falha{conversao, QStringLiteral("'%1' não é um horário válido.").arg(linha.DesHora)};
+    linha.HraMov = *hora;
+    linha.CodOperador = ds.asInteger(QStringLiteral("COD_OPERADOR"));
+    linha.NumCupFisc = ds.asLargeInt(QStringLiteral("CUPOM"));
+
+    const auto valor = [&](const char* campo, qint64* destino) {
+        const QString nome = QLatin1String(campo);
+        if (!paraDezMilesimos(ds.value(nome), destino))
+            throw Falha{conversao, QStringLiteral("'%1' não é um valor válido em %2.").arg(ds.asString(nome), nome)};
+    };
+    if (modo == 1) {
+        linha.Num_SEQ = ds.asInteger(QStringLiteral("NUM_SEQ_FIN"));
+        linha.TipoTroco = ds.asString(QStringLiteral("TIPO_TROCO")).trimmed();
+        valor("VAL_RECEBIDO", &linha.ValRecebidoFin);
+        valor("VAL_TROCO", &linha.Troco);
+        valor("VAL_LIQUIDO", &linha.ValLiquido);
+    } else {
+        linha.Num_SEQ = 1;
+        valor("VALOR_MOV", &linha.ValRecebidoFin);
+        linha.Troco = 0;
+    }
+    linha.CodEntidade = entidade.asInteger(QStringLiteral("COD_ENTIDADE"));
+    linha.TipoEntid = entidade.asInteger(QStringLiteral("NUM_TIPO"));
+    return linha;
+}
+
+// The ERP movement type of the coupon's function; false when the ERP has none (nothing is posted then).
+bool Treasury::leTipoMov(Linha& linha) {
+    DebugTrace& trace = m_ctx->trace;
+    const QString funcao = QString::number(m_ctx->reader.numFuncao());
+    trace.ModoDepuracao(QStringLiteral("5 - ProcessaTesouraria Funcao") + funcao);
+    QString erro;
+    if (!m_tipoMov.read(m_ctx->gst->SQLConnGST, {{QStringLiteral(":COD_TIPO"), m_ctx->reader.numFuncao()}}, CliTipoMov,
+                        &erro))
+        throw Falha{QStringLiteral("QSqlError"), erro};
+    trace.ModoDepuracao(QStringLiteral("6 - ProcessaTesouraria Funcao") + funcao);
+    if (CliTipoMov.isEmpty())
+        return false;
+    linha.CodTMov = CliTipoMov.asInteger(QStringLiteral("COD_TIPO"));
+    linha.STATUS = linha.CodTMov != 0 ? CliTipoMov.asString(QStringLiteral("STATUS_TIPO")) : QStringLiteral("S");
+    trace.ModoDepuracao(QStringLiteral("7 - ProcessaTesouraria Funcao") + funcao);
+    return true;
+}
+
+// One row in a transaction of its own: begun when none is active, committed, rolled back on failure.
+bool Treasury::insere(ReusableQuery& statement, const Linha& linha, const Movimento& mov, Falha* falha) {
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    QString erro;
+    QSqlQuery* q = statement.get(erp, &erro);
+    if (!q) {
+        erp.rollbackIfActive();
+        *falha = Falha{QStringLiteral("QSqlError"), erro, false};
+        return false;
+    }
+    q->bindValue(p("CODLOJA"), linha.CodLoja);
+    q->bindValue(p("CODCAIXA"), linha.NumPDV);
+    q->bindValue(p("DTAMOV"), linha.DtaMov);
+    q->bindValue(p("HRAMOV"), linha.HraMov);
+    q->bindValue(p("CODOPER"), linha.CodOperador);
+    q->bindValue(p("CODENT"), linha.CodEntidade);
+    if (mov.codTipo.isValid())
+        q->bindValue(p("CODTPO"), mov.codTipo);
+    q->bindValue(p("STATUS"), mov.status);
+    q->bindValue(p("VALORMOV"), textoDecimal(mov.valor));
+    q->bindValue(p("NUM_SEQ"), mov.numSeq);
+    q->bindValue(p("NUM_CUPOM_FISCAL"), linha.NumCupFisc);
+    if (mov.numTipoTroco.isValid())
+        q->bindValue(p("NUM_TIPO_TROCO"), mov.numTipoTroco);
+    if (!erp.execWrite(*q)) {
+        *falha = Falha{QStringLiteral("QSqlError"), DbConnection::errorText(q->lastError()), true};
+        erp.rollbackIfActive();
+        return false;
+    }
+    if (!erp.commitIfActive()) {
+        *falha = Falha{QStringLiteral("QSqlError"), DbConnection::errorText(erp.database().lastError()), true};
+        erp.rollbackIfActive();
+        return false;
+    }
+    return true;
+}
+
+// A row the ERP refused for an operator or a movement type it does not know: a warning naming what is
+// missing, so that someone registers it; the connection is fine and is not checked.
+bool Treasury::registraCadastroAusente(const QString& textoOperador, const QString& textoTipo, const Linha& linha,
+                                       const Movimento& mov, const Falha& falha) {
+    const CouponReader& reader = m_ctx->reader;
+    QString texto, cadastro;
+    if (falha.mensagem.contains(QLatin1String("FK_TAB_CAIXA_MOV_TEMP_2"))) {
+        texto = textoOperador;
+        cadastro = QStringLiteral("OPERADOR:  (%1) NÃO CADASTRADO NO I-TAVARIX").arg(linha.CodOperador);
+    } else if (falha.mensagem.contains(QLatin1String("FK_TAB_CAIXA_MOV_TEMP_4"))) {
+        // The type the row carried: the coupon's own type exists (it was read), so a refusal names 3, 95 or 99.
+        const int tipo = mov.codTipo.isValid() ? mov.codTipo.toInt() : linha.CodTMov;
+        texto = textoTipo;
+        cadastro = QStringLiteral("TIPO DE MOVIMENTO:  (%1) NÃO CADASTRADO NO I-TAVARIX").arg(tipo);
+    } else {
+        return false;
+    }
+    m_ctx->log.HandleError(reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom(),
+                           QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe, texto + m_ctx->Processo,
+                           falha.mensagem, cadastro, 1, false);
+    return true;
+}
+
+// A row the database refused. A movement already posted (the coupon posted again) and a day conferred in
+// the meantime are no failure; an unknown operator or movement type is a warning; anything else an error.
+void Treasury::registraFalhaInsert(Destino destino, const Linha& linha, const Movimento& mov, const Falha& falha) {
+    DebugTrace& trace = m_ctx->trace;
+    const QString& msg = falha.mensagem;
+    const bool cartao = destino == Destino::TrocoCartao;
+    trace.ModoDepuracao((destino == Destino::TrocoCV ? QStringLiteral("154 - ProcessaTesouraria ")
+                         : cartao                    ? QStringLiteral("155 - ProcessaTesouraria ")
+                                                     : QStringLiteral("151 - ProcessaTesouraria ")) +
+                        msg);
+    if (msg.toUpper().contains(QLatin1String("EXISTE_CUPOM")) || msg.contains(QLatin1String("EXISTE")) ||
+        msg.contains(cartao ? QLatin1String("CONFERIDA") : QLatin1String("EXC_TES_CONFERIDA")))
+        return;
+    if (registraCadastroAusente(
+            cartao ? QStringLiteral("7 - ProcessaTesouraria : ") : QStringLiteral("4 - ProcessaTesouraria : "),
+            cartao ? QStringLiteral("8 - ProcessaTesouraria : ") : QStringLiteral("5 - ProcessaTesouraria : "), linha,
+            mov, falha))
+        return;
+    const QString valor = QStringLiteral(" - VALOR: ") + formataValor(linha.ValRecebidoFin);
+    const QString classe = falha.classe;
+    switch (destino) {
+    case Destino::Recebido:
+        m_ctx->log.HandleError(linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc,
+                               QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
+                               QStringLiteral("ProcessaTesouraria : ") + m_ctx->Processo + valor, msg, QString(), 2,
+                               true);
+        break;
+    case Destino::Principal:
+        m_ctx->log.HandleError(linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc,
+                               QStringLiteral("1 - ERRO AO INCLUIR TESOURARIA ") + classe,
+                               QStringLiteral("2 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg, QString(), 2,
+                               true);
+        break;
+    case Destino::TrocoCV:
+        m_ctx->log.HandleError(linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc,
+                               QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
+                               QStringLiteral("3 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg, QString(), 2,
+                               true);
+        break;
+    case Destino::TrocoCartao: {
+        const CouponReader& reader = m_ctx->reader;
+        m_ctx->log.HandleError(reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom(),
+                               QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
+                               QStringLiteral("9 - ProcessaTesouraria : ") + m_ctx->Processo, msg, QString(), 2, true);
+        break;
+    }
+    }
+}
+
+// A failure in the posting of the pending rows that is not the database refusing a row.
+void Treasury::registraFalhaEtapa7(const Linha& linha, const Movimento& mov, const Falha& falha) {
+    const QString& msg = falha.mensagem;
+    m_ctx->trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + msg);
+    if (msg.contains(QLatin1String("EXISTE")) || msg.contains(QLatin1String("EXC_TES_CONFERIDA")))
+        return;
+    if (registraCadastroAusente(QStringLiteral("4 - ProcessaTesouraria : "),
+                                QStringLiteral("5 - ProcessaTesouraria : "), linha, mov, falha))
+        return;
+    const CouponReader& reader = m_ctx->reader;
+    m_ctx->log.HandleError(reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom(),
+                           QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
+                           QStringLiteral("6 - ProcessaTesouraria : ") + m_ctx->Processo, msg, QString(), 2, true);
+}
+
+void Treasury::processa(int modo, const ClientDataset& entidade) {
+    DebugTrace& trace = m_ctx->trace;
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    const CouponReader& reader = m_ctx->reader;
+
+    Linha linha;
+    try {
+        trace.ModoDepuracao(QStringLiteral("1 - TAB_CAIXA_MOV_TEMP"));
+        if (tesourariaJaConferida())
+            return;
+        trace.ModoDepuracao(QStringLiteral("2 - TAB_CAIXA_MOV_TEMP"));
+        trace.ModoDepuracao(QStringLiteral("2 - ProcessaTesouraria X") + QString::number(modo));
+        linha = leLinha(modo, entidade);
+    } catch (const Falha& falha) {
+        trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + falha.mensagem);
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("processaTesouraria"),
+                               QStringLiteral("Erro na procedure processaTesouraria"),
+                               QStringLiteral("Erro: ") + falha.mensagem, QString(), 2, true);
+        return;
+    }
+
+    try {
+        if (!leTipoMov(linha)) {
+            CliTipoMov.close();
+            return;
+        }
+        const int tipo = linha.TipoEntid;
+        const int funcao = reader.numFuncao();
+        const QString kind = QString::number(tipo);
+        const QString recebido = textoValor(linha.ValRecebidoFin);
+        const QString tmov = QString::number(linha.CodTMov);
+        trace.ModoDepuracao(QStringLiteral("8 - ProcessaTesouraria"));
+        trace.ModoDepuracao(QStringLiteral("9 - ProcessaTesouraria TipoEntid ") + kind + QStringLiteral(" Funcao ") +
+                            QString::number(funcao));
+
+        // Money that enters the drawer: cash-like methods, and cheques taken out in a withdrawal.
+        std::optional<Movimento> principal, trocoCV;
+        if (tipo == kTipoDinheiro || tipo == kTipoCinco || tipo == kTipoVale ||
+            (tipo == kTipoCheque && funcao == kFuncaoSangria)) {
+            trace.ModoDepuracao(QStringLiteral("10 - ProcessaTesouraria TipoEntid ") + kind +
+                                QStringLiteral(" Troco ") + textoValor(linha.Troco));
+            if (tipo == kTipoVale && linha.Troco > 0) {
+                // A voucher paid above the bill: the whole voucher comes in, the change goes out on its own row.
+                trace.ModoDepuracao(QStringLiteral("11 - ProcessaTesouraria "));
+                Movimento recebidoVale{kMovRecebido, linha.STATUS, linha.ValRecebidoFin, linha.Num_SEQ, 0};
+                trace.ModoDepuracao(QStringLiteral("12 - ProcessaTesouraria TipoEntid ") + kind +
+                                    QStringLiteral(" ValRecebidoFin ") + recebido);
+                Falha falha;
+                if (!insere(m_tesourariaTemp, linha, recebidoVale, &falha))
+                    registraFalhaInsert(Destino::Recebido, linha, recebidoVale, falha);
+
+                Movimento troco{QVariant(), linha.STATUS, linha.Troco, linha.Num_SEQ, QVariant()};
+                if (linha.TipoTroco == kContraVale) {
+                    troco.codTipo = kMovContraVale;
+                    troco.numTipoTroco = 0;
+                } else if (linha.TipoTroco == kDinheiro) {
+                    troco.codTipo = kMovTroco;
+                    troco.numTipoTroco = 2;
+                }
+                trocoCV = troco;
+            } else {
+                trace.ModoDepuracao(QStringLiteral("13 - ProcessaTesouraria TipoEntid ") + kind +
+                                    QStringLiteral(" ValRecebidoFin ") + recebido);
+                if (linha.ValRecebidoFin >= 0 || tipo == kTipoVale) {
+                    const QString tres =
+                        kind + QStringLiteral(" ValRecebidoFin ") + recebido + QStringLiteral(" CodTMov ") + tmov;
+                    trace.ModoDepuracao(QStringLiteral("14 - ProcessaTesouraria TipoEntid ") + tres);
+                    Movimento mov;
+                    if (tipo == kTipoVale && linha.ValRecebidoFin < 0) {
+                        // A voucher given back: it leaves the drawer as a voucher movement.
+                        mov.codTipo = kMovContraVale;
+                        mov.valor = -linha.ValRecebidoFin;
+                    } else {
+                        mov.codTipo = linha.CodTMov;
+                        if (linha.CodTMov == kMovRecebido && linha.Troco > 0 && linha.ValRecebidoFin > 0) {
+                            trace.ModoDepuracao(QStringLiteral("141 - ProcessaTesouraria TipoEntid ") + tres);
+                            // What stays in the drawer: the money taken in less the change handed back.
+                            mov.valor = std::abs(linha.ValRecebidoFin) - std::abs(linha.Troco);
+                        } else {
+                            trace.ModoDepuracao(QStringLiteral("142 - ProcessaTesouraria TipoEntid ") + tres);
+                            mov.valor = linha.ValRecebidoFin;
+                        }
+                    }
+                    trace.ModoDepuracao(QStringLiteral("143 - ProcessaTesouraria"));
+                    mov.numSeq = linha.Num_SEQ;
+                    trace.ModoDepuracao(QStringLiteral("144 - ProcessaTesouraria"));
+                    trace.ModoDepuracao(linha.CodTMov != 0 ? QStringLiteral("145 - ProcessaTesouraria")
+                                                           : QStringLiteral("146 - ProcessaTesouraria"));
+                    mov.status = linha.STATUS;
+                    trace.ModoDepuracao(QStringLiteral("147 - ProcessaTesouraria"));
+                    mov.numTipoTroco = 0;
+                    principal = mov;
+                }
+            }
+        }
+
+        const int cont2 = (principal ? 1 : 0) + (trocoCV ? 1 : 0);
+        trace.ModoDepuracao(QStringLiteral("148 - ProcessaTesouraria Cont2 ") + QString::number(cont2));
+        if (principal) {
+            trace.ModoDepuracao(QStringLiteral("149 - ProcessaTesouraria"));
+            Falha falha;
+            if (insere(m_tesourariaTemp, linha, *principal, &falha))
+                trace.ModoDepuracao(QStringLiteral("150 - ProcessaTesouraria"));
+            else if (falha.naInsercao)
+                registraFalhaInsert(Destino::Principal, linha, *principal, falha);
+            else
+                registraFalhaEtapa7(linha, *principal, falha);
+        }
+        if (trocoCV) {
+            trace.ModoDepuracao(QStringLiteral("152 - ProcessaTesouraria"));
+            Falha falha;
+            if (insere(m_tesourariaTempCV, linha, *trocoCV, &falha))
+                trace.ModoDepuracao(QStringLiteral("153 - ProcessaTesouraria"));
+            else if (falha.naInsercao)
+                registraFalhaInsert(Destino::TrocoCV, linha, *trocoCV, falha);
+            else
+                registraFalhaEtapa7(linha, *trocoCV, falha);
+        }
+
+        // Change handed back in money for a card or a cheque paid above the bill.
+        trace.ModoDepuracao(QStringLiteral("15 - ProcessaTesouraria TipoEntid ") + kind +
+                            QStringLiteral(" ValRecebidoFin ") + recebido + QStringLiteral(" CodTMov ") + tmov +
+                            QStringLiteral(" Troco ") + textoValor(linha.Troco));
+        if ((tipo == kTipoCheque || tipo == kTipoCartao) && linha.Troco > 0) {
+            const bool trocoTipado = linha.CodTMov == 60 || linha.CodTMov == 80 || linha.CodTMov == 500;
+            Movimento troco{kMovTroco, QStringLiteral("N"), linha.Troco, 1, trocoTipado ? 1 : 0};
+            Falha falha;
+            if (!insere(m_tesourariaTemp, linha, troco, &falha))
+                registraFalhaInsert(Destino::TrocoCartao, linha, troco, falha);
+        }
+    } catch (const Falha& falha) {
+        erp.rollbackIfActive();
+        trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + falha.mensagem);
+        if (!falha.mensagem.toUpper().contains(QLatin1String("EXC_EXISTE_CUPOM")))
+            m_ctx->log.HandleError(linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc,
+                                   QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
+                                   QStringLiteral(" 13 - ProcessaTesouraria : ") + m_ctx->Processo +
+                                       QStringLiteral(" - VALOR: ") + formataValor(linha.ValRecebidoFin),
+                                   falha.mensagem, QString(), 2, true);
+    }
+    CliTipoMov.close();
+}
