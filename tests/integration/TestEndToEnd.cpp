@@ -7,7 +7,9 @@
 
 #include <QDate>
 #include <QDir>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -147,6 +149,55 @@ private slots:
         QCOMPARE(erpItens, itens);
         QVERIFY2(erpPagamentos >= pagamentos,
                  qPrintable(QStringLiteral("%1 payment rows in the ERP, %2 at the till").arg(erpPagamentos).arg(pagamentos)));
+
+        // Receivables: per store and payment key, what the ERP holds adds up to the net amount the till
+        // took with the methods that make receivables (every kind but 0, 5 and 7).
+        QMap<QString, qint64> esperado; // "store/key" -> cents
+        QSqlDatabase posDb = QSqlDatabase::database(QStringLiteral("e2e_pos"));
+        QSqlQuery f(posDb);
+        QVERIFY(f.exec(QStringLiteral("SELECT NUMERO_LOJA, COD_FINALIZADORA, ROUND(SUM(VALOR_LIQUIDO) * 100) FROM "
+                                      "financeiro GROUP BY NUMERO_LOJA, COD_FINALIZADORA")));
+        while (f.next())
+            esperado.insert(f.value(0).toString() + QLatin1Char('/') + f.value(1).toString().rightJustified(2, QLatin1Char('0')),
+                            f.value(2).toLongLong());
+        QMap<QString, qint64> postado;
+        QSet<QString> comReceber;
+        withErp([&](QSqlDatabase& db) {
+            QSqlQuery e(db);
+            QVERIFY(e.exec(QStringLiteral("SELECT EL.COD_LOJA, EL.DES_TECLA, E.NUM_TIPO FROM TAB_ENTIDADE_LOJA EL JOIN "
+                                          "TAB_ENTIDADE E ON E.COD_ENTIDADE = EL.COD_ENTIDADE")));
+            while (e.next())
+                if (!QList<int>({0, 5, 7}).contains(e.value(2).toInt()))
+                    comReceber << e.value(0).toString() + QLatin1Char('/') + e.value(1).toString();
+            QVERIFY(e.exec(QStringLiteral("SELECT F.COD_LOJA, EL.DES_TECLA, CAST(SUM(F.VAL_PARCELA) * 100 AS BIGINT) "
+                                          "FROM TAB_FLUXO F JOIN TAB_ENTIDADE_LOJA EL ON EL.COD_ENTIDADE = "
+                                          "F.COD_ENTIDADE AND EL.COD_LOJA = F.COD_LOJA GROUP BY 1, 2")));
+            while (e.next())
+                postado.insert(e.value(0).toString() + QLatin1Char('/') + e.value(1).toString(), e.value(2).toLongLong());
+        });
+        QVERIFY(!comReceber.isEmpty());
+        for (const QString& chave : std::as_const(comReceber))
+            QVERIFY2(postado.value(chave) == esperado.value(chave),
+                     qPrintable(QStringLiteral("%1: %2 cents posted, %3 at the till")
+                                    .arg(chave)
+                                    .arg(postado.value(chave))
+                                    .arg(esperado.value(chave))));
+        qint64 fluxo = 0, caixa = 0;
+        withErp([&](QSqlDatabase& db) {
+            fluxo = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO"));
+            caixa = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP"));
+        });
+        QVERIFY(fluxo > 0 && caixa > 0);
+
+        // Every coupon made pending again: the register says they are posted, so they are only marked.
+        f.exec(QStringLiteral("UPDATE cupom SET LV = 0"));
+        QVERIFY2(integrate(&out) == 0, qPrintable(out));
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) <> 1")), 0);
+        withErp([&](QSqlDatabase& db) {
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO")), fluxo);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP")), caixa);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV")), erpItens);
+        });
 
         // A second pass finds nothing and writes nothing.
         QVERIFY2(integrate(&out) == 0, qPrintable(out));
