@@ -182,6 +182,44 @@ private slots:
                                     .arg(chave)
                                     .arg(postado.value(chave))
                                     .arg(esperado.value(chave))));
+        // Treasury: per store and PDV, the cash movements equal the till's withdrawals, reinforcements and
+        // openings, and the sale movements of each method equal what the till took net with it.
+        QMap<QString, qint64> frenteCaixa, erpCaixa;
+        QVERIFY(f.exec(QStringLiteral(
+            "SELECT NUMERO_LOJA, PDV, CASE TIPO_OPERACAO WHEN 'SANGRIA' THEN 16 WHEN 'REFORCO' THEN 21 ELSE 23 END, "
+            "ROUND(SUM(VALOR_MOV) * 100) FROM cupom_nao_fiscal GROUP BY 1, 2, 3")));
+        while (f.next())
+            frenteCaixa.insert(QStringLiteral("%1/%2/t%3").arg(f.value(0).toInt()).arg(f.value(1).toInt()).arg(f.value(2).toInt()),
+                               f.value(3).toLongLong());
+        QVERIFY(f.exec(QStringLiteral("SELECT NUMERO_LOJA, PDV, COD_FINALIZADORA, ROUND(SUM(VALOR_LIQUIDO) * 100) FROM "
+                                      "financeiro GROUP BY 1, 2, 3")));
+        while (f.next())
+            frenteCaixa.insert(QStringLiteral("%1/%2/k%3")
+                                   .arg(f.value(0).toInt())
+                                   .arg(f.value(1).toInt())
+                                   .arg(f.value(2).toString().rightJustified(2, QLatin1Char('0'))),
+                               f.value(3).toLongLong());
+        withErp([&](QSqlDatabase& db) {
+            QSqlQuery e(db);
+            QVERIFY(e.exec(QStringLiteral("SELECT C.COD_LOJA, C.COD_CAIXA, C.COD_TIPO, EL.DES_TECLA, "
+                                          "CAST(SUM(C.VALOR_MOV) * 100 AS BIGINT) FROM TAB_CAIXA_MOV_TEMP C LEFT JOIN "
+                                          "TAB_ENTIDADE_LOJA EL ON EL.COD_ENTIDADE = C.COD_ENTIDADE AND EL.COD_LOJA = "
+                                          "C.COD_LOJA WHERE C.COD_TIPO IN (3, 16, 21, 23) GROUP BY 1, 2, 3, 4")));
+            while (e.next()) {
+                const int tipo = e.value(2).toInt();
+                const QString chave = tipo == 3 ? QStringLiteral("%1/%2/k%3").arg(e.value(0).toInt()).arg(e.value(1).toInt()).arg(e.value(3).toString())
+                                                : QStringLiteral("%1/%2/t%3").arg(e.value(0).toInt()).arg(e.value(1).toInt()).arg(tipo);
+                erpCaixa[chave] += e.value(4).toLongLong();
+            }
+        });
+        QVERIFY(erpCaixa.size() >= 8);
+        for (auto it = erpCaixa.cbegin(); it != erpCaixa.cend(); ++it)
+            QVERIFY2(it.value() == frenteCaixa.value(it.key()),
+                     qPrintable(QStringLiteral("treasury %1: %2 cents in the ERP, %3 at the till")
+                                    .arg(it.key())
+                                    .arg(it.value())
+                                    .arg(frenteCaixa.value(it.key()))));
+
         qint64 fluxo = 0, caixa = 0;
         withErp([&](QSqlDatabase& db) {
             fluxo = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO"));
