@@ -69,6 +69,12 @@ QStringList placeholders(const QString& sql) {
     return nomes;
 }
 
+// The digits of a CF-e key; an empty key is stored as an empty text, not as null.
+QString digitosChave(const QString& chave) {
+    const QString digitos = xProcs::SoNumero(chave);
+    return digitos.isNull() ? QStringLiteral("") : digitos;
+}
+
 QString juntaLinhas(const QStringList& linhas) {
     QString texto;
     for (const QString& linha : linhas)
@@ -484,10 +490,10 @@ void Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
                               {QStringLiteral("NUM_PDV"), pNumPdv},
                               {QStringLiteral("DTA_SEQ"), dia},
                               {QStringLiteral("COD_LOJA"), pLoja},
-                              {QStringLiteral("NUM_CHAVE_CFE"), QString()},
+                              {QStringLiteral("NUM_CHAVE_CFE"), QStringLiteral("")},
                               {QStringLiteral("NUM_CFE"), 0}};
         if (!dadosCfe.isEmpty()) {
-            cancelado[QStringLiteral("NUM_CHAVE_CFE")] = xProcs::SoNumero(dadosCfe.asString(QStringLiteral("num_chave_cfe")));
+            cancelado[QStringLiteral("NUM_CHAVE_CFE")] = digitosChave(dadosCfe.asString(QStringLiteral("num_chave_cfe")));
             cancelado[QStringLiteral("NUM_CFE")] = dadosCfe.asLargeInt(QStringLiteral("num_cfe"));
         }
         executa(QryCancelaCupomAnt.join(QLatin1Char('\n')), cancelado);
@@ -517,7 +523,7 @@ void Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
                                                   {QStringLiteral("NUM_PDV"), pNumPdv},
                                                   {QStringLiteral("DTA_SEQ"), dia},
                                                   {QStringLiteral("COD_LOJA"), pLoja},
-                                                  {QStringLiteral("NUM_CHAVE_CFE"), xProcs::SoNumero(pChaveNFE)},
+                                                  {QStringLiteral("NUM_CHAVE_CFE"), digitosChave(pChaveNFE)},
                                                   {QStringLiteral("NUM_CFE"), numCfe}});
             if (!erp.commitIfActive())
                 falhaBanco(DbConnection::errorText(erp.database().lastError()));
