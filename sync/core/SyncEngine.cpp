@@ -15,6 +15,8 @@
 #include "finance/FinancialPosting.h"
 #include "finance/PaymentMethods.h"
 #include "finance/Treasury.h"
+#include "summary/DailySummary.h"
+#include "posting/Cancellations.h"
 #include "posting/CouponFlags.h"
 #include "posting/ItemPosting.h"
 #include "posting/SalesLog.h"
@@ -51,6 +53,10 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
     m_financeiro = std::make_unique<FinancialPosting>(m_ctx.get());
     m_tesouraria = std::make_unique<Treasury>(m_ctx.get());
     m_clientes = std::make_unique<Customers>(m_ctx.get());
+    m_cancelamentos = std::make_unique<Cancellations>(m_ctx.get());
+    m_mapa = std::make_unique<DailySummary>(m_ctx.get());
+    m_mapa->executaFechamentoAutomatico = [this] { return executaFechamentoAutomatico(); };
+    m_ciclo->ExecutaFrtRtgMR = [this] { m_mapa->ExecutaFrtRtgMR(); };
     ligaPassosDoCupom();
     m_ciclo->reiniciaValoresFinanceiros = [this] {
         m_ctx->fin.TipoFinalizadora = 0;
@@ -116,6 +122,10 @@ void SyncEngine::ligaPassosDoCupom()
         m_clientes->CriaLogTransfTitularidade(data, loja, pdv, cupom);
     };
     p.ProcessaFinanceiro = [this] { m_financeiro->ProcessaFinanceiro(); };
+    p.ProcessaCancelamentoAnt = [this](qint64 cupom, qint64 cancelado, int pdv, int loja, const QDateTime& data,
+                                       const QString& chave, const QString& numero) {
+        m_cancelamentos->ProcessaCancelamentoAnt(cupom, cancelado, pdv, loja, data, chave, numero);
+    };
     // The treasury takes the payment lines of a sale and the cash movements of the till.
     m_financeiro->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaFinanceiro(m_financeiro->CliEntidade); };
     m_logVenda->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaNaoFiscal(*m_logVenda); };

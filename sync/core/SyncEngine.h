@@ -26,6 +26,8 @@ class ItemPosting;
 class FinancialPosting;
 class Treasury;
 class Customers;
+class Cancellations;
+class DailySummary;
 
 // The shutdown settings of the "Parâmetros" tab, as far as the engine needs them.
 struct FechamentoAutomatico {
@@ -138,6 +140,8 @@ private:
     std::unique_ptr<FinancialPosting> m_financeiro;
     std::unique_ptr<Treasury> m_tesouraria;
     std::unique_ptr<Customers> m_clientes;
+    std::unique_ptr<Cancellations> m_cancelamentos;
+    std::unique_ptr<DailySummary> m_mapa;
     void ligaPassosDoCupom();
     QTimer* m_timerMain = nullptr;
     QTimer* m_timerInstancia = nullptr;
