@@ -132,9 +132,12 @@ private slots:
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cfe WHERE COALESCE(LV, 0) <> 1")), 0);
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom_nao_fiscal WHERE COALESCE(LV, 0) <> 1")), 0);
 
+        // A cancelled sale leaves the ERP again: its items, receivables and cash movements are reversed.
+        const QString naoCancelada = QStringLiteral("NOT EXISTS (SELECT 1 FROM cupom c WHERE c.TIPO_OPERACAO = 'CANCELAMENTO' AND c.CUPOM_CANCELADO = %1.CUPOM AND c.PDV = %1.PDV AND c.NUMERO_LOJA = %1.NUMERO_LOJA AND DATE(c.DATA) = DATE(%1.DATA))");
         const qint64 itens = pos(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT DATA, NUMERO_LOJA, PDV, CUPOM, "
-                                                "NUM_SEQ_ITEM FROM venda) v"));
-        const qint64 pagamentos = pos(QStringLiteral("SELECT COUNT(*) FROM financeiro"));
+                                                "NUM_SEQ_ITEM FROM venda v WHERE %1) x").arg(naoCancelada.arg(QStringLiteral("v"))));
+        const qint64 pagamentos =
+            pos(QStringLiteral("SELECT COUNT(*) FROM financeiro f WHERE %1").arg(naoCancelada.arg(QStringLiteral("f"))));
         qint64 seqCupons = 0, seqTotal = 0, erpItens = 0, erpPagamentos = 0;
         withErp([&](QSqlDatabase& db) {
             seqTotal = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM"));
@@ -156,7 +159,8 @@ private slots:
         QSqlDatabase posDb = QSqlDatabase::database(QStringLiteral("e2e_pos"));
         QSqlQuery f(posDb);
         QVERIFY(f.exec(QStringLiteral("SELECT NUMERO_LOJA, COD_FINALIZADORA, ROUND(SUM(VALOR_LIQUIDO) * 100) FROM "
-                                      "financeiro GROUP BY NUMERO_LOJA, COD_FINALIZADORA")));
+                                      "financeiro f WHERE %1 GROUP BY NUMERO_LOJA, COD_FINALIZADORA")
+                           .arg(naoCancelada.arg(QStringLiteral("f")))));
         while (f.next())
             esperado.insert(f.value(0).toString() + QLatin1Char('/') + f.value(1).toString().rightJustified(2, QLatin1Char('0')),
                             f.value(2).toLongLong());
@@ -192,7 +196,8 @@ private slots:
             frenteCaixa.insert(QStringLiteral("%1/%2/t%3").arg(f.value(0).toInt()).arg(f.value(1).toInt()).arg(f.value(2).toInt()),
                                f.value(3).toLongLong());
         QVERIFY(f.exec(QStringLiteral("SELECT NUMERO_LOJA, PDV, COD_FINALIZADORA, ROUND(SUM(VALOR_LIQUIDO) * 100) FROM "
-                                      "financeiro GROUP BY 1, 2, 3")));
+                                      "financeiro f WHERE %1 GROUP BY 1, 2, 3")
+                           .arg(naoCancelada.arg(QStringLiteral("f")))));
         while (f.next())
             frenteCaixa.insert(QStringLiteral("%1/%2/k%3")
                                    .arg(f.value(0).toInt())

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "db/FirebirdShutdown.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -301,3 +303,13 @@ bool runFirebirdScript(const QString& databaseFile, const QString& file, QString
 }
 
 } // namespace TestSupport
+
+namespace {
+// Tests open embedded Firebird databases; its engine threads are stopped before the process ends, as the
+// programs do, so nothing of the engine is still running when the leak checker stops the process.
+void registerFirebirdShutdown()
+{
+    qAddPostRoutine(shutdownFirebirdClient);
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(registerFirebirdShutdown)
