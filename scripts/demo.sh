@@ -46,8 +46,12 @@ echo "== frente de caixa x ERP, por loja e PDV"
 pos_counts() {
     mariadb --no-defaults --socket="$MARIA_SOCKET" -uroot -N -B "$POS_DB" -e "
         SELECT c.NUMERO_LOJA, c.PDV, COUNT(*),
-               (SELECT COUNT(*) FROM venda v WHERE v.NUMERO_LOJA = c.NUMERO_LOJA AND v.PDV = c.PDV),
-               (SELECT COUNT(*) FROM financeiro f WHERE f.NUMERO_LOJA = c.NUMERO_LOJA AND f.PDV = c.PDV),
+               (SELECT COUNT(*) FROM venda v WHERE v.NUMERO_LOJA = c.NUMERO_LOJA AND v.PDV = c.PDV
+                  AND NOT EXISTS (SELECT 1 FROM cupom k WHERE k.TIPO_OPERACAO = 'CANCELAMENTO'
+                      AND k.CUPOM_CANCELADO = v.CUPOM AND k.PDV = v.PDV AND k.NUMERO_LOJA = v.NUMERO_LOJA)),
+               (SELECT COUNT(*) FROM financeiro f WHERE f.NUMERO_LOJA = c.NUMERO_LOJA AND f.PDV = c.PDV
+                  AND NOT EXISTS (SELECT 1 FROM cupom k WHERE k.TIPO_OPERACAO = 'CANCELAMENTO'
+                      AND k.CUPOM_CANCELADO = f.CUPOM AND k.PDV = f.PDV AND k.NUMERO_LOJA = f.NUMERO_LOJA)),
                SUM(COALESCE(c.LV, 0) = 1)
         FROM cupom c GROUP BY c.NUMERO_LOJA, c.PDV ORDER BY 1, 2"
 }
@@ -55,7 +59,8 @@ erp_count() { # <table> <store column> <pdv column> <store> <pdv>
     echo "SELECT COUNT(*) FROM $1 WHERE $2 = $4 AND $3 = $5;" |
         isql-fb -q "$DEMO/erp.fdb" -user SYSDBA 2>/dev/null | awk 'NF == 1 && $1 ~ /^[0-9]+$/ { print $1 }'
 }
-# The ERP's register counts the cash movements (opening, closing, withdrawals) besides the coupons.
+# The ERP's register counts the cash movements (opening, closing, withdrawals) besides the coupons; the
+# items and payments of cancelled sales are left out on both sides (the ERP reverses them).
 printf '%-5s %-4s | %-25s | %-25s\n' "Loja" "PDV" "Frente: cupons/itens/pgto" "ERP: registros/itens/pgto"
 pos_counts | while read -r loja pdv cupons itens pagamentos lidos; do
     e_cupons=$(erp_count TAB_SEQ_CUPOM COD_LOJA NUM_PDV "$loja" "$pdv")
