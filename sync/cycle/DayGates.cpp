@@ -137,16 +137,14 @@ bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data)
         return false;
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery q = m_ctx->gst->CriaSQLQry();
-    if (!erp.prepare(q, QStringList{QStringLiteral("SELECT "), QString::fromLatin1(colunas[tipo]),
-                                    QStringLiteral("FROM "), QStringLiteral("TAB_LOJA "), QStringLiteral("WHERE "),
-                                    QStringLiteral("COD_LOJA = :COD_LOJA ")})) {
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BloqueiaFech"),
-                               QStringLiteral("Erro na function BloqueiaFech"),
-                               QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2, true);
-        return false;
+    bool lido = erp.prepare(q, QStringList{QStringLiteral("SELECT "), QString::fromLatin1(colunas[tipo]),
+                                           QStringLiteral("FROM "), QStringLiteral("TAB_LOJA "), QStringLiteral("WHERE "),
+                                           QStringLiteral("COD_LOJA = :COD_LOJA ")});
+    if (lido) {
+        q.bindValue(QStringLiteral(":COD_LOJA"), loja);
+        lido = erp.exec(q);
     }
-    q.bindValue(QStringLiteral(":COD_LOJA"), loja);
-    if (!erp.exec(q)) {
+    if (!lido) {
         m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BloqueiaFech"),
                                QStringLiteral("Erro na function BloqueiaFech"),
                                QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2, true);
