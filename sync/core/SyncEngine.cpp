@@ -166,7 +166,16 @@ bool SyncEngine::online() const
 void SyncEngine::pedirOnline(bool on)
 {
     m_ctx->online = on;
-    QMetaObject::invokeMethod(this, "setOnline", Qt::QueuedConnection, Q_ARG(bool, on));
+    // A request still queued when a later one arrives is stale: applying it would put back the flag
+    // the operator has just changed.
+    const quint64 pedido = ++m_pedidosOnline;
+    QMetaObject::invokeMethod(
+        this,
+        [this, on, pedido] {
+            if (pedido == m_pedidosOnline.load())
+                setOnline(on);
+        },
+        Qt::QueuedConnection);
 }
 
 void SyncEngine::setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso)

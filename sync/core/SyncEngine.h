@@ -149,6 +149,7 @@ private:
     LogFilter m_filtroLog;
     bool m_vFechamentoAutomatico = false;
     bool m_pesquisando = false;
+    std::atomic<quint64> m_pedidosOnline{0}; // switch requests so far; only the latest is applied
 
 public:
     std::atomic<bool> EmProcFrtRtg{false}; // a run is inside the cycle entry
