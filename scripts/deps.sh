@@ -13,7 +13,8 @@ PACKAGES=(
     libcurl4-openssl-dev
     xvfb xauth x11-apps imagemagick poppler-utils
     clang clang-format clang-tidy
-    python3
+    python3 openssl ccache
+    qt6-charts-dev
 )
 
 missing=()
