@@ -14,7 +14,7 @@ PACKAGES=(
     xvfb xauth x11-apps imagemagick poppler-utils
     clang clang-format clang-tidy
     python3 openssl ccache
-    qt6-charts-dev
+    qt6-charts-dev libqt6opengl6-dev
 )
 
 missing=()

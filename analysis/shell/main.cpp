@@ -1,0 +1,42 @@
+// Quentara: the sales-analysis window; "--resumo ..." runs the sales summary on the console instead.
+
+#include "ResumoCli.h"
+#include "db/FirebirdShutdown.h"
+#include "shell/QuentaraApplication.h"
+#include "shell/QuentaraMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    // The users work with the Brazilian formats: day/month/year and the decimal comma.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+
+    // The whole command line, the program itself first, as the summary's reader expects it.
+    QStringList argumentos;
+    for (int i = 0; i < argc; ++i)
+        argumentos.append(QString::fromLocal8Bit(argv[i]));
+    if (ehLinhaDeComandoResumo(argumentos)) {
+        // No window and no single-instance guard: it runs beside an open window and without a display.
+        QCoreApplication app(argc, argv);
+        QTextStream saida(stdout);
+        QTextStream erros(stderr);
+        const int rc = executaResumoCli(app.arguments(), saida, erros);
+        saida.flush();
+        erros.flush();
+        shutdownFirebirdClient();
+        return rc;
+    }
+
+    int rc = 0;
+    {
+        QuentaraApplication app(argc, argv);
+        rc = executaJanela(app, QDir::currentPath());
+    }
+    shutdownFirebirdClient();
+    return rc;
+}

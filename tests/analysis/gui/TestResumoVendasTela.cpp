@@ -1,0 +1,383 @@
+// "Resumo de Vendas" on real databases: the integrator posts generated days of two stores, the screen then
+// finds no difference; after one ERP item row is deleted, exactly that store, day and PDV is a difference,
+// highlighted, kept by the filter, exported to CSV and marked on the chart.
+//
+// With VARNO_SCREENSHOTS_DIR set, it also writes the README's pictures into that folder.
+
+#include "TestSupport.h"
+
+#include "AnaliseSessao.h"
+#include "config/KorvaConfig.h"
+#include "db/FirebirdShutdown.h"
+#include "shell/CampoData.h"
+#include "shell/QuentaraApplication.h"
+#include "shell/ResumoVendasModel.h"
+#include "shell/TfrmPrincipal.h"
+#include "shell/TfrmResumoVendas.h"
+#include "ui/TMensagemSistema.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBrush>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+struct Caixa {
+    QString titulo;
+    QString texto;
+};
+
+const int dias = 5;
+
+} // namespace
+
+class TestResumoVendasTela : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QString m_erpFile;
+    QString m_posDb;
+    QDate m_ultimoDia;
+    QList<Caixa> m_caixas;
+    std::unique_ptr<AnaliseSessao> m_sessao;
+    std::unique_ptr<TfrmPrincipal> m_janela;
+    TfrmResumoVendas* m_tela = nullptr;
+    // The ERP item row deleted by apagaItem: store, day, PDV.
+    int m_lojaApagada = 0;
+    QDate m_diaApagado;
+    int m_pdvApagado = 0;
+
+    int run(const QString& program, const QStringList& args, QString* output) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program.contains(QLatin1Char('/')) ? program : TestSupport::binDir() + QLatin1Char('/') + program, args);
+        if (!p.waitForFinished(600000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        *output = QString::fromUtf8(p.readAll());
+        return p.exitCode();
+    }
+
+    void capturaCaixas() {
+        TMensagemSistema::setHandler([this](const QString& titulo, const QString& texto, int flags) {
+            m_caixas.append({titulo, texto});
+            return TMensagemSistema::defaultButton(flags);
+        });
+    }
+
+    QString textoCaixas() const {
+        QStringList textos;
+        for (const Caixa& c : m_caixas)
+            textos << c.titulo + QStringLiteral(": ") + c.texto;
+        return textos.join(QLatin1Char('\n'));
+    }
+
+    bool pesquisaTudo() {
+        for (int i = 0; i < m_tela->ClbLojas->count(); ++i)
+            m_tela->ClbLojas->item(i)->setCheckState(Qt::Checked);
+        m_tela->CPInicio->setDate(m_ultimoDia.addDays(-(dias - 1)));
+        m_tela->CPFim->setDate(m_ultimoDia);
+        return m_tela->spbtnPesquisarClick();
+    }
+
+    void salva(QWidget* widget, const QString& nome) {
+        const QString pasta = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
+        if (pasta.isEmpty())
+            return;
+        QDir().mkpath(pasta);
+        QCoreApplication::processEvents(); // the layouts follow the menu's last change
+        QVERIFY(widget->grab().save(pasta + QLatin1Char('/') + nome));
+    }
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QuentaraApplication::aplicaEstilo(*qApp);
+        QString error;
+        m_posDb = TestSupport::freshPosDatabase(&error);
+        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
+        const QString posDb = m_posDb;
+        m_erpFile = TestSupport::freshErpDatabase(&error);
+        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
+        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
+        m_folder = m_dir.filePath(QStringLiteral("trabalho"));
+        QDir().mkpath(m_folder);
+        // One file for both programs: the integrator reads the ERP user from 13/14, this program from 8/9.
+        QVERIFY(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
+                                   {{1, QStringLiteral("localhost")},
+                                    {3, QStringLiteral("0")},
+                                    {5, m_erpFile},
+                                    {8, QStringLiteral("SYSDBA")},
+                                    {9, QStringLiteral("masterkey")},
+                                    {13, QStringLiteral("SYSDBA")},
+                                    {14, QStringLiteral("masterkey")},
+                                    {44, maria.host},
+                                    {45, posDb},
+                                    {46, QStringLiteral("0")},
+                                    {47, maria.user},
+                                    {48, maria.password},
+                                    {60, maria.host},
+                                    {61, posDb},
+                                    {63, maria.user},
+                                    {64, maria.password},
+                                    {77, QString::number(maria.port)}},
+                                   &error));
+
+        m_ultimoDia = QDate::currentDate();
+        QString out;
+        QVERIFY2(run(QStringLiteral("salesgen"),
+                     {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
+                      QStringLiteral("5"), QStringLiteral("--stores"), QStringLiteral("2"), QStringLiteral("--pdvs"),
+                      QStringLiteral("2"), QStringLiteral("--days"), QString::number(dias), QStringLiteral("--coupons"),
+                      QStringLiteral("8"), QStringLiteral("--date"), m_ultimoDia.toString(QStringLiteral("dd/MM/yyyy"))},
+                     &out) == 0,
+                 qPrintable(out));
+        // The integrator opens the ERP file embedded, which takes it for its whole run: nothing here has it
+        // open until the program has ended.
+        // Under a name of its own: the single-instance guard goes by the executable's name, and other
+        // tests may be running the integrator on this machine at the same time.
+        const QString integrador = m_dir.filePath(QStringLiteral("TAV_VARNO_SYNC_RESUMO_TELA"));
+        QVERIFY(QFile::copy(TestSupport::binDir() + QStringLiteral("/TAV_VARNO_SYNC"), integrador));
+        QVERIFY2(run(integrador,
+                     {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
+                      QStringLiteral("1"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
+                      m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")},
+                     &out) == 0,
+                 qPrintable(out));
+
+        capturaCaixas();
+        m_sessao = std::make_unique<AnaliseSessao>(QStringLiteral("telaresumo"));
+        m_janela = std::make_unique<TfrmPrincipal>(*m_sessao);
+        QVERIFY2(m_janela->FormCreate(m_folder), qPrintable(textoCaixas()));
+        QVERIFY(m_janela->menuAberto());
+        m_janela->resize(1360, 780);
+        m_janela->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_janela.get()));
+        m_janela->sbtnResumoVendasClick();
+        m_tela = m_janela->pcTelas->currentWidget()->findChild<TfrmResumoVendas*>();
+        QVERIFY(m_tela);
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
+    }
+
+    void cleanupTestCase() {
+        TMensagemSistema::setHandler({});
+        m_janela.reset();
+        m_sessao.reset();
+        shutdownFirebirdClient();
+    }
+
+    void init() { m_caixas.clear(); }
+
+    // A clean posting: both sides agree on every row of both stores.
+    void semDiferencaAposIntegracao() {
+        QCOMPARE(m_tela->ClbLojas->count(), 2);
+        QVERIFY(pesquisaTudo());
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
+        const QList<LinhaResumo> linhas = m_tela->model()->todas();
+        QCOMPARE(linhas.size(), 2 * 2 * dias);
+        for (const LinhaResumo& l : linhas) {
+            QVERIFY2(!l.DIFERENCA, qPrintable(QStringLiteral("%1 loja %2 PDV %3: itens %4/%5 financeiro %6/%7 mapa %8/%9")
+                                                  .arg(l.DATA.toString(QStringLiteral("dd/MM/yyyy")))
+                                                  .arg(l.LOJA)
+                                                  .arg(l.PDV)
+                                                  .arg(l.ITENS_FRENTE)
+                                                  .arg(l.ITENS_GESTAO)
+                                                  .arg(l.FINANC_FRENTE)
+                                                  .arg(l.FINANC_GESTAO)
+                                                  .arg(l.MAPA_FRENTE)
+                                                  .arg(l.MAPA_GESTAO)));
+            QVERIFY(l.LOJA > 0);
+            QVERIFY(l.ITENS_FRENTE > 0);
+        }
+        QVERIFY(!m_tela->ckbDiferenca->isHidden());
+        QCOMPARE(m_tela->execucoesErp(), 2 * dias); // once per store and day, whatever the PDVs
+        const QModelIndex primeira = m_tela->model()->index(0, ResumoVendasModel::DATA);
+        QCOMPARE(primeira.data().toString(), linhas.first().DATA.toString(QStringLiteral("dd/MM/yyyy")));
+        QVERIFY(m_tela->model()->index(0, ResumoVendasModel::ITENS_FRENTE).data().toString().startsWith(QStringLiteral("R$ ")));
+    }
+
+    void apagaItemNoErp() {
+        QString error;
+        {
+            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("apaga"), m_erpFile, false, &error);
+            QVERIFY2(db.isOpen(), qPrintable(error));
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(QStringLiteral("SELECT FIRST 1 COD_LOJA, DTA_SAIDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_ITEM "
+                                           "FROM TAB_PRODUTO_PDV WHERE VAL_TOTAL_PRODUTO_FISC > 0 AND "
+                                           "COALESCE(FLG_CUPOM_CANCELADO, 'N') = 'N' ORDER BY DTA_SAIDA DESC, "
+                                           "COD_LOJA DESC, NUM_PDV, NUM_CUPOM_FISCAL")) && q.next(),
+                     qPrintable(q.lastError().text()));
+            m_lojaApagada = q.value(0).toInt();
+            m_diaApagado = q.value(1).toDate();
+            m_pdvApagado = q.value(2).toInt();
+            const QVariantList chave = {q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)};
+            q.finish();
+            QSqlQuery d(db);
+            d.prepare(QStringLiteral("DELETE FROM TAB_PRODUTO_PDV WHERE COD_LOJA = ? AND DTA_SAIDA = ? AND NUM_PDV = ? "
+                                     "AND NUM_CUPOM_FISCAL = ? AND NUM_SEQ_ITEM = ?"));
+            for (const QVariant& v : chave)
+                d.addBindValue(v);
+            QVERIFY2(d.exec(), qPrintable(d.lastError().text()));
+            QCOMPARE(d.numRowsAffected(), 1);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("apaga"));
+        QVERIFY(m_diaApagado.isValid());
+    }
+
+    void diferencaDestacada() {
+        QVERIFY(pesquisaTudo());
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
+        ResumoVendasModel* model = m_tela->model();
+        QCOMPARE(model->rowCount(), 2 * 2 * dias);
+        int diferencas = 0;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const LinhaResumo& l = model->linha(r);
+            const bool esperada = l.LOJA == m_lojaApagada && l.DATA == m_diaApagado && l.PDV == m_pdvApagado;
+            QCOMPARE(l.DIFERENCA, esperada);
+            const QVariant fundo = model->index(r, ResumoVendasModel::ITENS_GESTAO).data(Qt::BackgroundRole);
+            if (esperada) {
+                ++diferencas;
+                QVERIFY(l.ITENS_GESTAO < l.ITENS_FRENTE);
+                QCOMPARE(fundo.value<QBrush>().color(), QColor(Qt::yellow));
+                m_tela->dbgDados->selectRow(r);
+                m_tela->dbgDados->scrollTo(model->index(r, 0));
+            } else {
+                QVERIFY(!fundo.isValid());
+            }
+        }
+        QCOMPARE(diferencas, 1);
+        m_tela->dbgDados->clearSelection(); // the yellow row shows in the picture, not the selection colour
+        salva(m_janela.get(), QStringLiteral("quentara-resumo-diferenca.png"));
+    }
+
+    void filtroDeDiferencas() {
+        ResumoVendasModel* model = m_tela->model();
+        m_tela->ckbDiferenca->click();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->linha(0).PDV, m_pdvApagado);
+        // Every row shown is a difference: nothing is highlighted while filtering.
+        QVERIFY(!model->index(0, 0).data(Qt::BackgroundRole).isValid());
+
+        // The export writes the rows as shown.
+        const QString arquivo = m_dir.filePath(QStringLiteral("resumo.csv"));
+        m_tela->escolheArquivoCsv = [arquivo](QWidget*) { return arquivo; };
+        QVERIFY2(m_tela->exportaCsv(), qPrintable(textoCaixas()));
+        QFile csv(arquivo);
+        QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList linhas = QString::fromUtf8(csv.readAll()).remove(QChar(0xFEFF)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(linhas.size(), 2);
+        QVERIFY2(linhas.at(0).startsWith(QStringLiteral("Data;Loja;PDV;")), qPrintable(linhas.at(0)));
+        QCOMPARE(linhas.at(0).count(QLatin1Char(';')), 8);
+        const QString dados = linhas.at(1).trimmed();
+        QVERIFY2(dados.startsWith(QStringLiteral("%1;%2;%3;")
+                                      .arg(m_diaApagado.toString(QStringLiteral("dd/MM/yyyy")))
+                                      .arg(m_lojaApagada)
+                                      .arg(m_pdvApagado)),
+                 qPrintable(dados));
+        static const QRegularExpression formato(QStringLiteral("^\\d{2}/\\d{2}/\\d{4};\\d+;\\d+(;-?\\d+,\\d{2}){6}$"));
+        QVERIFY2(formato.match(dados).hasMatch(), qPrintable(dados));
+
+        m_tela->ckbDiferenca->click();
+        QCOMPARE(model->rowCount(), 2 * 2 * dias);
+        int destacadas = 0;
+        for (int r = 0; r < model->rowCount(); ++r)
+            destacadas += model->index(r, 0).data(Qt::BackgroundRole).isValid() ? 1 : 0;
+        QCOMPARE(destacadas, 1);
+    }
+
+    void graficoMarcaODia() {
+        m_tela->btnGrafico->click();
+        QCOMPARE(m_tela->pilhaResultado->currentWidget(), m_tela->graficoVendas);
+        QChart* grafico = m_tela->graficoVendas->chart();
+        QCOMPARE(grafico->series().size(), 1);
+        auto* serie = qobject_cast<QBarSeries*>(grafico->series().first());
+        QVERIFY(serie);
+        QCOMPARE(serie->count(), 2);
+        QBarSet* frente = serie->barSets().at(0);
+        QBarSet* tavarix = serie->barSets().at(1);
+        QCOMPARE(frente->count(), dias);
+        const auto totais = TfrmResumoVendas::totaisPorDia(m_tela->model()->visiveis());
+        for (int i = 0; i < dias; ++i) {
+            const bool marcado = totais.at(i).data == m_diaApagado;
+            QCOMPARE(frente->isBarSelected(i), marcado);
+            QCOMPARE(tavarix->isBarSelected(i), marcado);
+            QCOMPARE(frente->at(i), totais.at(i).frente);
+            QCOMPARE(tavarix->at(i) < frente->at(i), marcado);
+        }
+        salva(m_janela.get(), QStringLiteral("quentara-resumo-grafico.png"));
+        m_tela->btnTabela->click();
+        QCOMPARE(m_tela->pilhaResultado->currentWidget(), m_tela->dbgDados);
+    }
+
+    void detalhePorPdv() {
+        m_tela->dbgDados->setCurrentIndex(m_tela->model()->index(0, 0));
+        m_tela->DetalhedoPDV1->trigger();
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.at(0).titulo, QStringLiteral("Resumo de Vendas"));
+        QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Detalhe por PDV ainda não disponível nesta versão."));
+    }
+
+    void telaPrincipalComMenu() {
+        m_janela->abreMenu();
+        salva(m_janela.get(), QStringLiteral("quentara-principal.png"));
+        m_janela->fechaMenu();
+    }
+
+    // A search that fails says why, under the screen's caption, and the screen stays usable.
+    void erroNaPesquisa() {
+        QString error;
+        {
+            QSqlDatabase pos = TestSupport::openMariaDb(QStringLiteral("renomeia"), m_posDb, &error);
+            QVERIFY2(pos.isOpen(), qPrintable(error));
+            QSqlQuery q(pos);
+            QVERIFY2(q.exec(QStringLiteral("RENAME TABLE cupom TO cupom_fora")), qPrintable(q.lastError().text()));
+            pos.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("renomeia"));
+        const bool pesquisou = pesquisaTudo();
+        {
+            QSqlDatabase pos = TestSupport::openMariaDb(QStringLiteral("renomeia"), m_posDb, &error);
+            QSqlQuery q(pos);
+            q.exec(QStringLiteral("RENAME TABLE cupom_fora TO cupom"));
+            pos.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("renomeia"));
+        QVERIFY(!pesquisou);
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.at(0).titulo, QStringLiteral("Resumo de Vendas"));
+        QVERIFY2(m_caixas.at(0).texto.startsWith(QStringLiteral("Erro na pesquisa dos registros. Erro: ")),
+                 qPrintable(m_caixas.at(0).texto));
+        QVERIFY2(m_caixas.at(0).texto.contains(QStringLiteral("cupom")), qPrintable(m_caixas.at(0).texto));
+
+        m_caixas.clear();
+        QVERIFY(pesquisaTudo());
+        QCOMPARE(m_tela->model()->rowCount(), 2 * 2 * dias);
+    }
+};
+
+QTEST_MAIN(TestResumoVendasTela)
+#include "TestResumoVendasTela.moc"

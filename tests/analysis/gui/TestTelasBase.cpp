@@ -1,0 +1,238 @@
+// The base screens' parameter checks, the start date that resets the end date, the check-list limiter and
+// the summary grid's model (formats, highlight, filter), without databases.
+
+#include "AnaliseSessao.h"
+#include "LojasAnalise.h"
+#include "shell/CampoData.h"
+#include "shell/ResumoVendasModel.h"
+#include "shell/TFrmModelo.h"
+#include "shell/TfrmModeloPdv.h"
+#include "shell/TfrmResumoVendas.h"
+#include "ui/TMensagemSistema.h"
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+class TestTelasBase : public QObject {
+    Q_OBJECT
+
+private:
+    QStringList m_caixas;
+    AnaliseSessao m_sessao{QStringLiteral("telasbase")};
+    LojasAnalise m_lojas{m_sessao};
+
+    static void adicionaLojas(QListWidget* lista, const QList<int>& codigos) {
+        lista->clear();
+        for (int codigo : codigos) {
+            auto* item = new QListWidgetItem(QString::number(codigo), lista);
+            item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+
+    static LinhaResumo linha(int dia, int loja, int pdv, double itensFrente, double itensGestao) {
+        LinhaResumo l;
+        l.DATA = QDate(2026, 3, dia);
+        l.LOJA = loja;
+        l.PDV = pdv;
+        l.MAPA_FRENTE = l.MAPA_GESTAO = l.FINANC_FRENTE = l.FINANC_GESTAO = itensFrente;
+        l.ITENS_FRENTE = itensFrente;
+        l.ITENS_GESTAO = itensGestao;
+        l.DIFERENCA = calculaDiferenca(l);
+        return l;
+    }
+
+private slots:
+    void init() {
+        m_caixas.clear();
+        TMensagemSistema::setHandler([this](const QString&, const QString& texto, int flags) {
+            m_caixas.append(texto);
+            return TMensagemSistema::defaultButton(flags);
+        });
+    }
+    void cleanup() { TMensagemSistema::setHandler({}); }
+
+    // Without connections the store list cannot be read: the screen says so and still opens.
+    void lojasSemConexao() {
+        TFrmModelo tela(m_sessao, m_lojas);
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY2(m_caixas.at(0).startsWith(QStringLiteral("Erro Carregar Lojas : ")), qPrintable(m_caixas.at(0)));
+        QCOMPARE(tela.ClbLojas->count(), 0);
+        QCOMPARE(tela.windowTitle(), QStringLiteral("Modelo"));
+        QCOMPARE(tela.CPInicio->toolTip(), QStringLiteral("Data inicial"));
+        QCOMPARE(tela.CPFim->toolTip(), QStringLiteral("Data final"));
+    }
+
+    void verificacoesModelo_data() {
+        QTest::addColumn<bool>("comInicio");
+        QTest::addColumn<bool>("comFim");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("sem data inicial") << false << true << QStringLiteral("Data não informada!");
+        QTest::newRow("sem data final") << true << false << QStringLiteral("Data não informada!");
+        QTest::newRow("nenhuma loja marcada") << true << true << QStringLiteral("Nenhuma Loja Selecionada!");
+    }
+    void verificacoesModelo() {
+        QFETCH(bool, comInicio);
+        QFETCH(bool, comFim);
+        QFETCH(QString, mensagem);
+        TFrmModelo tela(m_sessao, m_lojas);
+        adicionaLojas(tela.ClbLojas, {3, 7});
+        tela.vLojas = QStringLiteral("antes");
+        m_caixas.clear();
+        tela.CPInicio->setDate(QDate(2026, 3, 2));
+        tela.CPFim->setDate(QDate(2026, 3, 4));
+        if (!comInicio)
+            tela.CPInicio->limpa();
+        if (!comFim)
+            tela.CPFim->limpa();
+        QVERIFY(!tela.spbtnPesquisarClick());
+        QCOMPARE(m_caixas, QStringList{mensagem});
+    }
+
+    void verificacoesModeloPdv_data() {
+        QTest::addColumn<bool>("comData");
+        QTest::addColumn<QString>("loja");
+        QTest::addColumn<QString>("pdv");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("sem data") << false << "1" << "1" << QStringLiteral("Data não informada!");
+        QTest::newRow("sem loja") << true << "" << "1" << QStringLiteral("Loja Não Informada!");
+        QTest::newRow("sem PDV") << true << "1" << "" << QStringLiteral("PDV Não Informada!");
+        QTest::newRow("tudo informado") << true << "7" << "2" << QString();
+        // Not a number: the derived screen fails later, with its own message.
+        QTest::newRow("loja em texto") << true << "abc" << "2" << QString();
+    }
+    void verificacoesModeloPdv() {
+        QFETCH(bool, comData);
+        QFETCH(QString, loja);
+        QFETCH(QString, pdv);
+        QFETCH(QString, mensagem);
+        TfrmModeloPdv tela(m_sessao, m_lojas);
+        QCOMPARE(tela.edtLoja->text(), QStringLiteral("1"));
+        QCOMPARE(tela.edtPDV->text(), QStringLiteral("1"));
+        QCOMPARE(tela.CPInicio->toolTip(), QStringLiteral("Data pesquisa"));
+        m_caixas.clear();
+        if (!comData)
+            tela.CPInicio->limpa();
+        tela.edtLoja->setText(loja);
+        tela.edtPDV->setText(pdv);
+        QCOMPARE(tela.spbtnPesquisarClick(), mensagem.isEmpty());
+        QCOMPARE(m_caixas, mensagem.isEmpty() ? QStringList{} : QStringList{mensagem});
+    }
+
+    // A new start date makes a one-day period until the end date is changed.
+    void dataInicialCopiaParaFinal() {
+        TFrmModelo tela(m_sessao, m_lojas);
+        tela.CPFim->setDate(QDate(2026, 5, 31));
+        tela.CPInicio->setDate(QDate(2026, 5, 10));
+        QCOMPARE(tela.CPFim->date(), QDate(2026, 5, 10));
+        tela.CPFim->setDate(QDate(2026, 5, 12));
+        QCOMPARE(tela.CPInicio->date(), QDate(2026, 5, 10));
+    }
+
+    void limitadorCheckListBox_data() {
+        QTest::addColumn<QList<int>>("marcar");
+        QTest::addColumn<QList<int>>("marcados");
+        QTest::addColumn<QList<int>>("habilitados");
+        QTest::newRow("nenhum") << QList<int>{} << QList<int>{} << QList<int>{0, 1, 2};
+        QTest::newRow("um") << QList<int>{1} << QList<int>{1} << QList<int>{1};
+        QTest::newRow("dois: fica o primeiro") << QList<int>{0, 2} << QList<int>{0} << QList<int>{0};
+    }
+    void limitadorCheckListBox() {
+        QFETCH(QList<int>, marcar);
+        QFETCH(QList<int>, marcados);
+        QFETCH(QList<int>, habilitados);
+        QListWidget lista;
+        adicionaLojas(&lista, {3, 5, 7});
+        for (int i : marcar)
+            lista.item(i)->setCheckState(Qt::Checked);
+        TFrmModelo::limitadorCheckListBox(&lista, 1);
+        QList<int> m, h;
+        for (int i = 0; i < lista.count(); ++i) {
+            if (lista.item(i)->checkState() == Qt::Checked)
+                m << i;
+            if (lista.item(i)->flags() & Qt::ItemIsEnabled)
+                h << i;
+        }
+        QCOMPARE(m, marcados);
+        QCOMPARE(h, habilitados);
+        // Unchecking the one store frees the others again.
+        for (int i : marcados)
+            lista.item(i)->setCheckState(Qt::Unchecked);
+        TFrmModelo::limitadorCheckListBox(&lista, 1);
+        for (int i = 0; i < lista.count(); ++i)
+            QVERIFY(lista.item(i)->flags() & Qt::ItemIsEnabled);
+    }
+
+    void formatoMoeda_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("milhar") << 1234.56 << QStringLiteral("R$ 1.234,56");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("R$ 0,00");
+        QTest::newRow("milhão") << 1000000.5 << QStringLiteral("R$ 1.000.000,50");
+        QTest::newRow("negativo") << -12.3 << QStringLiteral("-R$ 12,30");
+    }
+    void formatoMoeda() {
+        QFETCH(double, valor);
+        QFETCH(QString, texto);
+        QCOMPARE(ResumoVendasModel::formataMoeda(valor), texto);
+    }
+
+    void gradeDoResumo() {
+        ResumoVendasModel model;
+        model.setLinhas({linha(2, 7, 1, 100, 100), linha(2, 7, 2, 50, 40), linha(3, 7, 1, 10, 10)});
+        QCOMPARE(model.columnCount(), 9);
+        const QStringList titulos = {"Data",         "Loja",         "PDV",
+                                     "Mapa Tavarix", "Mapa Frente",  "Itens Tavarix",
+                                     "Itens Frente", "Financeiro Tavarix", "Financeiro Frente"};
+        for (int c = 0; c < titulos.size(); ++c)
+            QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), titulos.at(c));
+        QCOMPARE(model.headerData(ResumoVendasModel::MAPA_GESTAO, Qt::Horizontal, Qt::ForegroundRole)
+                     .value<QBrush>().color(), QColor(0, 128, 0));
+        QCOMPARE(model.headerData(ResumoVendasModel::ITENS_FRENTE, Qt::Horizontal, Qt::ForegroundRole)
+                     .value<QBrush>().color(), QColor(0, 0, 128));
+        QCOMPARE(model.headerData(ResumoVendasModel::FINANC_GESTAO, Qt::Horizontal, Qt::ForegroundRole)
+                     .value<QBrush>().color(), QColor(0, 128, 128));
+        QCOMPARE(model.data(model.index(1, ResumoVendasModel::DATA)).toString(), QStringLiteral("02/03/2026"));
+        QCOMPARE(model.data(model.index(1, ResumoVendasModel::ITENS_GESTAO)).toString(), QStringLiteral("R$ 40,00"));
+
+        // Highlight only while asked for, and only on the difference row.
+        QVERIFY(!model.data(model.index(1, 0), Qt::BackgroundRole).isValid());
+        model.setDestaque(true);
+        for (int c = 0; c < model.columnCount(); ++c)
+            QCOMPARE(model.data(model.index(1, c), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));
+        QVERIFY(!model.data(model.index(0, 0), Qt::BackgroundRole).isValid());
+
+        model.setFiltroDiferenca(true);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.linha(0).PDV, 2);
+        model.setFiltroDiferenca(false);
+        QCOMPARE(model.rowCount(), 3);
+    }
+
+    void totaisDoGrafico() {
+        const auto dias = TfrmResumoVendas::totaisPorDia(
+            {linha(2, 7, 1, 100.1, 100.1), linha(2, 9, 1, 0.2, 0.1), linha(3, 7, 1, 10, 10)});
+        QCOMPARE(dias.size(), 2);
+        QCOMPARE(dias.at(0).data, QDate(2026, 3, 2));
+        QCOMPARE(dias.at(0).frente, 100.3);
+        QCOMPARE(dias.at(0).tavarix, 100.2);
+        QVERIFY(dias.at(0).diferenca);
+        QVERIFY(!dias.at(1).diferenca);
+    }
+
+    // Before the first search the difference box is hidden, and a cancelled search keeps it so.
+    void caixaDeDiferencaAntesDaPesquisa() {
+        TfrmResumoVendas tela(m_sessao, m_lojas);
+        QVERIFY(tela.ckbDiferenca->isHidden());
+        tela.CPInicio->limpa();
+        QVERIFY(!tela.spbtnPesquisarClick());
+        QVERIFY(tela.ckbDiferenca->isHidden());
+        QCOMPARE(tela.model()->rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestTelasBase)
+#include "TestTelasBase.moc"
