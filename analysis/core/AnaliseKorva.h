@@ -17,6 +17,7 @@ struct KorvaAnalise {
     QString frente2Banco;    // CAMPO_61
     QString frente2Usuario;  // CAMPO_63
     QString frente2Senha;    // CAMPO_64
+    QString frentePorta;     // CAMPO_77: the MySQL port shared with the integrator; empty for the default
 };
 
 // Finds and reads KORVA.XML in the working folder. On Windows the upper-cased path is used as is; on

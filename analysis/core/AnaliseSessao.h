@@ -2,6 +2,7 @@
 // The analysis program's three connections and its query catalogue, opened once at start-up.
 #include "AnaliseKorva.h"
 #include "CatalogoFrente.h"
+#include "db/DbConnection.h"
 #include <QSqlDatabase>
 #include <QString>
 
@@ -16,6 +17,10 @@ public:
     QSqlDatabase ConexaoFrente() const;
     QSqlDatabase ConexaoFrente2() const;
     CatalogoFrente catalogo;
+    int portaMySql = 0; // 0: the driver's default port
+
+private:
+    DbConnection m_frente, m_frente2;
 };
 
 class TDMGestao {
@@ -27,6 +32,16 @@ public:
                                const QString& senha);
     QSqlDatabase ConexaoGestao() const;
     int engine = -1; // 0 Firebird, 3 Oracle
+
+    // Statement texts of the ERP side. The summary procedure's text carries {IF Ora}/{IF FB} blocks that
+    // are resolved by the connection's engine.
+    static QStringList qrLojaTavarixLinhas();
+    static QStringList qrStpResumoVendaLinhas();
+    static QString resolveBlocos(const QStringList& linhas, int engineErp);
+    static QString chamadaStpRelTesVda(int engineErp);
+
+private:
+    DbConnection m_gestao;
 };
 
 class AnaliseSessao {

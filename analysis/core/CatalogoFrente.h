@@ -3,6 +3,7 @@
 // once after the connections are open. Any other engine leaves every text empty.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct CatalogoFrente {
     int engine = -1;
@@ -14,4 +15,8 @@ struct CatalogoFrente {
     QString FN_MontaQuerysFrente(int bdFrente);
     // The &PLOJA macro filled from store numbers (never from typed text).
     static QString aplicaMacroLoja(const QString& texto, const QList<int>& lojasFrente);
+    // The two sub-selects shared by the SQL Server (2) and Oracle (3) statements, as lines; empty for
+    // other engines. The item lines are the union itself; the payment lines are its middle level.
+    static QStringList subSelectItens(int bdFrente, bool porPdv);
+    static QStringList subSelectFinanceiro(int bdFrente, bool porPdv);
 };

@@ -1,9 +1,216 @@
 #include "ResumoCli.h"
 
-bool ehLinhaDeComandoResumo(const QStringList& argumentos) { return argumentos.contains(QStringLiteral("--resumo")); }
+#include "AnaliseKorva.h"
+#include "AnaliseSessao.h"
+#include "LojasAnalise.h"
+#include "ResumoVendas.h"
 
-int executaResumoCli(const QStringList&, QTextStream&, QTextStream& erros)
+#include <QDate>
+#include <QDir>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int kExecutou = 0;
+constexpr int kArgumentos = 2;
+constexpr int kConfiguracao = 3;
+constexpr int kPesquisa = 4;
+
+struct Argumentos {
+    QString lojas, de, ate, csv;
+    bool temLojas = false;
+};
+
+QString uso()
 {
-    erros << "não implementado\n";
-    return 4;
+    return QStringLiteral("Uso: Quentara --resumo --lojas 1,2 --de DD/MM/AAAA --ate DD/MM/AAAA [--csv ARQUIVO]");
+}
+
+bool leArgumentos(const QStringList& argumentos, Argumentos& a, QString* erro)
+{
+    // The first item is the program itself.
+    for (int i = 1; i < argumentos.size(); ++i) {
+        const QString op = argumentos.at(i);
+        if (op == QLatin1String("--resumo"))
+            continue;
+        QString* destino = op == QLatin1String("--lojas") ? &a.lojas
+                           : op == QLatin1String("--de")  ? &a.de
+                           : op == QLatin1String("--ate") ? &a.ate
+                           : op == QLatin1String("--csv") ? &a.csv
+                                                          : nullptr;
+        if (!destino) {
+            *erro = QStringLiteral("Opção desconhecida: %1").arg(op);
+            return false;
+        }
+        if (i + 1 >= argumentos.size()) {
+            *erro = QStringLiteral("Falta o valor de %1.").arg(op);
+            return false;
+        }
+        *destino = argumentos.at(++i);
+        if (destino == &a.lojas)
+            a.temLojas = true;
+    }
+    return true;
+}
+
+bool leData(const QString& texto, const QString& opcao, QDate* data, QString* erro)
+{
+    if (texto.trimmed().isEmpty()) {
+        *erro = QStringLiteral("Data não informada!");
+        return false;
+    }
+    *data = QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!data->isValid()) {
+        *erro = QStringLiteral("Data inválida em %1: \"%2\" (use DD/MM/AAAA).").arg(opcao, texto);
+        return false;
+    }
+    return true;
+}
+
+bool leLojas(const QString& texto, QList<int>* lojas, QString* erro)
+{
+    const QStringList partes = texto.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& parte : partes) {
+        bool ok = false;
+        const int codigo = parte.trimmed().toInt(&ok);
+        if (!ok || codigo <= 0) {
+            *erro = QStringLiteral("Loja inválida em --lojas: \"%1\".").arg(parte.trimmed());
+            return false;
+        }
+        if (!lojas->contains(codigo))
+            lojas->append(codigo);
+    }
+    if (lojas->isEmpty()) {
+        *erro = QStringLiteral("Nenhuma Loja Selecionada!");
+        return false;
+    }
+    return true;
+}
+
+QString valor(const QLocale& brasil, double v)
+{
+    QString t = brasil.toString(v, 'f', 2);
+    t.remove(brasil.groupSeparator());
+    return t;
+}
+
+void imprimeTabela(const QList<LinhaResumo>& linhas, QTextStream& saida)
+{
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    const QStringList titulos{QStringLiteral("Data"),          QStringLiteral("Loja"),
+                              QStringLiteral("PDV"),           QStringLiteral("Mapa Tavarix"),
+                              QStringLiteral("Mapa Frente"),   QStringLiteral("Itens Tavarix"),
+                              QStringLiteral("Itens Frente"),  QStringLiteral("Financeiro Tavarix"),
+                              QStringLiteral("Financeiro Frente"), QString()};
+    QList<QStringList> tabela{titulos};
+    for (const LinhaResumo& l : linhas)
+        tabela << QStringList{l.DATA.toString(QStringLiteral("dd/MM/yyyy")),
+                              QString::number(l.LOJA),
+                              QString::number(l.PDV),
+                              valor(brasil, l.MAPA_GESTAO),
+                              valor(brasil, l.MAPA_FRENTE),
+                              valor(brasil, l.ITENS_GESTAO),
+                              valor(brasil, l.ITENS_FRENTE),
+                              valor(brasil, l.FINANC_GESTAO),
+                              valor(brasil, l.FINANC_FRENTE),
+                              l.DIFERENCA ? QStringLiteral("DIFERENÇA") : QString()};
+    QList<qsizetype> largura(titulos.size(), 0);
+    for (const QStringList& linha : std::as_const(tabela))
+        for (int c = 0; c < linha.size(); ++c)
+            largura[c] = std::max(largura[c], linha[c].size());
+    for (const QStringList& linha : std::as_const(tabela)) {
+        QStringList celulas;
+        for (int c = 0; c < linha.size(); ++c) {
+            if (c == 0 || c == linha.size() - 1)
+                celulas << linha[c].leftJustified(largura[c]);
+            else
+                celulas << linha[c].rightJustified(largura[c]);
+        }
+        saida << celulas.join(QStringLiteral("  ")).trimmed() << '\n';
+    }
+}
+
+} // namespace
+
+bool ehLinhaDeComandoResumo(const QStringList& argumentos)
+{
+    return argumentos.mid(1).contains(QStringLiteral("--resumo"));
+}
+
+int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros)
+{
+    auto falha = [&erros](const QString& texto, int codigo) {
+        erros << texto << '\n';
+        erros.flush();
+        return codigo;
+    };
+
+    Argumentos a;
+    QString erro;
+    if (!leArgumentos(argumentos, a, &erro))
+        return falha(erro + QLatin1Char('\n') + uso(), kArgumentos);
+    QDate inicio, fim;
+    if (!leData(a.de, QStringLiteral("--de"), &inicio, &erro) || !leData(a.ate, QStringLiteral("--ate"), &fim, &erro))
+        return falha(erro, kArgumentos);
+    if (inicio > fim)
+        return falha(QStringLiteral("A data inicial (%1) é posterior à data final (%2).").arg(a.de, a.ate), kArgumentos);
+    QList<int> pedidas;
+    if (!leLojas(a.lojas, &pedidas, &erro))
+        return falha(erro, kArgumentos);
+
+    KorvaAnalise korva;
+    if (const QString msg = PR_CarregaKorva(QDir::currentPath(), korva); !msg.isEmpty())
+        return falha(msg, kConfiguracao);
+    AnaliseSessao sessao(QStringLiteral("quentara_cli"));
+    if (const QString msg = sessao.PR_ConectaBancos(korva); !msg.isEmpty())
+        return falha(msg, kConfiguracao);
+    if (const QString msg = sessao.PR_MontaQuerys(korva); !msg.isEmpty())
+        return falha(msg, kConfiguracao);
+
+    LojasAnalise lojas(sessao);
+    if (const QString msg = lojas.abre(); !msg.isEmpty())
+        return falha(QStringLiteral("Erro Carregar Lojas : ") + msg, kConfiguracao);
+    if (lojas.frente().isEmpty())
+        return falha(QStringLiteral("Nenhuma Loja Encontrada !"), kConfiguracao);
+
+    // Only the stores a screen would offer can be chosen, and they are taken in the list's order.
+    const QList<int> oferecidas = lojas.lojasOferecidas();
+    QStringList desconhecidas;
+    for (int codigo : std::as_const(pedidas))
+        if (!oferecidas.contains(codigo))
+            desconhecidas << QString::number(codigo);
+    if (!desconhecidas.isEmpty()) {
+        QStringList disponiveis;
+        for (int codigo : oferecidas)
+            disponiveis << QString::number(codigo);
+        return falha(QStringLiteral("Loja(s) não encontrada(s): %1. Lojas disponíveis: %2.")
+                         .arg(desconhecidas.join(QStringLiteral(", ")), disponiveis.join(QStringLiteral(", "))),
+                     kArgumentos);
+    }
+    QList<int> marcadas;
+    for (int codigo : oferecidas)
+        if (pedidas.contains(codigo))
+            marcadas << codigo;
+    QString vLojas, vLojasFrente;
+    QList<int> lojasFrente;
+    lojas.carregaVariaveisLoja(marcadas, vLojas, vLojasFrente, lojasFrente);
+
+    QList<LinhaResumo> linhas;
+    ResumoVendas resumo(sessao, lojas);
+    if (const QString msg = resumo.pesquisa(inicio, fim, lojasFrente, linhas); !msg.isEmpty())
+        return falha(QStringLiteral("Erro na pesquisa dos registros. Erro: ") + msg, kPesquisa);
+
+    imprimeTabela(linhas, saida);
+    const auto comDiferenca = std::count_if(linhas.cbegin(), linhas.cend(), [](const LinhaResumo& l) { return l.DIFERENCA; });
+    saida << QStringLiteral("Linhas com diferença: %1").arg(comDiferenca) << '\n';
+    saida.flush();
+
+    if (!a.csv.isEmpty()) {
+        QSaveFile arquivo(a.csv);
+        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(resumoCsv(linhas).toUtf8()) < 0 || !arquivo.commit())
+            return falha(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(a.csv, arquivo.errorString()),
+                         kPesquisa);
+    }
+    return kExecutou;
 }
