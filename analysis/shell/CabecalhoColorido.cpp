@@ -30,7 +30,7 @@ QSize CabecalhoColorido::sectionSizeFromContents(int logicalIndex) const {
     QFont fonte = font();
     fonte.setBold(true);
     const QFontMetrics metricas(fonte);
-    const QString titulo = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
-                                   : QString();
+    const QString titulo =
+        model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
     return {metricas.horizontalAdvance(titulo) + 16, metricas.height() + 10};
 }

@@ -15,9 +15,13 @@ CampoData::CampoData(QWidget* parent) : QDateEdit(parent) {
     setDate(QDate::currentDate());
 }
 
-bool CampoData::temData() const { return date().isValid() && date() != semData; }
+bool CampoData::temData() const {
+    return date().isValid() && date() != semData;
+}
 
-void CampoData::limpa() { setDate(semData); }
+void CampoData::limpa() {
+    setDate(semData);
+}
 
 void CampoData::setData(const QDate& data) {
     if (data.isValid())

@@ -6,7 +6,9 @@
 
 #include <exception>
 
-static void initQuentaraResources() { Q_INIT_RESOURCE(quentara); }
+static void initQuentaraResources() {
+    Q_INIT_RESOURCE(quentara);
+}
 
 QuentaraApplication::QuentaraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -15,8 +15,7 @@ QMap<QString, RegistroTelas::Fabrica>& tabela() {
     return classes;
 }
 
-template <typename Tela>
-QWidget* fabrica(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent) {
+template <typename Tela> QWidget* fabrica(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent) {
     return new Tela(sessao, lojas, parent);
 }
 
@@ -24,13 +23,21 @@ QWidget* fabrica(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent) {
 
 namespace RegistroTelas {
 
-void RegisterClass(const QString& nomeClasse, Fabrica fabricaTela) { tabela().insert(nomeClasse, fabricaTela); }
+void RegisterClass(const QString& nomeClasse, Fabrica fabricaTela) {
+    tabela().insert(nomeClasse, fabricaTela);
+}
 
-void UnRegisterClass(const QString& nomeClasse) { tabela().remove(nomeClasse); }
+void UnRegisterClass(const QString& nomeClasse) {
+    tabela().remove(nomeClasse);
+}
 
-bool registrada(const QString& nomeClasse) { return tabela().contains(nomeClasse); }
+bool registrada(const QString& nomeClasse) {
+    return tabela().contains(nomeClasse);
+}
 
-QStringList classes() { return tabela().keys(); }
+QStringList classes() {
+    return tabela().keys();
+}
 
 void registraTelasQuentara() {
     RegisterClass(QStringLiteral("TFrmModelo"), &fabrica<TFrmModelo>);
@@ -45,8 +52,7 @@ void desregistraTelasQuentara() {
         UnRegisterClass(QString::fromLatin1(nome));
 }
 
-QWidget* cria(const QString& nomeClasse, AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent,
-              QString* erro) {
+QWidget* cria(const QString& nomeClasse, AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent, QString* erro) {
     const auto it = tabela().constFind(nomeClasse);
     if (it == tabela().constEnd()) {
         if (erro)

@@ -23,7 +23,6 @@ void registraTelasQuentara();
 void desregistraTelasQuentara();
 
 // Creates a screen of a registered class. Null with *erro set when the class is unknown.
-QWidget* cria(const QString& nomeClasse, AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent,
-              QString* erro);
+QWidget* cria(const QString& nomeClasse, AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent, QString* erro);
 
 } // namespace RegistroTelas

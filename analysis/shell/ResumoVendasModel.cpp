@@ -22,7 +22,9 @@ QList<LinhaResumo> ResumoVendasModel::visiveis() const {
     return result;
 }
 
-const LinhaResumo& ResumoVendasModel::linha(int row) const { return m_linhas.at(m_visiveis.at(row)); }
+const LinhaResumo& ResumoVendasModel::linha(int row) const {
+    return m_linhas.at(m_visiveis.at(row));
+}
 
 void ResumoVendasModel::setFiltroDiferenca(bool ligado) {
     beginResetModel();
@@ -50,7 +52,9 @@ int ResumoVendasModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_visiveis.size());
 }
 
-int ResumoVendasModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : NumColunas; }
+int ResumoVendasModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : NumColunas;
+}
 
 QString ResumoVendasModel::formataMoeda(double valor) {
     static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
@@ -105,9 +109,15 @@ QVariant ResumoVendasModel::data(const QModelIndex& index, int role) const {
 QVariant ResumoVendasModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal)
         return {};
-    static const char* const titulos[NumColunas] = {"Data",          "Loja",         "PDV",
-                                                    "Mapa Tavarix",  "Mapa Frente",  "Itens Tavarix",
-                                                    "Itens Frente",  "Financeiro Tavarix", "Financeiro Frente"};
+    static const char* const titulos[NumColunas] = {"Data",
+                                                    "Loja",
+                                                    "PDV",
+                                                    "Mapa Tavarix",
+                                                    "Mapa Frente",
+                                                    "Itens Tavarix",
+                                                    "Itens Frente",
+                                                    "Financeiro Tavarix",
+                                                    "Financeiro Frente"};
     if (section < 0 || section >= NumColunas)
         return {};
     if (role == Qt::DisplayRole)

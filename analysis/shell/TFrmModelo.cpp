@@ -30,8 +30,8 @@ TFrmModelo::TFrmModelo(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* pare
     auto* parametros = new QVBoxLayout(pnParametros);
     parametros->setContentsMargins(0, 0, 0, 0);
     parametros->setSpacing(0);
-    QFrame* titulo = barraTitulo(QStringLiteral("pnTitulo"), QStringLiteral("Parâmetros"), pnParametros,
-                                 &lblParametros);
+    QFrame* titulo =
+        barraTitulo(QStringLiteral("pnTitulo"), QStringLiteral("Parâmetros"), pnParametros, &lblParametros);
     btnFechar = botaoPlano(QStringLiteral("btnFechar"), QStringLiteral("✕"), titulo);
     btnFechar->setToolTip(QStringLiteral("Fechar"));
     titulo->layout()->addWidget(btnFechar);
@@ -125,7 +125,9 @@ void TFrmModelo::carregaVariaveisLoja() {
     m_lojas.carregaVariaveisLoja(marcadas, vLojas, vLojasFrente, lojasFrente);
 }
 
-int TFrmModelo::buscaLojaTavarix(int lojaFrente) const { return m_lojas.buscaLojaTavarix(lojaFrente); }
+int TFrmModelo::buscaLojaTavarix(int lojaFrente) const {
+    return m_lojas.buscaLojaTavarix(lojaFrente);
+}
 
 bool TFrmModelo::spbtnPesquisarClick() {
     try {

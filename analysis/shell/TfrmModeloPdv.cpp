@@ -28,8 +28,8 @@ TfrmModeloPdv::TfrmModeloPdv(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget
     auto* parametros = new QVBoxLayout(pnParametros);
     parametros->setContentsMargins(0, 0, 0, 0);
     parametros->setSpacing(0);
-    QFrame* titulo = barraTitulo(QStringLiteral("pnTitulo"), QStringLiteral("Parâmetros"), pnParametros,
-                                 &lblParametros);
+    QFrame* titulo =
+        barraTitulo(QStringLiteral("pnTitulo"), QStringLiteral("Parâmetros"), pnParametros, &lblParametros);
     btnFechar = botaoPlano(QStringLiteral("btnFechar"), QStringLiteral("✕"), titulo);
     btnFechar->setToolTip(QStringLiteral("Fechar"));
     titulo->layout()->addWidget(btnFechar);
@@ -89,9 +89,13 @@ TfrmModeloPdv::TfrmModeloPdv(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget
         mensagem(QStringLiteral("Erro Carregar Lojas : ") + erro);
 }
 
-int TfrmModeloPdv::buscaLojaTavarix(int lojaFrente) const { return m_lojas.buscaLojaTavarix(lojaFrente); }
+int TfrmModeloPdv::buscaLojaTavarix(int lojaFrente) const {
+    return m_lojas.buscaLojaTavarix(lojaFrente);
+}
 
-int TfrmModeloPdv::buscaLojaFrente(int lojaGestao) const { return m_lojas.buscaLojaFrente(lojaGestao); }
+int TfrmModeloPdv::buscaLojaFrente(int lojaGestao) const {
+    return m_lojas.buscaLojaFrente(lojaGestao);
+}
 
 bool TfrmModeloPdv::spbtnPesquisarClick() {
     if (!CPInicio->temData()) {
@@ -109,4 +113,6 @@ bool TfrmModeloPdv::spbtnPesquisarClick() {
     return true;
 }
 
-void TfrmModeloPdv::BtnFecharClick() { close(); }
+void TfrmModeloPdv::BtnFecharClick() {
+    close();
+}

@@ -119,12 +119,12 @@ TfrmPrincipal::TfrmPrincipal(AnaliseSessao& sessao, QWidget* parent)
     sbPesquisa->setPlaceholderText(QStringLiteral("Pesquisar"));
     sbPesquisa->setClearButtonEnabled(true);
     menu->addWidget(sbPesquisa);
-    sbtnResumoVendas = botaoMenu(QStringLiteral("sbtnResumoVendas"), QStringLiteral("Resumo de Vendas"),
-                                 desenhaGlyph(1, Qt::white));
-    spbtnTotTrib = botaoMenu(QStringLiteral("spbtnTotTrib"), QStringLiteral("Total por Tributações"),
-                             desenhaGlyph(2, Qt::white));
-    spbtnSeqCFE = botaoMenu(QStringLiteral("spbtnSeqCFE"), QStringLiteral("Sequencial CF-e"),
-                            desenhaGlyph(3, Qt::white));
+    sbtnResumoVendas =
+        botaoMenu(QStringLiteral("sbtnResumoVendas"), QStringLiteral("Resumo de Vendas"), desenhaGlyph(1, Qt::white));
+    spbtnTotTrib =
+        botaoMenu(QStringLiteral("spbtnTotTrib"), QStringLiteral("Total por Tributações"), desenhaGlyph(2, Qt::white));
+    spbtnSeqCFE =
+        botaoMenu(QStringLiteral("spbtnSeqCFE"), QStringLiteral("Sequencial CF-e"), desenhaGlyph(3, Qt::white));
     for (QToolButton* botao : {sbtnResumoVendas, spbtnTotTrib, spbtnSeqCFE})
         menu->addWidget(botao);
     menu->addStretch(1);
@@ -242,11 +242,17 @@ void TfrmPrincipal::abreTelaDoBotao(QToolButton* botao, const QString& classe) {
     PR_AbreForm(botao->objectName(), botao->text(), classe);
 }
 
-void TfrmPrincipal::sbtnResumoVendasClick() { abreTelaDoBotao(sbtnResumoVendas, QStringLiteral("TfrmResumoVendas")); }
+void TfrmPrincipal::sbtnResumoVendasClick() {
+    abreTelaDoBotao(sbtnResumoVendas, QStringLiteral("TfrmResumoVendas"));
+}
 
-void TfrmPrincipal::spbtnTotTribClick() { abreTelaDoBotao(spbtnTotTrib, QStringLiteral("TfrmTotalTrib")); }
+void TfrmPrincipal::spbtnTotTribClick() {
+    abreTelaDoBotao(spbtnTotTrib, QStringLiteral("TfrmTotalTrib"));
+}
 
-void TfrmPrincipal::spbtnSeqCFEClick() { abreTelaDoBotao(spbtnSeqCFE, QStringLiteral("TfrmSeqCFE")); }
+void TfrmPrincipal::spbtnSeqCFEClick() {
+    abreTelaDoBotao(spbtnSeqCFE, QStringLiteral("TfrmSeqCFE"));
+}
 
 void TfrmPrincipal::PR_AbreForm(const QString& pNomeBotao, const QString& pDescricaoBotao,
                                 const QString& pClassFormulario) {

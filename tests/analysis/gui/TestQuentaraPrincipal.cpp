@@ -2,6 +2,7 @@
 // registry, the last-resort exception handler and the start-up refusals.
 
 #include "AnaliseSessao.h"
+#include "config/KorvaConfig.h"
 #include "core/SingleInstanceGuard.h"
 #include "shell/QuentaraApplication.h"
 #include "shell/QuentaraMain.h"
@@ -87,16 +88,67 @@ private slots:
         QCOMPARE(m_caixas.at(0).texto, QStringLiteral("KORVA.XML não encontrado"));
     }
 
+    // Databases that cannot be reached: one dialog with both messages, and the program ends.
+    void bancosInacessiveis_data() {
+        QTest::addColumn<QString>("engineErp");
+        QTest::addColumn<QStringList>("partes");
+        QTest::newRow("os dois fora do ar") << QStringLiteral("0")
+                                            << QStringList{QStringLiteral("Erro Conexão Banco Frente : "),
+                                                           QStringLiteral("Erro Conexão Banco Gestão : ")};
+        QTest::newRow("ERP SQL Server, sem driver aqui") << QStringLiteral("2")
+                                                         << QStringList{QStringLiteral("Erro Conexão Banco Frente : "),
+                                                                        QStringLiteral("Erro Conexão Banco Gestão : ")};
+    }
+    void bancosInacessiveis() {
+        QFETCH(QString, engineErp);
+        QFETCH(QStringList, partes);
+        QTemporaryDir pasta;
+        QString erro;
+        // Port 1 on the loopback refuses at once; the ERP file does not exist.
+        QVERIFY2(KorvaConfig::write(pasta.filePath(QStringLiteral("KORVA.XML")),
+                                    {{1, QStringLiteral("localhost")},
+                                     {3, engineErp},
+                                     {5, pasta.filePath(QStringLiteral("nao-existe.fdb"))},
+                                     {8, QStringLiteral("SYSDBA")},
+                                     {9, QStringLiteral("masterkey")},
+                                     {44, QStringLiteral("127.0.0.1")},
+                                     {45, QStringLiteral("frente")},
+                                     {46, QStringLiteral("0")},
+                                     {47, QStringLiteral("varno")},
+                                     {48, QStringLiteral("segredo-da-frente")},
+                                     {60, QStringLiteral("127.0.0.1")},
+                                     {61, QStringLiteral("controle")},
+                                     {63, QStringLiteral("varno")},
+                                     {64, QStringLiteral("segredo-da-frente")},
+                                     {77, QStringLiteral("1")}},
+                                    &erro),
+                 qPrintable(erro));
+        InicioQuentara inicio;
+        QCOMPARE(inicio.inicia(*qApp, pasta.path()), 1);
+        QCOMPARE(m_caixas.size(), 1);
+        const QString texto = m_caixas.at(0).texto;
+        QVERIFY2(texto.startsWith(partes.at(0)), qPrintable(texto));
+        int posicao = 0;
+        for (const QString& parte : partes) {
+            const int achou = texto.indexOf(parte, posicao);
+            QVERIFY2(achou >= posicao, qPrintable(texto));
+            posicao = achou + 1;
+        }
+        QVERIFY2(!texto.contains(QStringLiteral("segredo-da-frente")), qPrintable(texto));
+        QVERIFY(inicio.janela->pcTelas->count() == 0);
+    }
+
     void pesquisaNoMenu_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QStringList>("visiveis");
         const QStringList todos = {QStringLiteral("sbtnResumoVendas"), QStringLiteral("spbtnTotTrib"),
                                    QStringLiteral("spbtnSeqCFE")};
         QTest::newRow("trib") << QStringLiteral("trib") << QStringList{QStringLiteral("spbtnTotTrib")};
-        QTest::newRow("acentos em maiúsculas") << QStringLiteral("TRIBUTAÇÕES")
-                                               << QStringList{QStringLiteral("spbtnTotTrib")};
+        QTest::newRow("acentos em maiúsculas")
+            << QStringLiteral("TRIBUTAÇÕES") << QStringList{QStringLiteral("spbtnTotTrib")};
         QTest::newRow("cf-e") << QStringLiteral("cf-E") << QStringList{QStringLiteral("spbtnSeqCFE")};
-        QTest::newRow("palavra entre espaços") << QStringLiteral(" de ") << QStringList{QStringLiteral("sbtnResumoVendas")};
+        QTest::newRow("palavra entre espaços")
+            << QStringLiteral(" de ") << QStringList{QStringLiteral("sbtnResumoVendas")};
         QTest::newRow("nada") << QStringLiteral("estoque") << QStringList{};
         QTest::newRow("vazio") << QString() << todos;
     }

@@ -7,11 +7,13 @@
 #include "TestSupport.h"
 
 #include "AnaliseSessao.h"
+#include "LojasAnalise.h"
 #include "config/KorvaConfig.h"
 #include "db/FirebirdShutdown.h"
 #include "shell/CampoData.h"
 #include "shell/QuentaraApplication.h"
 #include "shell/ResumoVendasModel.h"
+#include "shell/TFrmModelo.h"
 #include "shell/TfrmPrincipal.h"
 #include "shell/TfrmResumoVendas.h"
 #include "ui/TMensagemSistema.h"
@@ -71,7 +73,8 @@ private:
     int run(const QString& program, const QStringList& args, QString* output) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program.contains(QLatin1Char('/')) ? program : TestSupport::binDir() + QLatin1Char('/') + program, args);
+        p.start(program.contains(QLatin1Char('/')) ? program : TestSupport::binDir() + QLatin1Char('/') + program,
+                args);
         if (!p.waitForFinished(600000)) {
             p.kill();
             p.waitForFinished();
@@ -148,13 +151,14 @@ private slots:
 
         m_ultimoDia = QDate::currentDate();
         QString out;
-        QVERIFY2(run(QStringLiteral("salesgen"),
-                     {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
-                      QStringLiteral("5"), QStringLiteral("--stores"), QStringLiteral("2"), QStringLiteral("--pdvs"),
-                      QStringLiteral("2"), QStringLiteral("--days"), QString::number(dias), QStringLiteral("--coupons"),
-                      QStringLiteral("8"), QStringLiteral("--date"), m_ultimoDia.toString(QStringLiteral("dd/MM/yyyy"))},
-                     &out) == 0,
-                 qPrintable(out));
+        QVERIFY2(
+            run(QStringLiteral("salesgen"),
+                {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
+                 QStringLiteral("5"), QStringLiteral("--stores"), QStringLiteral("2"), QStringLiteral("--pdvs"),
+                 QStringLiteral("2"), QStringLiteral("--days"), QString::number(dias), QStringLiteral("--coupons"),
+                 QStringLiteral("8"), QStringLiteral("--date"), m_ultimoDia.toString(QStringLiteral("dd/MM/yyyy"))},
+                &out) == 0,
+            qPrintable(out));
         // The integrator opens the ERP file embedded, which takes it for its whole run: nothing here has it
         // open until the program has ended.
         // Under a name of its own: the single-instance guard goes by the executable's name, and other
@@ -199,16 +203,17 @@ private slots:
         const QList<LinhaResumo> linhas = m_tela->model()->todas();
         QCOMPARE(linhas.size(), 2 * 2 * dias);
         for (const LinhaResumo& l : linhas) {
-            QVERIFY2(!l.DIFERENCA, qPrintable(QStringLiteral("%1 loja %2 PDV %3: itens %4/%5 financeiro %6/%7 mapa %8/%9")
-                                                  .arg(l.DATA.toString(QStringLiteral("dd/MM/yyyy")))
-                                                  .arg(l.LOJA)
-                                                  .arg(l.PDV)
-                                                  .arg(l.ITENS_FRENTE)
-                                                  .arg(l.ITENS_GESTAO)
-                                                  .arg(l.FINANC_FRENTE)
-                                                  .arg(l.FINANC_GESTAO)
-                                                  .arg(l.MAPA_FRENTE)
-                                                  .arg(l.MAPA_GESTAO)));
+            QVERIFY2(!l.DIFERENCA,
+                     qPrintable(QStringLiteral("%1 loja %2 PDV %3: itens %4/%5 financeiro %6/%7 mapa %8/%9")
+                                    .arg(l.DATA.toString(QStringLiteral("dd/MM/yyyy")))
+                                    .arg(l.LOJA)
+                                    .arg(l.PDV)
+                                    .arg(l.ITENS_FRENTE)
+                                    .arg(l.ITENS_GESTAO)
+                                    .arg(l.FINANC_FRENTE)
+                                    .arg(l.FINANC_GESTAO)
+                                    .arg(l.MAPA_FRENTE)
+                                    .arg(l.MAPA_GESTAO)));
             QVERIFY(l.LOJA > 0);
             QVERIFY(l.ITENS_FRENTE > 0);
         }
@@ -216,7 +221,11 @@ private slots:
         QCOMPARE(m_tela->execucoesErp(), 2 * dias); // once per store and day, whatever the PDVs
         const QModelIndex primeira = m_tela->model()->index(0, ResumoVendasModel::DATA);
         QCOMPARE(primeira.data().toString(), linhas.first().DATA.toString(QStringLiteral("dd/MM/yyyy")));
-        QVERIFY(m_tela->model()->index(0, ResumoVendasModel::ITENS_FRENTE).data().toString().startsWith(QStringLiteral("R$ ")));
+        QVERIFY(m_tela->model()
+                    ->index(0, ResumoVendasModel::ITENS_FRENTE)
+                    .data()
+                    .toString()
+                    .startsWith(QStringLiteral("R$ ")));
     }
 
     void apagaItemNoErp() {
@@ -225,11 +234,13 @@ private slots:
             QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("apaga"), m_erpFile, false, &error);
             QVERIFY2(db.isOpen(), qPrintable(error));
             QSqlQuery q(db);
-            QVERIFY2(q.exec(QStringLiteral("SELECT FIRST 1 COD_LOJA, DTA_SAIDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_ITEM "
-                                           "FROM TAB_PRODUTO_PDV WHERE VAL_TOTAL_PRODUTO_FISC > 0 AND "
-                                           "COALESCE(FLG_CUPOM_CANCELADO, 'N') = 'N' ORDER BY DTA_SAIDA DESC, "
-                                           "COD_LOJA DESC, NUM_PDV, NUM_CUPOM_FISCAL")) && q.next(),
-                     qPrintable(q.lastError().text()));
+            QVERIFY2(
+                q.exec(QStringLiteral("SELECT FIRST 1 COD_LOJA, DTA_SAIDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_ITEM "
+                                      "FROM TAB_PRODUTO_PDV WHERE VAL_TOTAL_PRODUTO_FISC > 0 AND "
+                                      "COALESCE(FLG_CUPOM_CANCELADO, 'N') = 'N' ORDER BY DTA_SAIDA DESC, "
+                                      "COD_LOJA DESC, NUM_PDV, NUM_CUPOM_FISCAL")) &&
+                    q.next(),
+                qPrintable(q.lastError().text()));
             m_lojaApagada = q.value(0).toInt();
             m_diaApagado = q.value(1).toDate();
             m_pdvApagado = q.value(2).toInt();
@@ -288,7 +299,8 @@ private slots:
         QVERIFY2(m_tela->exportaCsv(), qPrintable(textoCaixas()));
         QFile csv(arquivo);
         QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
-        const QStringList linhas = QString::fromUtf8(csv.readAll()).remove(QChar(0xFEFF)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList linhas =
+            QString::fromUtf8(csv.readAll()).remove(QChar(0xFEFF)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(linhas.size(), 2);
         QVERIFY2(linhas.at(0).startsWith(QStringLiteral("Data;Loja;PDV;")), qPrintable(linhas.at(0)));
         QCOMPARE(linhas.at(0).count(QLatin1Char(';')), 8);
@@ -376,6 +388,24 @@ private slots:
         m_caixas.clear();
         QVERIFY(pesquisaTudo());
         QCOMPARE(m_tela->model()->rowCount(), 2 * 2 * dias);
+    }
+
+    // A point of sale without stores: the screen says so and opens with an empty list.
+    void nenhumaLojaNaFrente() {
+        QString error;
+        {
+            QSqlDatabase pos = TestSupport::openMariaDb(QStringLiteral("lojas"), m_posDb, &error);
+            QVERIFY2(pos.isOpen(), qPrintable(error));
+            QSqlQuery q(pos);
+            QVERIFY2(q.exec(QStringLiteral("DELETE FROM controle.pf_loja")), qPrintable(q.lastError().text()));
+            pos.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("lojas"));
+        LojasAnalise vazias(*m_sessao);
+        TFrmModelo tela(*m_sessao, vazias);
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Nenhuma Loja Encontrada !"));
+        QCOMPARE(tela.ClbLojas->count(), 0);
     }
 };
 

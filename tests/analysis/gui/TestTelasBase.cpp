@@ -97,12 +97,17 @@ private slots:
         QTest::addColumn<QString>("loja");
         QTest::addColumn<QString>("pdv");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("sem data") << false << "1" << "1" << QStringLiteral("Data não informada!");
-        QTest::newRow("sem loja") << true << "" << "1" << QStringLiteral("Loja Não Informada!");
-        QTest::newRow("sem PDV") << true << "1" << "" << QStringLiteral("PDV Não Informada!");
-        QTest::newRow("tudo informado") << true << "7" << "2" << QString();
+        QTest::newRow("sem data") << false << "1"
+                                  << "1" << QStringLiteral("Data não informada!");
+        QTest::newRow("sem loja") << true << ""
+                                  << "1" << QStringLiteral("Loja Não Informada!");
+        QTest::newRow("sem PDV") << true << "1"
+                                 << "" << QStringLiteral("PDV Não Informada!");
+        QTest::newRow("tudo informado") << true << "7"
+                                        << "2" << QString();
         // Not a number: the derived screen fails later, with its own message.
-        QTest::newRow("loja em texto") << true << "abc" << "2" << QString();
+        QTest::newRow("loja em texto") << true << "abc"
+                                       << "2" << QString();
     }
     void verificacoesModeloPdv() {
         QFETCH(bool, comData);
@@ -184,17 +189,29 @@ private slots:
         ResumoVendasModel model;
         model.setLinhas({linha(2, 7, 1, 100, 100), linha(2, 7, 2, 50, 40), linha(3, 7, 1, 10, 10)});
         QCOMPARE(model.columnCount(), 9);
-        const QStringList titulos = {"Data",         "Loja",         "PDV",
-                                     "Mapa Tavarix", "Mapa Frente",  "Itens Tavarix",
-                                     "Itens Frente", "Financeiro Tavarix", "Financeiro Frente"};
+        const QStringList titulos = {"Data",
+                                     "Loja",
+                                     "PDV",
+                                     "Mapa Tavarix",
+                                     "Mapa Frente",
+                                     "Itens Tavarix",
+                                     "Itens Frente",
+                                     "Financeiro Tavarix",
+                                     "Financeiro Frente"};
         for (int c = 0; c < titulos.size(); ++c)
             QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), titulos.at(c));
         QCOMPARE(model.headerData(ResumoVendasModel::MAPA_GESTAO, Qt::Horizontal, Qt::ForegroundRole)
-                     .value<QBrush>().color(), QColor(0, 128, 0));
+                     .value<QBrush>()
+                     .color(),
+                 QColor(0, 128, 0));
         QCOMPARE(model.headerData(ResumoVendasModel::ITENS_FRENTE, Qt::Horizontal, Qt::ForegroundRole)
-                     .value<QBrush>().color(), QColor(0, 0, 128));
+                     .value<QBrush>()
+                     .color(),
+                 QColor(0, 0, 128));
         QCOMPARE(model.headerData(ResumoVendasModel::FINANC_GESTAO, Qt::Horizontal, Qt::ForegroundRole)
-                     .value<QBrush>().color(), QColor(0, 128, 128));
+                     .value<QBrush>()
+                     .color(),
+                 QColor(0, 128, 128));
         QCOMPARE(model.data(model.index(1, ResumoVendasModel::DATA)).toString(), QStringLiteral("02/03/2026"));
         QCOMPARE(model.data(model.index(1, ResumoVendasModel::ITENS_GESTAO)).toString(), QStringLiteral("R$ 40,00"));
 
