@@ -9,8 +9,7 @@ namespace {
 
 // The configuration file in the folder. Windows file names ignore case, so the file is found whatever
 // its spelling; elsewhere the folder is searched without regard to case to behave the same.
-QString localizaKorva(const QString& pasta)
-{
+QString localizaKorva(const QString& pasta) {
 #ifdef Q_OS_WIN
     const QString caminho = QDir(pasta).filePath(KorvaConfig::kFileName).toUpper();
     return QFileInfo(caminho).isFile() ? caminho : QString();
@@ -29,8 +28,7 @@ QString localizaKorva(const QString& pasta)
 
 } // namespace
 
-QString PR_CarregaKorva(const QString& pastaTrabalho, KorvaAnalise& korva)
-{
+QString PR_CarregaKorva(const QString& pastaTrabalho, KorvaAnalise& korva) {
     korva = {};
     const QString caminho = localizaKorva(pastaTrabalho);
     if (caminho.isEmpty())

@@ -3,11 +3,11 @@
 #include <QString>
 
 struct KorvaAnalise {
-    QString erpServidor;   // CAMPO_01
-    QString erpEngine;     // CAMPO_03 as text: 0 Firebird, 3 Oracle
-    QString erpBanco;      // CAMPO_05
-    QString erpUsuario;    // CAMPO_08
-    QString erpSenha;      // CAMPO_09
+    QString erpServidor;     // CAMPO_01
+    QString erpEngine;       // CAMPO_03 as text: 0 Firebird, 3 Oracle
+    QString erpBanco;        // CAMPO_05
+    QString erpUsuario;      // CAMPO_08
+    QString erpSenha;        // CAMPO_09
     QString frenteServidor;  // CAMPO_44
     QString frenteBanco;     // CAMPO_45
     QString frenteEngine;    // CAMPO_46 as text: 0 MySQL, 1 Firebird, 2 SQL Server, 3 Oracle

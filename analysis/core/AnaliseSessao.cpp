@@ -4,39 +4,33 @@
 
 namespace {
 
-QString textoFrente(const QString& erro)
-{
+QString textoFrente(const QString& erro) {
     return QStringLiteral("Erro Conexão Banco Frente : ") + erro;
 }
 
-QString textoGestao(const QString& erro)
-{
+QString textoGestao(const QString& erro) {
     return QStringLiteral("Erro Conexão Banco Gestão : ") + erro;
 }
 
-QString semDriver(const QString& conexao)
-{
+QString semDriver(const QString& conexao) {
     return QStringLiteral("Nenhum driver de banco de dados definido para a conexão %1.").arg(conexao);
 }
 
-QString driverAusente(const QString& driver)
-{
+QString driverAusente(const QString& driver) {
     return driver == QLatin1String("QOCI")
                ? QStringLiteral("O driver de acesso ao Oracle (QOCI) não está instalado neste computador.")
                : QStringLiteral("O driver de banco de dados %1 não está instalado neste computador.").arg(driver);
 }
 
 // A Firebird server name of "localhost" or none means the file itself, opened by the embedded engine.
-QString bancoFirebird(const QString& servidor, const QString& banco)
-{
+QString bancoFirebird(const QString& servidor, const QString& banco) {
     const QString s = servidor.trimmed();
     if (s.isEmpty() || s.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return banco;
     return s + QLatin1Char(':') + banco;
 }
 
-QString odbcEntreChaves(QString valor)
-{
+QString odbcEntreChaves(QString valor) {
     valor.replace(QLatin1Char('}'), QStringLiteral("}}"));
     return QLatin1Char('{') + valor + QLatin1Char('}');
 }
@@ -44,8 +38,7 @@ QString odbcEntreChaves(QString valor)
 // Sets the connection's parameters for the point-of-sale engine; false with *erro when it cannot be used.
 bool preparaConexaoFrente(DbConnection& conexao, const QString& driver, int engine, const QString& banco,
                           const QString& usuario, const QString& senha, const QString& servidor, int porta,
-                          QString* erro)
-{
+                          QString* erro) {
     if (driver.isEmpty()) {
         conexao.close();
         if (QSqlDatabase::contains(conexao.connectionName()))
@@ -85,8 +78,7 @@ bool preparaConexaoFrente(DbConnection& conexao, const QString& driver, int engi
     return true;
 }
 
-QString driverFrente(int engine)
-{
+QString driverFrente(int engine) {
     switch (engine) {
     case 0:
         return QStringLiteral("QMYSQL");
@@ -101,8 +93,7 @@ QString driverFrente(int engine)
     }
 }
 
-bool paraInteiro(const QString& texto, int* valor, QString* erro)
-{
+bool paraInteiro(const QString& texto, int* valor, QString* erro) {
     bool ok = false;
     *valor = texto.trimmed().toInt(&ok);
     if (!ok)
@@ -114,16 +105,13 @@ bool paraInteiro(const QString& texto, int* valor, QString* erro)
 
 TDMFrente::TDMFrente(const QString& prefixoConexao)
     : m_frente(prefixoConexao + QStringLiteral("_ConexaoFrente")),
-      m_frente2(prefixoConexao + QStringLiteral("_ConexaoFrente2"))
-{
-}
+      m_frente2(prefixoConexao + QStringLiteral("_ConexaoFrente2")) {}
 
 TDMFrente::~TDMFrente() = default;
 
 QString TDMFrente::FN_ConectaBDFrente(int engine, const QString& banco, const QString& usuario, const QString& senha,
                                       const QString& servidor, const QString& banco2, const QString& servidor2,
-                                      const QString& usuario2, const QString& senha2)
-{
+                                      const QString& usuario2, const QString& senha2) {
     m_frente.close();
     m_frente2.close();
     // An unknown engine leaves the first connection on its design-time MySQL driver and the second without one.
@@ -142,13 +130,11 @@ QString TDMFrente::FN_ConectaBDFrente(int engine, const QString& banco, const QS
     return {};
 }
 
-QSqlDatabase TDMFrente::ConexaoFrente() const
-{
+QSqlDatabase TDMFrente::ConexaoFrente() const {
     return m_frente.database();
 }
 
-QSqlDatabase TDMFrente::ConexaoFrente2() const
-{
+QSqlDatabase TDMFrente::ConexaoFrente2() const {
     return m_frente2.database();
 }
 
@@ -157,8 +143,7 @@ TDMGestao::TDMGestao(const QString& prefixoConexao) : m_gestao(prefixoConexao + 
 TDMGestao::~TDMGestao() = default;
 
 QString TDMGestao::FN_ConectaBDGestao(int engineErp, const QString& banco, const QString& servidor,
-                                      const QString& usuario, const QString& senha)
-{
+                                      const QString& usuario, const QString& senha) {
     m_gestao.close();
     engine = engineErp;
     QString driver;
@@ -189,18 +174,15 @@ QString TDMGestao::FN_ConectaBDGestao(int engineErp, const QString& banco, const
     return {};
 }
 
-QSqlDatabase TDMGestao::ConexaoGestao() const
-{
+QSqlDatabase TDMGestao::ConexaoGestao() const {
     return m_gestao.database();
 }
 
-QStringList TDMGestao::qrLojaTavarixLinhas()
-{
+QStringList TDMGestao::qrLojaTavarixLinhas() {
     return {QStringLiteral("SELECT COD_LOJA,"), QStringLiteral("NUM_CGC"), QStringLiteral("FROM TAB_LOJA")};
 }
 
-QStringList TDMGestao::qrStpResumoVendaLinhas()
-{
+QStringList TDMGestao::qrStpResumoVendaLinhas() {
     return {QStringLiteral("SELECT OUT_LOJA AS LOJA"),
             QStringLiteral(", OUT_DATA AS DATA"),
             QStringLiteral(", OUT_PDV  as PDV"),
@@ -219,8 +201,7 @@ QStringList TDMGestao::qrStpResumoVendaLinhas()
             QStringLiteral("{FI}")};
 }
 
-QString TDMGestao::resolveBlocos(const QStringList& linhas, int engineErp)
-{
+QString TDMGestao::resolveBlocos(const QStringList& linhas, int engineErp) {
     const QString driver = engineErp == 3 ? QStringLiteral("ORA") : engineErp == 0 ? QStringLiteral("FB") : QString();
     QStringList saida;
     bool usa = true;
@@ -240,8 +221,7 @@ QString TDMGestao::resolveBlocos(const QStringList& linhas, int engineErp)
     return saida.join(QLatin1Char('\n'));
 }
 
-QString TDMGestao::chamadaStpRelTesVda(int engineErp)
-{
+QString TDMGestao::chamadaStpRelTesVda(int engineErp) {
     if (engineErp == 3)
         return QStringLiteral("BEGIN STP_REL_TES_VDA(:PAR_COD_LOJA, :PAR_DTA_MOV, :PAR_COD_CAIXA); END;");
     return QStringLiteral("EXECUTE PROCEDURE STP_REL_TES_VDA(:PAR_COD_LOJA, :PAR_DTA_MOV, :PAR_COD_CAIXA)");
@@ -249,8 +229,7 @@ QString TDMGestao::chamadaStpRelTesVda(int engineErp)
 
 AnaliseSessao::AnaliseSessao(const QString& prefixoConexao) : frente(prefixoConexao), gestao(prefixoConexao) {}
 
-QString AnaliseSessao::PR_ConectaBancos(const KorvaAnalise& korva)
-{
+QString AnaliseSessao::PR_ConectaBancos(const KorvaAnalise& korva) {
     QString resultado, erro;
     if (!paraInteiro(korva.frenteEngine, &BDFrente, &erro))
         return resultado + QStringLiteral(" Erro : ") + erro;
@@ -264,13 +243,12 @@ QString AnaliseSessao::PR_ConectaBancos(const KorvaAnalise& korva)
     int engineErp = 0;
     if (!paraInteiro(korva.erpEngine, &engineErp, &erro))
         return resultado + QStringLiteral(" Erro : ") + erro;
-    resultado += gestao.FN_ConectaBDGestao(engineErp, korva.erpBanco, korva.erpServidor, korva.erpUsuario,
-                                           korva.erpSenha);
+    resultado +=
+        gestao.FN_ConectaBDGestao(engineErp, korva.erpBanco, korva.erpServidor, korva.erpUsuario, korva.erpSenha);
     return resultado;
 }
 
-QString AnaliseSessao::PR_MontaQuerys(const KorvaAnalise& korva)
-{
+QString AnaliseSessao::PR_MontaQuerys(const KorvaAnalise& korva) {
     int engine = 0;
     QString erro;
     if (!paraInteiro(korva.frenteEngine, &engine, &erro))

@@ -9,8 +9,7 @@ enum Motor { MySql = 0, Firebird = 1, SqlServer = 2, Oracle = 3 };
 
 // The SQL Server and Oracle variants are written once, in the SQL Server dialect; the Oracle text is
 // derived line by line, so that both stay alike wherever the dialects allow it.
-QString paraOracle(QString linha)
-{
+QString paraOracle(QString linha) {
     static const QRegularExpression somaConvertida(
         QStringLiteral(R"(sum\s*\(\s*convert\s*\(\s*float\s*,\s*(.+?)\s*\)\s*\))"),
         QRegularExpression::CaseInsensitiveOption);
@@ -30,25 +29,21 @@ QString paraOracle(QString linha)
 class Texto {
 public:
     explicit Texto(int motor) : m_oracle(motor == Oracle) {}
-    Texto& operator<<(const QString& linhaSqlServer)
-    {
+    Texto& operator<<(const QString& linhaSqlServer) {
         m_linhas << (m_oracle ? paraOracle(linhaSqlServer) : linhaSqlServer);
         return *this;
     }
-    Texto& operator<<(const QStringList& linhas)
-    {
+    Texto& operator<<(const QStringList& linhas) {
         m_linhas << linhas; // already in the engine's dialect
         return *this;
     }
     // A line whose Oracle form is not the mechanical one.
-    Texto& par(const QString& sqlServer, const QString& oracle)
-    {
+    Texto& par(const QString& sqlServer, const QString& oracle) {
         m_linhas << (m_oracle ? oracle : sqlServer);
         return *this;
     }
     // Aliases of derived tables exist only on SQL Server.
-    Texto& aliasDerivada(const QString& alias)
-    {
+    Texto& aliasDerivada(const QString& alias) {
         if (!m_oracle)
             m_linhas << alias;
         return *this;
@@ -60,14 +55,12 @@ private:
     QStringList m_linhas;
 };
 
-QString L(const char* s)
-{
+QString L(const char* s) {
     return QString::fromUtf8(s);
 }
 
 // The item lines of ZAN_M43 and ZAN_M03 with their taxation, for one store and day (and PDV).
-QStringList subSelectItens(int motor, bool porPdv)
-{
+QStringList subSelectItens(int motor, bool porPdv) {
     struct Coluna {
         const char *alias, *m43, *m03;
     };
@@ -114,8 +107,7 @@ QStringList subSelectItens(int motor, bool porPdv)
 
 // Payment lines of ZAN_M02 and of ZAN_M04 (functions 1506 and 1509), filtered by store and day (and PDV):
 // the middle level of the payment sub-select, with the innermost union inside.
-QStringList subSelectFinanceiro(int motor, bool porPdv)
-{
+QStringList subSelectFinanceiro(int motor, bool porPdv) {
     struct Coluna {
         const char *alias, *m02, *m04;
         const char *m02Oracle = nullptr, *m04Oracle = nullptr;
@@ -161,13 +153,14 @@ QStringList subSelectFinanceiro(int motor, bool porPdv)
         {"NUM_CHEQUE_TEF", "ZAN_M02.M02AU", "ZAN_M04.M04AT"},
     };
     static const char* const ordemMedia[] = {
-        "DATAPROC",        "COD_LOJA",      "NUM_PDV",        "NUM_CUPOM",      "NUM_REGISTRO",    "COD_FINALIZADORA",
-        "VAL_RECEB_FIN",   "COD_CLIENTE",   "NUM_DOC",        "HORA_MOV",       "REDE_SITEF",      "BAND_SITEF",
-        "AUTOR_SITEF",     "NUM_PARC_SITEF", "NUM_BIM_SITEF", "NUM_AUT_SITEF",  "COD_ESTAB_SITEF", "COD_TRANS_SITEF",
-        "NUM_CPFCGC_CHEQ", "NUM_BANCO",     "NUM_AGENCIA",    "NUM_CONTA",      "NUM_CHEQUE",      "NUM_CMC7",
-        "DATADEP",         "NUM_FUNCAO",    "VAL_TROCO",      "VAL_RECEBIDO",   "NUM_DOC_2",       "COD_OPERADOR",
-        "COD_SUPERVISOR",  "SEQUENCIAL",    "COD_PLANO",      "NUM_NSU_HOST",   "COD_ADMINISTRADORA_TEF",
-        "NUM_BANCO_TEF",   "NUM_CHEQUE_TEF"};
+        "DATAPROC",         "COD_LOJA",        "NUM_PDV",         "NUM_CUPOM",       "NUM_REGISTRO",
+        "COD_FINALIZADORA", "VAL_RECEB_FIN",   "COD_CLIENTE",     "NUM_DOC",         "HORA_MOV",
+        "REDE_SITEF",       "BAND_SITEF",      "AUTOR_SITEF",     "NUM_PARC_SITEF",  "NUM_BIM_SITEF",
+        "NUM_AUT_SITEF",    "COD_ESTAB_SITEF", "COD_TRANS_SITEF", "NUM_CPFCGC_CHEQ", "NUM_BANCO",
+        "NUM_AGENCIA",      "NUM_CONTA",       "NUM_CHEQUE",      "NUM_CMC7",        "DATADEP",
+        "NUM_FUNCAO",       "VAL_TROCO",       "VAL_RECEBIDO",    "NUM_DOC_2",       "COD_OPERADOR",
+        "COD_SUPERVISOR",   "SEQUENCIAL",      "COD_PLANO",       "NUM_NSU_HOST",    "COD_ADMINISTRADORA_TEF",
+        "NUM_BANCO_TEF",    "NUM_CHEQUE_TEF"};
 
     const bool oracle = motor == Oracle;
     const int n = int(std::size(colunas));
@@ -186,8 +179,8 @@ QStringList subSelectFinanceiro(int motor, bool porPdv)
     for (int i = 0; i < nMedia; ++i) {
         const QString nome = L(ordemMedia[i]);
         if (nome == QLatin1String("COD_TRANS_SITEF"))
-            t.par(nome + virgula(i, nMedia), QStringLiteral("TO_NUMBER(COD_TRANS_SITEF) AS COD_TRANS_SITEF") +
-                                                 virgula(i, nMedia));
+            t.par(nome + virgula(i, nMedia),
+                  QStringLiteral("TO_NUMBER(COD_TRANS_SITEF) AS COD_TRANS_SITEF") + virgula(i, nMedia));
         else
             t << nome + virgula(i, nMedia);
     }
@@ -206,7 +199,8 @@ QStringList subSelectFinanceiro(int motor, bool porPdv)
             for (int i = 0; i < 6; ++i) {
                 if (i > 0)
                     linhas << QStringLiteral("AND");
-                linhas << QStringLiteral("ZAN_M04.%1 = ZAN_M00.%1%2").arg(L(chaves[i]), i == 5 ? QStringLiteral(")") : QString());
+                linhas << QStringLiteral("ZAN_M04.%1 = ZAN_M00.%1%2")
+                              .arg(L(chaves[i]), i == 5 ? QStringLiteral(")") : QString());
             }
             linhas << QStringLiteral("WHERE") << QStringLiteral("(ZAN_M04.M04AE = 1506 OR ZAN_M04.M04AE = 1509)");
         }
@@ -235,20 +229,22 @@ QStringList subSelectFinanceiro(int motor, bool porPdv)
     return t.linhas();
 }
 
-QStringList qrLojas(int motor)
-{
+QStringList qrLojas(int motor) {
     switch (motor) {
     case MySql:
         return {QStringLiteral("select pf_loja.nroloja as COD_LOJA,"),
                 QStringLiteral("replace(replace(replace(pf_loja.cgc,'.',''),'/',''),'-','') as NUM_CGC,"),
-                QStringLiteral("pf_loja.razao as DES_LOJA,"), QStringLiteral("pf_loja.nome_fantasia as DES_FANTASIA"),
-                QStringLiteral("from controle.pf_loja"), QStringLiteral("where pf_loja.nroloja <> 100"),
+                QStringLiteral("pf_loja.razao as DES_LOJA,"),
+                QStringLiteral("pf_loja.nome_fantasia as DES_FANTASIA"),
+                QStringLiteral("from controle.pf_loja"),
+                QStringLiteral("where pf_loja.nroloja <> 100"),
                 QStringLiteral("order by 1")};
     case Firebird:
         return {QStringLiteral("SELECT TB_UNIDADE.UNI_ID       AS COD_LOJA,"),
                 QStringLiteral("REPLACE(REPLACE(REPLACE(TB_UNIDADE.UNI_CNPJ,'.',''),'/',''),'-','') AS NUM_CGC,"),
                 QStringLiteral("TB_UNIDADE.UNI_NOME     AS DES_LOJA,"),
-                QStringLiteral("TB_UNIDADE.UNI_REDUZIDO AS DES_FANTASIA"), QStringLiteral("FROM TB_UNIDADE"),
+                QStringLiteral("TB_UNIDADE.UNI_REDUZIDO AS DES_FANTASIA"),
+                QStringLiteral("FROM TB_UNIDADE"),
                 QStringLiteral("ORDER BY TB_UNIDADE.UNI_ID")};
     default:
         return {QStringLiteral("SELECT"),
@@ -261,8 +257,7 @@ QStringList qrLojas(int motor)
     }
 }
 
-QStringList qrPdvVendas(int motor)
-{
+QStringList qrPdvVendas(int motor) {
     switch (motor) {
     case MySql:
         return {QStringLiteral("select cupom.dataproc as DATA,"),
@@ -291,27 +286,32 @@ QStringList qrPdvVendas(int motor)
                 QStringLiteral("TB_PDV_MOVOUTRA.MOV_LOJA,"),
                 QStringLiteral("TB_PDV_MOVOUTRA.MOV_ECF")};
     default:
-        return {QStringLiteral("select"),  QStringLiteral("M00AF as DATA"),
-                QStringLiteral(", M00ZA as LOJA"), QStringLiteral(", M00AC as PDV"),
-                QStringLiteral("from ZAN_M00"),    QStringLiteral("where"),
-                QStringLiteral("M00AF between :PDATAINI and :PDATAFIM"), QStringLiteral("and"),
-                QStringLiteral("M00ZA  in(&PLOJA)"), QStringLiteral("GROUP by M00AF"),
-                QStringLiteral(", M00ZA"),         QStringLiteral(", M00AC"),
-                QStringLiteral("order by M00AF"),  QStringLiteral(", M00ZA"),
+        return {QStringLiteral("select"),
+                QStringLiteral("M00AF as DATA"),
+                QStringLiteral(", M00ZA as LOJA"),
+                QStringLiteral(", M00AC as PDV"),
+                QStringLiteral("from ZAN_M00"),
+                QStringLiteral("where"),
+                QStringLiteral("M00AF between :PDATAINI and :PDATAFIM"),
+                QStringLiteral("and"),
+                QStringLiteral("M00ZA  in(&PLOJA)"),
+                QStringLiteral("GROUP by M00AF"),
+                QStringLiteral(", M00ZA"),
+                QStringLiteral(", M00AC"),
+                QStringLiteral("order by M00AF"),
+                QStringLiteral(", M00ZA"),
                 QStringLiteral(", M00AC")};
     }
 }
 
-QStringList sotis(const QString& coluna, const QString& alias, const QString& espacoPdv)
-{
+QStringList sotis(const QString& coluna, const QString& alias, const QString& espacoPdv) {
     return {QStringLiteral("SELECT OUT_NUM_PDV%1AS PDV,").arg(espacoPdv),
             QStringLiteral("SUM(CAST(%1 AS FLOAT)) AS %2").arg(coluna, alias),
             QStringLiteral("FROM SP_ANALISE_DIFERENCA(:PDATA)"), QStringLiteral("WHERE 0 <> :PLOJA"),
             QStringLiteral("GROUP BY OUT_NUM_PDV")};
 }
 
-QStringList qrTotalItens(int motor)
-{
+QStringList qrTotalItens(int motor) {
     switch (motor) {
     case MySql:
         return {QStringLiteral("SELECT cast(itens.Pdv as unsigned) as PDV,"),
@@ -330,10 +330,12 @@ QStringList qrTotalItens(int motor)
                 QStringLiteral("cupom.tipooperacao = 1"),
                 QStringLiteral("group by itens.Pdv")};
     case Firebird:
-        return sotis(QStringLiteral("OUT_VAL_ITEM"), QStringLiteral("VAL_VENDA"), QStringLiteral("                      "));
+        return sotis(QStringLiteral("OUT_VAL_ITEM"), QStringLiteral("VAL_VENDA"),
+                     QStringLiteral("                      "));
     default: {
         Texto t(motor);
-        t << QStringLiteral("SELECT") << QStringLiteral("CODLOJA,") << QStringLiteral("DATAPROC,") << QStringLiteral("PDV,")
+        t << QStringLiteral("SELECT") << QStringLiteral("CODLOJA,") << QStringLiteral("DATAPROC,")
+          << QStringLiteral("PDV,")
           << QStringLiteral("(SUM(COALESCE(VALORVENDA,0)) - SUM(COALESCE(VALDESCONTO,0)) + "
                             "SUM(COALESCE(VALACRESCIMO,0))) as VAL_VENDA")
           << QStringLiteral("FROM(") << subSelectItens(motor, false) << QStringLiteral(")");
@@ -344,23 +346,23 @@ QStringList qrTotalItens(int motor)
     }
 }
 
-QStringList qrTotalFinanceiro(int motor)
-{
+QStringList qrTotalFinanceiro(int motor) {
     switch (motor) {
     case MySql:
-        return {QStringLiteral("SELECT cast(fpagtoCupom.pdv as unsigned) as PDV,"),
-                QStringLiteral("sum(coalesce(fpagtoCupom.Valor,0) - (coalesce(fpagtoCupom.troco,0))/100) as VAL_FINANC"),
-                QStringLiteral("FROM fpagtoCupom"),
-                QStringLiteral("INNER JOIN cupom ON (fpagtoCupom.dataproc = cupom.dataproc and"),
-                QStringLiteral("fpagtoCupom.nroloja  = cupom.nroloja and"),
-                QStringLiteral("fpagtoCupom.pdv      = cupom.pdv and"),
-                QStringLiteral("fpagtoCupom.nrocupom = cupom.nrocupom)"),
-                QStringLiteral("WHERE fpagtoCupom.dataproc = :PDATA and"),
-                QStringLiteral("fpagtoCupom.nroloja  = :PLOJA and"),
-                QStringLiteral("cupom.FlagFimCupom   = 1 and"),
-                QStringLiteral("cupom.nroloja        <> 100 and"),
-                QStringLiteral("cupom.tipooperacao   = 1"),
-                QStringLiteral("group by fpagtoCupom.pdv")};
+        return {
+            QStringLiteral("SELECT cast(fpagtoCupom.pdv as unsigned) as PDV,"),
+            QStringLiteral("sum(coalesce(fpagtoCupom.Valor,0) - (coalesce(fpagtoCupom.troco,0))/100) as VAL_FINANC"),
+            QStringLiteral("FROM fpagtoCupom"),
+            QStringLiteral("INNER JOIN cupom ON (fpagtoCupom.dataproc = cupom.dataproc and"),
+            QStringLiteral("fpagtoCupom.nroloja  = cupom.nroloja and"),
+            QStringLiteral("fpagtoCupom.pdv      = cupom.pdv and"),
+            QStringLiteral("fpagtoCupom.nrocupom = cupom.nrocupom)"),
+            QStringLiteral("WHERE fpagtoCupom.dataproc = :PDATA and"),
+            QStringLiteral("fpagtoCupom.nroloja  = :PLOJA and"),
+            QStringLiteral("cupom.FlagFimCupom   = 1 and"),
+            QStringLiteral("cupom.nroloja        <> 100 and"),
+            QStringLiteral("cupom.tipooperacao   = 1"),
+            QStringLiteral("group by fpagtoCupom.pdv")};
     case Firebird:
         return sotis(QStringLiteral("OUT_VAL_FINANCEIRO"), QStringLiteral("VAL_FINANC"),
                      QStringLiteral("                            "));
@@ -376,8 +378,7 @@ QStringList qrTotalFinanceiro(int motor)
     }
 }
 
-QStringList qrTotalMapa(int motor)
-{
+QStringList qrTotalMapa(int motor) {
     switch (motor) {
     case MySql:
         return {QStringLiteral("SELECT cast(ecf.Pdv as unsigned) as PDV,"),
@@ -390,21 +391,24 @@ QStringList qrTotalMapa(int motor)
     case Firebird:
         return sotis(QStringLiteral("OUT_VAL_MR"), QStringLiteral("VAL_MAPA"), QStringLiteral("                    "));
     default: {
-        const QString mapa = QStringLiteral(
-            "CAST(CAST(COALESCE(M05AN,0) AS FLOAT) - CAST(COALESCE(M05AM,0) AS FLOAT) AS FLOAT) - "
-            "CAST(COALESCE(M05AO,0) AS FLOAT) - CAST(COALESCE(M05AP,0) AS FLOAT)");
+        const QString mapa =
+            QStringLiteral("CAST(CAST(COALESCE(M05AN,0) AS FLOAT) - CAST(COALESCE(M05AM,0) AS FLOAT) AS FLOAT) - "
+                           "CAST(COALESCE(M05AO,0) AS FLOAT) - CAST(COALESCE(M05AP,0) AS FLOAT)");
         Texto t(motor);
-        t << QStringLiteral("SELECT *") << QStringLiteral("FROM (SELECT M00ZA as LOJA,") << QStringLiteral("M00AF as DTA,")
-          << QStringLiteral("M00AC as PDV,") << mapa + QStringLiteral(" as VAL_MAPA") << QStringLiteral("from ZAN_M05")
-          << QStringLiteral("WHERE M00AF =:pDATA and") << QStringLiteral("M00ZA =:pLOJA") << QStringLiteral("union")
-          << QStringLiteral("SELECT M00ZA as LOJA,") << QStringLiteral("M00AF as DTA,") << QStringLiteral("M00AC as PDV,")
+        t << QStringLiteral("SELECT *") << QStringLiteral("FROM (SELECT M00ZA as LOJA,")
+          << QStringLiteral("M00AF as DTA,") << QStringLiteral("M00AC as PDV,") << mapa + QStringLiteral(" as VAL_MAPA")
+          << QStringLiteral("from ZAN_M05") << QStringLiteral("WHERE M00AF =:pDATA and")
+          << QStringLiteral("M00ZA =:pLOJA") << QStringLiteral("union") << QStringLiteral("SELECT M00ZA as LOJA,")
+          << QStringLiteral("M00AF as DTA,") << QStringLiteral("M00AC as PDV,")
           << mapa + QStringLiteral("  as VAL_MAPA") << QStringLiteral("from ZAN_M051")
           << QStringLiteral("where M00AF =:pDATA and") << QStringLiteral("M00ZA =:pLOJA") << QStringLiteral("union")
-          << QStringLiteral("SELECT M00ZA AS LOJA,") << QStringLiteral("M00AF AS DTA,") << QStringLiteral("M00AC AS PDV,")
+          << QStringLiteral("SELECT M00ZA AS LOJA,") << QStringLiteral("M00AF AS DTA,")
+          << QStringLiteral("M00AC AS PDV,")
           << QStringLiteral("CAST(SUM(COALESCE(M45AK,0) + COALESCE(M45AM,0) + COALESCE(M45AP,0)) as FLOAT) - "
                             "CAST(SUM(COALESCE(M45AP,0)) AS FLOAT) - CAST(SUM(COALESCE(M45AM,0)) AS FLOAT) as VAL_MAPA")
-          << QStringLiteral("FROM ZAN_M45") << QStringLiteral("WHERE M00AF = :pDATA AND") << QStringLiteral("M00ZA = :pLOJA")
-          << QStringLiteral("GROUP BY M00ZA,") << QStringLiteral("M00AF,") << QStringLiteral("M00AC)");
+          << QStringLiteral("FROM ZAN_M45") << QStringLiteral("WHERE M00AF = :pDATA AND")
+          << QStringLiteral("M00ZA = :pLOJA") << QStringLiteral("GROUP BY M00ZA,") << QStringLiteral("M00AF,")
+          << QStringLiteral("M00AC)");
         t.aliasDerivada(QStringLiteral("AS MAPA"));
         t << QStringLiteral("WHERE VAL_MAPA > 0");
         return t.linhas();
@@ -412,18 +416,18 @@ QStringList qrTotalMapa(int motor)
     }
 }
 
-const QString kSotisAtivo = QStringLiteral("(TB_PDV_MOVOUTRA.MOV_FLAG_C IS NULL OR TB_PDV_MOVOUTRA.MOV_FLAG_C = '') AND");
+const QString kSotisAtivo =
+    QStringLiteral("(TB_PDV_MOVOUTRA.MOV_FLAG_C IS NULL OR TB_PDV_MOVOUTRA.MOV_FLAG_C = '') AND");
 const QString kSotisVenda = QStringLiteral("COALESCE(TB_PDV_MOVOUTRA.MOV_TPO_PRODUTO,'') <> 'F' AND");
-const QString kSotisValorItem = QStringLiteral(
-    "(COALESCE(TB_PDV_MOVOUTRA.MOV_VLR_TOTAL,0) + COALESCE(TB_PDV_MOVOUTRA.MOV_ACRESCIMO_CUPOM, 0)) - "
-    "COALESCE(TB_PDV_MOVOUTRA.MOV_DESCONTO_CUPOM, 0)");
-const QString kSotisTotalTrib = QStringLiteral(
-    "ROUND(SUM(TB_PDV_MOVOUTRA.MOV_VLR_TOTAL) + SUM(COALESCE(TB_PDV_MOVOUTRA.MOV_ACRESCIMO_CUPOM, 0)) - "
-    "SUM(COALESCE(TB_PDV_MOVOUTRA.MOV_DESCONTO_CUPOM, 0)),2)");
+const QString kSotisValorItem =
+    QStringLiteral("(COALESCE(TB_PDV_MOVOUTRA.MOV_VLR_TOTAL,0) + COALESCE(TB_PDV_MOVOUTRA.MOV_ACRESCIMO_CUPOM, 0)) - "
+                   "COALESCE(TB_PDV_MOVOUTRA.MOV_DESCONTO_CUPOM, 0)");
+const QString kSotisTotalTrib =
+    QStringLiteral("ROUND(SUM(TB_PDV_MOVOUTRA.MOV_VLR_TOTAL) + SUM(COALESCE(TB_PDV_MOVOUTRA.MOV_ACRESCIMO_CUPOM, 0)) - "
+                   "SUM(COALESCE(TB_PDV_MOVOUTRA.MOV_DESCONTO_CUPOM, 0)),2)");
 
 // The coupon filter of the MySQL item statements of one PDV; `pdv` is that statement's PDV line.
-QStringList itensMySqlFiltro(const QString& pdv)
-{
+QStringList itensMySqlFiltro(const QString& pdv) {
     return {QStringLiteral("FROM itens"),
             QStringLiteral("inner join cupom on (itens.DataProc = cupom.DataProc and"),
             QStringLiteral("itens.nroloja  = cupom.nroloja and"),
@@ -437,8 +441,7 @@ QStringList itensMySqlFiltro(const QString& pdv)
             QStringLiteral("cupom.nroloja      <> 100 and")};
 }
 
-QStringList qrTotItensCoo(int motor)
-{
+QStringList qrTotItensCoo(int motor) {
     switch (motor) {
     case MySql: {
         QStringList t{QStringLiteral("SELECT itens.nroloja as CODLOJA,"), QStringLiteral("itens.dataproc as DATAPROC,"),
@@ -472,43 +475,43 @@ QStringList qrTotItensCoo(int motor)
                 QStringLiteral("TB_PDV_MOVOUTRA.MOV_COO")};
     default: {
         Texto t(motor);
-        t << QStringLiteral("SELECT") << QStringLiteral("CODLOJA,") << QStringLiteral("DATAPROC,") << QStringLiteral("PDV,")
-          << QStringLiteral("NROCUPOM,")
+        t << QStringLiteral("SELECT") << QStringLiteral("CODLOJA,") << QStringLiteral("DATAPROC,")
+          << QStringLiteral("PDV,") << QStringLiteral("NROCUPOM,")
           << QStringLiteral("(SUM(COALESCE(VALORVENDA,0)) - SUM(COALESCE(VALDESCONTO,0)) + "
                             "SUM(COALESCE(VALACRESCIMO,0))) as VAL_VENDA")
           << QStringLiteral("FROM(") << subSelectItens(motor, true) << QStringLiteral(")");
         t.aliasDerivada(QStringLiteral("AS TESTE"));
-        t << QStringLiteral("WHERE VALORVENDA > 0") << QStringLiteral("group by DATAPROC,") << QStringLiteral("CODLOJA,")
-          << QStringLiteral("PDV,") << QStringLiteral("NROCUPOM");
+        t << QStringLiteral("WHERE VALORVENDA > 0") << QStringLiteral("group by DATAPROC,")
+          << QStringLiteral("CODLOJA,") << QStringLiteral("PDV,") << QStringLiteral("NROCUPOM");
         return t.linhas();
     }
     }
 }
 
-QStringList qrTotFinancCoo(int motor)
-{
+QStringList qrTotFinancCoo(int motor) {
     switch (motor) {
     case MySql:
-        return {QStringLiteral("SELECT fpagtoCupom.dataproc as DTA,"),
-                QStringLiteral("fpagtoCupom.nroloja as LOJA,"),
-                QStringLiteral("cast(fpagtoCupom.pdv as unsigned) as PDV,"),
-                QStringLiteral("cast(fpagtoCupom.nrocupom as unsigned) as COO,"),
-                QStringLiteral("sum(coalesce(fpagtoCupom.Valor,0) - (coalesce(fpagtoCupom.Troco,0))/100) as VAL_FINANC"),
-                QStringLiteral("FROM fpagtoCupom"),
-                QStringLiteral("INNER JOIN cupom ON (fpagtoCupom.dataproc = cupom.dataproc and"),
-                QStringLiteral("fpagtoCupom.nroloja  = cupom.nroloja and"),
-                QStringLiteral("fpagtoCupom.pdv      = cupom.pdv and"),
-                QStringLiteral("fpagtoCupom.nrocupom = cupom.nrocupom)"),
-                QStringLiteral("WHERE fpagtoCupom.dataproc = :PDATA and"),
-                QStringLiteral("cast(fpagtoCupom.pdv as unsigned) = :PPDV and"),
-                QStringLiteral("fpagtoCupom.nroloja  = :PLOJA and"),
-                QStringLiteral("cupom.FlagFimCupom   = 1 and"),
-                QStringLiteral("cupom.nroloja        <> 100 and"),
-                QStringLiteral("cupom.tipooperacao   = 1"),
-                QStringLiteral("GROUP BY fpagtoCupom.dataproc,"),
-                QStringLiteral("fpagtoCupom.nroloja,"),
-                QStringLiteral("fpagtoCupom.pdv,"),
-                QStringLiteral("fpagtoCupom.nrocupom")};
+        return {
+            QStringLiteral("SELECT fpagtoCupom.dataproc as DTA,"),
+            QStringLiteral("fpagtoCupom.nroloja as LOJA,"),
+            QStringLiteral("cast(fpagtoCupom.pdv as unsigned) as PDV,"),
+            QStringLiteral("cast(fpagtoCupom.nrocupom as unsigned) as COO,"),
+            QStringLiteral("sum(coalesce(fpagtoCupom.Valor,0) - (coalesce(fpagtoCupom.Troco,0))/100) as VAL_FINANC"),
+            QStringLiteral("FROM fpagtoCupom"),
+            QStringLiteral("INNER JOIN cupom ON (fpagtoCupom.dataproc = cupom.dataproc and"),
+            QStringLiteral("fpagtoCupom.nroloja  = cupom.nroloja and"),
+            QStringLiteral("fpagtoCupom.pdv      = cupom.pdv and"),
+            QStringLiteral("fpagtoCupom.nrocupom = cupom.nrocupom)"),
+            QStringLiteral("WHERE fpagtoCupom.dataproc = :PDATA and"),
+            QStringLiteral("cast(fpagtoCupom.pdv as unsigned) = :PPDV and"),
+            QStringLiteral("fpagtoCupom.nroloja  = :PLOJA and"),
+            QStringLiteral("cupom.FlagFimCupom   = 1 and"),
+            QStringLiteral("cupom.nroloja        <> 100 and"),
+            QStringLiteral("cupom.tipooperacao   = 1"),
+            QStringLiteral("GROUP BY fpagtoCupom.dataproc,"),
+            QStringLiteral("fpagtoCupom.nroloja,"),
+            QStringLiteral("fpagtoCupom.pdv,"),
+            QStringLiteral("fpagtoCupom.nrocupom")};
     case Firebird:
         return {QStringLiteral("SELECT TB_PDV_MOVOUTRA.MOV_DT_MOVIMENTO AS DTA,"),
                 QStringLiteral("TB_PDV_MOVOUTRA.MOV_LOJA AS LOJA,"),
@@ -550,8 +553,7 @@ QStringList qrTotFinancCoo(int motor)
 }
 
 // One half of the SQL Server/Oracle taxation totals, over ZAN_M43 or ZAN_M03.
-void metadeTrib(Texto& t, bool m43, bool porTributacao)
-{
+void metadeTrib(Texto& t, bool m43, bool porTributacao) {
     const QString tab = m43 ? QStringLiteral("ZAN_M43") : QStringLiteral("ZAN_M03");
     const QString pre = m43 ? QStringLiteral("M43") : QStringLiteral("M03");
     t << QStringLiteral("SELECT");
@@ -575,8 +577,7 @@ void metadeTrib(Texto& t, bool m43, bool porTributacao)
         t << QStringLiteral("AND") << pre + QStringLiteral("AJ IS NULL");
 }
 
-QStringList qrTotTribFrente(int motor)
-{
+QStringList qrTotTribFrente(int motor) {
     switch (motor) {
     case MySql: {
         QStringList t{QStringLiteral("select itens.tributaca as DESCRICAO,"),
@@ -615,12 +616,12 @@ QStringList qrTotTribFrente(int motor)
     }
 }
 
-QStringList qrTotSemTrib(int motor)
-{
+QStringList qrTotSemTrib(int motor) {
     switch (motor) {
     case MySql: {
-        QStringList t{QStringLiteral("select round(sum(itens.valor + itens.JuroCartao + itens.JuroCheque),2) as VAL_TRIB"),
-                      QStringLiteral("from itens")};
+        QStringList t{
+            QStringLiteral("select round(sum(itens.valor + itens.JuroCartao + itens.JuroCheque),2) as VAL_TRIB"),
+            QStringLiteral("from itens")};
         t << itensMySqlFiltro(QStringLiteral("itens.Pdv          = :PPDV and")).mid(1);
         t << QStringLiteral("cupom.tipooperacao = 1 and") << QStringLiteral("itens.tributaca is null");
         return t;
@@ -637,7 +638,8 @@ QStringList qrTotSemTrib(int motor)
                 QStringLiteral("TB_PDV_MOVOUTRA.MOV_COD_TRIB IS NULL")};
     default: {
         Texto t(motor);
-        t << QStringLiteral("SELECT") << QStringLiteral("coalesce(SUM(VAL_TRIB),0) as VAL_TRIB") << QStringLiteral("FROM(");
+        t << QStringLiteral("SELECT") << QStringLiteral("coalesce(SUM(VAL_TRIB),0) as VAL_TRIB")
+          << QStringLiteral("FROM(");
         metadeTrib(t, true, false);
         t << QStringLiteral("UNION");
         metadeTrib(t, false, false);
@@ -648,8 +650,7 @@ QStringList qrTotSemTrib(int motor)
     }
 }
 
-QStringList qrCupomItemNegativo(int motor)
-{
+QStringList qrCupomItemNegativo(int motor) {
     switch (motor) {
     case MySql: {
         QStringList t{QStringLiteral("SELECT itens.NroCupom as CUPOM,"), QStringLiteral("itens.codigo   as EAN,"),
@@ -682,25 +683,21 @@ QStringList qrCupomItemNegativo(int motor)
     }
 }
 
-QString junta(const QStringList& linhas)
-{
+QString junta(const QStringList& linhas) {
     return linhas.join(QLatin1Char('\n'));
 }
 
 } // namespace
 
-QStringList CatalogoFrente::subSelectItens(int bdFrente, bool porPdv)
-{
+QStringList CatalogoFrente::subSelectItens(int bdFrente, bool porPdv) {
     return bdFrente == SqlServer || bdFrente == Oracle ? ::subSelectItens(bdFrente, porPdv) : QStringList();
 }
 
-QStringList CatalogoFrente::subSelectFinanceiro(int bdFrente, bool porPdv)
-{
+QStringList CatalogoFrente::subSelectFinanceiro(int bdFrente, bool porPdv) {
     return bdFrente == SqlServer || bdFrente == Oracle ? ::subSelectFinanceiro(bdFrente, porPdv) : QStringList();
 }
 
-QString CatalogoFrente::FN_MontaQuerysFrente(int bdFrente)
-{
+QString CatalogoFrente::FN_MontaQuerysFrente(int bdFrente) {
     engine = bdFrente;
     lojasPelaConexao2 = false;
     for (QString* texto : {&qrLojas, &qrPdvVendas, &qrTotalItens, &qrTotalFinanceiro, &qrTotalMapa, &qrTotItensCoo,
@@ -722,8 +719,7 @@ QString CatalogoFrente::FN_MontaQuerysFrente(int bdFrente)
     return {};
 }
 
-QString CatalogoFrente::aplicaMacroLoja(const QString& texto, const QList<int>& lojasFrente)
-{
+QString CatalogoFrente::aplicaMacroLoja(const QString& texto, const QList<int>& lojasFrente) {
     QStringList numeros;
     for (int loja : lojasFrente)
         numeros << QString::number(loja);

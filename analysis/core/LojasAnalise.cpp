@@ -7,8 +7,7 @@
 
 LojasAnalise::LojasAnalise(AnaliseSessao& sessao) : m_sessao(sessao) {}
 
-QString LojasAnalise::abre()
-{
+QString LojasAnalise::abre() {
     if (m_frente.isEmpty()) {
         const CatalogoFrente& catalogo = m_sessao.frente.catalogo;
         QSqlQuery q(catalogo.lojasPelaConexao2 ? m_sessao.frente.ConexaoFrente2() : m_sessao.frente.ConexaoFrente());
@@ -38,8 +37,7 @@ QString LojasAnalise::abre()
     return {};
 }
 
-QList<int> LojasAnalise::lojasOferecidas() const
-{
+QList<int> LojasAnalise::lojasOferecidas() const {
     QList<int> lojas;
     for (const LojaFrente& f : m_frente)
         for (const LojaGestao& g : m_gestao)
@@ -50,8 +48,7 @@ QList<int> LojasAnalise::lojasOferecidas() const
     return lojas;
 }
 
-int LojasAnalise::buscaLojaTavarix(int lojaFrente) const
-{
+int LojasAnalise::buscaLojaTavarix(int lojaFrente) const {
     for (const LojaFrente& f : m_frente)
         if (f.codLoja == lojaFrente) {
             for (const LojaGestao& g : m_gestao)
@@ -62,8 +59,7 @@ int LojasAnalise::buscaLojaTavarix(int lojaFrente) const
     return 0;
 }
 
-int LojasAnalise::buscaLojaFrente(int lojaGestao) const
-{
+int LojasAnalise::buscaLojaFrente(int lojaGestao) const {
     for (const LojaGestao& g : m_gestao)
         if (g.codLoja == lojaGestao) {
             for (const LojaFrente& f : m_frente)
@@ -75,8 +71,7 @@ int LojasAnalise::buscaLojaFrente(int lojaGestao) const
 }
 
 void LojasAnalise::carregaVariaveisLoja(const QList<int>& marcadas, QString& vLojas, QString& vLojasFrente,
-                                        QList<int>& lojasFrente) const
-{
+                                        QList<int>& lojasFrente) const {
     vLojas.clear();
     vLojasFrente.clear();
     lojasFrente.clear();

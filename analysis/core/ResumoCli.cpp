@@ -22,13 +22,11 @@ struct Argumentos {
     bool temLojas = false;
 };
 
-QString uso()
-{
+QString uso() {
     return QStringLiteral("Uso: Quentara --resumo --lojas 1,2 --de DD/MM/AAAA --ate DD/MM/AAAA [--csv ARQUIVO]");
 }
 
-bool leArgumentos(const QStringList& argumentos, Argumentos& a, QString* erro)
-{
+bool leArgumentos(const QStringList& argumentos, Argumentos& a, QString* erro) {
     // The first item is the program itself.
     for (int i = 1; i < argumentos.size(); ++i) {
         const QString op = argumentos.at(i);
@@ -54,8 +52,7 @@ bool leArgumentos(const QStringList& argumentos, Argumentos& a, QString* erro)
     return true;
 }
 
-bool leData(const QString& texto, const QString& opcao, QDate* data, QString* erro)
-{
+bool leData(const QString& texto, const QString& opcao, QDate* data, QString* erro) {
     if (texto.trimmed().isEmpty()) {
         *erro = QStringLiteral("Data não informada!");
         return false;
@@ -68,8 +65,7 @@ bool leData(const QString& texto, const QString& opcao, QDate* data, QString* er
     return true;
 }
 
-bool leLojas(const QString& texto, QList<int>* lojas, QString* erro)
-{
+bool leLojas(const QString& texto, QList<int>* lojas, QString* erro) {
     const QStringList partes = texto.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& parte : partes) {
         bool ok = false;
@@ -88,21 +84,24 @@ bool leLojas(const QString& texto, QList<int>* lojas, QString* erro)
     return true;
 }
 
-QString valor(const QLocale& brasil, double v)
-{
+QString valor(const QLocale& brasil, double v) {
     QString t = brasil.toString(v, 'f', 2);
     t.remove(brasil.groupSeparator());
     return t;
 }
 
-void imprimeTabela(const QList<LinhaResumo>& linhas, QTextStream& saida)
-{
+void imprimeTabela(const QList<LinhaResumo>& linhas, QTextStream& saida) {
     const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
-    const QStringList titulos{QStringLiteral("Data"),          QStringLiteral("Loja"),
-                              QStringLiteral("PDV"),           QStringLiteral("Mapa Tavarix"),
-                              QStringLiteral("Mapa Frente"),   QStringLiteral("Itens Tavarix"),
-                              QStringLiteral("Itens Frente"),  QStringLiteral("Financeiro Tavarix"),
-                              QStringLiteral("Financeiro Frente"), QString()};
+    const QStringList titulos{QStringLiteral("Data"),
+                              QStringLiteral("Loja"),
+                              QStringLiteral("PDV"),
+                              QStringLiteral("Mapa Tavarix"),
+                              QStringLiteral("Mapa Frente"),
+                              QStringLiteral("Itens Tavarix"),
+                              QStringLiteral("Itens Frente"),
+                              QStringLiteral("Financeiro Tavarix"),
+                              QStringLiteral("Financeiro Frente"),
+                              QString()};
     QList<QStringList> tabela{titulos};
     for (const LinhaResumo& l : linhas)
         tabela << QStringList{l.DATA.toString(QStringLiteral("dd/MM/yyyy")),
@@ -133,13 +132,11 @@ void imprimeTabela(const QList<LinhaResumo>& linhas, QTextStream& saida)
 
 } // namespace
 
-bool ehLinhaDeComandoResumo(const QStringList& argumentos)
-{
+bool ehLinhaDeComandoResumo(const QStringList& argumentos) {
     return argumentos.mid(1).contains(QStringLiteral("--resumo"));
 }
 
-int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros)
-{
+int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros) {
     auto falha = [&erros](const QString& texto, int codigo) {
         erros << texto << '\n';
         erros.flush();
@@ -154,7 +151,8 @@ int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStr
     if (!leData(a.de, QStringLiteral("--de"), &inicio, &erro) || !leData(a.ate, QStringLiteral("--ate"), &fim, &erro))
         return falha(erro, kArgumentos);
     if (inicio > fim)
-        return falha(QStringLiteral("A data inicial (%1) é posterior à data final (%2).").arg(a.de, a.ate), kArgumentos);
+        return falha(QStringLiteral("A data inicial (%1) é posterior à data final (%2).").arg(a.de, a.ate),
+                     kArgumentos);
     QList<int> pedidas;
     if (!leLojas(a.lojas, &pedidas, &erro))
         return falha(erro, kArgumentos);
@@ -202,7 +200,8 @@ int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStr
         return falha(QStringLiteral("Erro na pesquisa dos registros. Erro: ") + msg, kPesquisa);
 
     imprimeTabela(linhas, saida);
-    const auto comDiferenca = std::count_if(linhas.cbegin(), linhas.cend(), [](const LinhaResumo& l) { return l.DIFERENCA; });
+    const auto comDiferenca =
+        std::count_if(linhas.cbegin(), linhas.cend(), [](const LinhaResumo& l) { return l.DIFERENCA; });
     saida << QStringLiteral("Linhas com diferença: %1").arg(comDiferenca) << '\n';
     saida.flush();
 

@@ -13,19 +13,16 @@
 
 namespace {
 
-qint64 centavos(double valor)
-{
+qint64 centavos(double valor) {
     return std::llround(valor * 100.0);
 }
 
-double arredonda2(const QVariant& valor)
-{
+double arredonda2(const QVariant& valor) {
     return double(centavos(valor.toDouble())) / 100.0;
 }
 
 // Binds a value to every placeholder of the statement whose name matches without regard to case.
-void vincula(QSqlQuery& q, const QString& nome, const QVariant& valor)
-{
+void vincula(QSqlQuery& q, const QString& nome, const QVariant& valor) {
     static const QRegularExpression marcador(QStringLiteral(R"((?<![:\w]):([A-Za-z_]\w*))"));
     QStringList vistos;
     for (auto it = marcador.globalMatch(q.lastQuery()); it.hasNext();) {
@@ -39,8 +36,7 @@ void vincula(QSqlQuery& q, const QString& nome, const QVariant& valor)
 
 // Runs a point-of-sale total and keeps its amount per PDV.
 bool totalPorPdv(QSqlDatabase db, const QString& texto, const QString& coluna, const QDate& dia, int lojaFrente,
-                 QHash<int, QVariant>& saida, QString* erro)
-{
+                 QHash<int, QVariant>& saida, QString* erro) {
     saida.clear();
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -72,8 +68,7 @@ struct TotaisGestao {
 
 // The three ERP steps of one store and day; the summary's rows are kept per PDV.
 bool refrescaGestao(QSqlDatabase gestao, int engineErp, int lojaGestao, const QDate& dia,
-                    QHash<int, TotaisGestao>& totais, QString* erro)
-{
+                    QHash<int, TotaisGestao>& totais, QString* erro) {
     totais.clear();
     QSqlQuery apaga(gestao);
     if (!apaga.exec(QStringLiteral("DELETE FROM TMP_STP_REL_CONF_CAIXA"))) {
@@ -107,7 +102,8 @@ bool refrescaGestao(QSqlDatabase gestao, int engineErp, int lojaGestao, const QD
     while (resumo.next()) {
         const int pdv = resumo.value(QStringLiteral("PDV")).toInt();
         if (!totais.contains(pdv))
-            totais.insert(pdv, {resumo.value(QStringLiteral("OUT_TOTAL_MR")), resumo.value(QStringLiteral("OUT_TOTAL_ITENS")),
+            totais.insert(pdv, {resumo.value(QStringLiteral("OUT_TOTAL_MR")),
+                                resumo.value(QStringLiteral("OUT_TOTAL_ITENS")),
                                 resumo.value(QStringLiteral("OUT_TOTAL_FINANCEIRO"))});
     }
     return true;
@@ -115,8 +111,7 @@ bool refrescaGestao(QSqlDatabase gestao, int engineErp, int lojaGestao, const QD
 
 } // namespace
 
-bool calculaDiferenca(const LinhaResumo& l)
-{
+bool calculaDiferenca(const LinhaResumo& l) {
     const qint64 mapaG = centavos(l.MAPA_GESTAO), mapaF = centavos(l.MAPA_FRENTE), itensG = centavos(l.ITENS_GESTAO),
                  itensF = centavos(l.ITENS_FRENTE), finG = centavos(l.FINANC_GESTAO), finF = centavos(l.FINANC_FRENTE);
     const bool iguais = itensF == mapaF && itensF == finF && mapaG == mapaF && finG == finF && itensG == itensF &&
@@ -127,8 +122,7 @@ bool calculaDiferenca(const LinhaResumo& l)
 ResumoVendas::ResumoVendas(AnaliseSessao& sessao, LojasAnalise& lojas) : m_sessao(sessao), m_lojas(lojas) {}
 
 QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QList<int>& lojasFrente,
-                               QList<LinhaResumo>& linhas)
-{
+                               QList<LinhaResumo>& linhas) {
     linhas.clear();
     m_execucoesErp = 0;
     const CatalogoFrente& catalogo = m_sessao.frente.catalogo;
@@ -197,8 +191,7 @@ QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QLis
     return {};
 }
 
-QString resumoCsv(const QList<LinhaResumo>& linhas)
-{
+QString resumoCsv(const QList<LinhaResumo>& linhas) {
     const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
     auto valor = [&](double v) {
         QString t = brasil.toString(v, 'f', 2);

@@ -12,8 +12,7 @@ struct LinhaResumo {
     QDate DATA;
     int LOJA = 0; // ERP store code, 0 without counterpart
     int PDV = 0;
-    double MAPA_GESTAO = 0, MAPA_FRENTE = 0, ITENS_GESTAO = 0, ITENS_FRENTE = 0, FINANC_GESTAO = 0,
-           FINANC_FRENTE = 0;
+    double MAPA_GESTAO = 0, MAPA_FRENTE = 0, ITENS_GESTAO = 0, ITENS_FRENTE = 0, FINANC_GESTAO = 0, FINANC_FRENTE = 0;
     bool DIFERENCA = false;
 };
 

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 using Campos = QMap<int, QString>;
 Q_DECLARE_METATYPE(Campos)
 
@@ -24,8 +26,7 @@ namespace {
 
 const QDate D1(2026, 3, 2), D2(2026, 3, 3), D3(2026, 3, 4), DSotis(2026, 3, 9);
 
-bool exec(const QString& conexao, const QString& sql, const QVariantList& valores = {})
-{
+bool exec(const QString& conexao, const QString& sql, const QVariantList& valores = {}) {
     QSqlQuery q(QSqlDatabase::database(conexao));
     if (!q.prepare(sql)) {
         qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
@@ -51,32 +52,41 @@ private:
     TestSupport::ServerInfo m_maria;
     int m_pasta = 0;
 
-    Campos camposBase() const
-    {
-        return {{1, QStringLiteral("localhost")}, {3, QStringLiteral("0")},
-                {5, m_erpFile},                   {8, QStringLiteral("SYSDBA")},
-                {9, QStringLiteral("masterkey")}, {44, m_maria.host},
-                {45, m_posDb},                    {46, QStringLiteral("0")},
-                {47, m_maria.user},               {48, m_maria.password},
-                {60, m_maria.host},               {61, m_posDb},
-                {63, m_maria.user},               {64, m_maria.password},
+    Campos camposBase() const {
+        return {{1, QStringLiteral("localhost")},
+                {3, QStringLiteral("0")},
+                {5, m_erpFile},
+                {8, QStringLiteral("SYSDBA")},
+                {9, QStringLiteral("masterkey")},
+                {44, m_maria.host},
+                {45, m_posDb},
+                {46, QStringLiteral("0")},
+                {47, m_maria.user},
+                {48, m_maria.password},
+                {60, m_maria.host},
+                {61, m_posDb},
+                {63, m_maria.user},
+                {64, m_maria.password},
                 {77, QString::number(m_maria.port)}};
     }
 
-    Campos camposSotis() const
-    {
+    Campos camposSotis() const {
         Campos c = camposBase();
-        for (auto [n, v] : {std::pair{44, QStringLiteral("localhost")}, {45, m_sotisFile}, {46, QStringLiteral("1")},
-                            {47, QStringLiteral("SYSDBA")}, {48, QStringLiteral("masterkey")},
-                            {60, QStringLiteral("localhost")}, {61, m_sotisFile}, {63, QStringLiteral("SYSDBA")},
+        for (auto [n, v] : {std::pair{44, QStringLiteral("localhost")},
+                            {45, m_sotisFile},
+                            {46, QStringLiteral("1")},
+                            {47, QStringLiteral("SYSDBA")},
+                            {48, QStringLiteral("masterkey")},
+                            {60, QStringLiteral("localhost")},
+                            {61, m_sotisFile},
+                            {63, QStringLiteral("SYSDBA")},
                             {64, QStringLiteral("masterkey")}})
             c[n] = v;
         return c;
     }
 
     // A new working folder holding KORVA.XML with the fields given.
-    QString pastaComKorva(const Campos& campos, const QString& nome = KorvaConfig::kFileName)
-    {
+    QString pastaComKorva(const Campos& campos, const QString& nome = KorvaConfig::kFileName) {
         const QString pasta = m_dir.filePath(QStringLiteral("p%1").arg(++m_pasta));
         QDir().mkpath(pasta);
         QString erro;
@@ -85,8 +95,7 @@ private:
         return pasta;
     }
 
-    QString conecta(AnaliseSessao& sessao, const Campos& campos)
-    {
+    QString conecta(AnaliseSessao& sessao, const Campos& campos) {
         KorvaAnalise korva;
         const QString erro = PR_CarregaKorva(pastaComKorva(campos), korva);
         if (!erro.isEmpty())
@@ -99,67 +108,71 @@ private:
 
     // One finished sale coupon (unless said otherwise) with its item lines and one payment line.
     bool cupom(int loja, const QDate& dia, int pdv, int coo, const QList<double>& itens, double pago, int trocoCentavos,
-               int flagFim = 1, int tipo = 1, const QList<double>& estornados = {})
-    {
-        bool ok = exec(QStringLiteral("t_pos"),
-                       QStringLiteral("INSERT INTO cupom (DATA, NUMERO_LOJA, PDV, CUPOM, TIPO_OPERACAO, dataproc, nroloja, "
-                                      "NroCupom, FlagFimCupom, tipooperacao) VALUES (?, ?, ?, ?, 'VENDA', ?, ?, ?, ?, ?)"),
-                       {dia.startOfDay(), loja, pdv, coo, dia, loja, coo, flagFim, tipo});
+               int flagFim = 1, int tipo = 1, const QList<double>& estornados = {}) {
+        bool ok =
+            exec(QStringLiteral("t_pos"),
+                 QStringLiteral("INSERT INTO cupom (DATA, NUMERO_LOJA, PDV, CUPOM, TIPO_OPERACAO, dataproc, nroloja, "
+                                "NroCupom, FlagFimCupom, tipooperacao) VALUES (?, ?, ?, ?, 'VENDA', ?, ?, ?, ?, ?)"),
+                 {dia.startOfDay(), loja, pdv, coo, dia, loja, coo, flagFim, tipo});
         for (double v : itens)
-            ok = ok && exec(QStringLiteral("t_pos"),
-                            QStringLiteral("INSERT INTO itens (DataProc, nroloja, Pdv, NroCupom, codigo, valor, Estornado) "
-                                           "VALUES (?, ?, ?, ?, '789', ?, 0)"),
-                            {dia, loja, pdv, coo, v});
+            ok = ok &&
+                 exec(QStringLiteral("t_pos"),
+                      QStringLiteral("INSERT INTO itens (DataProc, nroloja, Pdv, NroCupom, codigo, valor, Estornado) "
+                                     "VALUES (?, ?, ?, ?, '789', ?, 0)"),
+                      {dia, loja, pdv, coo, v});
         for (double v : estornados)
-            ok = ok && exec(QStringLiteral("t_pos"),
-                            QStringLiteral("INSERT INTO itens (DataProc, nroloja, Pdv, NroCupom, codigo, valor, Estornado) "
-                                           "VALUES (?, ?, ?, ?, '789', ?, 1)"),
-                            {dia, loja, pdv, coo, v});
-        return ok && exec(QStringLiteral("t_pos"),
-                          QStringLiteral("INSERT INTO fpagtoCupom (dataproc, nroloja, pdv, nrocupom, finalizadora, Valor, "
-                                         "troco) VALUES (?, ?, ?, ?, 1, ?, ?)"),
-                          {dia, loja, pdv, coo, pago, trocoCentavos});
+            ok = ok &&
+                 exec(QStringLiteral("t_pos"),
+                      QStringLiteral("INSERT INTO itens (DataProc, nroloja, Pdv, NroCupom, codigo, valor, Estornado) "
+                                     "VALUES (?, ?, ?, ?, '789', ?, 1)"),
+                      {dia, loja, pdv, coo, v});
+        return ok &&
+               exec(QStringLiteral("t_pos"),
+                    QStringLiteral("INSERT INTO fpagtoCupom (dataproc, nroloja, pdv, nrocupom, finalizadora, Valor, "
+                                   "troco) VALUES (?, ?, ?, ?, 1, ?, ?)"),
+                    {dia, loja, pdv, coo, pago, trocoCentavos});
     }
 
-    bool ecf(int loja, const QDate& dia, int pdv, qint64 gtInicial, qint64 gtFinal)
-    {
-        return exec(QStringLiteral("t_pos"),
-                    QStringLiteral("INSERT INTO ecf (DataProc, nroloja, Pdv, GtInicial, GtFinal, CancelFinal, DescFinal) "
-                                   "VALUES (?, ?, ?, ?, ?, 0, 0)"),
-                    {dia, loja, pdv, gtInicial, gtFinal});
+    bool ecf(int loja, const QDate& dia, int pdv, qint64 gtInicial, qint64 gtFinal) {
+        return exec(
+            QStringLiteral("t_pos"),
+            QStringLiteral("INSERT INTO ecf (DataProc, nroloja, Pdv, GtInicial, GtFinal, CancelFinal, DescFinal) "
+                           "VALUES (?, ?, ?, ?, ?, 0, 0)"),
+            {dia, loja, pdv, gtInicial, gtFinal});
     }
 
     // What the integrator would have posted for a PDV's day: one item, one payment, the daily summary.
-    bool erpPdv(int loja, const QDate& dia, int pdv, double itens, double recebido, double troco, double mapa)
-    {
-        return exec(QStringLiteral("t_erp"),
-                    QStringLiteral("INSERT INTO TAB_PRODUTO_PDV (COD_LOJA, DTA_SAIDA, NUM_PDV, NUM_CUPOM_FISCAL, "
-                                   "NUM_SEQ_ITEM, COD_EAN, VAL_TOTAL_PRODUTO, QTD_TOTAL_PRODUTO) VALUES (?, ?, ?, 1, 1, "
-                                   "'789', ?, 1)"),
-                    {loja, dia, pdv, itens}) &&
+    bool erpPdv(int loja, const QDate& dia, int pdv, double itens, double recebido, double troco, double mapa) {
+        return exec(
+                   QStringLiteral("t_erp"),
+                   QStringLiteral("INSERT INTO TAB_PRODUTO_PDV (COD_LOJA, DTA_SAIDA, NUM_PDV, NUM_CUPOM_FISCAL, "
+                                  "NUM_SEQ_ITEM, COD_EAN, VAL_TOTAL_PRODUTO, QTD_TOTAL_PRODUTO) VALUES (?, ?, ?, 1, 1, "
+                                  "'789', ?, 1)"),
+                   {loja, dia, pdv, itens}) &&
                exec(QStringLiteral("t_erp"),
-                    QStringLiteral("INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_PDV, NUM_CUPOM_FISCAL, "
-                                   "NUM_SEQ_FIN, COD_FINALIZADORA, VAL_RECEBIDO, VAL_TROCO, COD_TIPO) VALUES (?, ?, ?, 1, "
-                                   "1, 1, ?, ?, 3)"),
+                    QStringLiteral(
+                        "INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_PDV, NUM_CUPOM_FISCAL, "
+                        "NUM_SEQ_FIN, COD_FINALIZADORA, VAL_RECEBIDO, VAL_TROCO, COD_TIPO) VALUES (?, ?, ?, 1, "
+                        "1, 1, ?, ?, 3)"),
                     {loja, dia, pdv, recebido, troco}) &&
                exec(QStringLiteral("t_erp"),
-                    QStringLiteral("INSERT INTO TAB_MR (COD_LOJA, DTA_LANCAMENTO, NUM_PDV, VAL_BC_ICMS_0) VALUES (?, ?, ?, ?)"),
+                    QStringLiteral(
+                        "INSERT INTO TAB_MR (COD_LOJA, DTA_LANCAMENTO, NUM_PDV, VAL_BC_ICMS_0) VALUES (?, ?, ?, ?)"),
                     {loja, dia, pdv, mapa});
     }
 
     // A Sotis register line: '01' item, '03' payment, '10' daily-summary total.
     bool sotis(int loja, const QDate& dia, int pdv, const QString& registro, double valor, bool cancelado = false,
-               double troco = 0)
-    {
+               double troco = 0) {
         return exec(QStringLiteral("t_sotis"),
-                    QStringLiteral("INSERT INTO TB_PDV_MOVOUTRA (MOV_DT_MOVIMENTO, MOV_LOJA, MOV_ECF, MOV_COO, "
-                                   "MOV_TPO_REGISTRO, MOV_VLR_TOTAL, MOV_VLR_TROCO, MOV_FLAG_C) VALUES (?, ?, ?, 1, ?, ?, ?, ?)"),
+                    QStringLiteral(
+                        "INSERT INTO TB_PDV_MOVOUTRA (MOV_DT_MOVIMENTO, MOV_LOJA, MOV_ECF, MOV_COO, "
+                        "MOV_TPO_REGISTRO, MOV_VLR_TOTAL, MOV_VLR_TROCO, MOV_FLAG_C) VALUES (?, ?, ?, 1, ?, ?, ?, ?)"),
                     {dia, loja, pdv, registro, valor, troco, cancelado ? QStringLiteral("C") : QString()});
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(m_dir.isValid());
         QString erro;
         m_posDb = TestSupport::freshPosDatabase(&erro);
@@ -173,23 +186,26 @@ private slots:
         QFile::setPermissions(m_sotisFile, QFile::ReadOwner | QFile::WriteOwner);
 
         QVERIFY2(TestSupport::openMariaDb(QStringLiteral("t_pos"), m_posDb, &erro).isOpen(), qPrintable(erro));
-        QVERIFY2(TestSupport::openFirebird(QStringLiteral("t_erp"), m_erpFile, false, &erro).isOpen(), qPrintable(erro));
+        QVERIFY2(TestSupport::openFirebird(QStringLiteral("t_erp"), m_erpFile, false, &erro).isOpen(),
+                 qPrintable(erro));
         QVERIFY2(TestSupport::openFirebird(QStringLiteral("t_sotis"), m_sotisFile, false, &erro).isOpen(),
                  qPrintable(erro));
 
         // Stores: 1 and 2 exist on both sides (the ERP's CNPJ padded with blanks), 5 only on the point of
         // sale, 100 is the central office and 30 its ERP twin.
         QVERIFY(exec(QStringLiteral("t_pos"), QStringLiteral("INSERT INTO controle.pf_loja VALUES "
-                                                              "(1, '12.345.678/0001-95', 'Loja Um Ltda', 'Loja Um'),"
-                                                              "(2, '98.765.432/0001-10', 'Loja Dois Ltda', 'Loja Dois'),"
-                                                              "(5, '55.555.555/0001-55', 'Sem ERP Ltda', 'Sem ERP'),"
-                                                              "(100, '11.111.111/0001-11', 'Escritório', 'Central')")));
+                                                             "(1, '12.345.678/0001-95', 'Loja Um Ltda', 'Loja Um'),"
+                                                             "(2, '98.765.432/0001-10', 'Loja Dois Ltda', 'Loja Dois'),"
+                                                             "(5, '55.555.555/0001-55', 'Sem ERP Ltda', 'Sem ERP'),"
+                                                             "(100, '11.111.111/0001-11', 'Escritório', 'Central')")));
         for (auto [codigo, cgc] : {std::pair{10, QStringLiteral("12345678000195  ")},
-                                   {20, QStringLiteral("98765432000110")}, {30, QStringLiteral("11111111000111")}})
-            QVERIFY(exec(QStringLiteral("t_erp"), QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC) VALUES (?, ?)"),
-                         {codigo, cgc}));
-        QVERIFY(exec(QStringLiteral("t_sotis"),
-                     QStringLiteral("INSERT INTO TB_UNIDADE VALUES (1, '12.345.678/0001-95', 'Loja Um Ltda', 'Loja Um')")));
+                                   {20, QStringLiteral("98765432000110")},
+                                   {30, QStringLiteral("11111111000111")}})
+            QVERIFY(exec(QStringLiteral("t_erp"),
+                         QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC) VALUES (?, ?)"), {codigo, cgc}));
+        QVERIFY(
+            exec(QStringLiteral("t_sotis"),
+                 QStringLiteral("INSERT INTO TB_UNIDADE VALUES (1, '12.345.678/0001-95', 'Loja Um Ltda', 'Loja Um')")));
 
         // Every store, day and PDV sold 15,50: items 10,00 + 5,50, paid 20,00 with 4,50 change.
         for (int loja : {1, 2})
@@ -223,8 +239,7 @@ private slots:
         QVERIFY(erpPdv(10, DSotis, 2, 5.00, 5.00, 0, 5.00));
     }
 
-    void carregaKorva_data()
-    {
+    void carregaKorva_data() {
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QByteArray>("conteudo"); // empty: a valid file
         QTest::addColumn<QString>("esperado");    // start of the message; empty on success
@@ -232,12 +247,12 @@ private slots:
         QTest::newRow("nome exato") << "KORVA.XML" << QByteArray() << QString();
         QTest::newRow("minúsculas") << "korva.xml" << QByteArray() << QString();
         QTest::newRow("misturado") << "Korva.Xml" << QByteArray() << QString();
-        QTest::newRow("ilegível") << "KORVA.XML" << QByteArray("isto não é xml")
-                                  << "Não foi possível abrir arquivo KORVA.XML.\rFavor, contacte o seu Administrador de "
-                                     "Sistemas\r(Versão compatível com KORVA 3.x) Erro :";
+        QTest::newRow("ilegível")
+            << "KORVA.XML" << QByteArray("isto não é xml")
+            << "Não foi possível abrir arquivo KORVA.XML.\rFavor, contacte o seu Administrador de "
+               "Sistemas\r(Versão compatível com KORVA 3.x) Erro :";
     }
-    void carregaKorva()
-    {
+    void carregaKorva() {
         QFETCH(QString, nome);
         QFETCH(QByteArray, conteudo);
         QFETCH(QString, esperado);
@@ -269,41 +284,40 @@ private slots:
         }
     }
 
-    void conexoes_data()
-    {
+    void conexoes_data() {
         QTest::addColumn<Campos>("mudancas");
         QTest::addColumn<bool>("sotis");
-        QTest::addColumn<QString>("inicio");  // empty: every connection opens
+        QTest::addColumn<QString>("inicio"); // empty: every connection opens
         QTest::addColumn<QString>("depois"); // what follows the first message, when both fail
         const QString frente = QStringLiteral("Erro Conexão Banco Frente : ");
         const QString gestao = QStringLiteral("Erro Conexão Banco Gestão : ");
         QTest::newRow("tudo certo") << Campos{} << false << QString() << QString();
         QTest::newRow("sotis") << Campos{} << true << QString() << QString();
-        QTest::newRow("ambos inacessíveis")
-            << Campos{{44, QStringLiteral("127.0.0.1")}, {77, QStringLiteral("1")},
-                      {5, QStringLiteral("/nao/existe/erp.fdb")}}
-            << false << frente << gestao;
+        QTest::newRow("ambos inacessíveis") << Campos{{44, QStringLiteral("127.0.0.1")},
+                                                      {77, QStringLiteral("1")},
+                                                      {5, QStringLiteral("/nao/existe/erp.fdb")}}
+                                            << false << frente << gestao;
         QTest::newRow("erp engine 2") << Campos{{3, QStringLiteral("2")}} << false
                                       << gestao + QStringLiteral("Nenhum driver de banco de dados definido para a "
                                                                  "conexão ConexaoGestao.")
                                       << QString();
-        QTest::newRow("erp oracle sem driver") << Campos{{3, QStringLiteral("3")}} << false
-                                               << gestao + QStringLiteral("O driver de acesso ao Oracle (QOCI) não está "
-                                                                          "instalado neste computador.")
-                                               << QString();
+        QTest::newRow("erp oracle sem driver")
+            << Campos{{3, QStringLiteral("3")}} << false
+            << gestao + QStringLiteral("O driver de acesso ao Oracle (QOCI) não está "
+                                       "instalado neste computador.")
+            << QString();
         QTest::newRow("frente engine 5") << Campos{{46, QStringLiteral("5")}} << false
                                          << frente + QStringLiteral("Nenhum driver de banco de dados definido para a "
                                                                     "conexão ConexaoFrente2.")
                                          << QString();
-        QTest::newRow("segunda conexão da frente") << Campos{{61, QStringLiteral("banco_que_nao_existe")}} << false
-                                                   << frente << QString();
-        QTest::newRow("segunda conexão sotis") << Campos{{61, QStringLiteral("/nao/existe/sotis.fdb")}} << true << frente
-                                               << QString();
+        QTest::newRow("segunda conexão da frente")
+            << Campos{{61, QStringLiteral("banco_que_nao_existe")}} << false << frente << QString();
+        QTest::newRow("segunda conexão sotis")
+            << Campos{{61, QStringLiteral("/nao/existe/sotis.fdb")}} << true << frente << QString();
         QTest::newRow("engine da frente não numérico") << Campos{{46, QStringLiteral("MySQL")}} << false
                                                        << " Erro : 'MySQL' não é um valor inteiro válido" << QString();
     }
-    void conexoes()
-    {
+    void conexoes() {
         QFETCH(Campos, mudancas);
         QFETCH(bool, sotis);
         QFETCH(QString, inicio);
@@ -333,16 +347,14 @@ private slots:
         QVERIFY2(msg.size() > segunda + depois.size(), qPrintable(msg));
     }
 
-    void listaDeLojas_data()
-    {
+    void listaDeLojas_data() {
         QTest::addColumn<bool>("sotis");
         QTest::addColumn<QList<int>>("frente");
         QTest::addColumn<QList<int>>("oferecidas");
         QTest::newRow("mysql") << false << QList<int>{1, 2, 5} << QList<int>{10, 20};
         QTest::newRow("sotis") << true << QList<int>{1} << QList<int>{10};
     }
-    void listaDeLojas()
-    {
+    void listaDeLojas() {
         QFETCH(bool, sotis);
         QFETCH(QList<int>, frente);
         QFETCH(QList<int>, oferecidas);
@@ -359,19 +371,21 @@ private slots:
         QCOMPARE(lojas.lojasOferecidas(), oferecidas);
     }
 
-    void mapeamento_data()
-    {
+    void mapeamento_data() {
         QTest::addColumn<QList<int>>("marcadas");
         QTest::addColumn<QString>("vLojas");
         QTest::addColumn<QString>("vLojasFrente");
         QTest::addColumn<QList<int>>("numerosFrente");
-        QTest::newRow("duas") << QList<int>{10, 20} << "10 , 20" << "1 , 2" << QList<int>{1, 2};
-        QTest::newRow("uma") << QList<int>{20} << "20" << "2" << QList<int>{2};
-        QTest::newRow("sem contraparte primeiro") << QList<int>{30, 20} << "30 , 20" << "2" << QList<int>{2};
-        QTest::newRow("só sem contraparte") << QList<int>{30} << "30" << "1" << QList<int>{1};
+        QTest::newRow("duas") << QList<int>{10, 20} << "10 , 20"
+                              << "1 , 2" << QList<int>{1, 2};
+        QTest::newRow("uma") << QList<int>{20} << "20"
+                             << "2" << QList<int>{2};
+        QTest::newRow("sem contraparte primeiro") << QList<int>{30, 20} << "30 , 20"
+                                                  << "2" << QList<int>{2};
+        QTest::newRow("só sem contraparte") << QList<int>{30} << "30"
+                                            << "1" << QList<int>{1};
     }
-    void mapeamento()
-    {
+    void mapeamento() {
         QFETCH(QList<int>, marcadas);
         QFETCH(QString, vLojas);
         QFETCH(QString, vLojasFrente);
@@ -396,8 +410,7 @@ private slots:
 
     // Two stores over three days on MySQL: one row per store, day and PDV, the ERP run once per store
     // and day, differences exactly where the fixture put them.
-    void resumoMySql()
-    {
+    void resumoMySql() {
         AnaliseSessao sessao(QStringLiteral("resumo"));
         QCOMPARE(conecta(sessao, camposBase()), QString());
         LojasAnalise lojas(sessao);
@@ -434,8 +447,7 @@ private slots:
     }
 
     // Sotis: floating-point sums are rounded before comparing; the cancelled line stays out.
-    void resumoSotis()
-    {
+    void resumoSotis() {
         AnaliseSessao sessao(QStringLiteral("sotis"));
         QCOMPARE(conecta(sessao, camposSotis()), QString());
         LojasAnalise lojas(sessao);
@@ -452,9 +464,59 @@ private slots:
         QVERIFY(linhas[1].DIFERENCA);
     }
 
+    // The per-coupon and taxation statements run on both point-of-sale engines with their parameters.
+    void consultasPorPdv_data() {
+        QTest::addColumn<bool>("sotis");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QVariantList>("valores"); // the column over the rows, in order
+        QTest::newRow("itens por cupom mysql") << false << "qrTotItensCoo"
+                                               << "VAL_VENDA" << QVariantList{15.50};
+        QTest::newRow("financeiro por cupom mysql")
+            << false << "qrTotFinancCoo"
+            << "VAL_FINANC" << QVariantList{15.50, 0.0}; // coupon 4 paid nothing
+        QTest::newRow("por tributação mysql") << false << "qrTotTribFrente"
+                                              << "VAL_TRIB" << QVariantList{15.50};
+        QTest::newRow("sem tributação mysql") << false << "qrTotSemTrib"
+                                              << "VAL_TRIB" << QVariantList{15.50};
+        QTest::newRow("negativos mysql") << false << "qrCupomItemNegativo"
+                                         << "VAL_VENDA" << QVariantList{};
+        QTest::newRow("itens por cupom sotis") << true << "qrTotItensCoo"
+                                               << "VAL_VENDA" << QVariantList{0.30};
+        QTest::newRow("financeiro por cupom sotis") << true << "qrTotFinancCoo"
+                                                    << "VAL_FINANC" << QVariantList{0.30};
+        QTest::newRow("sem tributação sotis") << true << "qrTotSemTrib"
+                                              << "VAL_TRIB" << QVariantList{0.30};
+        QTest::newRow("negativos sotis") << true << "qrCupomItemNegativo"
+                                         << "VAL_VENDA" << QVariantList{};
+    }
+    void consultasPorPdv() {
+        QFETCH(bool, sotis);
+        QFETCH(QString, query);
+        QFETCH(QString, coluna);
+        QFETCH(QVariantList, valores);
+        AnaliseSessao sessao(QStringLiteral("porpdv"));
+        QCOMPARE(conecta(sessao, sotis ? camposSotis() : camposBase()), QString());
+        const CatalogoFrente& c = sessao.frente.catalogo;
+        const QString texto = query == QLatin1String("qrTotItensCoo")     ? c.qrTotItensCoo
+                              : query == QLatin1String("qrTotFinancCoo")  ? c.qrTotFinancCoo
+                              : query == QLatin1String("qrTotTribFrente") ? c.qrTotTribFrente
+                              : query == QLatin1String("qrTotSemTrib")    ? c.qrTotSemTrib
+                                                                          : c.qrCupomItemNegativo;
+        QSqlQuery q(sessao.frente.ConexaoFrente());
+        QVERIFY2(q.prepare(texto), qPrintable(q.lastError().text()));
+        q.bindValue(QStringLiteral(":PDATA"), sotis ? DSotis : D1);
+        q.bindValue(QStringLiteral(":PLOJA"), 1);
+        q.bindValue(QStringLiteral(":PPDV"), 1);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QVariantList lidos;
+        while (q.next())
+            lidos << std::round(q.value(coluna).toDouble() * 100) / 100;
+        QCOMPARE(lidos, valores);
+    }
+
     // A search that the database refuses reports its error; a broken catalogue is not a crash.
-    void pesquisaComFalha()
-    {
+    void pesquisaComFalha() {
         AnaliseSessao sessao(QStringLiteral("falha"));
         QCOMPARE(conecta(sessao, camposBase()), QString());
         LojasAnalise lojas(sessao);
@@ -469,8 +531,7 @@ private slots:
         QVERIFY(linhas.isEmpty());
     }
 
-    void calculaDiferenca_data()
-    {
+    void calculaDiferenca_data() {
         QTest::addColumn<QList<double>>("valores"); // mapa G, mapa F, itens G, itens F, financ G, financ F
         QTest::addColumn<bool>("diferenca");
         QTest::newRow("iguais") << QList<double>{15.5, 15.5, 15.5, 15.5, 15.5, 15.5} << false;
@@ -483,8 +544,7 @@ private slots:
         QTest::newRow("iguais por tipo, itens x financeiro") << QList<double>{15.5, 15.5, 15.5, 15.5, 16, 16} << true;
         QTest::newRow("mapa dos dois lados") << QList<double>{15, 15, 15.5, 15.5, 15.5, 15.5} << true;
     }
-    void calculaDiferenca()
-    {
+    void calculaDiferenca() {
         QFETCH(QList<double>, valores);
         QFETCH(bool, diferenca);
         LinhaResumo l;
@@ -497,8 +557,7 @@ private slots:
         QCOMPARE(::calculaDiferenca(l), diferenca);
     }
 
-    void csv()
-    {
+    void csv() {
         LinhaResumo l;
         l.DATA = D1;
         l.LOJA = 10;

@@ -8,21 +8,18 @@
 
 namespace {
 
-QStringList linhas(const QString& texto)
-{
+QStringList linhas(const QString& texto) {
     QStringList saida;
     for (const QString& l : texto.split(QLatin1Char('\n')))
         saida << l.trimmed();
     return saida;
 }
 
-QStringList raw(const char* bloco)
-{
+QStringList raw(const char* bloco) {
     return linhas(QString::fromUtf8(bloco).trimmed());
 }
 
-QString texto(const CatalogoFrente& c, const QString& nome)
-{
+QString texto(const CatalogoFrente& c, const QString& nome) {
     if (nome == QLatin1String("qrLojas"))
         return c.qrLojas;
     if (nome == QLatin1String("qrPdvVendas"))
@@ -33,6 +30,16 @@ QString texto(const CatalogoFrente& c, const QString& nome)
         return c.qrTotalFinanceiro;
     if (nome == QLatin1String("qrTotalMapa"))
         return c.qrTotalMapa;
+    if (nome == QLatin1String("qrTotItensCoo"))
+        return c.qrTotItensCoo;
+    if (nome == QLatin1String("qrTotFinancCoo"))
+        return c.qrTotFinancCoo;
+    if (nome == QLatin1String("qrTotTribFrente"))
+        return c.qrTotTribFrente;
+    if (nome == QLatin1String("qrTotSemTrib"))
+        return c.qrTotSemTrib;
+    if (nome == QLatin1String("qrCupomItemNegativo"))
+        return c.qrCupomItemNegativo;
     return {};
 }
 
@@ -45,8 +52,7 @@ class TestCatalogo : public QObject {
 
 private slots:
     // Whole statements whose text is given line by line.
-    void textoCompleto_data()
-    {
+    void textoCompleto_data() {
         QTest::addColumn<int>("engine");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("esperado");
@@ -210,9 +216,111 @@ WHERE VAL_MAPA > 0)";
         QStringList mapaOracle = raw(mapaZan);
         mapaOracle.removeAll(QStringLiteral("AS MAPA"));
         QTest::newRow("mapa oracle") << 3 << "qrTotalMapa" << mapaOracle;
+
+        QTest::newRow("itens por cupom mysql") << 0 << "qrTotItensCoo" << raw(R"(
+SELECT itens.nroloja as CODLOJA,
+itens.dataproc as DATAPROC,
+cast(itens.Pdv as unsigned) as PDV,
+cast(itens.nrocupom as unsigned) as NROCUPOM,
+sum(coalesce(itens.valor,0) + coalesce(itens.JuroCartao,0) + coalesce(itens.JuroCheque,0)) as VAL_VENDA
+FROM itens
+inner join cupom on (itens.DataProc = cupom.DataProc and
+itens.nroloja  = cupom.nroloja and
+itens.Pdv      = cupom.pdv and
+itens.NroCupom = cupom.NroCupom)
+where itens.Estornado    = 0 and
+itens.nroloja      = :PLOJA and
+itens.dataproc     = :PDATA and
+cast(itens.pdv as unsigned) = :PPDV and
+cupom.FlagFimCupom = 1 and
+cupom.nroloja      <> 100 and
+cupom.tipooperacao = 1
+GROUP BY itens.nroloja,
+itens.dataproc,
+itens.Pdv,
+itens.nrocupom)");
+        QTest::newRow("financeiro por cupom firebird") << 1 << "qrTotFinancCoo" << raw(R"(
+SELECT TB_PDV_MOVOUTRA.MOV_DT_MOVIMENTO AS DTA,
+TB_PDV_MOVOUTRA.MOV_LOJA AS LOJA,
+TB_PDV_MOVOUTRA.MOV_ECF AS PDV,
+TB_PDV_MOVOUTRA.MOV_COO AS COO,
+ROUND(COALESCE(SUM(COALESCE(TB_PDV_MOVOUTRA.MOV_VLR_TOTAL,0)) - SUM(COALESCE(TB_PDV_MOVOUTRA.MOV_VLR_TROCO,0)) - (SELECT COALESCE(SUM(COALESCE(TB_PDV_MOVOUTRA.MOV_VLR_TOTAL,0)) - SUM(COALESCE(TB_PDV_MOVOUTRA.MOV_VLR_TROCO,0)),0)
+FROM TB_PDV_MOVOUTRA
+WHERE TB_PDV_MOVOUTRA.MOV_TPO_REGISTRO IN ('60','70','90') AND
+(TB_PDV_MOVOUTRA.MOV_FLAG_C IS NULL OR TB_PDV_MOVOUTRA.MOV_FLAG_C = '') AND
+TB_PDV_MOVOUTRA.MOV_DT_MOVIMENTO = :DTA_VENDA AND
+TB_PDV_MOVOUTRA.MOV_ECF = :NUM_PDV AND
+TB_PDV_MOVOUTRA.MOV_COO = :NUM_CUPOM_FISCAL AND
+TB_PDV_MOVOUTRA.MOV_LOJA = :COD_LOJA),0),2) AS VAL_FINANC
+FROM TB_PDV_MOVOUTRA
+WHERE TB_PDV_MOVOUTRA.MOV_TPO_REGISTRO = '03' AND
+(TB_PDV_MOVOUTRA.MOV_FLAG_C IS NULL OR TB_PDV_MOVOUTRA.MOV_FLAG_C = '') AND
+TB_PDV_MOVOUTRA.MOV_DT_MOVIMENTO = :PDATA AND
+TB_PDV_MOVOUTRA.MOV_ECF = :PPDV AND
+TB_PDV_MOVOUTRA.MOV_LOJA = :PLOJA
+GROUP BY TB_PDV_MOVOUTRA.MOV_DT_MOVIMENTO,
+TB_PDV_MOVOUTRA.MOV_LOJA,
+TB_PDV_MOVOUTRA.MOV_ECF,
+TB_PDV_MOVOUTRA.MOV_COO)");
+        QTest::newRow("sem tributação mysql") << 0 << "qrTotSemTrib" << raw(R"(
+select round(sum(itens.valor + itens.JuroCartao + itens.JuroCheque),2) as VAL_TRIB
+from itens
+inner join cupom on (itens.DataProc = cupom.DataProc and
+itens.nroloja  = cupom.nroloja and
+itens.Pdv      = cupom.pdv and
+itens.NroCupom = cupom.NroCupom)
+where itens.Estornado    = 0 and
+itens.nroloja      = :PLOJA and
+itens.dataproc     = :PDATA and
+itens.Pdv          = :PPDV and
+cupom.FlagFimCupom = 1 and
+cupom.nroloja      <> 100 and
+cupom.tipooperacao = 1 and
+itens.tributaca is null)");
+        QTest::newRow("sem tributação oracle") << 3 << "qrTotSemTrib" << raw(R"(
+SELECT
+coalesce(SUM(VAL_TRIB),0) as VAL_TRIB
+FROM(
+SELECT
+sum((coalesce(cast(ZAN_M43.M43AP as float),0) + coalesce(cast(ZAN_M43.M43DJ as float),0)) - coalesce(cast(ZAN_M43.M43AQ as float),0)) as VAL_TRIB
+FROM
+ZAN_M43
+WHERE
+M00AF = :PDATA
+AND
+M00ZA = :PLOJA
+AND
+M00AC = :PPDV
+AND
+M43AJ IS NULL
+UNION
+SELECT
+sum((coalesce(cast(ZAN_M03.M03AP as float),0) + coalesce(cast(ZAN_M03.M03DJ as float),0)) - coalesce(cast(ZAN_M03.M03AQ as float),0)) as VAL_TRIB
+FROM
+ZAN_M03
+WHERE
+M00AF = :PDATA
+AND
+M00ZA = :PLOJA
+AND
+M00AC = :PPDV
+AND
+M03AJ IS NULL
+))");
+        QTest::newRow("itens negativos firebird") << 1 << "qrCupomItemNegativo" << raw(R"(
+SELECT TB_PDV_MOVOUTRA.MOV_COO AS CUPOM,
+TB_PDV_MOVOUTRA.PRO_ID AS EAN,
+(COALESCE(TB_PDV_MOVOUTRA.MOV_VLR_TOTAL,0) + COALESCE(TB_PDV_MOVOUTRA.MOV_ACRESCIMO_CUPOM, 0)) - COALESCE(TB_PDV_MOVOUTRA.MOV_DESCONTO_CUPOM, 0) AS VAL_VENDA
+FROM TB_PDV_MOVOUTRA
+WHERE TB_PDV_MOVOUTRA.MOV_TPO_REGISTRO IN('01','91') AND
+(TB_PDV_MOVOUTRA.MOV_FLAG_C IS NULL OR TB_PDV_MOVOUTRA.MOV_FLAG_C = '') AND
+COALESCE(TB_PDV_MOVOUTRA.MOV_TPO_PRODUTO,'') <> 'F' AND
+TB_PDV_MOVOUTRA.MOV_DT_MOVIMENTO = :PDATA AND
+TB_PDV_MOVOUTRA.MOV_ECF = :PPDV AND
+TB_PDV_MOVOUTRA.MOV_LOJA = :PLOJA AND
+(COALESCE(TB_PDV_MOVOUTRA.MOV_VLR_TOTAL,0) + COALESCE(TB_PDV_MOVOUTRA.MOV_ACRESCIMO_CUPOM, 0)) - COALESCE(TB_PDV_MOVOUTRA.MOV_DESCONTO_CUPOM, 0) < 0)");
     }
-    void textoCompleto()
-    {
+    void textoCompleto() {
         QFETCH(int, engine);
         QFETCH(QString, query);
         QFETCH(QStringList, esperado);
@@ -222,8 +330,7 @@ WHERE VAL_MAPA > 0)";
     }
 
     // Engines 2 and 3: the outer lines around the shared sub-selects.
-    void envoltorioZanthus_data()
-    {
+    void envoltorioZanthus_data() {
         QTest::addColumn<int>("engine");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("inicio");
@@ -240,17 +347,16 @@ SELECT)");
                                           << raw("M00ZA = :PLOJA\n)\nAS TESTE\ngroup by DATAPROC,\nCODLOJA,\nPDV");
         QTest::newRow("itens oracle") << 3 << "qrTotalItens" << itensInicio
                                       << raw("M00ZA = :PLOJA\n)\ngroup by DATAPROC,\nCODLOJA,\nPDV");
-        const QStringList finInicio =
-            raw("SELECT DATAPROC AS DTA,\nCOD_LOJA AS LOJA,\nNUM_PDV  AS PDV,\nSUM(VAL_RECEB_FIN) as VAL_FINANC\nFROM(\nSELECT\nDATAPROC,");
-        QTest::newRow("financeiro sql server")
-            << 2 << "qrTotalFinanceiro" << finInicio
-            << raw("WHERE\nCOD_LOJA = :pLOJA\nAND\ndATAPROC = :pDATA\n)\nas FINANC\ngroup by DATAPROC,\nCOD_LOJA,\nNUM_PDV");
+        const QStringList finInicio = raw("SELECT DATAPROC AS DTA,\nCOD_LOJA AS LOJA,\nNUM_PDV  AS "
+                                          "PDV,\nSUM(VAL_RECEB_FIN) as VAL_FINANC\nFROM(\nSELECT\nDATAPROC,");
+        QTest::newRow("financeiro sql server") << 2 << "qrTotalFinanceiro" << finInicio
+                                               << raw("WHERE\nCOD_LOJA = :pLOJA\nAND\ndATAPROC = :pDATA\n)\nas "
+                                                      "FINANC\ngroup by DATAPROC,\nCOD_LOJA,\nNUM_PDV");
         QTest::newRow("financeiro oracle")
             << 3 << "qrTotalFinanceiro" << finInicio
             << raw("WHERE\nCOD_LOJA = :pLOJA\nAND\ndATAPROC = :pDATA\n)\ngroup by DATAPROC,\nCOD_LOJA,\nNUM_PDV");
     }
-    void envoltorioZanthus()
-    {
+    void envoltorioZanthus() {
         QFETCH(int, engine);
         QFETCH(QString, query);
         QFETCH(QStringList, inicio);
@@ -263,8 +369,7 @@ SELECT)");
     }
 
     // The item-line sub-select: 17 columns per half, in order, with the Oracle forms of the conversions.
-    void subSelectItens_data()
-    {
+    void subSelectItens_data() {
         QTest::addColumn<int>("engine");
         QTest::addColumn<int>("linha"); // 0-based line of the first half's columns, after "SELECT"
         QTest::addColumn<QString>("esperado");
@@ -278,8 +383,7 @@ SELECT)");
         QTest::newRow("ora Codigo") << 3 << 13 << "TO_CHAR(ZAN_M43.M43AH) as Codigo,";
         QTest::newRow("ora ICMS") << 3 << 15 << "cast(TAB_TRIBUTACAO_PDV.aliquota as float) as ICMS,";
     }
-    void subSelectItens()
-    {
+    void subSelectItens() {
         QFETCH(int, engine);
         QFETCH(int, linha);
         QFETCH(QString, esperado);
@@ -288,8 +392,7 @@ SELECT)");
         QCOMPARE(t.value(linha), esperado);
     }
 
-    void subSelectItensMetades_data()
-    {
+    void subSelectItensMetades_data() {
         QTest::addColumn<int>("engine");
         QTest::addColumn<bool>("porPdv");
         QTest::newRow("sql server") << 2 << false;
@@ -297,8 +400,7 @@ SELECT)");
         QTest::newRow("oracle") << 3 << false;
         QTest::newRow("oracle por pdv") << 3 << true;
     }
-    void subSelectItensMetades()
-    {
+    void subSelectItensMetades() {
         QFETCH(int, engine);
         QFETCH(bool, porPdv);
         const QStringList t = CatalogoFrente::subSelectItens(engine, porPdv);
@@ -318,8 +420,7 @@ SELECT)");
     }
 
     // The payment sub-select: the Oracle lines the dialect does not derive mechanically.
-    void subSelectFinanceiro_data()
-    {
+    void subSelectFinanceiro_data() {
         QTest::addColumn<int>("engine");
         QTest::addColumn<QString>("linha");
         QTest::newRow("ss loja") << 2 << "dbo.Zan_M02.M00ZA AS COD_LOJA,";
@@ -337,8 +438,7 @@ SELECT)");
         QTest::newRow("ora cheque") << 3 << "TO_CHAR(ZAN_M02.M02BI) AS NUM_CPFCGC_CHEQ,";
         QTest::newRow("ora join") << 3 << "ZAN_M04.M00_TRN = ZAN_M00.M00_TRN)";
     }
-    void subSelectFinanceiro()
-    {
+    void subSelectFinanceiro() {
         QFETCH(int, engine);
         QFETCH(QString, linha);
         const QStringList t = CatalogoFrente::subSelectFinanceiro(engine, true);
@@ -354,14 +454,14 @@ SELECT)");
     }
 
     // Oracle is SQL Server line for line, without the derived-table aliases and without convert(.
-    void dialetoOracle_data()
-    {
+    void dialetoOracle_data() {
         QTest::addColumn<QString>("query");
-        for (const char* q : {"qrLojas", "qrPdvVendas", "qrTotalItens", "qrTotalFinanceiro", "qrTotalMapa"})
+        for (const char* q :
+             {"qrLojas", "qrPdvVendas", "qrTotalItens", "qrTotalFinanceiro", "qrTotalMapa", "qrTotItensCoo",
+              "qrTotFinancCoo", "qrTotTribFrente", "qrTotSemTrib", "qrCupomItemNegativo"})
             QTest::newRow(q) << QString::fromLatin1(q);
     }
-    void dialetoOracle()
-    {
+    void dialetoOracle() {
         QFETCH(QString, query);
         CatalogoFrente ss, ora;
         ss.FN_MontaQuerysFrente(2);
@@ -373,39 +473,38 @@ SELECT)");
             ssLinhas.removeAll(QString::fromLatin1(alias));
         }
         QCOMPARE(oraLinhas.size(), ssLinhas.size());
-        static const QRegularExpression convert(QStringLiteral(R"(convert\s*\()"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression convert(QStringLiteral(R"(convert\s*\()"),
+                                                QRegularExpression::CaseInsensitiveOption);
         QVERIFY(!texto(ora, query).contains(convert));
         QVERIFY(!texto(ora, query).contains(QStringLiteral("dbo."), Qt::CaseInsensitive));
         QVERIFY(!texto(ora, query).contains(QStringLiteral("coalesce(Zan_M"), Qt::CaseInsensitive));
         for (qsizetype i = 0; i < ssLinhas.size(); ++i)
             if (!ssLinhas[i].contains(convert) && !ssLinhas[i].contains(QStringLiteral("coalesce(Zan_M")) &&
-                !ssLinhas[i].contains(QStringLiteral("dbo.")) && !ssLinhas[i].startsWith(QStringLiteral("COD_TRANS_SITEF")) &&
+                !ssLinhas[i].contains(QStringLiteral("dbo.")) &&
+                !ssLinhas[i].startsWith(QStringLiteral("COD_TRANS_SITEF")) &&
                 !ssLinhas[i].startsWith(QStringLiteral("ZAN_M04.M04AW AS")) &&
                 ssLinhas[i] != QLatin1String("ZAN_M04.M04AW,"))
                 QCOMPARE(oraLinhas[i], ssLinhas[i]);
     }
 
-    void engineDesconhecido_data()
-    {
+    void engineDesconhecido_data() {
         QTest::addColumn<int>("engine");
         QTest::newRow("7") << 7;
         QTest::newRow("-1") << -1;
     }
-    void engineDesconhecido()
-    {
+    void engineDesconhecido() {
         QFETCH(int, engine);
         CatalogoFrente c;
         c.FN_MontaQuerysFrente(0);
         QCOMPARE(c.FN_MontaQuerysFrente(engine), QString());
-        for (const QString& t : {c.qrLojas, c.qrPdvVendas, c.qrTotalItens, c.qrTotalFinanceiro, c.qrTotalMapa,
-                                 c.qrTotItensCoo, c.qrTotFinancCoo, c.qrTotTribFrente, c.qrTotSemTrib,
-                                 c.qrCupomItemNegativo})
+        for (const QString& t :
+             {c.qrLojas, c.qrPdvVendas, c.qrTotalItens, c.qrTotalFinanceiro, c.qrTotalMapa, c.qrTotItensCoo,
+              c.qrTotFinancCoo, c.qrTotTribFrente, c.qrTotSemTrib, c.qrCupomItemNegativo})
             QVERIFY(t.isEmpty());
         QVERIFY(!c.lojasPelaConexao2);
     }
 
-    void lojasPelaSegundaConexao()
-    {
+    void lojasPelaSegundaConexao() {
         for (int engine = 0; engine <= 3; ++engine) {
             CatalogoFrente c;
             c.FN_MontaQuerysFrente(engine);
@@ -413,15 +512,13 @@ SELECT)");
         }
     }
 
-    void macroLoja_data()
-    {
+    void macroLoja_data() {
         QTest::addColumn<QList<int>>("lojas");
         QTest::addColumn<QString>("esperado");
         QTest::newRow("uma") << QList<int>{3} << "cupom.nroloja in (3)";
         QTest::newRow("duas") << QList<int>{3, 7} << "cupom.nroloja in (3 , 7)";
     }
-    void macroLoja()
-    {
+    void macroLoja() {
         QFETCH(QList<int>, lojas);
         QFETCH(QString, esperado);
         CatalogoFrente c;
@@ -432,8 +529,7 @@ SELECT)");
     }
 
     // The ERP summary statement resolves its conditional blocks by the ERP engine.
-    void resumoVendasErp_data()
-    {
+    void resumoVendasErp_data() {
         QTest::addColumn<int>("engine");
         QTest::addColumn<QStringList>("esperado");
         const QStringList cabeca = raw(R"(
@@ -446,8 +542,7 @@ SELECT OUT_LOJA AS LOJA
         QTest::newRow("firebird") << 0 << (cabeca + raw("FROM STP_RESUMO_VENDAS\n(:pLOJA, :pDATA)"));
         QTest::newRow("oracle") << 3 << (cabeca + raw("FROM TABLE(STP_RESUMO_VENDAS\n(:pLOJA, :pDATA)\n)"));
     }
-    void resumoVendasErp()
-    {
+    void resumoVendasErp() {
         QFETCH(int, engine);
         QFETCH(QStringList, esperado);
         QCOMPARE(linhas(TDMGestao::resolveBlocos(TDMGestao::qrStpResumoVendaLinhas(), engine)), esperado);

@@ -24,8 +24,7 @@ private:
     QString m_folder, m_erpFile, m_posDb;
     QDate m_ultimo, m_primeiro;
 
-    int run(const QString& program, const QStringList& args, QString* output, const QString& workDir = {})
-    {
+    int run(const QString& program, const QStringList& args, QString* output, const QString& workDir = {}) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         if (!workDir.isEmpty())
@@ -49,8 +48,7 @@ private:
 
     // The summary from the working folder given. The ERP file is embedded and taken by whoever opens it,
     // so the command line runs as its own process when the program is built, else in a fresh session here.
-    int resumo(const QStringList& args, QString* saida, const QString& pasta)
-    {
+    int resumo(const QStringList& args, QString* saida, const QString& pasta) {
 #ifdef QUENTARA_EXE
         return run(QStringLiteral("Quentara"), QStringList{QStringLiteral("--resumo")} + args, saida, pasta);
 #else
@@ -58,8 +56,8 @@ private:
         QDir::setCurrent(pasta);
         QString texto;
         QTextStream out(&texto), err(&texto);
-        const int codigo = executaResumoCli(QStringList{QStringLiteral("Quentara"), QStringLiteral("--resumo")} + args,
-                                            out, err);
+        const int codigo =
+            executaResumoCli(QStringList{QStringLiteral("Quentara"), QStringLiteral("--resumo")} + args, out, err);
         out.flush();
         err.flush();
         QDir::setCurrent(anterior);
@@ -68,23 +66,20 @@ private:
 #endif
     }
 
-    QStringList periodo() const
-    {
-        return {QStringLiteral("--lojas"), QStringLiteral("1,2"), QStringLiteral("--de"),
-                m_primeiro.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("--ate"),
-                m_ultimo.toString(QStringLiteral("dd/MM/yyyy"))};
+    QStringList periodo() const {
+        return {QStringLiteral("--lojas"), QStringLiteral("1,2"),
+                QStringLiteral("--de"),    m_primeiro.toString(QStringLiteral("dd/MM/yyyy")),
+                QStringLiteral("--ate"),   m_ultimo.toString(QStringLiteral("dd/MM/yyyy"))};
     }
 
-    static int linhasComDiferenca(const QString& saida)
-    {
+    static int linhasComDiferenca(const QString& saida) {
         static const QRegularExpression total(QStringLiteral("Linhas com diferença: (\\d+)"));
         const QRegularExpressionMatch m = total.match(saida);
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QString erro;
         m_posDb = TestSupport::freshPosDatabase(&erro);
         QVERIFY2(!m_posDb.isEmpty(), qPrintable(erro));
@@ -135,8 +130,7 @@ private slots:
     }
 
     // A clean posting of the week: every store, day and PDV agrees on all six totals.
-    void semiDiferencaAposPostagemLimpa()
-    {
+    void semiDiferencaAposPostagemLimpa() {
         QString saida;
         const QString csv = m_dir.filePath(QStringLiteral("resumo.csv"));
         QCOMPARE(resumo(periodo() + QStringList{QStringLiteral("--csv"), csv}, &saida, m_folder), 0);
@@ -150,17 +144,16 @@ private slots:
     }
 
     // One posted item taken away in the ERP: exactly that store, day and PDV differs.
-    void itemApagadoNoErp()
-    {
+    void itemApagadoNoErp() {
         const QDate dia = m_primeiro.addDays(3);
         {
             QString erro;
             QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("e2e_erp"), m_erpFile, false, &erro);
             QVERIFY2(db.isOpen(), qPrintable(erro));
             QSqlQuery q(db);
-            QVERIFY(q.prepare(QStringLiteral(
-                "DELETE FROM TAB_PRODUTO_PDV WHERE COD_LOJA = 2 AND DTA_SAIDA = ? AND NUM_PDV = 1 AND "
-                "FLG_CUPOM_CANCELADO = 'N' AND VAL_TOTAL_PRODUTO_FISC > 0 ROWS 1")));
+            QVERIFY(q.prepare(
+                QStringLiteral("DELETE FROM TAB_PRODUTO_PDV WHERE COD_LOJA = 2 AND DTA_SAIDA = ? AND NUM_PDV = 1 AND "
+                               "FLG_CUPOM_CANCELADO = 'N' AND VAL_TOTAL_PRODUTO_FISC > 0 ROWS 1")));
             q.addBindValue(dia);
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
             QCOMPARE(q.numRowsAffected(), 1);
@@ -179,34 +172,32 @@ private slots:
         QCOMPARE(campos.value(2), QStringLiteral("1"));
     }
 
-    void codigosDeSaida_data()
-    {
+    void codigosDeSaida_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("semKorva");
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("mensagem");
         const QString ate = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-        QTest::newRow("data inválida")
-            << QStringList{QStringLiteral("--lojas"), QStringLiteral("1"), QStringLiteral("--de"), QStringLiteral("31/02/2026"),
-                           QStringLiteral("--ate"), ate}
-            << false << 2 << "Data inválida em --de";
+        QTest::newRow("data inválida") << QStringList{QStringLiteral("--lojas"), QStringLiteral("1"),
+                                                      QStringLiteral("--de"),    QStringLiteral("31/02/2026"),
+                                                      QStringLiteral("--ate"),   ate}
+                                       << false << 2 << "Data inválida em --de";
         QTest::newRow("sem data") << QStringList{QStringLiteral("--lojas"), QStringLiteral("1")} << false << 2
                                   << "Data não informada!";
-        QTest::newRow("sem loja") << QStringList{QStringLiteral("--de"), ate, QStringLiteral("--ate"), ate} << false << 2
-                                  << "Nenhuma Loja Selecionada!";
-        QTest::newRow("loja desconhecida")
-            << QStringList{QStringLiteral("--lojas"), QStringLiteral("9"), QStringLiteral("--de"), ate,
-                           QStringLiteral("--ate"), ate}
-            << false << 2 << "Loja(s) não encontrada(s): 9";
-        QTest::newRow("opção desconhecida") << QStringList{QStringLiteral("--loja"), QStringLiteral("1")} << false << 2
-                                            << "Opção desconhecida: --loja";
-        QTest::newRow("sem KORVA.XML")
-            << QStringList{QStringLiteral("--lojas"), QStringLiteral("1"), QStringLiteral("--de"), ate,
-                           QStringLiteral("--ate"), ate}
-            << true << 3 << "KORVA.XML não encontrado";
+        QTest::newRow("sem loja") << QStringList{QStringLiteral("--de"), ate, QStringLiteral("--ate"), ate} << false
+                                  << 2 << "Nenhuma Loja Selecionada!";
+        QTest::newRow("loja desconhecida") << QStringList{QStringLiteral("--lojas"), QStringLiteral("9"),
+                                                          QStringLiteral("--de"),    ate,
+                                                          QStringLiteral("--ate"),   ate}
+                                           << false << 2 << "Loja(s) não encontrada(s): 9";
+        QTest::newRow("opção desconhecida")
+            << QStringList{QStringLiteral("--loja"), QStringLiteral("1")} << false << 2 << "Opção desconhecida: --loja";
+        QTest::newRow("sem KORVA.XML") << QStringList{QStringLiteral("--lojas"), QStringLiteral("1"),
+                                                      QStringLiteral("--de"),    ate,
+                                                      QStringLiteral("--ate"),   ate}
+                                       << true << 3 << "KORVA.XML não encontrado";
     }
-    void codigosDeSaida()
-    {
+    void codigosDeSaida() {
         QFETCH(QStringList, args);
         QFETCH(bool, semKorva);
         QFETCH(int, codigo);

@@ -1,0 +1,190 @@
+// The PDV detail on real databases (MariaDB point of sale, Firebird ERP) over a small hand-made day:
+// coupon by coupon totals, the one damaged coupon as the only difference, and the re-post schedule
+// (one row per coupon, none while one is pending, a new one once the integrator has concluded it).
+
+#include "TestDetalhePdvFixture.h"
+
+#include "DetalhePdv.h"
+#include "LojasAnalise.h"
+#include "db/FirebirdShutdown.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace DetalheFixture;
+
+class TestDetalhePdvBancos : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_erpFile;
+    std::unique_ptr<AnaliseSessao> m_sessao;
+    std::unique_ptr<LojasAnalise> m_lojas;
+
+    QSqlDatabase erp() const { return m_sessao->gestao.ConexaoGestao(); }
+
+    int agendamentos(const QString& condicao = QStringLiteral("1 = 1")) {
+        QSqlQuery q(erp());
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC WHERE ") + condicao) || !q.next())
+            qFatal("%s", qPrintable(q.lastError().text()));
+        return q.value(0).toInt();
+    }
+
+    void limpaAgendamentos() {
+        QSqlQuery q(erp());
+        QVERIFY2(q.exec(QStringLiteral("DELETE FROM TAB_FRENTE_REPROC")), qPrintable(q.lastError().text()));
+    }
+
+    QList<LinhaDetalhe> pesquisa(DetalhePdv& d, int loja = LOJA_ERP, int pdv = PDV, const QDate& dia = DIA) {
+        QList<LinhaDetalhe> linhas;
+        const QString erro = d.pesquisa(loja, pdv, dia, linhas);
+        if (!erro.isEmpty())
+            qWarning("%s", qPrintable(erro));
+        return linhas;
+    }
+
+private slots:
+    void initTestCase() {
+        QString erro;
+        const QString posDb = TestSupport::freshPosDatabase(&erro);
+        QVERIFY2(!posDb.isEmpty(), qPrintable(erro));
+        m_erpFile = TestSupport::freshErpDatabase(&erro);
+        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(erro));
+        QVERIFY2(preenche(posDb, m_erpFile, &erro), qPrintable(erro));
+        const QString pasta = m_dir.filePath(QStringLiteral("trabalho"));
+        QVERIFY2(escreveKorva(pasta, posDb, m_erpFile, &erro), qPrintable(erro));
+        m_sessao = std::make_unique<AnaliseSessao>(QStringLiteral("detalhe"));
+        QCOMPARE(conecta(*m_sessao, pasta), QString());
+        m_lojas = std::make_unique<LojasAnalise>(*m_sessao);
+        QCOMPARE(m_lojas->abre(), QString());
+    }
+
+    void cleanupTestCase() {
+        m_lojas.reset();
+        m_sessao.reset();
+        shutdownFirebirdClient();
+    }
+
+    // Every coupon of the point of sale, in order, with its four totals; coupon 5 lost an item in the
+    // ERP and is the only difference; the ERP-only coupon is not listed.
+    void totaisPorCupom() {
+        DetalhePdv d(*m_sessao, *m_lojas);
+        const QList<LinhaDetalhe> linhas = pesquisa(d);
+        QCOMPARE(linhas.size(), CUPONS);
+        for (int i = 0; i < CUPONS; ++i) {
+            const LinhaDetalhe& l = linhas.at(i);
+            const int n = i + 1;
+            QCOMPARE(l.CUPOM, n);
+            QCOMPARE(l.DATA, DIA);
+            QCOMPARE(l.LOJA, LOJA_ERP);
+            QCOMPARE(l.PDV, PDV);
+            QCOMPARE(l.ITENS_FRENTE, totalCupom(n));
+            QCOMPARE(l.FINANC_FRENTE, totalCupom(n));
+            QCOMPARE(l.FINANC_GESTAO, totalCupom(n));
+            QCOMPARE(l.ITENS_GESTAO, n == CUPOM_DANIFICADO ? 10.00 : totalCupom(n));
+            QCOMPARE(l.DIFERENCA, n == CUPOM_DANIFICADO);
+            QVERIFY(!l.REPROCESSA && !l.DELETA_FINANCEIRO);
+        }
+    }
+
+    // The other form of the ERP payment total reads receivables and cash movements, which this fixture
+    // does not have: every coupon then shows 0 there and differs.
+    void financeiroPeloFluxo() {
+        DetalhePdv d(*m_sessao, *m_lojas);
+        d.alteraQueryFinanceiro(false);
+        const QList<LinhaDetalhe> linhas = pesquisa(d);
+        QCOMPARE(linhas.size(), CUPONS);
+        for (const LinhaDetalhe& l : linhas) {
+            QCOMPARE(l.FINANC_GESTAO, 0.0);
+            QVERIFY(l.DIFERENCA);
+        }
+    }
+
+    void semCupons_data() {
+        QTest::addColumn<int>("loja");
+        QTest::addColumn<int>("pdv");
+        QTest::addColumn<QDate>("dia");
+        QTest::newRow("outro dia") << LOJA_ERP << PDV << DIA.addDays(1);
+        QTest::newRow("outro pdv") << LOJA_ERP << 2 << DIA;
+        QTest::newRow("outra loja") << 20 << PDV << DIA;
+        QTest::newRow("loja sem par na frente") << 77 << PDV << DIA;
+    }
+    void semCupons() {
+        QFETCH(int, loja);
+        QFETCH(int, pdv);
+        QFETCH(QDate, dia);
+        DetalhePdv d(*m_sessao, *m_lojas);
+        QList<LinhaDetalhe> linhas;
+        QCOMPARE(d.pesquisa(loja, pdv, dia, linhas), QString());
+        QCOMPARE(linhas.size(), 0);
+    }
+
+    // One row per coupon with the values of the grid; a pending schedule is not written twice; once the
+    // integrator has concluded it, a new one is.
+    void agendaUmaLinhaPorCupom() {
+        limpaAgendamentos();
+        DetalhePdv d(*m_sessao, *m_lojas);
+        QList<LinhaDetalhe> linhas = pesquisa(d);
+        QCOMPARE(linhas.size(), CUPONS);
+        LinhaDetalhe danificado = linhas.at(CUPOM_DANIFICADO - 1);
+        LinhaDetalhe outro = linhas.at(0);
+        danificado.DELETA_FINANCEIRO = true;
+        const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
+        QVERIFY(!d.existeAgendamentoCupom(DIA.startOfDay(), LOJA_ERP, PDV, CUPOM_DANIFICADO));
+        int gravados = -1;
+        QCOMPARE(d.agenda({danificado, outro}, &gravados), QString());
+        QCOMPARE(gravados, 2);
+
+        QSqlQuery q(erp());
+        QVERIFY(q.exec(QStringLiteral("SELECT NUM_CUPOM, DTA_CUPOM, NUM_PDV, COD_LOJA, TIPO_REPROC, DTA_INCLUSAO, "
+                                      "FLG_CONCLUIDO, COD_REPROC FROM TAB_FRENTE_REPROC ORDER BY NUM_CUPOM DESC")));
+        for (const auto& [cupom, tipo] : {std::pair{CUPOM_DANIFICADO, 1}, std::pair{1, 0}}) {
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), cupom);
+            QCOMPARE(q.value(1).toDate(), DIA);
+            QCOMPARE(q.value(2).toInt(), PDV);
+            QCOMPARE(q.value(3).toInt(), LOJA_ERP);
+            QCOMPARE(q.value(4).toInt(), tipo);
+            QVERIFY(q.value(5).toDateTime() >= antes);
+            QVERIFY(q.value(5).toDateTime() <= QDateTime::currentDateTime().addSecs(1));
+            QCOMPARE(q.value(6).toString(), QStringLiteral("N"));
+            QVERIFY(q.value(7).toInt() > 0);
+        }
+        QVERIFY(!q.next());
+        q.finish();
+        QVERIFY(d.existeAgendamentoCupom(DIA.startOfDay(), LOJA_ERP, PDV, CUPOM_DANIFICADO));
+        QVERIFY(!d.existeAgendamentoCupom(DIA.startOfDay(), LOJA_ERP, PDV, 2));
+
+        // Pending: nothing more is written, for either coupon.
+        QCOMPARE(d.agenda({danificado, outro}, &gravados), QString());
+        QCOMPARE(gravados, 0);
+        QCOMPARE(agendamentos(), 2);
+
+        // Concluded by the integrator: the coupon can be scheduled again.
+        QVERIFY(q.exec(QStringLiteral("UPDATE TAB_FRENTE_REPROC SET FLG_CONCLUIDO = 'S' WHERE NUM_CUPOM = 5")));
+        QVERIFY(!d.existeAgendamentoCupom(DIA.startOfDay(), LOJA_ERP, PDV, CUPOM_DANIFICADO));
+        QCOMPARE(d.agenda({danificado, outro}, &gravados), QString());
+        QCOMPARE(gravados, 1);
+        QCOMPARE(agendamentos(QStringLiteral("NUM_CUPOM = 5")), 2);
+        QCOMPARE(agendamentos(QStringLiteral("NUM_CUPOM = 5 AND FLG_CONCLUIDO = 'N'")), 1);
+    }
+
+    // A failing insert reports the database's text; what was written before it stays.
+    void falhaNoMeioDoLote() {
+        limpaAgendamentos();
+        DetalhePdv d(*m_sessao, *m_lojas);
+        QList<LinhaDetalhe> linhas = pesquisa(d);
+        LinhaDetalhe semPdv = linhas.at(2);
+        semPdv.DATA = QDate(); // DTA_CUPOM is not null in the ERP
+        int gravados = -1;
+        const QString erro = d.agenda({linhas.at(0), linhas.at(1), semPdv, linhas.at(3)}, &gravados);
+        QVERIFY(!erro.isEmpty());
+        QCOMPARE(gravados, 2);
+        QCOMPARE(agendamentos(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDetalhePdvBancos)
+#include "TestDetalhePdvBancos.moc"
