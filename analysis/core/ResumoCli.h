@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+// `argumentos` is the whole command line, the program itself first.
 bool ehLinhaDeComandoResumo(const QStringList& argumentos);
 // Runs the comparison without a window: KORVA.XML from the working folder, prints the table and the
 // number of rows with a difference. Exit code 0 when it ran (with or without differences), 2 on bad

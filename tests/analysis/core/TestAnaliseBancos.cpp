@@ -464,6 +464,33 @@ private slots:
         QVERIFY(linhas[1].DIFERENCA);
     }
 
+    // Sotis: the day's totals come from the procedure whatever the store, only store 0 gives nothing.
+    void sotisIgnoraLoja_data() {
+        QTest::addColumn<int>("loja");
+        QTest::addColumn<int>("linhas");
+        QTest::newRow("loja 1") << 1 << 2;
+        QTest::newRow("loja 7") << 7 << 2;
+        QTest::newRow("loja 0") << 0 << 0;
+    }
+    void sotisIgnoraLoja() {
+        QFETCH(int, loja);
+        QFETCH(int, linhas);
+        AnaliseSessao sessao(QStringLiteral("sotisloja"));
+        QCOMPARE(conecta(sessao, camposSotis()), QString());
+        const CatalogoFrente& c = sessao.frente.catalogo;
+        for (const QString& texto : {c.qrTotalItens, c.qrTotalFinanceiro, c.qrTotalMapa}) {
+            QSqlQuery q(sessao.frente.ConexaoFrente());
+            QVERIFY2(q.prepare(texto), qPrintable(q.lastError().text()));
+            q.bindValue(QStringLiteral(":PDATA"), DSotis);
+            q.bindValue(QStringLiteral(":PLOJA"), loja);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            int n = 0;
+            while (q.next())
+                ++n;
+            QCOMPARE(n, linhas);
+        }
+    }
+
     // The per-coupon and taxation statements run on both point-of-sale engines with their parameters.
     void consultasPorPdv_data() {
         QTest::addColumn<bool>("sotis");
