@@ -43,8 +43,7 @@ QStringList TotalTrib::qrTotTribLinhas() {
         QStringLiteral("ELSE 'Tributação Desconhecida' END AS DES_TRIBUTACAO,"),
         QStringLiteral("SUM(TAB_PRODUTO_PDV.VAL_TOTAL_PRODUTO_FISC) AS VAL_TOTAL_PRODUTO_FISC"),
         QStringLiteral("FROM TAB_PRODUTO_PDV"),
-        QStringLiteral(
-            "INNER JOIN TAB_TRIBUTACAO ON (TAB_PRODUTO_PDV.COD_TRIBUTACAO = TAB_TRIBUTACAO.COD_TRIBUTACAO)"),
+        QStringLiteral("INNER JOIN TAB_TRIBUTACAO ON (TAB_PRODUTO_PDV.COD_TRIBUTACAO = TAB_TRIBUTACAO.COD_TRIBUTACAO)"),
         QStringLiteral("WHERE TAB_PRODUTO_PDV.COD_LOJA            =:PLOJA AND"),
         QStringLiteral("TAB_PRODUTO_PDV.NUM_PDV             =:PPDV AND"),
         QStringLiteral("TAB_PRODUTO_PDV.DTA_SAIDA           =:PDATA AND"),

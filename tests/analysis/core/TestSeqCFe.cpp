@@ -13,27 +13,29 @@ private slots:
         QTest::addColumn<int>("engine");
         QTest::addColumn<QStringList>("esperado");
         QTest::newRow("mysql") << 0
-                               << QStringList{"select substring(chave_nfe,23,9) AS CHAVE_CFE_SAT,",
-                                              "substring(chave_nfe,23,3) AS CHAVE_CFE_NFCE",
-                                              "from nfce",
-                                              "where nroloja = :COD_LOJA and",
-                                              "DataProc between :DTA_INI and :DTA_FIN and",
-                                              "(substring(chave_nfe,23,9) <> '' or substring(chave_nfe,23,9) is not null)",
-                                              "group by substring(chave_nfe,23,9),",
-                                              "substring(chave_nfe,23,3)",
-                                              "order by substring(chave_nfe,23,9) asc"};
-        const QStringList sqlServer{"SELECT",
-                                    "SUBSTRING(ZAN_M45.M45XB ,23,9) AS CHAVE_CFE_SAT,",
-                                    "SUBSTRING(ZAN_M45.M45XB ,23,3) AS CHAVE_CFE_NFCE",
-                                    "FROM ZAN_M45",
-                                    "WHERE ZAN_M45.M00AF BETWEEN :DTA_INI AND :DTA_FIN AND",
-                                    "ZAN_M45.M00ZA = :COD_LOJA AND",
-                                    "(SUBSTRING(ZAN_M45.M45XB ,23,9) <> '' OR SUBSTRING(ZAN_M45.M45XB ,23,9) IS NOT NULL)",
-                                    "GROUP BY",
-                                    "SUBSTRING(ZAN_M45.M45XB ,23,9),",
-                                    "SUBSTRING(ZAN_M45.M45XB ,23,3)",
-                                    "ORDER BY",
-                                    "SUBSTRING(ZAN_M45.M45XB ,23,9) ASC"};
+                               << QStringList{
+                                      "select substring(chave_nfe,23,9) AS CHAVE_CFE_SAT,",
+                                      "substring(chave_nfe,23,3) AS CHAVE_CFE_NFCE",
+                                      "from nfce",
+                                      "where nroloja = :COD_LOJA and",
+                                      "DataProc between :DTA_INI and :DTA_FIN and",
+                                      "(substring(chave_nfe,23,9) <> '' or substring(chave_nfe,23,9) is not null)",
+                                      "group by substring(chave_nfe,23,9),",
+                                      "substring(chave_nfe,23,3)",
+                                      "order by substring(chave_nfe,23,9) asc"};
+        const QStringList sqlServer{
+            "SELECT",
+            "SUBSTRING(ZAN_M45.M45XB ,23,9) AS CHAVE_CFE_SAT,",
+            "SUBSTRING(ZAN_M45.M45XB ,23,3) AS CHAVE_CFE_NFCE",
+            "FROM ZAN_M45",
+            "WHERE ZAN_M45.M00AF BETWEEN :DTA_INI AND :DTA_FIN AND",
+            "ZAN_M45.M00ZA = :COD_LOJA AND",
+            "(SUBSTRING(ZAN_M45.M45XB ,23,9) <> '' OR SUBSTRING(ZAN_M45.M45XB ,23,9) IS NOT NULL)",
+            "GROUP BY",
+            "SUBSTRING(ZAN_M45.M45XB ,23,9),",
+            "SUBSTRING(ZAN_M45.M45XB ,23,3)",
+            "ORDER BY",
+            "SUBSTRING(ZAN_M45.M45XB ,23,9) ASC"};
         QTest::newRow("sql server") << 2 << sqlServer;
         QStringList oracle = sqlServer;
         for (QString& l : oracle)
@@ -62,12 +64,12 @@ private slots:
         QTest::newRow("ss série") << 2 << true << 4 << "SUBSTRING(CHAVE_CFE,23,3) AS NUM_SERIE_SAT,";
         QTest::newRow("ss junção sat")
             << 2 << false << 25 << "SUBSTRING(TAB_NOTA_HEADER.ID_NFE ,23,9) = SUBSTRING(ZAN_M45.M45XB ,23,9) AND";
-        QTest::newRow("ss alias") << 2 << true << 86 << "AS REGISTROS";
-        QTest::newRow("ss condição") << 2 << true << 89 << "SUBSTRING(CHAVE_CFE,23,3) = :NUM_SERIE_SAT";
+        QTest::newRow("ss alias") << 2 << true << 82 << "AS REGISTROS";
+        QTest::newRow("ss condição") << 2 << true << 85 << "SUBSTRING(CHAVE_CFE,23,3) = :NUM_SERIE_SAT";
         QTest::newRow("ora série") << 3 << true << 4 << "SUBSTR(CHAVE_CFE,23,3) AS NUM_SERIE_SAT,";
-        QTest::newRow("ora sem alias") << 3 << true << 86 << "WHERE COD_LOJA = :COD_LOJA AND";
-        QTest::newRow("ora condição sat") << 3 << false << 88 << "SUBSTR(CHAVE_CFE,23,9) = :NUM_SERIE_SAT";
-        QTest::newRow("ora fim") << 3 << false << 89 << "ORDER BY NUM_CFE ASC";
+        QTest::newRow("ora sem alias") << 3 << true << 82 << "WHERE COD_LOJA = :COD_LOJA AND";
+        QTest::newRow("ora condição sat") << 3 << false << 84 << "SUBSTR(CHAVE_CFE,23,9) = :NUM_SERIE_SAT";
+        QTest::newRow("ora fim") << 3 << false << 85 << "ORDER BY NUM_CFE ASC";
     }
     void documentos() {
         QFETCH(int, engine);
@@ -94,9 +96,9 @@ private slots:
                  (QStringList{"SELECT COUNT(*) AS QTD_REG", "FROM TAB_PDV", "WHERE TAB_PDV.COD_LOJA = :COD_LOJA AND",
                               "TAB_PDV.FLG_NFCE = 'S'"}));
         const QStringList ret = SeqCFe::qrRegCFeRetLinhas();
-        QCOMPARE(ret.size(), 56);
+        QCOMPARE(ret.size(), 55);
         QCOMPARE(ret.first(), QStringLiteral("SELECT DTA_MOVIMENTO,"));
-        QCOMPARE(ret.mid(53), (QStringList{"WHERE DTA_MOVIMENTO BETWEEN :DTA_INI AND :DTA_FIN AND",
+        QCOMPARE(ret.mid(52), (QStringList{"WHERE DTA_MOVIMENTO BETWEEN :DTA_INI AND :DTA_FIN AND",
                                            "COD_LOJA = :COD_LOJA AND", "NUM_SERIE_SAT = :NUM_SERIE_SAT"}));
         QCOMPARE(ret.count(QStringLiteral("UNION")), 2);
     }

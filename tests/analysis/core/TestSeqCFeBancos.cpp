@@ -76,7 +76,8 @@ private slots:
         QTest::addColumn<int>("cupomCancelado");
         QTest::newRow("venda conferida") << 5001 << "Venda"
                                          << "Venda" << true << false << 0;
-        QTest::newRow("ausente no erp") << 5002 << "Venda" << "" << false << true << 0;
+        QTest::newRow("ausente no erp") << 5002 << "Venda"
+                                        << "" << false << true << 0;
         QTest::newRow("chave diferente") << 5003 << "Venda"
                                          << "Venda" << false << true << 0;
         QTest::newRow("venda cancelada") << 5004 << "Cancelamento"
@@ -160,8 +161,9 @@ private slots:
                      1);
         QCOMPARE(seq.agenda(marcadas, &gravados), QString());
         QCOMPARE(gravados, 0);
-        QVERIFY(exec(QStringLiteral("f_erp"), QStringLiteral("UPDATE TAB_FRENTE_REPROC SET FLG_CONCLUIDO = 'S' "
-                                                             "WHERE NUM_CUPOM = ?"),
+        QVERIFY(exec(QStringLiteral("f_erp"),
+                     QStringLiteral("UPDATE TAB_FRENTE_REPROC SET FLG_CONCLUIDO = 'S' "
+                                    "WHERE NUM_CUPOM = ?"),
                      {marcadas.first().NUM_CUPOM_FISCAL}));
         QCOMPARE(seq.agenda(marcadas, &gravados), QString());
         QCOMPARE(gravados, 1);

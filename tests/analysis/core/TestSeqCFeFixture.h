@@ -121,8 +121,8 @@ inline QString carrega(const QString& posDb, const QString& erpFile) {
     // Store 2 issues NFC-e of series 001 and 002 (the same number in each).
     for (const QString& serie : {QStringLiteral("001"), QStringLiteral("002")})
         ok = ok && cupomPos(2, D1, 2, serie.toInt() * 10, 1, 0) &&
-             nfce(2, D1, 2, serie.toInt() * 10, chave(serie + QStringLiteral("000008801"), 0, QStringLiteral("98765432000110")),
-                  8801, 1);
+             nfce(2, D1, 2, serie.toInt() * 10,
+                  chave(serie + QStringLiteral("000008801"), 0, QStringLiteral("98765432000110")), 8801, 1);
     return ok ? QString() : QStringLiteral("dados de teste não gravados (ver avisos acima)");
 }
 

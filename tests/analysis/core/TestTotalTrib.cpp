@@ -169,8 +169,9 @@ itens.valor        < 0)");
         QCOMPARE(t.mid(0, inicio.size()), inicio);
         const QStringList sub = linhas(CatalogoFrente::subSelectItens(engine, true).join(QLatin1Char('\n')));
         QCOMPARE(t.mid(inicio.size(), sub.size()), sub);
-        QCOMPARE(t.mid(inicio.size() + sub.size()),
-                 alias ? QStringList{")", "AS TESTE", "WHERE VALORVENDA < 0"} : QStringList{")", "WHERE VALORVENDA < 0"});
+        const QStringList fim =
+            alias ? QStringList{")", "AS TESTE", "WHERE VALORVENDA < 0"} : QStringList{")", "WHERE VALORVENDA < 0"};
+        QCOMPARE(t.mid(inicio.size() + sub.size()), fim);
         QCOMPARE(sub.count(QStringLiteral("M00AC = :PPDV")), 2);
     }
 
