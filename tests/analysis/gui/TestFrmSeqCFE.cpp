@@ -371,6 +371,41 @@ private slots:
         }
     }
 
+    // The count behind "Pagina: x de y": nine rows under the title of the first page, ten on the others.
+    void paginas_data() {
+        QTest::addColumn<int>("linhas");
+        QTest::addColumn<int>("paginas");
+        QTest::addColumn<int>("naUltima");
+        QTest::newRow("nenhuma") << 0 << 1 << 0;
+        QTest::newRow("primeira cheia") << 9 << 1 << 9;
+        QTest::newRow("uma a mais") << 10 << 2 << 1;
+        QTest::newRow("segunda cheia") << 19 << 2 << 10;
+        QTest::newRow("terceira") << 20 << 3 << 1;
+    }
+    void paginas() {
+        QFETCH(int, linhas);
+        QFETCH(int, paginas);
+        QFETCH(int, naUltima);
+        QList<RegistroCFe> registros(linhas);
+        for (int i = 0; i < linhas; ++i)
+            registros[i].NUM_CUPOM_FISCAL = i;
+        const RelatorioCFe relatorio(registros);
+        QCOMPARE(relatorio.paginas(), paginas);
+        const QList<RegistroCFe> ultima = relatorio.linhasDaPagina(paginas - 1);
+        QCOMPARE(ultima.size(), naUltima);
+        if (naUltima > 0)
+            QCOMPARE(ultima.last().NUM_CUPOM_FISCAL, linhas - 1);
+    }
+
+    void pdfSemDestino() {
+        const RelatorioCFe relatorio({});
+        QString erro;
+        const QString arquivo = m_dir.filePath(QStringLiteral("pasta-que-nao-existe/sequencial.pdf"));
+        QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+        QVERIFY(!relatorio.exportaPdf(arquivo, &erro));
+        QCOMPARE(erro, QStringLiteral("Não foi possível gravar o arquivo %1.").arg(arquivo));
+    }
+
     void captura() {
         const QString screenshots = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
         if (screenshots.isEmpty())
