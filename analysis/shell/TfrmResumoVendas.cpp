@@ -3,6 +3,7 @@
 #include "shell/CabecalhoColorido.h"
 #include "shell/CampoData.h"
 #include "shell/ResumoVendasModel.h"
+#include "shell/TFrmDetalhePDV.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLegend>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QSaveFile>
@@ -179,12 +181,17 @@ void TfrmResumoVendas::DetalhedoPDV1Click() {
     const QModelIndex atual = dbgDados->currentIndex();
     if (!atual.isValid() || atual.row() >= m_model->rowCount())
         return;
-    if (!abreDetalhePdv) {
-        TMensagemSistema::Mensagem(tituloTela, QStringLiteral("Detalhe por PDV ainda não disponível nesta versão."),
-                                   TMensagemSistema::IconInformation);
+    const LinhaResumo linha = m_model->linha(atual.row());
+    if (abreDetalhePdv) {
+        abreDetalhePdv(this, linha);
         return;
     }
-    abreDetalhePdv(this, m_model->linha(atual.row()));
+    auto* detalhe = new TFrmDetalhePDV(m_sessao, m_lojas, this);
+    detalhe->edtLoja->setText(QString::number(linha.LOJA));
+    detalhe->edtPDV->setText(QString::number(linha.PDV));
+    detalhe->CPInicio->setData(linha.DATA);
+    detalhe->ckbDiferenca->setChecked(true);
+    detalhe->exec(); // searches by itself when shown; destroyed when closed
 }
 
 bool TfrmResumoVendas::exportaCsv() {

@@ -48,7 +48,7 @@ public:
 
     // Asks for the CSV file; a test answers with a path of its own. Empty means cancelled.
     std::function<QString(QWidget* parent)> escolheArquivoCsv;
-    // Opens the PDV detail for a row; the window comes with the scheduling of re-posts.
+    // Takes over the opening of the PDV detail when set; otherwise the detail window opens modally.
     static std::function<void(QWidget* dono, const LinhaResumo& linha)> abreDetalhePdv;
 
     QCheckBox* ckbDiferenca = nullptr;

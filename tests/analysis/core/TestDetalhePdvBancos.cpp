@@ -174,15 +174,19 @@ private slots:
     // A failing insert reports the database's text; what was written before it stays.
     void falhaNoMeioDoLote() {
         limpaAgendamentos();
+        QSqlQuery ddl(erp());
+        QVERIFY2(ddl.exec(QStringLiteral("ALTER TABLE TAB_FRENTE_REPROC ADD CONSTRAINT CK_TESTE_CUPOM_3 "
+                                         "CHECK (NUM_CUPOM <> 3)")),
+                 qPrintable(ddl.lastError().text()));
         DetalhePdv d(*m_sessao, *m_lojas);
-        QList<LinhaDetalhe> linhas = pesquisa(d);
-        LinhaDetalhe semPdv = linhas.at(2);
-        semPdv.DATA = QDate(); // DTA_CUPOM is not null in the ERP
+        const QList<LinhaDetalhe> linhas = pesquisa(d);
         int gravados = -1;
-        const QString erro = d.agenda({linhas.at(0), linhas.at(1), semPdv, linhas.at(3)}, &gravados);
-        QVERIFY(!erro.isEmpty());
+        const QString erro = d.agenda(linhas.mid(0, 4), &gravados);
+        QVERIFY(ddl.exec(QStringLiteral("ALTER TABLE TAB_FRENTE_REPROC DROP CONSTRAINT CK_TESTE_CUPOM_3")));
+        QVERIFY2(erro.contains(QStringLiteral("CK_TESTE_CUPOM_3")), qPrintable(erro));
         QCOMPARE(gravados, 2);
         QCOMPARE(agendamentos(), 2);
+        QCOMPARE(agendamentos(QStringLiteral("NUM_CUPOM IN (1, 2)")), 2);
     }
 };
 

@@ -16,7 +16,11 @@ private slots:
     void itensPorCupom_data() {
         QTest::addColumn<int>("motor");
         QTest::addColumn<QStringList>("esperado");
-        const QStringList cabeca{"SELECT", "CODLOJA,", "DATAPROC,", "PDV,", "NROCUPOM,",
+        const QStringList cabeca{"SELECT",
+                                 "CODLOJA,",
+                                 "DATAPROC,",
+                                 "PDV,",
+                                 "NROCUPOM,",
                                  "(SUM(COALESCE(VALORVENDA,0)) - SUM(COALESCE(VALDESCONTO,0)) + "
                                  "SUM(COALESCE(VALACRESCIMO,0))) as VAL_VENDA",
                                  "FROM("};
@@ -39,13 +43,18 @@ private slots:
     void financeiroPorCupom_data() {
         QTest::addColumn<int>("motor");
         QTest::addColumn<QStringList>("esperado");
-        const QStringList cabeca{"SELECT DATAPROC  AS DTA,", "COD_LOJA  AS LOJA,", "NUM_PDV   AS PDV,",
-                                 "NUM_CUPOM AS COO,", "SUM(COALESCE(VAL_RECEB_FIN,0)) as VAL_FINANC", "FROM("};
+        const QStringList cabeca{"SELECT DATAPROC  AS DTA,",
+                                 "COD_LOJA  AS LOJA,",
+                                 "NUM_PDV   AS PDV,",
+                                 "NUM_CUPOM AS COO,",
+                                 "SUM(COALESCE(VAL_RECEB_FIN,0)) as VAL_FINANC",
+                                 "FROM("};
         const QStringList cauda{"group by DATAPROC,", "COD_LOJA,", "NUM_PDV,", "NUM_CUPOM"};
         QTest::newRow("sql server") << 2
                                     << cabeca + CatalogoFrente::subSelectFinanceiro(2, true) +
                                            QStringList{")", "as FINANC"} + cauda;
-        QTest::newRow("oracle") << 3 << cabeca + CatalogoFrente::subSelectFinanceiro(3, true) + QStringList{")"} + cauda;
+        QTest::newRow("oracle") << 3
+                                << cabeca + CatalogoFrente::subSelectFinanceiro(3, true) + QStringList{")"} + cauda;
     }
     void financeiroPorCupom() {
         QFETCH(int, motor);
@@ -72,8 +81,10 @@ private slots:
         CatalogoFrente oracle, sqlServer;
         QCOMPARE(oracle.FN_MontaQuerysFrente(3), QString());
         QCOMPARE(sqlServer.FN_MontaQuerysFrente(2), QString());
-        const QString oracleTexto = oracle.qrTotItensCoo + QLatin1Char('\n') + oracle.qrTotFinancCoo + QLatin1Char('\n');
-        const QString sqlTexto = sqlServer.qrTotItensCoo + QLatin1Char('\n') + sqlServer.qrTotFinancCoo + QLatin1Char('\n');
+        const QString oracleTexto =
+            oracle.qrTotItensCoo + QLatin1Char('\n') + oracle.qrTotFinancCoo + QLatin1Char('\n');
+        const QString sqlTexto =
+            sqlServer.qrTotItensCoo + QLatin1Char('\n') + sqlServer.qrTotFinancCoo + QLatin1Char('\n');
         QVERIFY2(!oracleTexto.contains(proibido, Qt::CaseInsensitive), qPrintable(proibido));
         QVERIFY2(sqlTexto.contains(proibido, Qt::CaseInsensitive), qPrintable(proibido));
     }
@@ -81,8 +92,9 @@ private slots:
     void itensGestao() {
         const QStringList t = DetalhePdv::qrTotItensCooGestao();
         QCOMPARE(t.size(), 10);
-        QCOMPARE(t.first(),
-                 QStringLiteral("SELECT COALESCE(SUM(COALESCE(TAB_PRODUTO_PDV.VAL_TOTAL_PRODUTO_FISC,0)),0) as VAL_ITENS"));
+        QCOMPARE(
+            t.first(),
+            QStringLiteral("SELECT COALESCE(SUM(COALESCE(TAB_PRODUTO_PDV.VAL_TOTAL_PRODUTO_FISC,0)),0) as VAL_ITENS"));
         QCOMPARE(t.at(1), QStringLiteral(", NUM_CUPOM_FISCAL"));
         QCOMPARE(t.at(6), QStringLiteral("AND TAB_PRODUTO_PDV.TIPO_IND_3_11 = 0"));
         QCOMPARE(t.at(7), QStringLiteral("AND TAB_PRODUTO_PDV.FLG_CUPOM_CANCELADO = 'N'"));
@@ -98,9 +110,9 @@ private slots:
         QTest::newRow("tabela de referência")
             << true << 19 << 1 << "SELECT SUM(VAL_RECEBIDO_FIN - VAL_CONTRAVALE_EMISSAO) AS VAL_FINANCEIRO"
             << "TAB_CAIXA_MOV_TEMP.COD_TIPO         = 95)";
-        QTest::newRow("fluxo e caixa")
-            << false << 28 << 2 << "SELECT SUM((COALESCE(VAL_MOV,0)-COALESCE(VAL_TROCO,0))) AS VAL_FINANCEIRO"
-            << "TAB_CAIXA_MOV_TEMP.num_cupom_fiscal = :NUM_CUPOM_FISCAL)";
+        QTest::newRow("fluxo e caixa") << false << 28 << 2
+                                       << "SELECT SUM((COALESCE(VAL_MOV,0)-COALESCE(VAL_TROCO,0))) AS VAL_FINANCEIRO"
+                                       << "TAB_CAIXA_MOV_TEMP.num_cupom_fiscal = :NUM_CUPOM_FISCAL)";
     }
     void financeiroGestao() {
         QFETCH(bool, referencia);
@@ -138,17 +150,17 @@ private slots:
     }
 
     void agendamento() {
-        QCOMPARE(DetalhePdv::qrExisteAgendCupom(),
-                 QStringList({"SELECT COUNT(*) AS QTD_REG", "FROM TAB_FRENTE_REPROC",
-                              "WHERE TAB_FRENTE_REPROC.DTA_CUPOM     = :DTA_CUPOM AND",
-                              "TAB_FRENTE_REPROC.COD_LOJA      = :COD_LOJA AND",
-                              "TAB_FRENTE_REPROC.NUM_PDV       = :NUM_PDV AND",
-                              "TAB_FRENTE_REPROC.NUM_CUPOM     = :NUM_CUPOM AND",
-                              "TAB_FRENTE_REPROC.FLG_CONCLUIDO = 'N'"}));
+        QCOMPARE(
+            DetalhePdv::qrExisteAgendCupom(),
+            QStringList({"SELECT COUNT(*) AS QTD_REG", "FROM TAB_FRENTE_REPROC",
+                         "WHERE TAB_FRENTE_REPROC.DTA_CUPOM     = :DTA_CUPOM AND",
+                         "TAB_FRENTE_REPROC.COD_LOJA      = :COD_LOJA AND",
+                         "TAB_FRENTE_REPROC.NUM_PDV       = :NUM_PDV AND",
+                         "TAB_FRENTE_REPROC.NUM_CUPOM     = :NUM_CUPOM AND", "TAB_FRENTE_REPROC.FLG_CONCLUIDO = 'N'"}));
         QCOMPARE(DetalhePdv::qrInsereReproc(),
                  QStringList({"INSERT INTO TAB_FRENTE_REPROC", "(NUM_CUPOM", ",DTA_CUPOM", ",NUM_PDV", ",COD_LOJA",
-                              ",TIPO_REPROC", ",DTA_INCLUSAO", ",FLG_CONCLUIDO)", "VALUES", "(:NUM_CUPOM", ",:DTA_CUPOM",
-                              ",:NUM_PDV", ",:COD_LOJA", ",:TIPO_REPROC", ",:DTA_INCLUSAO", ",'N')"}));
+                              ",TIPO_REPROC", ",DTA_INCLUSAO", ",FLG_CONCLUIDO)", "VALUES", "(:NUM_CUPOM",
+                              ",:DTA_CUPOM", ",:NUM_PDV", ",:COD_LOJA", ",:TIPO_REPROC", ",:DTA_INCLUSAO", ",'N')"}));
     }
 
     void diferenca_data() {

@@ -13,11 +13,13 @@
 #include "shell/CampoData.h"
 #include "shell/QuentaraApplication.h"
 #include "shell/ResumoVendasModel.h"
+#include "shell/TFrmDetalhePDV.h"
 #include "shell/TFrmModelo.h"
 #include "shell/TfrmPrincipal.h"
 #include "shell/TfrmResumoVendas.h"
 #include "ui/TMensagemSistema.h"
 
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBrush>
@@ -37,6 +39,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -345,12 +348,34 @@ private slots:
         QCOMPARE(m_tela->pilhaResultado->currentWidget(), m_tela->dbgDados);
     }
 
+    // The popup opens the detail of the row modally, for its store, PDV and day, differences only.
     void detalhePorPdv() {
-        m_tela->dbgDados->setCurrentIndex(m_tela->model()->index(0, 0));
+        ResumoVendasModel* model = m_tela->model();
+        int linha = 0;
+        while (linha < model->rowCount() && !model->linha(linha).DIFERENCA)
+            ++linha;
+        QVERIFY(linha < model->rowCount());
+        m_tela->dbgDados->setCurrentIndex(model->index(linha, 0));
+        QString visto;
+        QTimer::singleShot(0, this, [&visto] {
+            auto* detalhe = qobject_cast<TFrmDetalhePDV*>(QApplication::activeModalWidget());
+            if (!detalhe) {
+                visto = QStringLiteral("nenhuma janela modal");
+                return;
+            }
+            visto = QStringLiteral("%1|%2|%3|%4|%5")
+                        .arg(detalhe->edtLoja->text(), detalhe->edtPDV->text(),
+                             detalhe->CPInicio->date().toString(QStringLiteral("dd/MM/yyyy")))
+                        .arg(detalhe->ckbDiferenca->isChecked())
+                        .arg(detalhe->model()->rowCount());
+            detalhe->close();
+        });
         m_tela->DetalhedoPDV1->trigger();
-        QCOMPARE(m_caixas.size(), 1);
-        QCOMPARE(m_caixas.at(0).titulo, QStringLiteral("Resumo de Vendas"));
-        QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Detalhe por PDV ainda não disponível nesta versão."));
+        QCOMPARE(visto, QStringLiteral("%1|%2|%3|1|1")
+                            .arg(m_lojaApagada)
+                            .arg(m_pdvApagado)
+                            .arg(m_diaApagado.toString(QStringLiteral("dd/MM/yyyy"))));
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
     }
 
     void telaPrincipalComMenu() {

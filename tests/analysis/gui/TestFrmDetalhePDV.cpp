@@ -1,0 +1,414 @@
+// "Detalhe por PDV" on real databases over the hand-made day of the core test: the search on showing,
+// the difference filter and what it shows, the highlight, the marks by click and space, the two
+// "Marcar Todos" buttons, the limit of 10 coupons, the confirmation, the schedule rows and the messages.
+//
+// With VARNO_SCREENSHOTS_DIR set, it also writes the README's picture of the window into that folder.
+
+#include "TestDetalhePdvFixture.h"
+
+#include "LojasAnalise.h"
+#include "db/FirebirdShutdown.h"
+#include "shell/CampoData.h"
+#include "shell/QuentaraApplication.h"
+#include "shell/TFrmDetalhePDV.h"
+#include "ui/TMensagemSistema.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace DetalheFixture;
+
+namespace {
+
+struct Caixa {
+    QString titulo, texto;
+    int flags = 0;
+};
+
+} // namespace
+
+class TestFrmDetalhePDV : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<AnaliseSessao> m_sessao;
+    std::unique_ptr<LojasAnalise> m_lojas;
+    QPointer<TFrmDetalhePDV> m_tela;
+    QList<Caixa> m_caixas;
+    int m_resposta = TMensagemSistema::IdYes;
+
+    TFrmDetalhePDV* abre(bool soDiferencas, const QString& loja = QString::number(LOJA_ERP)) {
+        auto* tela = new TFrmDetalhePDV(*m_sessao, *m_lojas);
+        tela->edtLoja->setText(loja);
+        tela->edtPDV->setText(QString::number(PDV));
+        tela->CPInicio->setData(DIA);
+        tela->ckbDiferenca->setChecked(soDiferencas);
+        tela->resize(1040, 520);
+        tela->show(); // searches by itself
+        m_tela = tela;
+        return tela;
+    }
+
+    int agendamentos() {
+        QSqlQuery q(m_sessao->gestao.ConexaoGestao());
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC")) || !q.next())
+            qFatal("%s", qPrintable(q.lastError().text()));
+        return q.value(0).toInt();
+    }
+
+    QList<int> cuponsAgendados() {
+        QSqlQuery q(m_sessao->gestao.ConexaoGestao());
+        QList<int> cupons;
+        if (!q.exec(QStringLiteral("SELECT NUM_CUPOM FROM TAB_FRENTE_REPROC ORDER BY NUM_CUPOM")))
+            qFatal("%s", qPrintable(q.lastError().text()));
+        while (q.next())
+            cupons << q.value(0).toInt();
+        return cupons;
+    }
+
+    // The grid's row of a coupon, or -1.
+    int linhaDoCupom(int cupom) const {
+        for (int r = 0; r < m_tela->model()->rowCount(); ++r)
+            if (m_tela->model()->linha(r).CUPOM == cupom)
+                return r;
+        return -1;
+    }
+
+    void clica(int row, int coluna) {
+        const QModelIndex i = m_tela->model()->index(row, coluna);
+        m_tela->dbDados->setCurrentIndex(i);
+        QTest::mouseClick(m_tela->dbDados->viewport(), Qt::LeftButton, {}, m_tela->dbDados->visualRect(i).center());
+    }
+
+    void espaco(int row, int coluna) {
+        m_tela->dbDados->setFocus();
+        m_tela->dbDados->setCurrentIndex(m_tela->model()->index(row, coluna));
+        QTest::keyClick(m_tela->dbDados, Qt::Key_Space);
+    }
+
+    bool marcacaoVisivel() const {
+        return m_tela->spbtnMtodos->isVisibleTo(m_tela) && m_tela->spbtnDeletaFinanc->isVisibleTo(m_tela) &&
+               m_tela->spbtnReprocessar->isVisibleTo(m_tela) &&
+               !m_tela->dbDados->isColumnHidden(DetalhePdvModel::REPROCESSA) &&
+               !m_tela->dbDados->isColumnHidden(DetalhePdvModel::DELETA_FINANCEIRO);
+    }
+
+    bool marcacaoOculta() const {
+        return !m_tela->spbtnMtodos->isVisibleTo(m_tela) && !m_tela->spbtnDeletaFinanc->isVisibleTo(m_tela) &&
+               !m_tela->spbtnReprocessar->isVisibleTo(m_tela) &&
+               m_tela->dbDados->isColumnHidden(DetalhePdvModel::REPROCESSA) &&
+               m_tela->dbDados->isColumnHidden(DetalhePdvModel::DELETA_FINANCEIRO);
+    }
+
+    void limpaAgendamentos() {
+        QSqlQuery q(m_sessao->gestao.ConexaoGestao());
+        QVERIFY2(q.exec(QStringLiteral("DELETE FROM TAB_FRENTE_REPROC")), qPrintable(q.lastError().text()));
+    }
+
+    QString textoCaixas() const {
+        QStringList t;
+        for (const Caixa& c : m_caixas)
+            t << c.titulo + QStringLiteral(": ") + c.texto;
+        return t.join(QLatin1Char('\n'));
+    }
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QuentaraApplication::aplicaEstilo(*qApp);
+        QString erro;
+        const QString posDb = TestSupport::freshPosDatabase(&erro);
+        QVERIFY2(!posDb.isEmpty(), qPrintable(erro));
+        const QString erpFile = TestSupport::freshErpDatabase(&erro);
+        QVERIFY2(!erpFile.isEmpty(), qPrintable(erro));
+        QVERIFY2(preenche(posDb, erpFile, &erro), qPrintable(erro));
+        const QString pasta = m_dir.filePath(QStringLiteral("trabalho"));
+        QVERIFY2(escreveKorva(pasta, posDb, erpFile, &erro), qPrintable(erro));
+        m_sessao = std::make_unique<AnaliseSessao>(QStringLiteral("teladetalhe"));
+        QCOMPARE(conecta(*m_sessao, pasta), QString());
+        m_lojas = std::make_unique<LojasAnalise>(*m_sessao);
+        TMensagemSistema::setHandler([this](const QString& titulo, const QString& texto, int flags) {
+            m_caixas.append({titulo, texto, flags});
+            return (flags & TMensagemSistema::ButtonsMask) == TMensagemSistema::YesNo
+                       ? m_resposta
+                       : TMensagemSistema::defaultButton(flags);
+        });
+    }
+
+    void cleanupTestCase() {
+        TMensagemSistema::setHandler({});
+        m_lojas.reset();
+        m_sessao.reset();
+        shutdownFirebirdClient();
+    }
+
+    void init() {
+        m_caixas.clear();
+        m_resposta = TMensagemSistema::IdYes;
+    }
+
+    void cleanup() {
+        if (m_tela)
+            m_tela->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_tela); // destroyed when closed
+    }
+
+    // As the summary opens it: the difference box checked before showing, so only the damaged coupon is
+    // listed, with the marks at hand.
+    void abertaSoComDiferencas() {
+        abre(true);
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
+        QCOMPARE(m_tela->windowTitle(), QStringLiteral("Detalhe por PDV"));
+        QVERIFY(m_tela->isModal());
+        QCOMPARE(m_tela->model()->rowCount(), 1);
+        const LinhaDetalhe& l = m_tela->model()->linha(0);
+        QCOMPARE(l.CUPOM, CUPOM_DANIFICADO);
+        QCOMPARE(l.ITENS_GESTAO, 10.00);
+        QCOMPARE(l.ITENS_FRENTE, totalCupom(CUPOM_DANIFICADO));
+        QCOMPARE(m_tela->model()->index(0, DetalhePdvModel::ITENS_FRENTE).data().toString(),
+                 QStringLiteral("R$ 15,25"));
+        QVERIFY(marcacaoVisivel());
+        QCOMPARE(m_tela->spbtnMtodos->text(), QStringLiteral("Marcar Todos"));
+        QCOMPARE(m_tela->spbtnDeletaFinanc->text(), QStringLiteral("Marcar Todos"));
+        // Every row shown is a difference: nothing is highlighted.
+        QVERIFY(!m_tela->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+
+        clica(0, DetalhePdvModel::REPROCESSA);
+        QVERIFY(m_tela->model()->linha(0).REPROCESSA);
+        m_tela->dbDados->clearSelection();
+        const QString pasta = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
+        if (!pasta.isEmpty()) {
+            QDir().mkpath(pasta);
+            QCoreApplication::processEvents();
+            QVERIFY(m_tela->grab().save(pasta + QStringLiteral("/quentara-detalhe-pdv.png")));
+        }
+    }
+
+    void colunas_data() {
+        QTest::addColumn<int>("coluna");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QColor>("cor");
+        QTest::newRow("cupom") << int(DetalhePdvModel::CUPOM) << "Nº Cupom" << QColor(Qt::black);
+        QTest::newRow("itens tavarix") << int(DetalhePdvModel::ITENS_GESTAO) << "Itens Tavarix" << QColor(0, 0, 128);
+        QTest::newRow("itens frente") << int(DetalhePdvModel::ITENS_FRENTE) << "Itens Frente" << QColor(0, 0, 128);
+        QTest::newRow("financeiro tavarix")
+            << int(DetalhePdvModel::FINANC_GESTAO) << "Financeiro Tavarix" << QColor(0, 128, 128);
+        QTest::newRow("financeiro frente")
+            << int(DetalhePdvModel::FINANC_FRENTE) << "Financeiro Frente" << QColor(0, 128, 128);
+        QTest::newRow("reprocessar") << int(DetalhePdvModel::REPROCESSA) << "Reprocessar Cupom?" << QColor(128, 0, 0);
+        QTest::newRow("deleta") << int(DetalhePdvModel::DELETA_FINANCEIRO) << "Deleta Financeiro?" << QColor(128, 0, 0);
+    }
+    void colunas() {
+        QFETCH(int, coluna);
+        QFETCH(QString, titulo);
+        QFETCH(QColor, cor);
+        abre(true);
+        DetalhePdvModel* m = m_tela->model();
+        QCOMPARE(m->headerData(coluna, Qt::Horizontal).toString(), titulo);
+        QCOMPARE(m->headerData(coluna, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(), cor);
+        if (coluna <= DetalhePdvModel::FINANC_FRENTE) {
+            QVERIFY(m_tela->dbDados->columnWidth(coluna) >= 120);
+            QVERIFY(!m->index(0, coluna).data().toString().isEmpty());
+        } else {
+            QCOMPARE(m->index(0, coluna).data().toString(), QString()); // a check box, no text
+            QCOMPARE(m->index(0, coluna).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        }
+    }
+
+    // All coupons, the damaged one highlighted; the marks appear with the filter and go with it.
+    void filtroDeDiferencas() {
+        abre(false);
+        DetalhePdvModel* m = m_tela->model();
+        QCOMPARE(m->rowCount(), CUPONS);
+        QVERIFY(marcacaoOculta());
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QVariant fundo = m->index(r, DetalhePdvModel::ITENS_GESTAO).data(Qt::BackgroundRole);
+            if (m->linha(r).CUPOM == CUPOM_DANIFICADO)
+                QCOMPARE(fundo.value<QBrush>().color(), QColor(Qt::yellow));
+            else
+                QVERIFY(!fundo.isValid());
+        }
+        m_tela->ckbDiferenca->click();
+        QCOMPARE(m->rowCount(), 1);
+        QVERIFY(marcacaoVisivel());
+        m_tela->ckbDiferenca->click();
+        QCOMPARE(m->rowCount(), CUPONS);
+        QVERIFY(marcacaoOculta());
+    }
+
+    // Clicks and the space bar on the mark columns; "D" marks the deletion, which implies the re-post.
+    void marcacao_data() {
+        QTest::addColumn<QString>("acoes");
+        QTest::addColumn<bool>("reprocessa");
+        QTest::addColumn<bool>("deleta");
+        QTest::newRow("clique reprocessar") << "R" << true << false;
+        QTest::newRow("dois cliques reprocessar") << "RR" << false << false;
+        QTest::newRow("clique deleta") << "D" << true << true;
+        QTest::newRow("deleta e limpa") << "DD" << true << false;
+        QTest::newRow("deleta e desmarca reprocessar") << "DR" << false << true;
+        QTest::newRow("espaço reprocessar") << "r" << true << false;
+        QTest::newRow("espaço deleta") << "d" << true << true;
+        QTest::newRow("clique em valor") << "V" << false << false;
+    }
+    void marcacao() {
+        QFETCH(QString, acoes);
+        QFETCH(bool, reprocessa);
+        QFETCH(bool, deleta);
+        abre(true);
+        for (const QChar a : acoes) {
+            switch (a.toLatin1()) {
+            case 'R':
+                clica(0, DetalhePdvModel::REPROCESSA);
+                break;
+            case 'D':
+                clica(0, DetalhePdvModel::DELETA_FINANCEIRO);
+                break;
+            case 'r':
+                espaco(0, DetalhePdvModel::REPROCESSA);
+                break;
+            case 'd':
+                espaco(0, DetalhePdvModel::DELETA_FINANCEIRO);
+                break;
+            default:
+                clica(0, DetalhePdvModel::ITENS_FRENTE);
+            }
+        }
+        QCOMPARE(m_tela->model()->linha(0).REPROCESSA, reprocessa);
+        QCOMPARE(m_tela->model()->linha(0).DELETA_FINANCEIRO, deleta);
+        QCOMPARE(m_tela->model()->index(0, DetalhePdvModel::REPROCESSA).data(Qt::CheckStateRole).toInt(),
+                 int(reprocessa ? Qt::Checked : Qt::Unchecked));
+    }
+
+    // With the filter on, "Marcar Todos" marks only the rows shown; both buttons flip their captions.
+    void marcarTodos() {
+        abre(false);
+        m_tela->ckbDiferenca->click();
+        m_tela->spbtnMtodos->click();
+        QCOMPARE(m_tela->spbtnMtodos->text(), QStringLiteral("Desmarcar Todos"));
+        m_tela->ckbDiferenca->click(); // all rows again
+        for (const LinhaDetalhe& l : m_tela->model()->todas())
+            QCOMPARE(l.REPROCESSA, l.CUPOM == CUPOM_DANIFICADO);
+
+        m_tela->spbtnDeletaFinanc->click(); // marks every row of the current view
+        QCOMPARE(m_tela->spbtnMtodos->text(), QStringLiteral("Desmarcar Todos"));
+        QCOMPARE(m_tela->spbtnDeletaFinanc->text(), QStringLiteral("Desmarcar Todos"));
+        for (const LinhaDetalhe& l : m_tela->model()->todas())
+            QVERIFY(l.REPROCESSA && l.DELETA_FINANCEIRO);
+        m_tela->spbtnDeletaFinanc->click(); // the deletion goes, the re-post stays
+        QCOMPARE(m_tela->spbtnDeletaFinanc->text(), QStringLiteral("Marcar Todos"));
+        QCOMPARE(m_tela->spbtnMtodos->text(), QStringLiteral("Desmarcar Todos"));
+        for (const LinhaDetalhe& l : m_tela->model()->todas())
+            QVERIFY(l.REPROCESSA && !l.DELETA_FINANCEIRO);
+        m_tela->spbtnMtodos->click();
+        for (const LinhaDetalhe& l : m_tela->model()->todas())
+            QVERIFY(!l.REPROCESSA && !l.DELETA_FINANCEIRO);
+        QCOMPARE(m_tela->spbtnMtodos->text(), QStringLiteral("Marcar Todos"));
+        QCOMPARE(m_tela->dbDados->currentIndex().row(), 0);
+
+        // Turning the filter on again clears the marks of the rows shown when "Desmarcar Todos" is showing.
+        m_tela->spbtnMtodos->click();
+        m_tela->ckbDiferenca->click();
+        QCOMPARE(m_tela->spbtnMtodos->text(), QStringLiteral("Marcar Todos"));
+        QCOMPARE(m_tela->model()->rowCount(), 1);
+        QVERIFY(!m_tela->model()->linha(0).REPROCESSA);
+    }
+
+    // Up to 10 marked coupons are scheduled after the confirmation; 11 are refused; "No" writes nothing.
+    void limiteEConfirmacao_data() {
+        QTest::addColumn<int>("marcados");
+        QTest::addColumn<int>("resposta");
+        QTest::addColumn<int>("gravados");
+        QTest::addColumn<QStringList>("mensagens");
+        const QString confirma = QStringLiteral("Deseja mesmo reprocessar os cupons selecionados");
+        const QString agendados =
+            QStringLiteral("Cupons agendados para reprocessar, coloque o Varno On para processar os cupons.");
+        QTest::newRow("um") << 1 << int(TMensagemSistema::IdYes) << 1 << QStringList{confirma, agendados};
+        QTest::newRow("dez") << 10 << int(TMensagemSistema::IdYes) << 10 << QStringList{confirma, agendados};
+        QTest::newRow("onze") << 11 << int(TMensagemSistema::IdYes) << 0
+                              << QStringList{
+                                     QStringLiteral("Somente 10 registros podem sem reprocessados por vez.\r"
+                                                    "Caso necessite, utilizar a opção total por ECF do VARNO.")};
+        QTest::newRow("não confirmado") << 3 << int(TMensagemSistema::IdNo) << 0 << QStringList{confirma};
+        QTest::newRow("nenhum marcado") << 0 << int(TMensagemSistema::IdYes) << 0 << QStringList{confirma, agendados};
+    }
+    void limiteEConfirmacao() {
+        QFETCH(int, marcados);
+        QFETCH(int, resposta);
+        QFETCH(int, gravados);
+        QFETCH(QStringList, mensagens);
+        limpaAgendamentos();
+        abre(false);
+        m_resposta = resposta;
+        // Without the filter the mark columns are hidden: the marks are set on the rows themselves.
+        for (int r = 0; r < marcados; ++r)
+            m_tela->model()->linha(r).REPROCESSA = true;
+        m_tela->spbtnReprocessarClick();
+        QStringList textos;
+        for (const Caixa& c : m_caixas) {
+            textos << c.texto;
+            QCOMPARE(c.titulo, QStringLiteral("Detalhe por PDV"));
+        }
+        QCOMPARE(textos, mensagens);
+        QCOMPARE(agendamentos(), gravados);
+        QList<int> esperados;
+        for (int n = 1; n <= gravados; ++n)
+            esperados << n;
+        QCOMPARE(cuponsAgendados(), esperados);
+    }
+
+    // A coupon with a pending schedule is skipped without a word; the others are written.
+    void agendamentoPendente() {
+        limpaAgendamentos();
+        abre(true);
+        clica(0, DetalhePdvModel::DELETA_FINANCEIRO);
+        m_tela->spbtnReprocessarClick();
+        QCOMPARE(agendamentos(), 1);
+        QVERIFY(m_tela->existeAgendamentoCupom(DIA.startOfDay(), LOJA_ERP, PDV, CUPOM_DANIFICADO));
+        m_caixas.clear();
+        m_tela->spbtnReprocessarClick();
+        QCOMPARE(agendamentos(), 1);
+        QCOMPARE(m_caixas.size(), 2);
+        QCOMPARE(m_caixas.last().texto,
+                 QStringLiteral("Cupons agendados para reprocessar, coloque o Varno On para processar os cupons."));
+        QSqlQuery q(m_sessao->gestao.ConexaoGestao());
+        QVERIFY(q.exec(QStringLiteral("SELECT TIPO_REPROC FROM TAB_FRENTE_REPROC")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+
+    // A store that is not a number: the search says why and lists nothing; the window stays usable.
+    void erroNaPesquisa() {
+        abre(false, QStringLiteral("abc"));
+        QCOMPARE(m_tela->model()->rowCount(), 0);
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.at(0).titulo, QStringLiteral("Detalhe por PDV"));
+        QVERIFY2(m_caixas.at(0).texto.startsWith(QStringLiteral("Erro:'abc'")), qPrintable(m_caixas.at(0).texto));
+        m_tela->edtLoja->setText(QString::number(LOJA_ERP));
+        QVERIFY(m_tela->spbtnPesquisarClick());
+        QCOMPARE(m_tela->model()->rowCount(), CUPONS);
+    }
+
+    // The payment form chosen on the screen counts from the next search.
+    void modoFinanceiro() {
+        abre(false);
+        m_tela->chkModoTotFinanceiro->setChecked(false);
+        QCOMPARE(m_tela->model()->linha(0).FINANC_GESTAO, totalCupom(1));
+        QVERIFY(m_tela->spbtnPesquisarClick());
+        QCOMPARE(m_tela->model()->linha(0).FINANC_GESTAO, 0.0);
+        QCOMPARE(m_tela->detalhe().textoFinanceiroGestao(),
+                 DetalhePdv::qrTotFinancCooGestao(false).join(QLatin1Char('\n')));
+    }
+};
+
+QTEST_MAIN(TestFrmDetalhePDV)
+#include "TestFrmDetalhePDV.moc"
