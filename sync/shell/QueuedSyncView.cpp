@@ -55,14 +55,14 @@ void QueuedSyncView::debugLine(const QString& line) {
 namespace {
 
 // The box belongs to the UI thread; from the engine thread the call waits there for the answer.
-void showBox(const QString& title, const QString& text, int flags) {
-    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        TMensagemSistema::Mensagem(title, text, flags);
-        return;
-    }
+int showBox(const QString& title, const QString& text, int flags) {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        return TMensagemSistema::Mensagem(title, text, flags);
+    int botao = TMensagemSistema::defaultButton(flags);
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { TMensagemSistema::Mensagem(title, text, flags); },
+        QCoreApplication::instance(), [&] { botao = TMensagemSistema::Mensagem(title, text, flags); },
         Qt::BlockingQueuedConnection);
+    return botao;
 }
 
 } // namespace
@@ -77,4 +77,13 @@ void QueuedSyncView::mensagemErro(const QString& text) {
 
 void QueuedSyncView::mensagemInformacao(const QString& text) {
     showBox(QStringLiteral("Informação"), text, TMensagemSistema::IconInformation);
+}
+
+bool QueuedSyncView::confirma(const QString& caption, const QString& text) {
+    return showBox(caption, text, TMensagemSistema::OkCancel | TMensagemSistema::IconQuestion) ==
+           TMensagemSistema::IdOk;
+}
+
+void QueuedSyncView::mensagemTitulada(const QString& caption, const QString& text) {
+    showBox(caption, text, TMensagemSistema::IconInformation);
 }

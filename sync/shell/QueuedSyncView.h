@@ -23,6 +23,8 @@ public:
     void mensagemErro(const QString& text) override;
     void mensagemInformacao(const QString& text) override;
     void debugLine(const QString& line) override;
+    bool confirma(const QString& caption, const QString& text) override;
+    void mensagemTitulada(const QString& caption, const QString& text) override;
 
 private:
     template <typename F> void post(F&& f);
