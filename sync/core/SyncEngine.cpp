@@ -15,6 +15,7 @@
 #include "finance/FinancialPosting.h"
 #include "finance/PaymentMethods.h"
 #include "finance/Treasury.h"
+#include "mail/CriticalAnalysis.h"
 #include "summary/DailySummary.h"
 #include "posting/Cancellations.h"
 #include "posting/CouponFlags.h"
@@ -57,6 +58,8 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
     m_mapa = std::make_unique<DailySummary>(m_ctx.get());
     m_mapa->executaFechamentoAutomatico = [this] { return executaFechamentoAutomatico(); };
     m_ciclo->ExecutaFrtRtgMR = [this] { m_mapa->ExecutaFrtRtgMR(); };
+    m_analise = std::make_unique<CriticalAnalysis>(m_ctx.get());
+    m_ciclo->envioAnaliseCriticas = [this] { m_analise->envioAnaliseCriticas(); };
     ligaPassosDoCupom();
     m_ciclo->reiniciaValoresFinanceiros = [this] {
         m_ctx->fin.TipoFinalizadora = 0;
@@ -141,6 +144,11 @@ void SyncEngine::ligaPassosDoCupom()
 CycleDriver& SyncEngine::ciclo()
 {
     return *m_ciclo;
+}
+
+CriticalAnalysis& SyncEngine::analise()
+{
+    return *m_analise;
 }
 
 SyncContext& SyncEngine::context()
@@ -414,4 +422,17 @@ void SyncEngine::textoIniDia()
     const QString texto = m_gates->textoIniDia();
     if (!texto.isEmpty())
         m_ctx->view->mensagemInformacao(texto);
+}
+
+void SyncEngine::setEnvioEmail(bool ativo, const QString& arquivoEmail)
+{
+    m_analise->enviaEmailAtivo = ativo;
+    m_analise->arquivoEmail = arquivoEmail;
+}
+
+void SyncEngine::testeEnvioEmail()
+{
+    m_analise->enviaEmail(QStringLiteral("Teste de envio de analise - Varno"),
+                          QStringLiteral("Teste de envio de analise  - Varno Sync versao ") + FN_BuscaVersaoExe());
+    emit testeEnvioConcluido();
 }

@@ -28,6 +28,7 @@ class Treasury;
 class Customers;
 class Cancellations;
 class DailySummary;
+class CriticalAnalysis;
 
 // The shutdown settings of the "Parâmetros" tab, as far as the engine needs them.
 struct FechamentoAutomatico {
@@ -67,6 +68,7 @@ public:
     InstanceRegistry& instancias();
     DayGates& gates();
     CycleDriver& ciclo();
+    CriticalAnalysis& analise();
     // Folder of the heartbeat file outside Windows (the setting PastaServico); empty for the default.
     QString pastaServico;
     int intervaloCicloMs = 10000;     // TimerMain
@@ -101,6 +103,10 @@ public slots:
     void atualizaCatalogoSql();
     // Double click on the start-of-day label: the dates read, in an information box.
     void textoIniDia();
+    // "Encaminhar analise de críticas a Vestrimond?" and the mail file beside the settings file.
+    void setEnvioEmail(bool ativo, const QString& arquivoEmail);
+    // "Testar envio": one fixed message through the daily analysis' mailer; emits testeEnvioConcluido.
+    void testeEnvioEmail();
 
 signals:
     void startupFinished(bool ok, const StartupStop& stop, const QString& errorTitle, const QString& errorDetail);
@@ -119,6 +125,8 @@ signals:
     void dataLogAlterada(const QDate& data);
     void monitorLine(const QString& line);
     void sqlCatalogue(const QList<QPair<QString, QString>>& entries); // (DESCRICAO, SQL)
+    // The test message was handed to the mailer; its outcome is in the occurrence log.
+    void testeEnvioConcluido();
 
 private:
     void onTimerMain();
@@ -142,6 +150,7 @@ private:
     std::unique_ptr<Customers> m_clientes;
     std::unique_ptr<Cancellations> m_cancelamentos;
     std::unique_ptr<DailySummary> m_mapa;
+    std::unique_ptr<CriticalAnalysis> m_analise;
     void ligaPassosDoCupom();
     QTimer* m_timerMain = nullptr;
     QTimer* m_timerInstancia = nullptr;

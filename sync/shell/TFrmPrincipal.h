@@ -101,7 +101,7 @@ public:
     QCheckBox* chkIniOnline = nullptr;
     QCheckBox* chkIniMinimizado = nullptr;
     QCheckBox* chkEnviaEmail = nullptr;
-    QPushButton* btnTestarEnvio = nullptr;
+    QPushButton* btnTesteEnvio = nullptr;
     QCheckBox* chkLeChequeCMC7 = nullptr;
     ToggleSwitch* TsDesligar = nullptr;
     QLineEdit* nbHora = nullptr;
@@ -170,6 +170,11 @@ private:
     void grdSQLCurrentChanged();
     void BtnCopiarSQLClick();
 
+    void chkEnviarEmailClick(bool checked);
+    void enviaParametrosEmail();
+    void btnTesteEnvioClick();
+    void onTesteEnvioConcluido();
+
     void FormClose();
     void fechamentoVarno();
     void onClosingFinished(bool ok, const QString& error);
@@ -186,4 +191,5 @@ private:
     bool m_vExecFechamento = false;
     bool m_vFechamentoAutomatico = false;
     bool m_iniciado = false;
+    bool m_testeEnvioEmAndamento = false;
 };
