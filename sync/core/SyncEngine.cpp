@@ -15,6 +15,7 @@
 #include "finance/FinancialPosting.h"
 #include "finance/PaymentMethods.h"
 #include "finance/Treasury.h"
+#include "mail/CriticalAnalysis.h"
 #include "summary/DailySummary.h"
 #include "posting/Cancellations.h"
 #include "posting/CouponFlags.h"
@@ -70,6 +71,8 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
     };
     m_ciclo->executaReprocessoCupomAgendado = [this] { m_reproc->executaReprocessoCupomAgendado(); };
     m_ciclo->executaReprocessosDiarios = [this] { m_reproc->executaReprocessosDiarios(); };
+    m_analise = std::make_unique<CriticalAnalysis>(m_ctx.get());
+    m_ciclo->envioAnaliseCriticas = [this] { m_analise->envioAnaliseCriticas(); };
     ligaPassosDoCupom();
     m_ciclo->reiniciaValoresFinanceiros = [this] {
         m_ctx->fin.TipoFinalizadora = 0;
@@ -159,6 +162,11 @@ CycleDriver& SyncEngine::ciclo()
 Reprocessamento& SyncEngine::reprocessamento()
 {
     return *m_reproc;
+}
+
+CriticalAnalysis& SyncEngine::analise()
+{
+    return *m_analise;
 }
 
 SyncContext& SyncEngine::context()
@@ -483,4 +491,17 @@ void SyncEngine::buscaCuponsReproc(int loja, int pdv, const QDate& data)
     QString erro;
     const QList<CupomRep> cupons = m_reproc->buscaCupons(loja, pdv, data, &erro);
     emit cuponsReproc(cupons, erro);
+}
+
+void SyncEngine::setEnvioEmail(bool ativo, const QString& arquivoEmail)
+{
+    m_analise->enviaEmailAtivo = ativo;
+    m_analise->arquivoEmail = arquivoEmail;
+}
+
+void SyncEngine::testeEnvioEmail()
+{
+    m_analise->enviaEmail(QStringLiteral("Teste de envio de analise - Varno"),
+                          QStringLiteral("Teste de envio de analise  - Varno Sync versao ") + FN_BuscaVersaoExe());
+    emit testeEnvioConcluido();
 }

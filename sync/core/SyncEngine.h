@@ -30,6 +30,7 @@ class Customers;
 class Cancellations;
 class DailySummary;
 class Reprocessamento;
+class CriticalAnalysis;
 
 // The shutdown settings of the "Parâmetros" tab, as far as the engine needs them.
 struct FechamentoAutomatico {
@@ -70,6 +71,7 @@ public:
     DayGates& gates();
     CycleDriver& ciclo();
     Reprocessamento& reprocessamento();
+    CriticalAnalysis& analise();
     // Folder of the heartbeat file outside Windows (the setting PastaServico); empty for the default.
     QString pastaServico;
     int intervaloCicloMs = 10000;     // TimerMain
@@ -104,6 +106,10 @@ public slots:
     void atualizaCatalogoSql();
     // Double click on the start-of-day label: the dates read, in an information box.
     void textoIniDia();
+    // "Encaminhar analise de críticas a Vestrimond?" and the mail file beside the settings file.
+    void setEnvioEmail(bool ativo, const QString& arquivoEmail);
+    // "Testar envio": one fixed message through the daily analysis' mailer; emits testeEnvioConcluido.
+    void testeEnvioEmail();
 
     // The "Processos" pages (only while offline; a call made while online or during a run is refused
     // with its message). Memo lines arrive through memoReproc, questions through the view's confirma.
@@ -141,6 +147,8 @@ signals:
     void pdvsReproc(const QList<int>& pdvs, const QString& erro);
     void cuponsReproc(const QList<CupomRep>& cupons, const QString& erro);
     void memoReproc(const QString& linha);
+    // The test message was handed to the mailer; its outcome is in the occurrence log.
+    void testeEnvioConcluido();
 
 private:
     void onTimerMain();
@@ -166,6 +174,7 @@ private:
     std::unique_ptr<DailySummary> m_mapa;
     std::unique_ptr<Reprocessamento> m_reproc;
     bool operadorPodeExecutar();
+    std::unique_ptr<CriticalAnalysis> m_analise;
     void ligaPassosDoCupom();
     QTimer* m_timerMain = nullptr;
     QTimer* m_timerInstancia = nullptr;

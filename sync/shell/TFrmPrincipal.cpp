@@ -5,6 +5,7 @@
 #include "core/SyncContext.h"
 #include "core/SyncEngine.h"
 #include "core/Version.h"
+#include "mail/MailSettings.h"
 #include "shell/LogTableModel.h"
 #include "shell/ReprocCheckDelegate.h"
 #include "shell/ReprocCuponsModel.h"
@@ -599,14 +600,13 @@ QWidget* TFrmPrincipal::criaAbaParametros() {
     auto* emailLinha = new QHBoxLayout;
     chkEnviaEmail = new QCheckBox(QStringLiteral("Encaminhar analise de críticas a Vestrimond?"), outros);
     chkEnviaEmail->setObjectName(QStringLiteral("chkEnviaEmail"));
-    btnTestarEnvio = new QPushButton(QStringLiteral("Testar envio"), outros);
-    btnTestarEnvio->setObjectName(QStringLiteral("btnTestarEnvio"));
-    btnTestarEnvio->setEnabled(false);
-    // TODO: send the test e-mail once the critical-analysis mail is in place; until then the button only
-    // follows its check box.
-    connect(chkEnviaEmail, &QCheckBox::toggled, btnTestarEnvio, &QPushButton::setEnabled);
+    btnTesteEnvio = new QPushButton(QStringLiteral("Testar envio"), outros);
+    btnTesteEnvio->setObjectName(QStringLiteral("btnTesteEnvio"));
+    btnTesteEnvio->setEnabled(false);
+    connect(chkEnviaEmail, &QCheckBox::toggled, this, &TFrmPrincipal::chkEnviarEmailClick);
+    connect(btnTesteEnvio, &QPushButton::clicked, this, &TFrmPrincipal::btnTesteEnvioClick);
     emailLinha->addWidget(chkEnviaEmail);
-    emailLinha->addWidget(btnTestarEnvio);
+    emailLinha->addWidget(btnTesteEnvio);
     emailLinha->addStretch(1);
     chkLeChequeCMC7 = new QCheckBox(QStringLiteral("Leitura de cheque por CMC7 ?"), outros);
     chkLeChequeCMC7->setObjectName(QStringLiteral("chkLeChequeCMC7"));
@@ -784,6 +784,7 @@ void TFrmPrincipal::setEngine(SyncEngine* engine) {
     connect(engine, &SyncEngine::cuponsReproc, this, &TFrmPrincipal::onCuponsReproc);
     connect(engine, &SyncEngine::reprocessoTerminou, this, &TFrmPrincipal::onReprocessoTerminou);
     connect(engine, &SyncEngine::manutencaoTerminou, this, &TFrmPrincipal::onManutencaoTerminou);
+    connect(engine, &SyncEngine::testeEnvioConcluido, this, &TFrmPrincipal::onTesteEnvioConcluido);
     connect(this, &TFrmPrincipal::pesquisaLogSolicitada, engine, &SyncEngine::setFiltroLog, Qt::QueuedConnection);
 
     // Step-by-step: "Avançar" is usable exactly while a trace point waits for it. The hook runs on the
@@ -951,6 +952,41 @@ bool TFrmPrincipal::GravaIni(QString* error) {
     p.leChequeCMC7 = chkLeChequeCMC7->isChecked();
     p.iniMinimizado = chkIniMinimizado->isChecked();
     return SettingsFile::GravaIni(m_iniPath, p, error);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Critical-analysis e-mail
+
+void TFrmPrincipal::chkEnviarEmailClick(bool checked) {
+    btnTesteEnvio->setEnabled(checked && !m_testeEnvioEmAndamento);
+    enviaParametrosEmail();
+}
+
+void TFrmPrincipal::enviaParametrosEmail() {
+    if (!m_engine)
+        return;
+    QMetaObject::invokeMethod(m_engine.data(), "setEnvioEmail", Qt::QueuedConnection,
+                              Q_ARG(bool, chkEnviaEmail->isChecked()),
+                              Q_ARG(QString, MailSettings::caminhoAoLadoDe(m_iniPath)));
+}
+
+// The exchange with the mail server may take up to a minute: it runs on the engine thread, which owns the
+// ERP connection the outcome is recorded on, and the window stays responsive until it reports back.
+void TFrmPrincipal::btnTesteEnvioClick() {
+    if (!m_engine || m_testeEnvioEmAndamento)
+        return;
+    m_testeEnvioEmAndamento = true;
+    btnTesteEnvio->setEnabled(false);
+    enviaParametrosEmail();
+    QMetaObject::invokeMethod(m_engine.data(), &SyncEngine::testeEnvioEmail, Qt::QueuedConnection);
+}
+
+void TFrmPrincipal::onTesteEnvioConcluido() {
+    m_testeEnvioEmAndamento = false;
+    btnTesteEnvio->setEnabled(chkEnviaEmail->isChecked());
+    TMensagemSistema::Mensagem(QStringLiteral("Teste de envio"),
+                               QStringLiteral("Teste concluído. Verifique o LOG para certificar o resultado."),
+                               TMensagemSistema::Ok | TMensagemSistema::IconInformation);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -125,7 +125,7 @@ public:
     QCheckBox* chkIniOnline = nullptr;
     QCheckBox* chkIniMinimizado = nullptr;
     QCheckBox* chkEnviaEmail = nullptr;
-    QPushButton* btnTestarEnvio = nullptr;
+    QPushButton* btnTesteEnvio = nullptr;
     QCheckBox* chkLeChequeCMC7 = nullptr;
     ToggleSwitch* TsDesligar = nullptr;
     QLineEdit* nbHora = nullptr;
@@ -252,6 +252,10 @@ private:
     void onManutencaoTerminou(bool ok);
     void bloqueiaJanelaDuranteExecucao(bool bloqueia);
     int lojaSelecionada(const QComboBox* combo) const;
+    void chkEnviarEmailClick(bool checked);
+    void enviaParametrosEmail();
+    void btnTesteEnvioClick();
+    void onTesteEnvioConcluido();
 
     void FormClose();
     void fechamentoVarno();
@@ -283,4 +287,5 @@ private:
     bool m_reprocEmExecucao = false;
     bool m_manutencaoEmExecucao = false;
     bool m_execucaoCupom = false;
+    bool m_testeEnvioEmAndamento = false;
 };
