@@ -82,6 +82,9 @@ KorvaConfig::Status KorvaConfig::load(const QString& path, QString* detail)
             }
         }
     }
+    // An empty or blank file ends before its first element; say so rather than quote the parser.
+    if (!sawRoot && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return fail(QStringLiteral("arquivo vazio"));
     if (xml.hasError())
         return fail(QStringLiteral("XML inválido (linha %1): %2").arg(xml.lineNumber()).arg(xml.errorString()));
     if (!sawRoot)

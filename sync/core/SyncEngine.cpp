@@ -15,12 +15,14 @@
 #include "finance/FinancialPosting.h"
 #include "finance/PaymentMethods.h"
 #include "finance/Treasury.h"
+#include "mail/CriticalAnalysis.h"
 #include "summary/DailySummary.h"
 #include "posting/Cancellations.h"
 #include "posting/CouponFlags.h"
 #include "posting/ItemPosting.h"
 #include "posting/SalesLog.h"
 #include "posting/SequenceRegister.h"
+#include "reproc/Reprocessamento.h"
 #include "util/URotinasUtilitariasSistema.h"
 
 #include <QDateTime>
@@ -36,6 +38,11 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
     qRegisterMetaType<QList<LogRow>>("QList<LogRow>");
     qRegisterMetaType<FechamentoAutomatico>("FechamentoAutomatico");
     qRegisterMetaType<QList<QPair<QString, QString>>>("QList<QPair<QString,QString>>");
+    qRegisterMetaType<ReprocTela>("ReprocTela");
+    qRegisterMetaType<CupomRep>("CupomRep");
+    qRegisterMetaType<QList<CupomRep>>("QList<CupomRep>");
+    qRegisterMetaType<QList<int>>("QList<int>");
+    qRegisterMetaType<QList<qint64>>("QList<qint64>");
 
     if (!configFolder.isEmpty()) {
         m_gst->configFolder = configFolder;
@@ -57,6 +64,15 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
     m_mapa = std::make_unique<DailySummary>(m_ctx.get());
     m_mapa->executaFechamentoAutomatico = [this] { return executaFechamentoAutomatico(); };
     m_ciclo->ExecutaFrtRtgMR = [this] { m_mapa->ExecutaFrtRtgMR(); };
+    m_reproc = std::make_unique<Reprocessamento>(m_ctx.get(), m_cancelamentos.get(), m_flags.get(), m_mapa.get());
+    m_reproc->memo = [this](const QString& linha) { emit memoReproc(linha); };
+    m_reproc->confirma = [this](const QString& caption, const QString& text) {
+        return m_ctx->view->confirma(caption, text);
+    };
+    m_ciclo->executaReprocessoCupomAgendado = [this] { m_reproc->executaReprocessoCupomAgendado(); };
+    m_ciclo->executaReprocessosDiarios = [this] { m_reproc->executaReprocessosDiarios(); };
+    m_analise = std::make_unique<CriticalAnalysis>(m_ctx.get());
+    m_ciclo->envioAnaliseCriticas = [this] { m_analise->envioAnaliseCriticas(); };
     ligaPassosDoCupom();
     m_ciclo->reiniciaValoresFinanceiros = [this] {
         m_ctx->fin.TipoFinalizadora = 0;
@@ -141,6 +157,16 @@ void SyncEngine::ligaPassosDoCupom()
 CycleDriver& SyncEngine::ciclo()
 {
     return *m_ciclo;
+}
+
+Reprocessamento& SyncEngine::reprocessamento()
+{
+    return *m_reproc;
+}
+
+CriticalAnalysis& SyncEngine::analise()
+{
+    return *m_analise;
 }
 
 SyncContext& SyncEngine::context()
@@ -414,4 +440,68 @@ void SyncEngine::textoIniDia()
     const QString texto = m_gates->textoIniDia();
     if (!texto.isEmpty())
         m_ctx->view->mensagemInformacao(texto);
+}
+
+bool SyncEngine::operadorPodeExecutar()
+{
+    // The switch may have been turned on after the window's own check; the cycle must not meet a run.
+    if (m_ctx->online || vThreadExec) {
+        m_ctx->view->mensagemAlerta(QStringLiteral("Aplicação é preciso estar OFF!"));
+        return false;
+    }
+    return true;
+}
+
+void SyncEngine::reprocessar(const ReprocTela& tela, int loja, const QList<int>& pdvs, int pdvCupom,
+                             const QList<qint64>& cupons)
+{
+    if (!operadorPodeExecutar()) {
+        emit reprocessoTerminou(false);
+        return;
+    }
+    vThreadExec = true;
+    m_reproc->tela = tela;
+    const bool ok = m_reproc->executaReprocesso(loja, pdvs, pdvCupom, cupons);
+    vThreadExec = false;
+    emit reprocessoTerminou(ok);
+}
+
+void SyncEngine::manutencao(const ReprocTela& tela, int loja)
+{
+    if (!operadorPodeExecutar()) {
+        emit manutencaoTerminou(false);
+        return;
+    }
+    vThreadExec = true;
+    m_reproc->tela = tela;
+    const bool ok = m_reproc->executaManutencao(loja);
+    vThreadExec = false;
+    emit manutencaoTerminou(ok);
+}
+
+void SyncEngine::buscaPDVsReproc(int loja, const QDate& de, const QDate& ate)
+{
+    QString erro;
+    const QList<int> pdvs = m_reproc->buscaPDVs(loja, de, ate, &erro);
+    emit pdvsReproc(pdvs, erro);
+}
+
+void SyncEngine::buscaCuponsReproc(int loja, int pdv, const QDate& data)
+{
+    QString erro;
+    const QList<CupomRep> cupons = m_reproc->buscaCupons(loja, pdv, data, &erro);
+    emit cuponsReproc(cupons, erro);
+}
+
+void SyncEngine::setEnvioEmail(bool ativo, const QString& arquivoEmail)
+{
+    m_analise->enviaEmailAtivo = ativo;
+    m_analise->arquivoEmail = arquivoEmail;
+}
+
+void SyncEngine::testeEnvioEmail()
+{
+    m_analise->enviaEmail(QStringLiteral("Teste de envio de analise - Varno"),
+                          QStringLiteral("Teste de envio de analise  - Varno Sync versao ") + FN_BuscaVersaoExe());
+    emit testeEnvioConcluido();
 }

@@ -3,6 +3,7 @@
 #include "core/Lojas.h"
 #include "core/StartupStop.h"
 #include "log/LogQuery.h"
+#include "reproc/Reprocessamento.h"
 
 #include <QObject>
 #include <QString>
@@ -28,6 +29,8 @@ class Treasury;
 class Customers;
 class Cancellations;
 class DailySummary;
+class Reprocessamento;
+class CriticalAnalysis;
 
 // The shutdown settings of the "Parâmetros" tab, as far as the engine needs them.
 struct FechamentoAutomatico {
@@ -67,6 +70,8 @@ public:
     InstanceRegistry& instancias();
     DayGates& gates();
     CycleDriver& ciclo();
+    Reprocessamento& reprocessamento();
+    CriticalAnalysis& analise();
     // Folder of the heartbeat file outside Windows (the setting PastaServico); empty for the default.
     QString pastaServico;
     int intervaloCicloMs = 10000;     // TimerMain
@@ -101,6 +106,22 @@ public slots:
     void atualizaCatalogoSql();
     // Double click on the start-of-day label: the dates read, in an information box.
     void textoIniDia();
+    // "Encaminhar analise de críticas a Vestrimond?" and the mail file beside the settings file.
+    void setEnvioEmail(bool ativo, const QString& arquivoEmail);
+    // "Testar envio": one fixed message through the daily analysis' mailer; emits testeEnvioConcluido.
+    void testeEnvioEmail();
+
+    // The "Processos" pages (only while offline; a call made while online or during a run is refused
+    // with its message). Memo lines arrive through memoReproc, questions through the view's confirma.
+    // "Executar" of "Reprocessamento", after the window's own checks; emits reprocessoTerminou.
+    void reprocessar(const ReprocTela& tela, int loja, const QList<int>& pdvs, int pdvCupom,
+                                 const QList<qint64>& cupons);
+    // "Executar" of "Manutenção", after the warning was accepted; emits manutencaoTerminou.
+    void manutencao(const ReprocTela& tela, int loja);
+    // PDVs with coupons in the period (for CbxListECF and dblkcmbRepCupom); emits pdvsReproc.
+    void buscaPDVsReproc(int loja, const QDate& de, const QDate& ate);
+    // Coupons of one PDV and day (dbgCuponsRep); emits cuponsReproc.
+    void buscaCuponsReproc(int loja, int pdv, const QDate& data);
 
 signals:
     void startupFinished(bool ok, const StartupStop& stop, const QString& errorTitle, const QString& errorDetail);
@@ -119,6 +140,15 @@ signals:
     void dataLogAlterada(const QDate& data);
     void monitorLine(const QString& line);
     void sqlCatalogue(const QList<QPair<QString, QString>>& entries); // (DESCRICAO, SQL)
+    // The operator's runs: the outcome (true when the run went to its end), the lists asked for (`erro`
+    // is empty on success) and each line of memoLogRep.
+    void reprocessoTerminou(bool ok);
+    void manutencaoTerminou(bool ok);
+    void pdvsReproc(const QList<int>& pdvs, const QString& erro);
+    void cuponsReproc(const QList<CupomRep>& cupons, const QString& erro);
+    void memoReproc(const QString& linha);
+    // The test message was handed to the mailer; its outcome is in the occurrence log.
+    void testeEnvioConcluido();
 
 private:
     void onTimerMain();
@@ -142,6 +172,9 @@ private:
     std::unique_ptr<Customers> m_clientes;
     std::unique_ptr<Cancellations> m_cancelamentos;
     std::unique_ptr<DailySummary> m_mapa;
+    std::unique_ptr<Reprocessamento> m_reproc;
+    bool operadorPodeExecutar();
+    std::unique_ptr<CriticalAnalysis> m_analise;
     void ligaPassosDoCupom();
     QTimer* m_timerMain = nullptr;
     QTimer* m_timerInstancia = nullptr;

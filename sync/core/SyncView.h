@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // What the integrator's core needs from whoever shows it: the main window (calls queued to the UI thread),
 // the headless runner (console) or a test (recording). The core never touches widgets. Every call comes
@@ -19,6 +20,19 @@ public:
     virtual void mensagemErro(const QString& text) = 0;        // error box
     virtual void mensagemInformacao(const QString& text) = 0;  // box "Informação"
     virtual void debugLine(const QString& line) = 0;           // a line of the debug memo
+    // An OK/Cancel question; true for OK. Nobody to ask (tools, the headless runner) counts as OK.
+    virtual bool confirma(const QString& caption, const QString& text)
+    {
+        Q_UNUSED(caption);
+        Q_UNUSED(text);
+        return true;
+    }
+    // An information box with a caption of its own (the operator pages name the product on it).
+    virtual void mensagemTitulada(const QString& caption, const QString& text)
+    {
+        Q_UNUSED(caption);
+        mensagemInformacao(text);
+    }
 };
 
 // A view that shows nothing; for tools and for the parts of a test that do not look.

@@ -201,6 +201,18 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
             *fim = Fim::FechamentoAutomatico;
             return Resultado::Fim;
         }
+        // A coupon whose date the point of sale holds as no date (a zero date) cannot be posted or
+        // marked read under its key: it waits, and the operator learns of it once.
+        if (!dataProc.isValid()) {
+            const QString chave = QStringLiteral("%1/%2/%3").arg(loja).arg(pdv).arg(cupom);
+            if (!m_semDataAvisados.contains(chave)) {
+                m_semDataAvisados.insert(chave);
+                ctx.log.HandleError(loja, QDateTime::currentDateTime(), pdv, cupom, QStringLiteral("Data do cupom"),
+                                    QStringLiteral("Registro Bloqueado. Cupom sem data válida na frente de caixa."),
+                                    QString(), QString(), 1, false);
+            }
+            return Resultado::Seguinte;
+        }
         // 2. No start of day: the coupon waits; one occurrence per coupon date met in the run.
         if (!m_gates->ValidaIniciodeDia()) {
             if (dataProc.date() != *vDataIniDia) {

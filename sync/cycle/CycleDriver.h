@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -85,4 +86,6 @@ private:
     SyncContext* m_ctx;
     DayGates* m_gates;
     int m_pendentesLidos = 0;
+    // Coupons without a usable date already reported by this process; they stay pending, reported once.
+    QSet<QString> m_semDataAvisados;
 };

@@ -24,7 +24,9 @@ GuiSession::GuiSession(const QString& configFolder, const QString& iniPath) {
 }
 
 GuiSession::~GuiSession() {
-    // Engine first: a message box it is showing answers, queued calls to the window are dropped with it.
+    // Engine first: a message box it waits for is abandoned, queued calls to the window are dropped with it.
+    if (m_view)
+        m_view->encerrar();
     m_host.reset();
     m_view.reset();
     m_window.reset();

@@ -5,6 +5,7 @@
 #include "core/SyncEngine.h"
 #include "core/SyncEngineHost.h"
 #include "core/SyncView.h"
+#include "mail/MailSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -167,6 +168,8 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
     FechamentoAutomatico fechamento{parametros.botao, parametros.hora, parametros.minuto};
     QMetaObject::invokeMethod(engine, "setFechamentoAutomatico", Qt::QueuedConnection,
                               Q_ARG(FechamentoAutomatico, fechamento));
+    QMetaObject::invokeMethod(engine, "setEnvioEmail", Qt::QueuedConnection, Q_ARG(bool, parametros.enviaEmail),
+                              Q_ARG(QString, MailSettings::caminhoAoLadoDe(iniPath)));
     if (options.debug)
         engine->setModoDepuracao(true, true, false);
 

@@ -4,6 +4,7 @@
 #include "ui/TMensagemSistema.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
 
 QueuedSyncView::QueuedSyncView(TFrmPrincipal* window) : m_window(window) {}
@@ -52,29 +53,57 @@ void QueuedSyncView::debugLine(const QString& line) {
     post([line](TFrmPrincipal* w) { w->adicionaLinhaDepuracao(line); });
 }
 
-namespace {
-
-// The box belongs to the UI thread; from the engine thread the call waits there for the answer.
-void showBox(const QString& title, const QString& text, int flags) {
-    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        TMensagemSistema::Mensagem(title, text, flags);
-        return;
-    }
+// The box belongs to the UI thread; from the engine thread the call waits there for the answer. The wait
+// is not a blocking queued call: the UI thread may itself be waiting for the engine thread to stop (the
+// session closing), and then the box is abandoned with the answer `abandonada`.
+int QueuedSyncView::showBox(const QString& title, const QString& text, int flags, int abandonada) {
+    if (onUiThread())
+        return TMensagemSistema::Mensagem(title, text, flags);
+    if (m_encerrando->load())
+        return abandonada;
+    struct Resposta {
+        QSemaphore pronta;
+        std::atomic<int> botao;
+    };
+    auto resposta = std::make_shared<Resposta>();
+    resposta->botao = abandonada;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { TMensagemSistema::Mensagem(title, text, flags); },
-        Qt::BlockingQueuedConnection);
+        QCoreApplication::instance(),
+        [resposta, encerrando = m_encerrando, title, text, flags] {
+            if (!encerrando->load())
+                resposta->botao = TMensagemSistema::Mensagem(title, text, flags);
+            resposta->pronta.release();
+        },
+        Qt::QueuedConnection);
+    while (!resposta->pronta.tryAcquire(1, 100)) {
+        if (m_encerrando->load())
+            return abandonada;
+    }
+    return resposta->botao.load();
 }
 
-} // namespace
+void QueuedSyncView::encerrar() {
+    m_encerrando->store(true);
+}
 
 void QueuedSyncView::mensagemAlerta(const QString& text) {
-    showBox(QStringLiteral("Alerta"), text, TMensagemSistema::IconWarning);
+    showBox(QStringLiteral("Alerta"), text, TMensagemSistema::IconWarning, TMensagemSistema::IdOk);
 }
 
 void QueuedSyncView::mensagemErro(const QString& text) {
-    showBox(QStringLiteral("Erro"), text, TMensagemSistema::IconError);
+    showBox(QStringLiteral("Erro"), text, TMensagemSistema::IconError, TMensagemSistema::IdOk);
 }
 
 void QueuedSyncView::mensagemInformacao(const QString& text) {
-    showBox(QStringLiteral("Informação"), text, TMensagemSistema::IconInformation);
+    showBox(QStringLiteral("Informação"), text, TMensagemSistema::IconInformation, TMensagemSistema::IdOk);
+}
+
+bool QueuedSyncView::confirma(const QString& caption, const QString& text) {
+    return showBox(caption, text, TMensagemSistema::OkCancel | TMensagemSistema::IconQuestion,
+                   TMensagemSistema::IdCancel) ==
+           TMensagemSistema::IdOk;
+}
+
+void QueuedSyncView::mensagemTitulada(const QString& caption, const QString& text) {
+    showBox(caption, text, TMensagemSistema::IconInformation, TMensagemSistema::IdOk);
 }

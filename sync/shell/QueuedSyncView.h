@@ -4,6 +4,9 @@
 
 #include <QPointer>
 
+#include <atomic>
+#include <memory>
+
 class TFrmPrincipal;
 
 // The main window as the engine sees it. The engine calls from its own thread; every call is handed to
@@ -23,10 +26,19 @@ public:
     void mensagemErro(const QString& text) override;
     void mensagemInformacao(const QString& text) override;
     void debugLine(const QString& line) override;
+    bool confirma(const QString& caption, const QString& text) override;
+    void mensagemTitulada(const QString& caption, const QString& text) override;
+
+    // The session is closing: a box the engine is waiting for (or has queued) is abandoned (a question
+    // as cancelled), so that the engine's run can end and its thread can stop while the UI thread waits
+    // for it.
+    void encerrar();
 
 private:
+    int showBox(const QString& title, const QString& text, int flags, int abandonada);
     template <typename F> void post(F&& f);
     bool onUiThread() const;
 
     QPointer<TFrmPrincipal> m_window;
+    std::shared_ptr<std::atomic<bool>> m_encerrando = std::make_shared<std::atomic<bool>>(false);
 };

@@ -5,7 +5,10 @@
 #include "core/SyncContext.h"
 #include "core/SyncEngine.h"
 #include "core/Version.h"
+#include "mail/MailSettings.h"
 #include "shell/LogTableModel.h"
+#include "shell/ReprocCheckDelegate.h"
+#include "shell/ReprocCuponsModel.h"
 #include "shell/ToggleSwitch.h"
 #include "ui/TMensagemSistema.h"
 
@@ -14,13 +17,17 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -32,11 +39,14 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +56,8 @@ const QString kTituloJanela = QStringLiteral("Varno Sync");
 const QString kAguardando = QStringLiteral("Aguardando término de processos");
 const QString kMascaraData = QStringLiteral("99/99/9999;_");
 constexpr int kEsperaMs = 100;
+// What a date picker that can be left empty holds while it is empty.
+const QDate kDataVazia(1900, 1, 1);
 
 // The filter edit takes upper case only: the grid's search compares with the upper-cased column.
 class UpperCaseValidator : public QValidator {
@@ -73,6 +85,24 @@ QPlainTextEdit* criaMemo(QWidget* parent) {
     return memo;
 }
 
+// The store lookups of the "Processos" pages: the point of sale's stores, none picked at first.
+QComboBox* criaLookupLoja(QWidget* parent, const QString& nome) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(nome);
+    combo->setMinimumWidth(320);
+    combo->setPlaceholderText(QStringLiteral(" "));
+    return combo;
+}
+
+QDateEdit* criaData(QWidget* parent, const QString& nome) {
+    auto* edit = new QDateEdit(QDate::currentDate(), parent);
+    edit->setObjectName(nome);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edit->setMinimumWidth(120);
+    return edit;
+}
+
 } // namespace
 
 TFrmPrincipal::TFrmPrincipal(const QString& iniPath, QWidget* parent)
@@ -95,6 +125,7 @@ TFrmPrincipal::TFrmPrincipal(const QString& iniPath, QWidget* parent)
     pcAbas->addTab(criaAbaDepuracao(), QStringLiteral("Modo Depuração"));
     pcAbas->addTab(criaAbaProcessos(), QStringLiteral("Processos"));
     pcAbas->addTab(criaAbaMonitoramento(), QStringLiteral("Monitoramento/SQL"));
+    connect(pcAbas, &QTabWidget::currentChanged, this, &TFrmPrincipal::pcAbasChange);
     auto* centro = new QWidget(this);
     centro->setObjectName(QStringLiteral("areaCentral"));
     auto* centroLayout = new QVBoxLayout(centro);
@@ -314,11 +345,239 @@ QWidget* TFrmPrincipal::criaAbaProcessos() {
     outer->setContentsMargins(6, 6, 6, 6);
     pcProcessos = new QTabWidget(tbsProcessos);
     pcProcessos->setObjectName(QStringLiteral("pcProcessos"));
-    pcProcessos->addTab(new QWidget(pcProcessos), QStringLiteral("Reprocessamento"));
-    pcProcessos->addTab(new QWidget(pcProcessos), QStringLiteral("Manutenção"));
+    pcProcessos->addTab(criaAbaReprocesso(), QStringLiteral("Reprocessamento"));
+    pcProcessos->addTab(criaAbaManutencao(), QStringLiteral("Manutenção"));
     pcProcessos->addTab(criaAbaParametros(), QStringLiteral("Parâmetros"));
     outer->addWidget(pcProcessos);
+    connect(pcProcessos, &QTabWidget::currentChanged, this, &TFrmPrincipal::pcProcessosChange);
     return tbsProcessos;
+}
+
+QWidget* TFrmPrincipal::criaAbaReprocesso() {
+    tbsReprocesso = new QWidget(this);
+    tbsReprocesso->setObjectName(QStringLiteral("tbsReprocesso"));
+    auto* layout = new QVBoxLayout(tbsReprocesso);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+
+    auto* filtros = new QHBoxLayout;
+    filtros->setSpacing(8);
+    NEdtLoja = criaLookupLoja(tbsReprocesso, QStringLiteral("NEdtLoja"));
+    edtExeProc = criaData(tbsReprocesso, QStringLiteral("edtExeProc"));
+    edtExeProcAte = criaData(tbsReprocesso, QStringLiteral("edtExeProcAte"));
+    edtExeProcAte->setMinimumDate(edtExeProc->date());
+    filtros->addWidget(new QLabel(QStringLiteral("Loja: "), tbsReprocesso));
+    filtros->addWidget(NEdtLoja);
+    filtros->addSpacing(18);
+    filtros->addWidget(new QLabel(QStringLiteral("Período:"), tbsReprocesso));
+    filtros->addWidget(edtExeProc);
+    filtros->addWidget(new QLabel(QStringLiteral("Até"), tbsReprocesso));
+    filtros->addWidget(edtExeProcAte);
+    filtros->addStretch(1);
+    layout->addLayout(filtros);
+
+    auto* corpo = new QHBoxLayout;
+    corpo->setSpacing(12);
+
+    auto* esquerda = new QVBoxLayout;
+    esquerda->setSpacing(10);
+    gbTipoReproc = new QGroupBox(QStringLiteral("Tipo Reprocesso"), tbsReprocesso);
+    gbTipoReproc->setObjectName(QStringLiteral("gbTipoReproc"));
+    auto* tipoLayout = new QVBoxLayout(gbTipoReproc);
+    RdbMapa = new QCheckBox(QStringLiteral("Mapa-Resumo"), gbTipoReproc);
+    RdbMapa->setObjectName(QStringLiteral("RdbMapa"));
+    RdbTotalECF = new QCheckBox(QStringLiteral("Total por ECF's"), gbTipoReproc);
+    RdbTotalECF->setObjectName(QStringLiteral("RdbTotalECF"));
+    rdbRepCupom = new QCheckBox(QStringLiteral("Cupom"), gbTipoReproc);
+    rdbRepCupom->setObjectName(QStringLiteral("rdbRepCupom"));
+    tipoLayout->addWidget(RdbMapa);
+    tipoLayout->addWidget(RdbTotalECF);
+    tipoLayout->addWidget(rdbRepCupom);
+    esquerda->addWidget(gbTipoReproc);
+
+    GroupBox6 = new QGroupBox(QStringLiteral("Opcionais: "), tbsReprocesso);
+    GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
+    auto* opcoesLayout = new QVBoxLayout(GroupBox6);
+    CB_DeletaMapa = new QCheckBox(QStringLiteral("Deleta Mapa Resumo?"), GroupBox6);
+    CB_DeletaMapa->setObjectName(QStringLiteral("CB_DeletaMapa"));
+    Flg_DeletaFinanc = new QCheckBox(QStringLiteral("Deleta Financeiro?"), GroupBox6);
+    Flg_DeletaFinanc->setObjectName(QStringLiteral("Flg_DeletaFinanc"));
+    opcoesLayout->addWidget(CB_DeletaMapa);
+    opcoesLayout->addWidget(Flg_DeletaFinanc);
+    esquerda->addWidget(GroupBox6);
+    esquerda->addStretch(1);
+
+    auto* botoes = new QHBoxLayout;
+    btnExeProc = new QPushButton(QStringLiteral("Executar"), tbsReprocesso);
+    btnExeProc->setObjectName(QStringLiteral("btnExeProc"));
+    btnCancProc = new QPushButton(QStringLiteral("Cancelar"), tbsReprocesso);
+    btnCancProc->setObjectName(QStringLiteral("btnCancProc"));
+    botoes->addWidget(btnExeProc);
+    botoes->addWidget(btnCancProc);
+    esquerda->addLayout(botoes);
+    auto* colunaEsquerda = new QWidget(tbsReprocesso);
+    colunaEsquerda->setLayout(esquerda);
+    colunaEsquerda->setFixedWidth(230);
+    esquerda->setContentsMargins(0, 0, 0, 0);
+    corpo->addWidget(colunaEsquerda);
+
+    // The PDVs of "Total por ECF's".
+    auto* pdvs = new QVBoxLayout;
+    pdvs->setSpacing(6);
+    CbxListECF = new QListWidget(tbsReprocesso);
+    CbxListECF->setObjectName(QStringLiteral("CbxListECF"));
+    CbxListECF->setFixedWidth(150);
+    CbxListECF->setSpacing(2);
+    CbxListECF->setVisible(false);
+    spbtnMtEcf = new QPushButton(QStringLiteral("Marcar Todos"), tbsReprocesso);
+    spbtnMtEcf->setObjectName(QStringLiteral("spbtnMtEcf"));
+    spbtnMtEcf->setFixedWidth(150);
+    spbtnMtEcf->setVisible(false);
+    pdvs->addWidget(CbxListECF, 1);
+    pdvs->addWidget(spbtnMtEcf);
+    corpo->addLayout(pdvs);
+
+    // The log of the run and the coupon list take the same place; each type shows the one it uses.
+    auto* direita = new QVBoxLayout;
+    direita->setSpacing(0);
+    pnlLogRep = new QFrame(tbsReprocesso);
+    pnlLogRep->setObjectName(QStringLiteral("pnlLogRep"));
+    pnlLogRep->setFrameShape(QFrame::StyledPanel);
+    auto* logLayout = new QVBoxLayout(pnlLogRep);
+    logLayout->setContentsMargins(6, 6, 6, 6);
+    logLayout->setSpacing(6);
+    auto* logTitulo = new QHBoxLayout;
+    auto* lblLog = new QLabel(QStringLiteral("LOG de reprocessamento"), pnlLogRep);
+    lblLog->setObjectName(QStringLiteral("lblLogRep"));
+    btnLimparLogRep = new QPushButton(QStringLiteral("Limpar"), pnlLogRep);
+    btnLimparLogRep->setObjectName(QStringLiteral("btnLimparLogRep"));
+    btnLimparLogRep->setToolTip(QStringLiteral("Limpar LOG"));
+    logTitulo->addWidget(lblLog, 1);
+    logTitulo->addWidget(btnLimparLogRep);
+    memoLogRep = criaMemo(pnlLogRep);
+    memoLogRep->setObjectName(QStringLiteral("memoLogRep"));
+    logLayout->addLayout(logTitulo);
+    logLayout->addWidget(memoLogRep, 1);
+    pnlLogRep->setVisible(false);
+    direita->addWidget(pnlLogRep, 1);
+
+    pnlGridCupom = new QFrame(tbsReprocesso);
+    pnlGridCupom->setObjectName(QStringLiteral("pnlGridCupom"));
+    pnlGridCupom->setFrameShape(QFrame::StyledPanel);
+    auto* cupomLayout = new QVBoxLayout(pnlGridCupom);
+    cupomLayout->setContentsMargins(6, 6, 6, 6);
+    cupomLayout->setSpacing(6);
+    auto* cupomFiltros = new QHBoxLayout;
+    cupomFiltros->setSpacing(8);
+    dblkcmbRepCupom = new QComboBox(pnlGridCupom);
+    dblkcmbRepCupom->setObjectName(QStringLiteral("dblkcmbRepCupom"));
+    dblkcmbRepCupom->setMinimumWidth(90);
+    edtFiltroRepCupom = new QLineEdit(pnlGridCupom);
+    edtFiltroRepCupom->setObjectName(QStringLiteral("edtFiltroRepCupom"));
+    edtFiltroRepCupom->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,18}")), edtFiltroRepCupom));
+    edtFiltroRepCupom->setClearButtonEnabled(true);
+    edtFiltroRepCupom->setFixedWidth(140);
+    cupomFiltros->addWidget(new QLabel(QStringLiteral("PDV:"), pnlGridCupom));
+    cupomFiltros->addWidget(dblkcmbRepCupom);
+    cupomFiltros->addSpacing(14);
+    cupomFiltros->addWidget(new QLabel(QStringLiteral("Filtro Cupom:"), pnlGridCupom));
+    cupomFiltros->addWidget(edtFiltroRepCupom);
+    cupomFiltros->addStretch(1);
+    m_cuponsRep = new ReprocCuponsModel(this);
+    dbgCuponsRep = new QTableView(pnlGridCupom);
+    dbgCuponsRep->setObjectName(QStringLiteral("dbgCuponsRep"));
+    dbgCuponsRep->setModel(m_cuponsRep);
+    dbgCuponsRep->setItemDelegateForColumn(ReprocCuponsModel::FlgReprocessa, new ReprocCheckDelegate(dbgCuponsRep));
+    dbgCuponsRep->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgCuponsRep->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgCuponsRep->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgCuponsRep->setAlternatingRowColors(true);
+    dbgCuponsRep->verticalHeader()->setVisible(false);
+    dbgCuponsRep->verticalHeader()->setDefaultSectionSize(24);
+    dbgCuponsRep->horizontalHeader()->setHighlightSections(false);
+    dbgCuponsRep->horizontalHeader()->setStretchLastSection(true);
+    const int larguras[ReprocCuponsModel::ColumnCount] = {100, 110, 60, 160, 60};
+    for (int c = 0; c < ReprocCuponsModel::ColumnCount; ++c)
+        dbgCuponsRep->setColumnWidth(c, larguras[c]);
+    dbgCuponsRep->installEventFilter(this);
+    cupomLayout->addLayout(cupomFiltros);
+    cupomLayout->addWidget(dbgCuponsRep, 1);
+    pnlGridCupom->setVisible(false);
+    direita->addWidget(pnlGridCupom, 1);
+    corpo->addLayout(direita, 1);
+    layout->addLayout(corpo, 1);
+
+    connect(NEdtLoja, &QComboBox::activated, this, &TFrmPrincipal::NEdtLojaClick);
+    connect(edtExeProc, &QDateEdit::dateChanged, this, &TFrmPrincipal::edtExeProcChange);
+    connect(edtExeProcAte, &QDateEdit::dateChanged, this, &TFrmPrincipal::edtExeProcAteChange);
+    connect(RdbMapa, &QCheckBox::toggled, this, &TFrmPrincipal::RdbMapaClick);
+    connect(RdbTotalECF, &QCheckBox::toggled, this, &TFrmPrincipal::RdbTotalECFClick);
+    connect(rdbRepCupom, &QCheckBox::toggled, this, &TFrmPrincipal::rdbRepCupomClick);
+    connect(spbtnMtEcf, &QPushButton::clicked, this, &TFrmPrincipal::spbtnMtEcfClick);
+    connect(btnLimparLogRep, &QPushButton::clicked, memoLogRep, &QPlainTextEdit::clear); // btnLimparLogRepClick
+    connect(dblkcmbRepCupom, &QComboBox::activated, this, &TFrmPrincipal::dblkcmbRepCupomClick);
+    connect(edtFiltroRepCupom, &QLineEdit::textChanged, this, &TFrmPrincipal::edtFiltroRepCupomChange);
+    connect(dbgCuponsRep, &QTableView::clicked, this, &TFrmPrincipal::dbgCuponsRepCellClick);
+    connect(m_cuponsRep, &ReprocCuponsModel::estadoMudou, edtFiltroRepCupom, &QLineEdit::clear);
+    connect(btnExeProc, &QPushButton::clicked, this, &TFrmPrincipal::btnExeProcClick);
+    // "Cancelar" has never had an action; it stays for the operators who look for it.
+    return tbsReprocesso;
+}
+
+QWidget* TFrmPrincipal::criaAbaManutencao() {
+    tbsManutencao = new QWidget(this);
+    tbsManutencao->setObjectName(QStringLiteral("tbsManutencao"));
+    auto* layout = new QVBoxLayout(tbsManutencao);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+
+    auto* filtros = new QHBoxLayout;
+    filtros->setSpacing(8);
+    EdtLoja = criaLookupLoja(tbsManutencao, QStringLiteral("EdtLoja"));
+    edtManProc = criaData(tbsManutencao, QStringLiteral("edtManProc"));
+    // After each run the date is cleared: the operator must pick it again for the next one.
+    edtManProc->setMinimumDate(kDataVazia);
+    edtManProc->setSpecialValueText(QStringLiteral(" "));
+    filtros->addWidget(new QLabel(QStringLiteral("Loja : "), tbsManutencao));
+    filtros->addWidget(EdtLoja);
+    filtros->addSpacing(18);
+    filtros->addWidget(new QLabel(QStringLiteral("Data:"), tbsManutencao));
+    filtros->addWidget(edtManProc);
+    filtros->addStretch(1);
+    layout->addLayout(filtros);
+
+    auto* linha = new QHBoxLayout;
+    GbTipoMan = new QGroupBox(QStringLiteral("Tipo Manutenção"), tbsManutencao);
+    GbTipoMan->setObjectName(QStringLiteral("GbTipoMan"));
+    GbTipoMan->setFixedWidth(230);
+    auto* tipoLayout = new QVBoxLayout(GbTipoMan);
+    RadioButton5 = new QCheckBox(QStringLiteral("Mapa-Resumo"), GbTipoMan);
+    RadioButton5->setObjectName(QStringLiteral("RadioButton5"));
+    RadioButton8 = new QCheckBox(QStringLiteral("Total"), GbTipoMan);
+    RadioButton8->setObjectName(QStringLiteral("RadioButton8"));
+    tipoLayout->addWidget(RadioButton5);
+    tipoLayout->addWidget(RadioButton8);
+    linha->addWidget(GbTipoMan);
+    linha->addStretch(1);
+    layout->addLayout(linha);
+
+    auto* botoes = new QHBoxLayout;
+    btnExeMan = new QPushButton(QStringLiteral("Executar"), tbsManutencao);
+    btnExeMan->setObjectName(QStringLiteral("btnExeMan"));
+    btnCancMan = new QPushButton(QStringLiteral("Cancelar"), tbsManutencao);
+    btnCancMan->setObjectName(QStringLiteral("btnCancMan"));
+    btnCancMan->setEnabled(false);
+    botoes->addWidget(btnExeMan);
+    botoes->addWidget(btnCancMan);
+    botoes->addStretch(1);
+    layout->addLayout(botoes);
+    layout->addStretch(1);
+
+    connect(RadioButton5, &QCheckBox::toggled, this, [this](bool on) { RadioButton5Click(RadioButton5, on); });
+    connect(RadioButton8, &QCheckBox::toggled, this, [this](bool on) { RadioButton5Click(RadioButton8, on); });
+    connect(btnExeMan, &QPushButton::clicked, this, &TFrmPrincipal::btnExeManClick);
+    return tbsManutencao;
 }
 
 QWidget* TFrmPrincipal::criaAbaParametros() {
@@ -341,14 +600,13 @@ QWidget* TFrmPrincipal::criaAbaParametros() {
     auto* emailLinha = new QHBoxLayout;
     chkEnviaEmail = new QCheckBox(QStringLiteral("Encaminhar analise de críticas a Vestrimond?"), outros);
     chkEnviaEmail->setObjectName(QStringLiteral("chkEnviaEmail"));
-    btnTestarEnvio = new QPushButton(QStringLiteral("Testar envio"), outros);
-    btnTestarEnvio->setObjectName(QStringLiteral("btnTestarEnvio"));
-    btnTestarEnvio->setEnabled(false);
-    // TODO: send the test e-mail once the critical-analysis mail is in place; until then the button only
-    // follows its check box.
-    connect(chkEnviaEmail, &QCheckBox::toggled, btnTestarEnvio, &QPushButton::setEnabled);
+    btnTesteEnvio = new QPushButton(QStringLiteral("Testar envio"), outros);
+    btnTesteEnvio->setObjectName(QStringLiteral("btnTesteEnvio"));
+    btnTesteEnvio->setEnabled(false);
+    connect(chkEnviaEmail, &QCheckBox::toggled, this, &TFrmPrincipal::chkEnviarEmailClick);
+    connect(btnTesteEnvio, &QPushButton::clicked, this, &TFrmPrincipal::btnTesteEnvioClick);
     emailLinha->addWidget(chkEnviaEmail);
-    emailLinha->addWidget(btnTestarEnvio);
+    emailLinha->addWidget(btnTesteEnvio);
     emailLinha->addStretch(1);
     chkLeChequeCMC7 = new QCheckBox(QStringLiteral("Leitura de cheque por CMC7 ?"), outros);
     chkLeChequeCMC7->setObjectName(QStringLiteral("chkLeChequeCMC7"));
@@ -521,6 +779,12 @@ void TFrmPrincipal::setEngine(SyncEngine* engine) {
         memoMonitor->verticalScrollBar()->setValue(memoMonitor->verticalScrollBar()->maximum());
     });
     connect(engine, &SyncEngine::sqlCatalogue, this, &TFrmPrincipal::onSqlCatalogue);
+    connect(engine, &SyncEngine::memoReproc, memoLogRep, &QPlainTextEdit::appendPlainText);
+    connect(engine, &SyncEngine::pdvsReproc, this, &TFrmPrincipal::onPdvsReproc);
+    connect(engine, &SyncEngine::cuponsReproc, this, &TFrmPrincipal::onCuponsReproc);
+    connect(engine, &SyncEngine::reprocessoTerminou, this, &TFrmPrincipal::onReprocessoTerminou);
+    connect(engine, &SyncEngine::manutencaoTerminou, this, &TFrmPrincipal::onManutencaoTerminou);
+    connect(engine, &SyncEngine::testeEnvioConcluido, this, &TFrmPrincipal::onTesteEnvioConcluido);
     connect(this, &TFrmPrincipal::pesquisaLogSolicitada, engine, &SyncEngine::setFiltroLog, Qt::QueuedConnection);
 
     // Step-by-step: "Avançar" is usable exactly while a trace point waits for it. The hook runs on the
@@ -558,6 +822,9 @@ void TFrmPrincipal::FormCreate(const QStringList& args) {
         const QSignalBlocker block(cpDataLog);
         cpDataLog->setDate(QDate::currentDate());
     }
+    spbtnMtEcf->setVisible(false);
+    edtExeProc->setDate(QDate::currentDate());
+    edtManProc->setDate(QDate::currentDate());
 
     if (m_engine)
         QMetaObject::invokeMethod(m_engine.data(), &SyncEngine::startup, Qt::QueuedConnection);
@@ -582,6 +849,7 @@ void TFrmPrincipal::onStartupFinished(bool ok, const StartupStop& stop, const QS
         return;
     }
     setWindowTitle(kTituloJanela);
+    carregaLojas();
     LeIni();
     m_iniciado = true;
     if (const QScreen* tela = screen())
@@ -684,6 +952,41 @@ bool TFrmPrincipal::GravaIni(QString* error) {
     p.leChequeCMC7 = chkLeChequeCMC7->isChecked();
     p.iniMinimizado = chkIniMinimizado->isChecked();
     return SettingsFile::GravaIni(m_iniPath, p, error);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Critical-analysis e-mail
+
+void TFrmPrincipal::chkEnviarEmailClick(bool checked) {
+    btnTesteEnvio->setEnabled(checked && !m_testeEnvioEmAndamento);
+    enviaParametrosEmail();
+}
+
+void TFrmPrincipal::enviaParametrosEmail() {
+    if (!m_engine)
+        return;
+    QMetaObject::invokeMethod(m_engine.data(), "setEnvioEmail", Qt::QueuedConnection,
+                              Q_ARG(bool, chkEnviaEmail->isChecked()),
+                              Q_ARG(QString, MailSettings::caminhoAoLadoDe(m_iniPath)));
+}
+
+// The exchange with the mail server may take up to a minute: it runs on the engine thread, which owns the
+// ERP connection the outcome is recorded on, and the window stays responsive until it reports back.
+void TFrmPrincipal::btnTesteEnvioClick() {
+    if (!m_engine || m_testeEnvioEmAndamento)
+        return;
+    m_testeEnvioEmAndamento = true;
+    btnTesteEnvio->setEnabled(false);
+    enviaParametrosEmail();
+    QMetaObject::invokeMethod(m_engine.data(), &SyncEngine::testeEnvioEmail, Qt::QueuedConnection);
+}
+
+void TFrmPrincipal::onTesteEnvioConcluido() {
+    m_testeEnvioEmAndamento = false;
+    btnTesteEnvio->setEnabled(chkEnviaEmail->isChecked());
+    TMensagemSistema::Mensagem(QStringLiteral("Teste de envio"),
+                               QStringLiteral("Teste concluído. Verifique o LOG para certificar o resultado."),
+                               TMensagemSistema::Ok | TMensagemSistema::IconInformation);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -877,6 +1180,14 @@ bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event) {
         lblIniDiaDblClick();
         return true;
     }
+    // dbgCuponsRepKeyUp: the space bar ticks the current coupon; the grid takes no other typed input.
+    if (watched == dbgCuponsRep && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        const QModelIndex atual = dbgCuponsRep->currentIndex();
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && atual.isValid())
+            m_cuponsRep->alterna(atual.row());
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -944,6 +1255,468 @@ void TFrmPrincipal::BtnCopiarSQLClick() {
         return;
     memoSQL->selectAll();
     memoSQL->copy();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// "Reprocessamento" and "Manutenção"
+
+void TFrmPrincipal::setLojas(const QList<QPair<int, QString>>& lojas) {
+    for (QComboBox* combo : {NEdtLoja, EdtLoja}) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (const auto& [codigo, descricao] : lojas)
+            combo->addItem(descricao, codigo);
+        combo->setCurrentIndex(-1);
+    }
+}
+
+void TFrmPrincipal::carregaLojas() {
+    // The store list belongs to the engine's thread: it is copied there and handed back.
+    if (!m_engine)
+        return;
+    QPointer<SyncEngine> engine = m_engine;
+    QPointer<TFrmPrincipal> self(this);
+    QMetaObject::invokeMethod(
+        engine.data(),
+        [engine, self] {
+            if (!engine || !self)
+                return;
+            QList<QPair<int, QString>> lojas;
+            for (const LojaAtiva& l : engine->context().CliVerifCGC)
+                lojas << qMakePair(l.codLojaFrente, l.descricao());
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, lojas] {
+                    if (self)
+                        self->setLojas(lojas);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+int TFrmPrincipal::lojaSelecionada(const QComboBox* combo) const {
+    return combo->currentIndex() < 0 ? 0 : combo->currentData().toInt();
+}
+
+bool TFrmPrincipal::dataVazia(const QDateEdit* edit) {
+    return !edit->date().isValid() || (!edit->specialValueText().isEmpty() && edit->date() == edit->minimumDate());
+}
+
+ReprocTela TFrmPrincipal::telaReproc() const {
+    ReprocTela t;
+    const QWidget* pagina = pcProcessos->currentWidget();
+    t.pagina = pagina == tbsReprocesso   ? ReprocTela::Pagina::Reprocessamento
+               : pagina == tbsManutencao ? ReprocTela::Pagina::Manutencao
+                                         : ReprocTela::Pagina::Outra;
+    t.de = edtExeProc->date();
+    t.ate = edtExeProcAte->date();
+    t.mapa = RdbMapa->isChecked();
+    t.totalEcf = RdbTotalECF->isChecked();
+    t.cupom = rdbRepCupom->isChecked();
+    t.deletaMapa = CB_DeletaMapa->isChecked();
+    t.deletaFinanc = Flg_DeletaFinanc->isChecked();
+    t.dataManutencao = dataVazia(edtManProc) ? QDate() : edtManProc->date();
+    if (RadioButton5->isChecked())
+        t.tipoManutencao = RadioButton5->text();
+    else if (RadioButton8->isChecked())
+        t.tipoManutencao = RadioButton8->text();
+    return t;
+}
+
+void TFrmPrincipal::pcAbasChange() {
+    desmarcaChecksReprocesso();
+    edtExeProc->setDate(QDate::currentDate());
+    edtManProc->setDate(QDate::currentDate());
+}
+
+void TFrmPrincipal::pcProcessosChange() {
+    NEdtLoja->setCurrentIndex(-1);
+    EdtLoja->setCurrentIndex(-1);
+}
+
+void TFrmPrincipal::NEdtLojaClick() {
+    desmarcaChecksReprocesso();
+}
+
+void TFrmPrincipal::edtExeProcChange() {
+    desmarcaChecksReprocesso();
+    // An inverted period would post nothing and still end as a success: the last day never precedes the
+    // first.
+    edtExeProcAte->setMinimumDate(edtExeProc->date());
+    edtExeProcAte->setDate(edtExeProc->date());
+}
+
+void TFrmPrincipal::edtExeProcAteChange() {
+    desmarcaChecksReprocesso();
+}
+
+void TFrmPrincipal::desmarcaChecksReprocesso() {
+    for (QCheckBox* box : {RdbMapa, RdbTotalECF, rdbRepCupom, RadioButton5, RadioButton8})
+        box->setChecked(false);
+}
+
+bool TFrmPrincipal::verificaMarcacaoChecksGroupBox(const QGroupBox* grupo) const {
+    const QList<QCheckBox*> boxes = grupo->findChildren<QCheckBox*>();
+    return std::any_of(boxes.cbegin(), boxes.cend(), [](const QCheckBox* b) { return b->isChecked(); });
+}
+
+int TFrmPrincipal::verificaQtdCuponsRep() const {
+    return m_cuponsRep->verificaQtdCuponsRep();
+}
+
+namespace {
+
+void opcoesLivres(QCheckBox* deletaMapa, QCheckBox* deletaFinanc) {
+    for (QCheckBox* box : {deletaMapa, deletaFinanc}) {
+        box->setChecked(false);
+        box->setEnabled(true);
+    }
+}
+
+void mensagemErro(const QString& texto) {
+    TMensagemSistema::Mensagem(QStringLiteral("Erro"), texto, TMensagemSistema::IconError);
+}
+
+const QString kNenhumaVenda = QStringLiteral("Nenhuma venda encontrada conforme os critérios informados!");
+const QString kMarcarTodos = QStringLiteral("Marcar Todos");
+const QString kDesmarcarTodos = QStringLiteral("Desmarcar Todos");
+
+} // namespace
+
+void TFrmPrincipal::RdbMapaClick(bool ticked) {
+    ++m_marcacao;
+    if (!ticked) {
+        opcoesLivres(CB_DeletaMapa, Flg_DeletaFinanc);
+        pnlLogRep->setVisible(false);
+        return;
+    }
+    RdbTotalECF->setChecked(false);
+    rdbRepCupom->setChecked(false);
+    // The summaries are posted again from the point of sale; the financial postings are not touched.
+    Flg_DeletaFinanc->setChecked(false);
+    Flg_DeletaFinanc->setEnabled(false);
+    CbxListECF->setVisible(false);
+    pnlLogRep->setVisible(true);
+    CB_DeletaMapa->setChecked(true);
+}
+
+void TFrmPrincipal::RdbTotalECFClick(bool ticked) {
+    ++m_marcacao;
+    if (!ticked) {
+        CbxListECF->setVisible(false);
+        CbxListECF->clear();
+        spbtnMtEcf->setVisible(false);
+        pnlLogRep->setVisible(false);
+        opcoesLivres(CB_DeletaMapa, Flg_DeletaFinanc);
+        return;
+    }
+    RdbMapa->setChecked(false);
+    rdbRepCupom->setChecked(false);
+    opcoesLivres(CB_DeletaMapa, Flg_DeletaFinanc);
+    CbxListECF->clear();
+    CbxListECF->setVisible(true);
+    pnlLogRep->setVisible(true);
+    spbtnMtEcf->setText(kMarcarTodos);
+    spbtnMtEcf->setVisible(true);
+    if (!exigeLojaEData(NEdtLoja, RdbTotalECF))
+        return;
+    pedePDVs(RdbTotalECF);
+}
+
+void TFrmPrincipal::rdbRepCupomClick(bool ticked) {
+    ++m_marcacao;
+    if (!ticked) {
+        dblkcmbRepCupom->clear();
+        m_cuponsRep->fecha();
+        pnlGridCupom->setVisible(false);
+        return;
+    }
+    RdbMapa->setChecked(false);
+    RdbTotalECF->setChecked(false);
+    opcoesLivres(CB_DeletaMapa, Flg_DeletaFinanc);
+    edtExeProcAte->setEnabled(true);
+    pnlLogRep->setVisible(false);
+    pnlGridCupom->setVisible(true);
+    edtFiltroRepCupom->clear();
+    dblkcmbRepCupom->clear();
+    m_cuponsRep->fecha();
+    if (!exigeLojaEData(NEdtLoja, rdbRepCupom))
+        return;
+    pedePDVs(rdbRepCupom);
+}
+
+bool TFrmPrincipal::exigeLojaEData(QComboBox* loja, QCheckBox* origem) {
+    if (loja->currentIndex() < 0) {
+        TMensagemSistema::MensagemAlerta(QStringLiteral("Loja deve ser selecionada!"));
+        loja->setFocus();
+        origem->setChecked(false);
+        return false;
+    }
+    if (!edtExeProc->date().isValid()) {
+        TMensagemSistema::MensagemAlerta(QStringLiteral("Data deve ser informada!"));
+        edtExeProc->setFocus();
+        origem->setChecked(false);
+        return false;
+    }
+    return true;
+}
+
+void TFrmPrincipal::pedePDVs(QCheckBox* origem) {
+    if (!m_engine)
+        return;
+    m_pedidosPDVs << PedidoPDVs{origem, m_marcacao};
+    QPointer<SyncEngine> engine = m_engine;
+    const int loja = lojaSelecionada(NEdtLoja);
+    const QDate de = edtExeProc->date();
+    const QDate ate = edtExeProcAte->date();
+    QMetaObject::invokeMethod(
+        engine.data(),
+        [engine, loja, de, ate] {
+            if (engine)
+                engine->buscaPDVsReproc(loja, de, ate);
+        },
+        Qt::QueuedConnection);
+}
+
+void TFrmPrincipal::onPdvsReproc(const QList<int>& pdvs, const QString& erro) {
+    if (m_pedidosPDVs.isEmpty())
+        return;
+    const PedidoPDVs pedido = m_pedidosPDVs.takeFirst();
+    // The operator changed the type, the store or the period meanwhile: the list is of no use now.
+    if (pedido.marcacao != m_marcacao || !pedido.origem->isChecked())
+        return;
+    if (!erro.isEmpty()) {
+        mensagemErro(erro);
+        pedido.origem->setChecked(false);
+        return;
+    }
+    if (pdvs.isEmpty()) {
+        TMensagemSistema::MensagemAlerta(kNenhumaVenda);
+        pedido.origem->setChecked(false);
+        spbtnMtEcf->setVisible(false);
+        return;
+    }
+    if (pedido.origem == RdbTotalECF) {
+        CbxListECF->clear();
+        for (int pdv : pdvs) {
+            auto* item = new QListWidgetItem(QString::number(pdv), CbxListECF);
+            item->setData(Qt::UserRole, pdv);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        return;
+    }
+    const QSignalBlocker block(dblkcmbRepCupom);
+    dblkcmbRepCupom->clear();
+    for (int pdv : pdvs)
+        dblkcmbRepCupom->addItem(QString::number(pdv), pdv);
+    dblkcmbRepCupom->setCurrentIndex(-1);
+}
+
+void TFrmPrincipal::dblkcmbRepCupomClick() {
+    if (!m_engine || dblkcmbRepCupom->currentIndex() < 0)
+        return;
+    ++m_pedidosCupons;
+    QPointer<SyncEngine> engine = m_engine;
+    const int loja = lojaSelecionada(NEdtLoja);
+    const int pdv = dblkcmbRepCupom->currentData().toInt();
+    const QDate data = edtExeProc->date();
+    QMetaObject::invokeMethod(
+        engine.data(),
+        [engine, loja, pdv, data] {
+            if (engine)
+                engine->buscaCuponsReproc(loja, pdv, data);
+        },
+        Qt::QueuedConnection);
+}
+
+void TFrmPrincipal::onCuponsReproc(const QList<CupomRep>& cupons, const QString& erro) {
+    if (m_pedidosCupons > 0)
+        --m_pedidosCupons;
+    // Only the answer to the operator's last pick counts, and only while "Cupom" is still ticked.
+    if (m_pedidosCupons > 0 || !rdbRepCupom->isChecked())
+        return;
+    if (!erro.isEmpty()) {
+        m_cuponsRep->fecha();
+        mensagemErro(QStringLiteral("Erro ao buscar os cupons") + QLatin1Char('\n') + erro);
+        return;
+    }
+    m_cuponsRep->setCupons(cupons);
+}
+
+void TFrmPrincipal::dbgCuponsRepCellClick(const QModelIndex& index) {
+    if (index.column() == ReprocCuponsModel::FlgReprocessa && dbgCuponsRep->isEnabled())
+        m_cuponsRep->alterna(index.row());
+}
+
+void TFrmPrincipal::edtFiltroRepCupomChange() {
+    m_cuponsRep->setFiltro(edtFiltroRepCupom->text());
+}
+
+void TFrmPrincipal::spbtnMtEcfClick() {
+    spbtnMtEcf->setText(spbtnMtEcf->text() == kMarcarTodos ? kDesmarcarTodos : kMarcarTodos);
+    for (int i = 0; i < CbxListECF->count(); ++i) {
+        QListWidgetItem* item = CbxListECF->item(i);
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
+void TFrmPrincipal::RadioButton5Click(QCheckBox* box, bool ticked) {
+    if (ticked)
+        (box == RadioButton5 ? RadioButton8 : RadioButton5)->setChecked(false);
+}
+
+void TFrmPrincipal::controleChecksReprocesso(bool habilita) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{gbTipoReproc, CbxListECF, spbtnMtEcf, edtExeProc, NEdtLoja, btnExeProc,
+                                         btnCancProc, dblkcmbRepCupom, edtFiltroRepCupom, dbgCuponsRep})
+        w->setEnabled(habilita);
+}
+
+void TFrmPrincipal::bloqueiaJanelaDuranteExecucao(bool bloqueia) {
+    // The run works on the engine's thread and the window stays responsive: what would change the pages'
+    // state under the run (the online switch, the tabs) waits for its end.
+    tsOnline->setEnabled(!bloqueia);
+    pcAbas->tabBar()->setEnabled(!bloqueia);
+    pcProcessos->tabBar()->setEnabled(!bloqueia);
+    if (bloqueia)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void TFrmPrincipal::btnExeProcClick() {
+    if (m_reprocEmExecucao)
+        return;
+    memoLogRep->clear();
+    if (tsOnline->isChecked()) {
+        TMensagemSistema::MensagemAlerta(QStringLiteral("Aplicação é preciso estar OFF!"));
+        return;
+    }
+    if (!verificaMarcacaoChecksGroupBox(gbTipoReproc)) {
+        mensagemErro(QStringLiteral("Tipo reprocessamento deve ser informado"));
+        return;
+    }
+    int pdvCupom = 0;
+    QList<qint64> cupons;
+    if (rdbRepCupom->isChecked()) {
+        edtFiltroRepCupom->clear();
+        if (dblkcmbRepCupom->currentIndex() < 0) {
+            TMensagemSistema::MensagemAlerta(QStringLiteral("Nenhum PDV Selecionado."));
+            return;
+        }
+        if (verificaQtdCuponsRep() == 0) {
+            TMensagemSistema::MensagemAlerta(QStringLiteral("Nenhum cupom selecionado."));
+            return;
+        }
+        pdvCupom = dblkcmbRepCupom->currentData().toInt();
+        cupons = m_cuponsRep->marcados();
+    }
+    QList<int> pdvs;
+    if (RdbTotalECF->isChecked())
+        for (int i = 0; i < CbxListECF->count(); ++i)
+            if (CbxListECF->item(i)->checkState() == Qt::Checked)
+                pdvs << CbxListECF->item(i)->data(Qt::UserRole).toInt();
+    if (!m_engine)
+        return;
+
+    m_reprocEmExecucao = true;
+    m_execucaoCupom = rdbRepCupom->isChecked();
+    controleChecksReprocesso(false);
+    bloqueiaJanelaDuranteExecucao(true);
+    QPointer<SyncEngine> engine = m_engine;
+    const ReprocTela tela = telaReproc();
+    const int loja = lojaSelecionada(NEdtLoja);
+    QMetaObject::invokeMethod(
+        engine.data(),
+        [engine, tela, loja, pdvs, pdvCupom, cupons] {
+            if (engine)
+                engine->reprocessar(tela, loja, pdvs, pdvCupom, cupons);
+        },
+        Qt::QueuedConnection);
+}
+
+void TFrmPrincipal::onReprocessoTerminou(bool ok) {
+    if (!m_reprocEmExecucao)
+        return;
+    m_reprocEmExecucao = false;
+    bloqueiaJanelaDuranteExecucao(false);
+    controleChecksReprocesso(true);
+    lblInformacoes->clear();
+    // A run refused by the checks leaves the operator's choices in place to be corrected.
+    if (!ok)
+        return;
+    NEdtLoja->setCurrentIndex(-1);
+    if (m_execucaoCupom) {
+        pnlLogRep->setVisible(false);
+        desmarcaChecksReprocesso();
+    }
+}
+
+void TFrmPrincipal::btnExeManClick() {
+    if (m_manutencaoEmExecucao)
+        return;
+    const int resposta = TMensagemSistema::Mensagem(
+        QStringLiteral("Varno sync - ATENÇÃO"),
+        QStringLiteral("Ao continuar a operação todos os cupons anterior e referente a data informada serão marcados "
+                       "como Processados!") +
+            QLatin1Char('\n') + QStringLiteral("Deseja realmente continuar essa operação?") + QStringLiteral("\n\n") +
+            QStringLiteral("Caso tenha alguma duvida sobre esse processo solicite informações junto ao responsável ou "
+                           "a Vestrimond."),
+        TMensagemSistema::OkCancel | TMensagemSistema::IconWarning);
+    if (resposta != TMensagemSistema::IdOk)
+        return;
+    if (tsOnline->isChecked()) {
+        mensagemErro(QStringLiteral("Botão Movimento deve estar OFF"));
+        return;
+    }
+    if (!verificaMarcacaoChecksGroupBox(GbTipoMan)) {
+        mensagemErro(QStringLiteral("Tipo reprocessamento deve ser informado"));
+        return;
+    }
+    if (dataVazia(edtManProc)) {
+        mensagemErro(QStringLiteral("Data deve ser informada"));
+        return;
+    }
+    if (EdtLoja->currentIndex() < 0) {
+        mensagemErro(QStringLiteral("Loja deve ser informada"));
+        return;
+    }
+    if (!m_engine)
+        return;
+
+    m_manutencaoEmExecucao = true;
+    lblInformacoes->setText(QStringLiteral("Executando Manutenção"));
+    habilitaManutencao(false);
+    bloqueiaJanelaDuranteExecucao(true);
+    QPointer<SyncEngine> engine = m_engine;
+    const ReprocTela tela = telaReproc();
+    const int loja = lojaSelecionada(EdtLoja);
+    QMetaObject::invokeMethod(
+        engine.data(),
+        [engine, tela, loja] {
+            if (engine)
+                engine->manutencao(tela, loja);
+        },
+        Qt::QueuedConnection);
+}
+
+void TFrmPrincipal::habilitaManutencao(bool habilita) {
+    for (QWidget* w : std::initializer_list<QWidget*>{EdtLoja, edtManProc, GbTipoMan, btnExeMan})
+        w->setEnabled(habilita);
+    btnCancMan->setEnabled(!habilita);
+}
+
+void TFrmPrincipal::onManutencaoTerminou(bool ok) {
+    Q_UNUSED(ok);
+    if (!m_manutencaoEmExecucao)
+        return;
+    m_manutencaoEmExecucao = false;
+    bloqueiaJanelaDuranteExecucao(false);
+    habilitaManutencao(true);
+    edtManProc->setDate(edtManProc->minimumDate());
+    lblInformacoes->clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------

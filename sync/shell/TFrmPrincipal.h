@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/LogQuery.h"
+#include "reproc/Reprocessamento.h"
 
 #include <QPointer>
 #include <QString>
@@ -11,10 +12,13 @@
 class LogTableModel;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -23,6 +27,7 @@ class QTableView;
 class QTableWidget;
 class QTabWidget;
 class QTimer;
+class ReprocCuponsModel;
 class SyncEngine;
 class ToggleSwitch;
 struct StartupStop;
@@ -65,6 +70,25 @@ public:
     LogFilter filtroLog() const;
     LogTableModel* logModel() const { return m_logModel; }
 
+    // The "Processos" pages.
+    ReprocCuponsModel* cuponsRepModel() const { return m_cuponsRep; }
+    // The point of sale's stores (CliVerifCGC) offered by both store lookups: (store number, DESCRICAO).
+    void setLojas(const QList<QPair<int, QString>>& lojas);
+    // What the pages show, as the engine gets it before a run.
+    ReprocTela telaReproc() const;
+    // True from "Executar" until the engine reports the end of the run.
+    bool reprocessoEmExecucao() const { return m_reprocEmExecucao; }
+    bool manutencaoEmExecucao() const { return m_manutencaoEmExecucao; }
+    // True while a list asked of the engine (PDVs or coupons) has not arrived.
+    bool aguardandoListaReproc() const { return !m_pedidosPDVs.isEmpty() || m_pedidosCupons > 0; }
+    // An empty maintenance date (cleared after each run).
+    static bool dataVazia(const QDateEdit* edit);
+    void btnExeProcClick();
+    void btnExeManClick();
+    void desmarcaChecksReprocesso();
+    bool verificaMarcacaoChecksGroupBox(const QGroupBox* grupo) const;
+    int verificaQtdCuponsRep() const;
+
     // What the engine reports (through QueuedSyncView, always on the UI thread).
     void setInformacoes(const QString& text);
     void setProgresso(int value, int maximum);
@@ -101,11 +125,43 @@ public:
     QCheckBox* chkIniOnline = nullptr;
     QCheckBox* chkIniMinimizado = nullptr;
     QCheckBox* chkEnviaEmail = nullptr;
-    QPushButton* btnTestarEnvio = nullptr;
+    QPushButton* btnTesteEnvio = nullptr;
     QCheckBox* chkLeChequeCMC7 = nullptr;
     ToggleSwitch* TsDesligar = nullptr;
     QLineEdit* nbHora = nullptr;
     QLineEdit* nbMin = nullptr;
+    // "Processos" / "Reprocessamento"
+    QWidget* tbsReprocesso = nullptr;
+    QComboBox* NEdtLoja = nullptr;
+    QDateEdit* edtExeProc = nullptr;
+    QDateEdit* edtExeProcAte = nullptr;
+    QGroupBox* gbTipoReproc = nullptr;
+    QCheckBox* RdbMapa = nullptr;
+    QCheckBox* RdbTotalECF = nullptr;
+    QCheckBox* rdbRepCupom = nullptr;
+    QListWidget* CbxListECF = nullptr;
+    QPushButton* spbtnMtEcf = nullptr;
+    QGroupBox* GroupBox6 = nullptr;
+    QCheckBox* CB_DeletaMapa = nullptr;
+    QCheckBox* Flg_DeletaFinanc = nullptr;
+    QFrame* pnlLogRep = nullptr;
+    QPlainTextEdit* memoLogRep = nullptr;
+    QPushButton* btnLimparLogRep = nullptr;
+    QFrame* pnlGridCupom = nullptr;
+    QComboBox* dblkcmbRepCupom = nullptr;
+    QLineEdit* edtFiltroRepCupom = nullptr;
+    QTableView* dbgCuponsRep = nullptr;
+    QPushButton* btnExeProc = nullptr;
+    QPushButton* btnCancProc = nullptr;
+    // "Processos" / "Manutenção"
+    QWidget* tbsManutencao = nullptr;
+    QComboBox* EdtLoja = nullptr;
+    QDateEdit* edtManProc = nullptr;
+    QGroupBox* GbTipoMan = nullptr;
+    QCheckBox* RadioButton5 = nullptr;
+    QCheckBox* RadioButton8 = nullptr;
+    QPushButton* btnExeMan = nullptr;
+    QPushButton* btnCancMan = nullptr;
     // "Monitoramento/SQL"
     QWidget* tbsMonitoramento = nullptr;
     QTabWidget* pcMonitoramento = nullptr;
@@ -170,6 +226,37 @@ private:
     void grdSQLCurrentChanged();
     void BtnCopiarSQLClick();
 
+    QWidget* criaAbaReprocesso();
+    QWidget* criaAbaManutencao();
+    void carregaLojas();
+    void pcAbasChange();
+    void pcProcessosChange();
+    void NEdtLojaClick();
+    void edtExeProcChange();
+    void edtExeProcAteChange();
+    void RdbMapaClick(bool ticked);
+    void RdbTotalECFClick(bool ticked);
+    void rdbRepCupomClick(bool ticked);
+    void pedePDVs(QCheckBox* origem);
+    void onPdvsReproc(const QList<int>& pdvs, const QString& erro);
+    void dblkcmbRepCupomClick();
+    void onCuponsReproc(const QList<CupomRep>& cupons, const QString& erro);
+    void dbgCuponsRepCellClick(const QModelIndex& index);
+    void edtFiltroRepCupomChange();
+    void spbtnMtEcfClick();
+    void RadioButton5Click(QCheckBox* box, bool ticked);
+    bool exigeLojaEData(QComboBox* loja, QCheckBox* origem);
+    void controleChecksReprocesso(bool habilita);
+    void onReprocessoTerminou(bool ok);
+    void habilitaManutencao(bool habilita);
+    void onManutencaoTerminou(bool ok);
+    void bloqueiaJanelaDuranteExecucao(bool bloqueia);
+    int lojaSelecionada(const QComboBox* combo) const;
+    void chkEnviarEmailClick(bool checked);
+    void enviaParametrosEmail();
+    void btnTesteEnvioClick();
+    void onTesteEnvioConcluido();
+
     void FormClose();
     void fechamentoVarno();
     void onClosingFinished(bool ok, const QString& error);
@@ -186,4 +273,19 @@ private:
     bool m_vExecFechamento = false;
     bool m_vFechamentoAutomatico = false;
     bool m_iniciado = false;
+
+    ReprocCuponsModel* m_cuponsRep = nullptr;
+    // Lists asked of the engine, oldest first: which box asked, and the tick it was asked for. An answer
+    // that arrives after its box was unticked (or ticked again) is dropped.
+    struct PedidoPDVs {
+        QCheckBox* origem;
+        quint64 marcacao;
+    };
+    QList<PedidoPDVs> m_pedidosPDVs;
+    quint64 m_marcacao = 0;
+    int m_pedidosCupons = 0;
+    bool m_reprocEmExecucao = false;
+    bool m_manutencaoEmExecucao = false;
+    bool m_execucaoCupom = false;
+    bool m_testeEnvioEmAndamento = false;
 };

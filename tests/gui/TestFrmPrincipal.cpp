@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -334,7 +335,7 @@ private slots:
         QCOMPARE(w->tsOnline->isChecked(), online);
         QCOMPARE(abaVisivel(w, w->tbsProcessos), !online);
         QCOMPARE(w->chkEnviaEmail->isChecked(), email);
-        QCOMPARE(w->btnTestarEnvio->isEnabled(), email);
+        QCOMPARE(w->btnTesteEnvio->isEnabled(), email);
         QCOMPARE(w->chkLeChequeCMC7->isChecked(), cmc7);
         QVERIFY(!w->chkIniMinimizado->isChecked());
         if (!evento.isEmpty())
@@ -459,6 +460,38 @@ private slots:
                                          "TAB_LOG_ONLINE WHERE DES_LOG LIKE '%07:05.'"))
                      .toString(),
                  QStringLiteral("Varno|0|0"));
+    }
+
+    // "Testar envio" is usable exactly while sending is checked; a click sends through the engine and the
+    // window tells the operator to look at the log, where the outcome is.
+    void testeEnvio() {
+        auto s = inicia(korva());
+        TFrmPrincipal* w = s->window();
+        QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(esperaInicio(*s, encerrou));
+        w->pcAbas->setCurrentWidget(w->tbsProcessos);
+        QVERIFY(!w->chkEnviaEmail->isChecked());
+        QVERIFY(!w->btnTesteEnvio->isEnabled());
+        for (bool marcado : {true, false, true}) {
+            w->chkEnviaEmail->click();
+            QCOMPARE(w->chkEnviaEmail->isChecked(), marcado);
+            QCOMPARE(w->btnTesteEnvio->isEnabled(), marcado);
+        }
+
+        // A mail file without password: the sending stops before any network and says what is missing.
+        escreve(QFileInfo(iniPath()).dir().filePath(QStringLiteral("TAV_VARNO_SYNC_EMAIL.ini")),
+                QStringLiteral("[Email]\nServidor=127.0.0.1\nUsuario=a@b.test\nDestinatarios=c@d.test\n"));
+        QTest::mouseClick(w->btnTesteEnvio, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 10000);
+        QCOMPARE(m_boxes.first().title, QStringLiteral("Teste de envio"));
+        QCOMPARE(m_boxes.first().text, QStringLiteral("Teste concluído. Verifique o LOG para certificar o resultado."));
+        QVERIFY(w->btnTesteEnvio->isEnabled());
+        QCOMPARE(erpValue(QStringLiteral("SELECT DES_TITULO || '|' || DES_TEXTO || '|' || DES_EXCECAO || '|' || "
+                                         "NUM_TIPO FROM TAB_OCORRENCIA_ONLINE"))
+                     .toString(),
+                 QStringLiteral("Encaminhamento de análise|Falha ao se conectar com o host SMTP|Erro no "
+                                "encaminhamento de análise de críticas PDV. Erro: Configuração de e-mail incompleta "
+                                "(Senha)|2"));
     }
 
     // The grid lists what the engine finds for the filters the operator picks.

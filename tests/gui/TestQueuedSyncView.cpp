@@ -126,6 +126,30 @@ private slots:
         QCoreApplication::processEvents();
         view.setInformacoes(QStringLiteral("sem janela")); // no window at all: ignored
     }
+
+    // Closing the session while the engine waits for a question: the UI thread waits for the engine thread
+    // without running events, so the question is abandoned with its default answer instead of hanging.
+    void closingAbandonsPendingBox() {
+        TFrmPrincipal w(m_dir.filePath(QStringLiteral("x.ini")));
+        QueuedSyncView view(&w);
+        int mostradas = 0;
+        TMensagemSistema::setHandler([&](const QString&, const QString&, int) {
+            ++mostradas;
+            return int(TMensagemSistema::IdOk);
+        });
+        std::atomic<int> resposta{-1};
+        QThread* t = QThread::create([&] {
+            resposta = view.confirma(QStringLiteral("Confirmação"), QStringLiteral("Continuar?")) ? 1 : 0;
+        });
+        t->start();
+        QTest::qSleep(300); // the question is queued; this thread runs no events
+        view.encerrar();
+        QVERIFY(t->wait(5000));
+        delete t;
+        QCOMPARE(resposta.load(), 0); // OK/Cancel defaults to Cancel
+        QCoreApplication::processEvents(); // the queued question is dropped, not shown late
+        QCOMPARE(mostradas, 0);
+    }
 };
 
 QTEST_MAIN(TestQueuedSyncView)

@@ -204,7 +204,7 @@ BEGIN
         IF (OUT_TOTAL_ITENS <> OUT_TOTAL_FINANCEIRO) THEN
             OUT_DES_DIFERENCA = 'Itens x Financeiro: ' || CAST(OUT_TOTAL_ITENS - OUT_TOTAL_FINANCEIRO AS VARCHAR(30));
         IF (OUT_TOTAL_MR <> OUT_TOTAL_ITENS) THEN
-            OUT_DES_DIFERENCA = OUT_DES_DIFERENCA || IIF(OUT_DES_DIFERENCA = '', '', '; ')
+            OUT_DES_DIFERENCA = OUT_DES_DIFERENCA || IIF(OUT_DES_DIFERENCA = '', CAST('' AS VARCHAR(2)), '; ')
                                 || 'Mapa x Itens: ' || CAST(OUT_TOTAL_MR - OUT_TOTAL_ITENS AS VARCHAR(30));
         IF (OUT_DES_DIFERENCA = '') THEN
             OUT_DES_DIFERENCA = 'Sem diferenca';

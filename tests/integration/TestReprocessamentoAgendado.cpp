@@ -1,0 +1,200 @@
+// The schedule of the analysis program worked off by the program itself: a coupon entered in
+// TAB_FRENTE_REPROC is undone and closed by the next headless run and posted again, once, by the run after.
+
+#include "TestSupport.h"
+
+#include "config/KorvaConfig.h"
+
+#include <QDate>
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestReprocessamentoAgendado : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_erpFile;
+    QString m_folder;
+    const QDate m_hoje = QDate::currentDate();
+
+    // The program opens the ERP file embedded, which holds it for the whole process: every look here
+    // opens and closes its own connection between the program's runs.
+    QStringList erp(const QString& sql, const QVariantList& valores = {})
+    {
+        QStringList linhas;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("agendado_erp"));
+            db.setDatabaseName(m_erpFile);
+            db.setUserName(QStringLiteral("SYSDBA"));
+            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+            if (!db.open())
+                qFatal("%s", qPrintable(db.lastError().text()));
+            {
+                QSqlQuery q(db);
+                q.prepare(sql);
+                for (const QVariant& v : valores)
+                    q.addBindValue(v);
+                if (!q.exec())
+                    qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+                const int colunas = q.record().count();
+                while (q.isSelect() && q.next()) {
+                    QStringList campos;
+                    for (int i = 0; i < colunas; ++i)
+                        campos << q.value(i).toString();
+                    linhas << campos.join(QLatin1Char('|'));
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("agendado_erp"));
+        return linhas;
+    }
+
+    qint64 pos(const QString& sql, const QVariantList& valores = {})
+    {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("agendado_pos")));
+        q.prepare(sql);
+        for (const QVariant& v : valores)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return q.value(0).toLongLong();
+    }
+
+    int executa(const QString& programa, const QStringList& args, QString* saida)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        // A temporary folder of its own: the single-instance lock lives there, and other copies of the
+        // program may be running on this machine.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), m_dir.path());
+        p.setProcessEnvironment(env);
+        p.start(TestSupport::binDir() + QLatin1Char('/') + programa, args);
+        if (!p.waitForFinished(300000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        *saida = QString::fromUtf8(p.readAll());
+        return p.exitCode();
+    }
+
+    int integra(QString* saida)
+    {
+        return executa(QStringLiteral("TAV_VARNO_SYNC"),
+                       {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
+                        QStringLiteral("1"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
+                        m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")},
+                       saida);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QString error;
+        const QString posDb = TestSupport::freshPosDatabase(&error);
+        QVERIFY2(!posDb.isEmpty(), qPrintable(error));
+        m_erpFile = TestSupport::freshErpDatabase(&error);
+        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
+        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
+        m_folder = m_dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(m_folder);
+        QVERIFY(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
+                                   {{1, QStringLiteral("localhost")},
+                                    {5, m_erpFile},
+                                    {13, QStringLiteral("SYSDBA")},
+                                    {14, QStringLiteral("masterkey")},
+                                    {44, maria.host},
+                                    {45, posDb},
+                                    {47, maria.user},
+                                    {48, maria.password},
+                                    {77, QString::number(maria.port)}},
+                                   &error));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("agendado_pos"));
+        db.setHostName(maria.host);
+        db.setPort(maria.port);
+        db.setUserName(maria.user);
+        db.setPassword(maria.password);
+        db.setDatabaseName(posDb);
+        QVERIFY(db.open());
+        QString saida;
+        QVERIFY2(executa(QStringLiteral("salesgen"),
+                         {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
+                          QStringLiteral("5"), QStringLiteral("--stores"), QStringLiteral("1"), QStringLiteral("--pdvs"),
+                          QStringLiteral("1"), QStringLiteral("--coupons"), QStringLiteral("8"), QStringLiteral("--date"),
+                          m_hoje.toString(QStringLiteral("dd/MM/yyyy"))},
+                         &saida) == 0,
+                 qPrintable(saida));
+        QVERIFY2(integra(&saida) == 0, qPrintable(saida));
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) = 0")), 0);
+    }
+
+    void entradaAgendadaReprocessadaPeloCiclo()
+    {
+        const qint64 cupom = pos(QStringLiteral("SELECT MIN(c.CUPOM) FROM cupom c WHERE c.TIPO_OPERACAO = 'VENDA' AND "
+                                                "NOT EXISTS (SELECT 1 FROM cupom x WHERE x.CUPOM_CANCELADO = c.CUPOM AND "
+                                                "x.PDV = c.PDV AND x.NUMERO_LOJA = c.NUMERO_LOJA)"));
+        QVERIFY(cupom > 0);
+        const QString chave = QStringLiteral("COD_LOJA = 1 AND NUM_PDV = 1 AND NUM_CUPOM_FISCAL = %1").arg(cupom);
+        const QStringList itens = erp(QStringLiteral("SELECT NUM_SEQ_ITEM, COD_PRODUTO, QTD_TOTAL_PRODUTO, "
+                                                     "VAL_TOTAL_PRODUTO FROM TAB_PRODUTO_PDV WHERE %1 ORDER BY 1")
+                                          .arg(chave));
+        const QStringList pagamentos =
+            erp(QStringLiteral("SELECT NUM_SEQ_FIN, COD_FINALIZADORA, VAL_LIQUIDO FROM TAB_CUPOM_FINALIZADORA WHERE %1 "
+                               "ORDER BY 1")
+                    .arg(chave));
+        QVERIFY(!itens.isEmpty());
+        QVERIFY(!pagamentos.isEmpty());
+        erp(QStringLiteral("INSERT INTO TAB_FRENTE_REPROC (NUM_CUPOM, DTA_CUPOM, NUM_PDV, COD_LOJA, TIPO_REPROC, "
+                           "DTA_INCLUSAO, FLG_CONCLUIDO) VALUES (?, ?, 1, 1, 1, CURRENT_TIMESTAMP, 'N')"),
+            {cupom, m_hoje});
+
+        // The entry is worked off at the end of the run, which found nothing else pending.
+        QString saida;
+        QVERIFY2(integra(&saida) == 0, qPrintable(saida));
+        QCOMPARE(erp(QStringLiteral("SELECT FLG_CONCLUIDO, DES_MOTIVO FROM TAB_FRENTE_REPROC")),
+                 QStringList{QStringLiteral("S|Cupom reprocessado com sucesso")});
+        QCOMPARE(pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = 1 AND PDV = 1 AND CUPOM = ?"),
+                     {cupom}),
+                 0);
+        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)), QStringList{QStringLiteral("0")});
+        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 4 AND DES_USUARIO = "
+                                    "'Reprocessamento automático'")),
+                 QStringList{QStringLiteral("1")});
+
+        // The next run posts the coupon again, once.
+        QVERIFY2(integra(&saida) == 0, qPrintable(saida));
+        QCOMPARE(pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = 1 AND PDV = 1 AND CUPOM = ?"),
+                     {cupom}),
+                 1);
+        QCOMPARE(erp(QStringLiteral("SELECT NUM_SEQ_ITEM, COD_PRODUTO, QTD_TOTAL_PRODUTO, VAL_TOTAL_PRODUTO FROM "
+                                    "TAB_PRODUTO_PDV WHERE %1 ORDER BY 1")
+                         .arg(chave)),
+                 itens);
+        QCOMPARE(erp(QStringLiteral("SELECT NUM_SEQ_FIN, COD_FINALIZADORA, VAL_LIQUIDO FROM TAB_CUPOM_FINALIZADORA "
+                                    "WHERE %1 ORDER BY 1")
+                         .arg(chave)),
+                 pagamentos);
+        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE COD_LOJA = 1 AND NUM_PDV = 1 AND NUM_SEQ = "
+                                    "%1")
+                         .arg(cupom)),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO = 'N'")), QStringList{QStringLiteral("0")});
+    }
+
+    void cleanupTestCase()
+    {
+        QSqlDatabase::database(QStringLiteral("agendado_pos")).close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReprocessamentoAgendado)
+#include "TestReprocessamentoAgendado.moc"
