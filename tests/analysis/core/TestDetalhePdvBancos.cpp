@@ -8,6 +8,7 @@
 #include "LojasAnalise.h"
 #include "db/FirebirdShutdown.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -169,6 +170,96 @@ private slots:
         QCOMPARE(gravados, 1);
         QCOMPARE(agendamentos(QStringLiteral("NUM_CUPOM = 5")), 2);
         QCOMPARE(agendamentos(QStringLiteral("NUM_CUPOM = 5 AND FLG_CONCLUIDO = 'N'")), 1);
+    }
+
+    // Sotis: the payment statement's correction (register types 60, 70, 90) is bound to each coupon's own
+    // day, PDV, coupon and store, so it lowers the coupon it belongs to and no other.
+    void sotisPorCupom() {
+        const QDate dia = DIA.addDays(7);
+        const QString sotisFile = m_dir.filePath(QStringLiteral("sotis.fdb"));
+        QVERIFY2(QFile::copy(TestSupport::testEnvDir() + QStringLiteral("/sotis_template.fdb"), sotisFile),
+                 "sotis_template.fdb missing: run the fixture_sotis_template test first");
+        QFile::setPermissions(sotisFile, QFile::ReadOwner | QFile::WriteOwner);
+        QString erro;
+        {
+            QSqlDatabase sotis = TestSupport::openFirebird(QStringLiteral("f_sotis"), sotisFile, false, &erro);
+            QVERIFY2(sotis.isOpen(), qPrintable(erro));
+            QSqlQuery q(sotis);
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO TB_UNIDADE VALUES (1, '12.345.678/0001-95', 'Loja Um Ltda', "
+                                           "'Loja Um')")),
+                     qPrintable(q.lastError().text()));
+            struct Registro {
+                int coo;
+                const char* tipo;
+                double valor, troco;
+            };
+            for (const Registro& r :
+                 {Registro{1, "01", 10.00, 0}, Registro{1, "03", 12.00, 2.00}, Registro{2, "01", 5.00, 0},
+                  Registro{2, "03", 5.00, 0}, Registro{2, "60", 1.00, 0}}) {
+                QVERIFY(q.prepare(QStringLiteral("INSERT INTO TB_PDV_MOVOUTRA (MOV_DT_MOVIMENTO, MOV_LOJA, MOV_ECF, "
+                                                 "MOV_COO, MOV_TPO_REGISTRO, MOV_VLR_TOTAL, MOV_VLR_TROCO) VALUES "
+                                                 "(?, 1, ?, ?, ?, ?, ?)")));
+                for (const QVariant& v : QVariantList{dia, PDV, r.coo, QString::fromLatin1(r.tipo), r.valor, r.troco})
+                    q.addBindValue(v);
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+            sotis.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("f_sotis"));
+        for (const auto& [cupom, valor, recebido, troco] :
+             {std::tuple{1, 10.00, 12.00, 2.00}, std::tuple{2, 5.00, 5.00, 0.0}}) {
+            QSqlQuery q(erp());
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO TAB_PRODUTO_PDV (COD_LOJA, DTA_SAIDA, NUM_PDV, "
+                                             "NUM_CUPOM_FISCAL, NUM_SEQ_ITEM, COD_EAN, VAL_TOTAL_PRODUTO, "
+                                             "VAL_TOTAL_PRODUTO_FISC, QTD_TOTAL_PRODUTO) VALUES (?, ?, ?, ?, 1, '789', "
+                                             "?, ?, 1)")));
+            for (const QVariant& v : QVariantList{LOJA_ERP, dia, PDV, cupom, valor, valor})
+                q.addBindValue(v);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_PDV, "
+                                             "NUM_CUPOM_FISCAL, NUM_SEQ_FIN, COD_FINALIZADORA, VAL_RECEBIDO, "
+                                             "VAL_TROCO, COD_TIPO) VALUES (?, ?, ?, ?, 1, 1, ?, ?, 3)")));
+            for (const QVariant& v : QVariantList{LOJA_ERP, dia, PDV, cupom, recebido, troco})
+                q.addBindValue(v);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+
+        const QString pasta = m_dir.filePath(QStringLiteral("sotis"));
+        QDir().mkpath(pasta);
+        QVERIFY2(KorvaConfig::write(pasta + QStringLiteral("/KORVA.XML"),
+                                    {{1, QStringLiteral("localhost")},
+                                     {3, QStringLiteral("0")},
+                                     {5, m_erpFile},
+                                     {8, QStringLiteral("SYSDBA")},
+                                     {9, QStringLiteral("masterkey")},
+                                     {44, QStringLiteral("localhost")},
+                                     {45, sotisFile},
+                                     {46, QStringLiteral("1")},
+                                     {47, QStringLiteral("SYSDBA")},
+                                     {48, QStringLiteral("masterkey")},
+                                     {60, QStringLiteral("localhost")},
+                                     {61, sotisFile},
+                                     {63, QStringLiteral("SYSDBA")},
+                                     {64, QStringLiteral("masterkey")}},
+                                    &erro),
+                 qPrintable(erro));
+        AnaliseSessao sessao(QStringLiteral("detalhesotis"));
+        QCOMPARE(conecta(sessao, pasta), QString());
+        LojasAnalise lojas(sessao);
+        QCOMPARE(lojas.abre(), QString());
+        DetalhePdv d(sessao, lojas);
+        QList<LinhaDetalhe> linhas;
+        QCOMPARE(d.pesquisa(LOJA_ERP, PDV, dia, linhas), QString());
+        QCOMPARE(linhas.size(), 2);
+        QCOMPARE(linhas.at(0).CUPOM, 1);
+        QCOMPARE(linhas.at(0).ITENS_FRENTE, 10.00);
+        QCOMPARE(linhas.at(0).FINANC_FRENTE, 10.00);
+        QVERIFY(!linhas.at(0).DIFERENCA);
+        QCOMPARE(linhas.at(1).CUPOM, 2);
+        QCOMPARE(linhas.at(1).ITENS_FRENTE, 5.00);
+        QCOMPARE(linhas.at(1).FINANC_FRENTE, 4.00);
+        QCOMPARE(linhas.at(1).FINANC_GESTAO, 5.00);
+        QVERIFY(linhas.at(1).DIFERENCA);
     }
 
     // A failing insert reports the database's text; what was written before it stays.
