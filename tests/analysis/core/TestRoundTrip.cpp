@@ -243,8 +243,12 @@ private slots:
         QCOMPARE(e.value(2).toInt(), 1);
         // The entry is closed at the end of a pass that found nothing to read; the coupon, pending again,
         // goes in with the next one.
-        for (int vez = 0; vez < 2 && !cuponsComDiferenca(detalhe()).isEmpty(); ++vez)
+        for (int vez = 0; vez < 2; ++vez) {
+            QCOMPARE(abre(), QString()); // the integrator run closed the connections
+            if (cuponsComDiferenca(detalhe()).isEmpty())
+                break;
             QVERIFY2(integrador(&out), qPrintable(out));
+        }
         QCOMPARE(abre(), QString());
         const QList<LinhaDetalhe> linhas = detalhe();
         QVERIFY(linhas.size() > 1);
