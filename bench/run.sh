@@ -161,7 +161,7 @@ debian=$(cat /etc/debian_version 2>/dev/null || echo "?")
     echo "# Resultados das medições"
     echo
     echo "Data: $(date '+%d/%m/%Y %H:%M'). Máquina: $cpu, $cores núcleo(s), $ram de RAM, Debian $debian."
-    echo "Servidores MariaDB e Firebird privados em 127.0.0.1; carga da máquina no início: $(cut -d' ' -f1-3 /proc/loadavg)."
+    echo "Servidores MariaDB e Firebird privados em 127.0.0.1; carga média da máquina ao terminar: $(cut -d' ' -f1-3 /proc/loadavg)."
     echo
     echo "| Medida | Valor | Detalhe | Tempo |"
     echo "|---|---|---|---|"
