@@ -277,6 +277,9 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
             if (!existe.has_value())
                 return Resultado::Seguinte;
             if (*existe) {
+                // A run that died between the register and the read flags left them to this one.
+                if (reader.CliCFE.isOpen() && !reader.CliCFE.isEmpty() && passos.AtualizaFlagCfe)
+                    passos.AtualizaFlagCfe(1);
                 marcaLido();
                 return Resultado::Seguinte;
             }
@@ -305,18 +308,19 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
             passos.ProcessaCancelamentoAnt(cupom, reader.cupomCancelado(), pdv, loja, dataProc, cfe.chaveAcesso,
                                            reader.CliCFE.asString(QStringLiteral("CFE")));
         }
-        // 12. Read on the point of sale.
-        ctx.Processo = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
-        marcaLido();
-        // 13. Registered in the ERP.
+        // 12.-14. Registered in the ERP, its electronic document read, and the coupon read on the point of
+        // sale last: each of the three commits on its own, and a process killed between them must leave
+        // the coupon pending, so that the next run finds the register row and sets the flags (step 9).
+        // Flag first, a kill before the register lost the register row and the document flag for good.
         ctx.Processo = QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!");
         if (passos.InsereTabSeqCupom)
             passos.InsereTabSeqCupom(loja, pdv, cupom, cfe.numero, dataProc,
                                      cancelamento ? QStringLiteral("S") : QStringLiteral("N"), FN_BuscaVersaoExe(), cfe);
-        // 14. Its electronic document is read too.
         if (reader.CliCFE.isOpen() && !reader.CliCFE.isEmpty() && passos.AtualizaFlagCfe)
             passos.AtualizaFlagCfe(1);
         ctx.trace.ModoDepuracao(QStringLiteral("Depois Insere Tab_seq_cupom"));
+        ctx.Processo = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
+        marcaLido();
     } catch (const std::exception& e) {
         // 17. The coupon failed: nothing of it stays open, it stays pending, the run goes on.
         rollbackAbertas();

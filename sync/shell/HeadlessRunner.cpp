@@ -6,6 +6,8 @@
 #include "core/SyncEngineHost.h"
 #include "core/SyncView.h"
 #include "mail/MailSettings.h"
+#include "data/TDMTabFRENTE.h"
+#include "data/TDMTabGST.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -234,6 +236,11 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
             app.exit(1);
             return;
         }
+        // The statement counts of the process's life, for load measurements of the unattended program.
+        SyncContext& ctx = engine->context();
+        ConsoleSyncView::linha(QStringLiteral("Instruções enviadas: ERP %1, frente de caixa %2.")
+                                   .arg(ctx.gst->SQLConnGST.statementCount())
+                                   .arg(ctx.frente->ZConnectFrtRtg.statementCount()));
         ConsoleSyncView::linha(QStringLiteral("Varno Sync encerrado."));
         app.exit(exitCode);
     });

@@ -204,6 +204,38 @@ private slots:
         QCOMPARE(m_followUp.size(), 4);
     }
 
+    // The coupon's read flag on the point of sale is the last write of its posting: a process killed after
+    // the register or the document flag leaves the coupon pending, and the next run, finding it registered,
+    // sets both flags. Read first, the register row and the document flag would be lost for good.
+    void readFlagComesLast_data()
+    {
+        QTest::addColumn<bool>("registrado");
+        QTest::addColumn<QStringList>("esperado");
+        QTest::newRow("posted") << false << QStringList({"Seq:12:123:N:1,50:1", "FlagCfe:12", "Lido:12"});
+        QTest::newRow("already registered") << true << QStringList({"FlagCfe:12", "Lido:12"});
+    }
+
+    void readFlagComesLast()
+    {
+        QFETCH(bool, registrado);
+        QFETCH(QStringList, esperado);
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        addCoupon(12, hoje);
+        pos(QStringLiteral("INSERT INTO cfe (DATA, NUMERO_LOJA, PDV, CUPOM, CFE, Chave_acesso, PIS, COFINS, "
+                           "numero_SERIE_SAT, LV) VALUES ('%1', 1, 1, 12, '000123', '35261211222333000181590001', "
+                           "'1,50', '', '900001', 0)")
+                .arg(hoje.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        m_driver->passos.existeTabSeqCupom = [registrado]() -> std::optional<bool> { return registrado; };
+        m_driver->passos.AtualizaFlagCupom = [this](int) { m_calls << step("Lido"); };
+        m_driver->ExecutaFrenteRetag();
+        QStringList escritas;
+        for (const QString& c : std::as_const(m_calls))
+            if (c.startsWith(QLatin1String("Seq")) || c.startsWith(QLatin1String("Flag")) ||
+                c.startsWith(QLatin1String("Lido")))
+                escritas << c;
+        QCOMPARE(escritas, esperado);
+    }
+
     void failedSequenceCheckLeavesCouponPending()
     {
         addCoupon(7, QDateTime(QDate::currentDate(), QTime(8, 0)));

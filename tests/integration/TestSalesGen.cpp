@@ -208,6 +208,8 @@ private slots:
         QTest::newRow("date in the wrong order") << QStringList{"--date", "2024-03-15"} << "Data inválida";
         QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << "Semente inválida";
         QTest::newRow("missing value") << QStringList{"--coupons"} << "Falta o valor da opção --coupons";
+        QTest::newRow("no items") << QStringList{"--items", "0"} << "Valor inválido para --items";
+        QTest::newRow("five payment lines") << QStringList{"--payments", "5"} << "de 1 a 4";
         QTest::newRow("both halves excluded")
             << QStringList{"--only-pos", "--only-erp"} << "não podem ser usadas juntas";
     }
@@ -642,6 +644,32 @@ private slots:
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE NUMERO_LOJA = 3")).toInt(), 5);
         withErp(
             [&](QSqlDatabase& erp) { QCOMPARE(erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_LOJA")), 2); });
+    }
+
+    // Last, as it leaves other rows than the default ones. Load runs ask for one shape of sale: every sale then has
+    // exactly that many items and payment lines, and the lines still pay for the items.
+    void fixedShapeOfSale_data() {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("payments");
+        QTest::newRow("standard coupon") << 8 << 2;
+        QTest::newRow("one item, cash") << 1 << 1;
+        QTest::newRow("every method") << 3 << 4;
+    }
+
+    void fixedShapeOfSale() {
+        QFETCH(int, items);
+        QFETCH(int, payments);
+        const Result r = run(
+            kBase + QStringList{"--reset", "--items", QString::number(items), "--payments", QString::number(payments)});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString porVenda = QStringLiteral(
+            "SELECT COUNT(*) FROM cupom c WHERE c.TIPO_OPERACAO = 'VENDA' AND (SELECT COUNT(*) FROM %1 x WHERE "
+            "x.NUMERO_LOJA = c.NUMERO_LOJA AND x.PDV = c.PDV AND x.CUPOM = c.CUPOM AND DATE(x.DATA) = DATE(c.DATA)) "
+            "%2");
+        QVERIFY(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE TIPO_OPERACAO = 'VENDA'")).toInt() > 50);
+        QCOMPARE(pos(porVenda.arg(QStringLiteral("venda"), QStringLiteral("<> %1").arg(items))).toInt(), 0);
+        QCOMPARE(pos(porVenda.arg(QStringLiteral("financeiro"), QStringLiteral("<> %1").arg(payments))).toInt(), 0);
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(DISTINCT COD_FINALIZADORA) FROM financeiro")).toInt(), payments);
     }
 
     void cleanupTestCase() {

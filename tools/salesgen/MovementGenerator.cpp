@@ -27,18 +27,21 @@ qint64 PdvDay::Coupon::total() const {
 
 class MovementGenerator::DayBuilder {
 public:
-    DayBuilder(const Catalogue& catalogue, Rng& rng, PdvDay& day) : m_cat(catalogue), m_rng(rng), m_day(day) {}
+    DayBuilder(const Catalogue& catalogue, Rng& rng, PdvDay& day, int items, int payments)
+        : m_cat(catalogue), m_rng(rng), m_day(day), m_items(items), m_payments(payments) {}
 
     PdvDay::Coupon sale(int coo, const QDateTime& time) {
         PdvDay::Coupon c;
         c.coo = coo;
         c.time = time;
-        const int count = m_rng.percent(80) ? int(m_rng.between(1, 8)) : int(m_rng.between(9, 30));
+        const int count = m_items > 0         ? m_items
+                          : m_rng.percent(80) ? int(m_rng.between(1, 8))
+                                              : int(m_rng.between(9, 30));
         for (int seq = 1; seq <= count; ++seq)
             c.items.append(item(seq));
         if (m_rng.percent(15))
             c.cpfOnCoupon = Documents::cpf(QString::number(m_rng.between(100000000, 999999999)));
-        c.payments = payments(c.total());
+        c.payments = m_payments > 0 ? fixedPayments(c.total()) : payments(c.total());
         return c;
     }
 
@@ -168,9 +171,34 @@ private:
         return list;
     }
 
+    // The amount split in equal parts: money, debit card, agreement, and the rest on a credit card, so that
+    // every line after the first makes receivables. A total smaller than the number of lines in cents
+    // gets fewer lines.
+    QList<PdvDay::Payment> fixedPayments(qint64 total) {
+        const int n = int(std::min<qint64>(m_payments, total));
+        QList<PdvDay::Payment> list;
+        qint64 left = total;
+        for (int i = 0; i < n - 1; ++i) {
+            const qint64 part = total / n;
+            left -= part;
+            if (i == 0)
+                list.append(line(Catalogue::kKeyCash, part));
+            else if (i == 1)
+                list.append(card(Catalogue::kKeyDebit, part));
+            else
+                list.append(agreement(part));
+        }
+        list.append(n == 1 ? line(Catalogue::kKeyCash, left) : card(Catalogue::kKeyCredit, left));
+        for (int i = 0; i < list.size(); ++i)
+            list[i].seq = i + 1;
+        return list;
+    }
+
     const Catalogue& m_cat;
     Rng& m_rng;
     PdvDay& m_day;
+    int m_items;
+    int m_payments;
 };
 
 MovementGenerator::MovementGenerator(const Catalogue& catalogue, quint64 seed) : m_catalogue(catalogue), m_seed(seed) {}
@@ -219,7 +247,7 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
     d.openingTime = open;
     d.openingFloat = 1000 * rng.between(10, 20);
 
-    DayBuilder builder(m_catalogue, rng, d);
+    DayBuilder builder(m_catalogue, rng, d, m_items, m_payments);
     int movementsMade = 0;
     for (int e = 0; e < events; ++e) {
         const QDateTime when = open.addSecs(offsets.at(e));

@@ -112,6 +112,13 @@ class MovementGenerator {
 public:
     MovementGenerator(const Catalogue& catalogue, quint64 seed);
 
+    // A fixed shape of sale for load runs: every sale gets exactly this many items and payment lines
+    // (0 keeps the usual draw, and with both at 0 the rows are those of every earlier version).
+    void setShape(int items, int payments) {
+        m_items = items;
+        m_payments = payments;
+    }
+
     // Days of one PDV must be asked for in calendar order: the coupon numbers, the grand total and the
     // CF-e numbers go on from one day to the next.
     PdvDay generate(int store, int pdv, const QDate& day, int couponCount);
@@ -127,5 +134,7 @@ private:
 
     const Catalogue& m_catalogue;
     quint64 m_seed;
+    int m_items = 0;
+    int m_payments = 0;
     QHash<int, PdvState> m_pdvs;
 };

@@ -26,6 +26,8 @@ QString SalesGenOptions::usage() {
                           "  --pdvs N            PDVs por loja, de 1 a 99 (padrão 3)\n"
                           "  --days N            dias de movimento, terminando em --date, de 1 a 366 (padrão 1)\n"
                           "  --coupons N         cupons fiscais por PDV e dia, de 1 a 100000 (padrão 40)\n"
+                          "  --items N           itens por venda, de 1 a 500 (padrão: sorteado, quase sempre 1 a 8)\n"
+                          "  --payments N        linhas de pagamento por venda, de 1 a 4 (padrão: sorteado, 1 ou 2)\n"
                           "  --date DD/MM/AAAA   último dia gerado (padrão: hoje)\n"
                           "  --only-pos          grava apenas na frente de caixa\n"
                           "  --only-erp          grava apenas o cadastro do ERP\n"
@@ -59,8 +61,8 @@ bool SalesGenOptions::parse(const QStringList& arguments, const QDate& today, QS
             reset = true;
             continue;
         }
-        static const QStringList withValue = {"--korva", "--seed",    "--stores", "--pdvs",
-                                              "--days",  "--coupons", "--date"};
+        static const QStringList withValue = {"--korva",   "--seed", "--stores", "--pdvs",    "--days",
+                                              "--coupons", "--date", "--items",  "--payments"};
         if (!withValue.contains(arg))
             return fail(QStringLiteral("Opção desconhecida: %1").arg(arg));
         if (i + 1 >= arguments.size())
@@ -88,7 +90,9 @@ bool SalesGenOptions::parse(const QStringList& arguments, const QDate& today, QS
             const Limit limits[] = {{"--stores", &stores, Catalogue::kMaxStores},
                                     {"--pdvs", &pdvs, 99},
                                     {"--days", &days, 366},
-                                    {"--coupons", &coupons, 100000}};
+                                    {"--coupons", &coupons, 100000},
+                                    {"--items", &items, 500},
+                                    {"--payments", &payments, 4}};
             for (const Limit& l : limits) {
                 if (arg != QLatin1String(l.name))
                     continue;

@@ -13,6 +13,8 @@ public:
     int pdvs = 3;
     int days = 1;
     int coupons = 40; // fiscal coupons per PDV and day, cancellation coupons included
+    int items = 0;    // items per sale; 0 draws the usual mix
+    int payments = 0; // payment lines per sale; 0 draws the usual mix
     QDate date;       // the last generated day
     bool onlyPos = false;
     bool onlyErp = false;

@@ -132,6 +132,7 @@ int run(const SalesGenOptions& opt) {
         bool ok = (!opt.reset || writer.reset(&error)) && writer.writeMasterData(&error) &&
                   writer.begin(opt.firstDay(), opt.date, &error);
         MovementGenerator generator(catalogue, opt.seed);
+        generator.setShape(opt.items, opt.payments);
         for (const Catalogue::Store& store : catalogue.stores()) {
             for (int pdv = 1; ok && pdv <= opt.pdvs; ++pdv) {
                 for (QDate day = opt.firstDay(); ok && day <= opt.date; day = day.addDays(1)) {

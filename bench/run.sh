@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Benchmarks of the headless integrator on private MariaDB and Firebird servers (loopback):
+#   - posting throughput (coupons/s, statements per coupon) beside the floor, the bare writes of the same
+#     coupons (bench/floor), in the same run;
+#   - peak resident memory while draining a small and a large backlog;
+#   - the one-month sales summary of the analysis program beside its bare statements (when built).
+# Prints one table and writes it, with the machine, to bench/RESULTS.md.
+#
+#   bench/run.sh <build dir> [coupons per PDV for the throughput] [large backlog]
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+BIN="$BUILD/bin"
+PER_PDV=${2:-30}          # x 2 stores x 2 PDVs
+LARGE=${3:-500}           # coupons pending for the large memory run
+WORK="$ROOT/.bench"
+SUPPORT="$ROOT/tests/support"
+# The integrator's single-instance lock lives in the temporary folder: a folder of our own keeps other
+# copies on this machine (other test runs) from refusing this one, and this one from refusing them.
+export TMPDIR="$WORK/tmp"
+mkdir -p "$TMPDIR"
+POS_DB=zanthus
+DAY=$(date +%d/%m/%Y)
+RESULTS="$ROOT/bench/RESULTS.md"
+
+for program in TAV_VARNO_SYNC salesgen korva floor; do
+    [ -x "$BIN/$program" ] || {
+        echo "bench: $BIN/$program não encontrado (compile antes)" >&2
+        exit 2
+    }
+done
+mkdir -p "$WORK"
+cleanup() {
+    bash "$SUPPORT/mariadb-server.sh" stop "$WORK" >/dev/null 2>&1 || true
+    bash "$SUPPORT/firebird-server.sh" stop "$WORK" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+bash "$SUPPORT/mariadb-server.sh" start "$WORK" >/dev/null
+bash "$SUPPORT/firebird-server.sh" start "$WORK" >/dev/null
+env_of() { sed -n "s/^$2=//p" "$WORK/$1.env"; }
+MARIA_SOCKET=$(env_of mariadb SOCKET)
+MARIA_PORT=$(env_of mariadb PORT)
+MARIA_USER=$(env_of mariadb USER)
+MARIA_PASSWORD=$(env_of mariadb PASSWORD)
+FB_PORT=$(env_of firebird PORT)
+FB_PASSWORD=$(env_of firebird PASSWORD)
+[ -f "$WORK/erp_template.fdb" ] || bash "$SUPPORT/erp-template.sh" "$WORK" >/dev/null
+maria() { mariadb --no-defaults --socket="$MARIA_SOCKET" -uroot -N -B "$@"; }
+
+write_korva() { # <file> <ERP database file>
+    printf '%s\n%s\n%s\n%s\n' "$FB_PASSWORD" "$FB_PASSWORD" "$MARIA_PASSWORD" "$MARIA_PASSWORD" |
+        "$BIN/korva" write "$1" erp-server="127.0.0.1/$FB_PORT" erp-engine=0 erp-database="$2" \
+            erp-driver-lib=dbxfb.dll erp-admin-user=SYSDBA erp-admin-password=- erp-user=SYSDBA erp-password=- \
+            pos-server=127.0.0.1 pos-port="$MARIA_PORT" pos-database="$POS_DB" pos-engine=0 \
+            pos-user="$MARIA_USER" pos-password=- pos2-server=127.0.0.1 pos2-database="$POS_DB" \
+            pos2-user="$MARIA_USER" pos2-password=- >/dev/null
+}
+
+# A fresh point of sale and ERP under <name>, with the generated sales (salesgen options follow).
+prepare() { # <name> salesgen options...
+    local name=$1 f
+    shift
+    maria -e "DROP DATABASE IF EXISTS integracao; DROP DATABASE IF EXISTS controle;
+              DROP DATABASE IF EXISTS $POS_DB; CREATE DATABASE $POS_DB;"
+    for f in "$ROOT"/db/pos/mariadb/*.sql; do
+        maria "$POS_DB" <"$f"
+    done
+    CONFIG="$WORK/$name"
+    ERP_FILE="$CONFIG/erp.fdb"
+    rm -rf "$CONFIG"
+    mkdir -p "$CONFIG"
+    cp "$WORK/erp_template.fdb" "$ERP_FILE"
+    write_korva "$CONFIG/KORVA.XML" "$ERP_FILE"
+    "$BIN/salesgen" --korva "$CONFIG/KORVA.XML" --seed 5 --date "$DAY" "$@" >"$CONFIG/salesgen.out"
+}
+
+# Runs the integrator until nothing is pending; sets SECONDS_TAKEN, PEAK_KB (VmHWM) and STATEMENTS.
+integrate() {
+    local start end pid rc=0
+    start=$(date +%s.%N)
+    "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 --config "$CONFIG" \
+        --settings "$CONFIG/TAV_VARNO_SYNC.ini" >"$CONFIG/integrator.out" 2>&1 &
+    pid=$!
+    PEAK_KB=0
+    while kill -0 "$pid" 2>/dev/null; do
+        local hwm
+        hwm=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || true)
+        [ -n "$hwm" ] && [ "$hwm" -gt "$PEAK_KB" ] && PEAK_KB=$hwm
+        sleep 0.2
+    done
+    wait "$pid" || rc=$?
+    end=$(date +%s.%N)
+    [ $rc -eq 0 ] || {
+        echo "bench: o integrador terminou com código $rc ($CONFIG/integrator.out)" >&2
+        tail -n 20 "$CONFIG/integrator.out" >&2
+        exit 1
+    }
+    SECONDS_TAKEN=$(echo "$end - $start" | bc -l)
+    STATEMENTS=$(sed -n 's/.*Instruções enviadas: ERP \([0-9]*\), frente de caixa \([0-9]*\)\..*/\1 + \2/p' \
+        "$CONFIG/integrator.out" | bc)
+}
+
+coupons() { maria "$POS_DB" -e "SELECT COUNT(*) FROM cupom"; }
+fmt() { LC_NUMERIC=C printf "%.${2:-1}f" "$1"; }
+
+ROWS=()
+row() { ROWS+=("$(printf '| %s | %s | %s | %s |' "$@")"); }
+
+# 1. Throughput against the floor.
+echo "== vazão: 2 lojas x 2 PDVs x $PER_PDV cupons, 8 itens e 2 pagamentos por venda"
+prepare vazao --stores 2 --pdvs 2 --coupons "$PER_PDV" --items 8 --payments 2
+cp "$CONFIG/erp.fdb" "$CONFIG/erp_antes.fdb"
+n=$(coupons)
+integrate
+integ_rate=$(echo "$n / $SECONDS_TAKEN" | bc -l)
+integ_stmt=$(echo "$STATEMENTS / $n" | bc -l)
+integ_secs=$SECONDS_TAKEN
+# The floor replays the rows of that run into the ERP as it was before, with the flags pending again.
+maria "$POS_DB" -e "UPDATE cupom SET LV = 0; UPDATE cupom_nao_fiscal SET LV = 0, LV_FECHAMENTO = 0; UPDATE cfe SET LV = 0;"
+mkdir -p "$CONFIG/piso"
+write_korva "$CONFIG/piso/KORVA.XML" "$CONFIG/erp_antes.fdb"
+read -r _ floor_n _ floor_stmts _ floor_secs < <("$BIN/floor" --korva "$CONFIG/piso/KORVA.XML" --source "$CONFIG/erp.fdb")
+floor_rate=$(echo "$floor_n / $floor_secs" | bc -l)
+floor_stmt=$(echo "$floor_stmts / $floor_n" | bc -l)
+ratio=$(echo "$integ_secs / $floor_secs" | bc -l)
+row "Lançamento: integrador sem janela ($n cupons)" "$(fmt "$integ_rate") cupons/s" "$(fmt "$integ_stmt") instruções/cupom" "$(fmt "$integ_secs") s"
+row "Lançamento: piso (só as gravações, mesmos cupons)" "$(fmt "$floor_rate") cupons/s" "$(fmt "$floor_stmt") instruções/cupom" "$(fmt "$floor_secs") s"
+row "Razão integrador / piso" "$(fmt "$ratio" 2)×" "meta ≤ 1,5×" ""
+
+# 2. Peak resident memory: a small and a large backlog.
+for backlog in 100 "$LARGE"; do
+    echo "== memória: $backlog cupons pendentes"
+    prepare "memoria$backlog" --stores 1 --pdvs 1 --coupons "$backlog"
+    integrate
+    row "Memória residente máxima (VmHWM), $backlog cupons pendentes" "$((PEAK_KB / 1024)) MiB" "" "$(fmt "$SECONDS_TAKEN") s"
+done
+
+# 3. One month of the sales summary for five stores, when the analysis program is built.
+if [ -x "$BIN/Quentara" ]; then
+    echo "== Resumo de Vendas: 5 lojas, um mês"
+    first=$(date -d "-29 days" +%d/%m/%Y)
+    prepare resumo --stores 5 --pdvs 1 --days 30 --coupons 10
+    integrate
+    start=$(date +%s.%N)
+    (cd "$CONFIG" && QT_QPA_PLATFORM=offscreen "$BIN/Quentara" --resumo --lojas 1,2,3,4,5 --de "$first" --ate "$DAY" \
+        >"$CONFIG/quentara.out" 2>&1) || true
+    q_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
+    start=$(date +%s.%N)
+    bash "$ROOT/bench/resumo-bare.sh" "$WORK" "$POS_DB" "$ERP_FILE" 1,2,3,4,5 "$first" "$DAY" >"$CONFIG/bare.out"
+    b_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
+    row "Resumo de Vendas, 5 lojas, 1 mês: Quentara --resumo" "$(fmt "$q_secs") s" "instruções puras: $(fmt "$b_secs") s" "$(fmt "$(echo "$q_secs / $b_secs" | bc -l)" 2)×"
+else
+    row "Resumo de Vendas, 5 lojas, 1 mês: Quentara --resumo" "n/d" "Quentara não compilado" ""
+fi
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+cores=$(nproc)
+ram=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
+debian=$(cat /etc/debian_version 2>/dev/null || echo "?")
+{
+    echo "# Resultados das medições"
+    echo
+    echo "Data: $(date '+%d/%m/%Y %H:%M'). Máquina: $cpu, $cores núcleo(s), $ram de RAM, Debian $debian."
+    echo "Servidores MariaDB e Firebird privados em 127.0.0.1; carga média da máquina ao terminar: $(cut -d' ' -f1-3 /proc/loadavg)."
+    echo
+    echo "| Medida | Valor | Detalhe | Tempo |"
+    echo "|---|---|---|---|"
+    printf '%s\n' "${ROWS[@]}"
+} >"$RESULTS.new"
+mv -f "$RESULTS.new" "$RESULTS"
+cat "$RESULTS"
