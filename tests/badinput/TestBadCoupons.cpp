@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "config/KorvaConfig.h"
+#include "db/FirebirdShutdown.h"
 
 #include <QDate>
 #include <QDir>
@@ -309,6 +310,18 @@ private:
     }
 
 private slots:
+    // Connections closed and the embedded engine stopped while the test still runs: the leak checker
+    // stops every thread at exit and must not meet the database clients' threads half torn down.
+    void cleanupTestCase() {
+        {
+            QSqlDatabase db = posDb();
+            if (db.isValid())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bad_pos"));
+        shutdownFirebirdClient();
+    }
+
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
