@@ -226,16 +226,10 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     principal->setContentsMargins(0, 0, 0, 0);
     principal->setSpacing(0);
 
-    auto* pnParametros = new QFrame(this);
-    pnParametros->setObjectName(QStringLiteral("pnParametros"));
-    auto* parametros = new QVBoxLayout(pnParametros);
-    parametros->setContentsMargins(0, 0, 0, 0);
-    parametros->setSpacing(0);
-    QFrame* titulo = barraTitulo(QStringLiteral("pnTitulo"), QStringLiteral("Parâmetros"), pnParametros);
-    btnFechar = botaoPlano(QStringLiteral("btnFechar"), QStringLiteral("✕"), titulo);
-    btnFechar->setToolTip(QStringLiteral("Fechar"));
-    titulo->layout()->addWidget(btnFechar);
-    parametros->addWidget(titulo);
+    const PainelParametros painel = painelParametros(this);
+    QFrame* pnParametros = painel.painel;
+    btnFechar = painel.btnFechar;
+    QVBoxLayout* parametros = painel.layout;
 
     auto* linha = new QWidget(pnParametros);
     auto* campos = new QHBoxLayout(linha);

@@ -25,17 +25,11 @@ TFrmModelo::TFrmModelo(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* pare
     principal->setContentsMargins(0, 0, 0, 0);
     principal->setSpacing(0);
 
-    pnParametros = new QFrame(this);
-    pnParametros->setObjectName(QStringLiteral("pnParametros"));
-    auto* parametros = new QVBoxLayout(pnParametros);
-    parametros->setContentsMargins(0, 0, 0, 0);
-    parametros->setSpacing(0);
-    QFrame* titulo =
-        barraTitulo(QStringLiteral("pnTitulo"), QStringLiteral("Parâmetros"), pnParametros, &lblParametros);
-    btnFechar = botaoPlano(QStringLiteral("btnFechar"), QStringLiteral("✕"), titulo);
-    btnFechar->setToolTip(QStringLiteral("Fechar"));
-    titulo->layout()->addWidget(btnFechar);
-    parametros->addWidget(titulo);
+    const PainelParametros painel = painelParametros(this);
+    pnParametros = painel.painel;
+    lblParametros = painel.rotulo;
+    btnFechar = painel.btnFechar;
+    QVBoxLayout* parametros = painel.layout;
 
     auto* linha = new QWidget(pnParametros);
     m_layoutParametros = new QHBoxLayout(linha);
@@ -67,22 +61,12 @@ TFrmModelo::TFrmModelo(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* pare
     parametros->addWidget(linha);
     principal->addWidget(pnParametros);
 
-    pnResultado = barraTitulo(QStringLiteral("pnResultado"), QStringLiteral("Resultados"), this);
-    principal->addWidget(pnResultado);
-
-    pnCentro = new QWidget(this);
-    pnCentro->setObjectName(QStringLiteral("pnCentro"));
-    m_layoutCentro = new QVBoxLayout(pnCentro);
-    m_layoutCentro->setContentsMargins(0, 0, 0, 0);
-    m_layoutCentro->setSpacing(0);
-    principal->addWidget(pnCentro, 1);
-
-    pnButton = new QFrame(this);
-    pnButton->setObjectName(QStringLiteral("pnButton"));
-    pnButton->setMinimumHeight(6);
-    m_layoutRodape = new QHBoxLayout(pnButton);
-    m_layoutRodape->setContentsMargins(6, 0, 6, 0);
-    principal->addWidget(pnButton);
+    const AreaResultados area = areaResultados(this, principal);
+    pnResultado = area.pnResultado;
+    pnCentro = area.pnCentro;
+    m_layoutCentro = area.layoutCentro;
+    pnButton = area.pnButton;
+    m_layoutRodape = area.layoutRodape;
 
     connect(btnFechar, &QToolButton::clicked, this, &TFrmModelo::BtnFecharClick);
     connect(spbtnPesquisar, &QToolButton::clicked, this, [this] { spbtnPesquisarClick(); });
