@@ -12,7 +12,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 BIN="$BUILD/bin"
 PER_PDV=${2:-30}          # x 2 stores x 2 PDVs
-LARGE=${3:-500}           # coupons pending for the large memory run
+LARGE=${3:-10000}         # coupons pending for the large memory run
 WORK="$ROOT/.bench"
 SUPPORT="$ROOT/tests/support"
 # The integrator's single-instance lock lives in the temporary folder: a folder of our own keeps other

@@ -85,18 +85,24 @@ QSqlQuery DbConnection::newQuery() const
 
 bool DbConnection::prepare(QSqlQuery& query, const QStringList& lines) const
 {
-    return query.prepare(lines.join(QLatin1Char('\n')));
+    return prepare(query, lines.join(QLatin1Char('\n')));
 }
 
 bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const
 {
-    return query.prepare(sql);
+    // Firebird prepares on the server: a lost connection shows here first.
+    if (query.prepare(sql))
+        return true;
+    noteFailure(query.lastError());
+    return false;
 }
 
 bool DbConnection::exec(QSqlQuery& query)
 {
     ++m_statements;
     const bool ok = query.exec();
+    if (!ok)
+        noteFailure(query.lastError());
     if (m_monitor) {
         StatementEvent ev;
         ev.connectionName = m_name;
@@ -123,8 +129,10 @@ bool DbConnection::startTransactionIfNone()
     if (m_inTransaction)
         return true;
     QSqlDatabase db = database();
-    if (!db.transaction())
+    if (!db.transaction()) {
+        noteFailure(db.lastError());
         return false;
+    }
     m_inTransaction = true;
     return true;
 }
@@ -134,7 +142,11 @@ bool DbConnection::commitIfActive()
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
-    return database().commit();
+    QSqlDatabase db = database();
+    if (db.commit())
+        return true;
+    noteFailure(db.lastError());
+    return false;
 }
 
 bool DbConnection::rollbackIfActive()
@@ -142,7 +154,47 @@ bool DbConnection::rollbackIfActive()
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
-    return database().rollback();
+    QSqlDatabase db = database();
+    if (db.rollback())
+        return true;
+    noteFailure(db.lastError());
+    return false;
+}
+
+void DbConnection::noteFailure(const QSqlError& error) const
+{
+    // A statement run on a connection that is not open (closed by a failed reconnection) counts too.
+    if (!isOpen() || isConnectionLoss(error))
+        ++m_connectionFailures;
+}
+
+bool DbConnection::isConnectionLoss(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode().trimmed();
+    // MySQL/MariaDB client and server codes: cannot connect (2002, 2003), server gone away (2006), lost
+    // during a query (2013), connection dead (2055), server shutting down (1053), connection killed (1927),
+    // disconnected for inactivity (4031).
+    static const QStringList mysql{QStringLiteral("2002"), QStringLiteral("2003"), QStringLiteral("2006"),
+                                   QStringLiteral("2013"), QStringLiteral("2055"), QStringLiteral("1053"),
+                                   QStringLiteral("1927"), QStringLiteral("4031")};
+    // Firebird reports SQLCODE -902 for network failures, a shut-down connection or database and other
+    // failures of the server itself rather than of the statement.
+    if (mysql.contains(code) || code == QLatin1String("-902"))
+        return true;
+    // ODBC communication-link states (SQL Server) and Oracle's end-of-channel errors come inside the text.
+    const QString text = error.nativeErrorCode() + QLatin1Char(' ') + error.databaseText() + QLatin1Char(' ') +
+                         error.driverText();
+    static const QStringList marcas{QStringLiteral("08S01"),     QStringLiteral("08001"),
+                                    QStringLiteral("08003"),     QStringLiteral("08007"),
+                                    QStringLiteral("ORA-03113"), QStringLiteral("ORA-03114"),
+                                    QStringLiteral("ORA-03135"), QStringLiteral("connection shutdown"),
+                                    QStringLiteral("connection lost"), QStringLiteral("Error reading data from the connection"),
+                                    QStringLiteral("Error writing data to the connection"),
+                                    QStringLiteral("server has gone away"), QStringLiteral("Lost connection to")};
+    for (const QString& marca : marcas)
+        if (text.contains(marca, Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 QString DbConnection::errorText(const QSqlError& error)

@@ -69,6 +69,12 @@ public:
     quint64 openSerial() const { return m_openSerial; }
 
     quint64 statementCount() const { return m_statements; }
+    // Statements, commits and rollbacks that failed because the connection itself was gone (server
+    // stopped or restarted, network dropped). It only rises: whoever needs to know whether a stretch of
+    // work met a lost connection compares two readings, even across a reopen.
+    quint64 connectionFailures() const { return m_connectionFailures; }
+    // Whether an error means the connection is lost rather than that the statement was refused.
+    static bool isConnectionLoss(const QSqlError& error);
     void resetStatementCount() { m_statements = 0; }
     void setMonitorHook(MonitorHook hook) { m_monitor = std::move(hook); }
 
@@ -80,5 +86,7 @@ private:
     bool m_inTransaction = false;
     quint64 m_statements = 0;
     quint64 m_openSerial = 0;
+    mutable quint64 m_connectionFailures = 0;
+    void noteFailure(const QSqlError& error) const;
     MonitorHook m_monitor;
 };

@@ -2,6 +2,7 @@
 
 #include "db/ClientDataset.h"
 #include "db/DbConnection.h"
+#include "db/RunCache.h"
 
 #include <QSqlError>
 
@@ -40,7 +41,10 @@ QStringList placeholdersOf(const QString& sql) {
 
 } // namespace
 
-ReusableQuery::ReusableQuery(QStringList lines) : m_lines(std::move(lines)), m_placeholders(placeholdersOf(sql())) {}
+ReusableQuery::ReusableQuery(QStringList lines, Leitura leitura)
+    : m_lines(std::move(lines)), m_placeholders(placeholdersOf(sql())), m_leitura(leitura)
+{
+}
 
 bool ReusableQuery::prepara(DbConnection& conn, QSqlQuery& query, QString* erro) const {
     if (conn.prepare(query, m_lines))
@@ -87,6 +91,24 @@ QSqlQuery* ReusableQuery::get(DbConnection& conn, QString* erro) {
 
 bool ReusableQuery::read(DbConnection& conn, const QVariantMap& valores, ClientDataset& destino, QString* erro) {
     destino.close();
+    QString chave;
+    const quint64 run = m_leitura == Leitura::Cadastro ? RunCache::current() : 0;
+    if (run != 0) {
+        if (m_cadastroRun != run) {
+            m_cadastro.clear();
+            m_cadastroRun = run;
+        }
+        chave = conn.connectionName();
+        for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+            chave += QLatin1Char('\x1f') + it.key() + QLatin1Char('=') + QString::number(it.value().typeId()) +
+                     QLatin1Char(':') + (it.value().isNull() ? QStringLiteral("<null>") : it.value().toString());
+        const auto achado = m_cadastro.constFind(chave);
+        if (achado != m_cadastro.cend()) {
+            destino = *achado;
+            destino.first();
+            return true;
+        }
+    }
     QSqlQuery* query = nullptr;
     std::optional<QSqlQuery> propria;
     if (conn.isOpen() && conn.driverName() == QLatin1String("QIBASE")) {
@@ -101,8 +123,11 @@ bool ReusableQuery::read(DbConnection& conn, const QVariantMap& valores, ClientD
     }
     for (auto it = valores.cbegin(); it != valores.cend(); ++it)
         query->bindValue(it.key(), it.value());
-    if (destino.open(conn, *query))
+    if (destino.open(conn, *query)) {
+        if (run != 0)
+            m_cadastro.insert(chave, destino);
         return true;
+    }
     *erro = destino.lastError();
     if (erro->isEmpty())
         *erro = QStringLiteral("Falha na leitura sem mensagem do banco de dados.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -7,7 +8,8 @@
 
 #include <optional>
 
-class ClientDataset;
+#include "db/ClientDataset.h"
+
 class DbConnection;
 
 // A statement that a posting step runs again for every coupon, prepared once and kept. Preparing is a
@@ -22,7 +24,11 @@ class DbConnection;
 // call and drop it at once, which commits the read.
 class ReusableQuery {
 public:
-    explicit ReusableQuery(QStringList lines);
+    // Cadastro marks a lookup of master data: while a posting run is in progress (RunCache::Scope) its
+    // rows are kept per set of values and the database is read once per run.
+    enum class Leitura { Atual, Cadastro };
+
+    explicit ReusableQuery(QStringList lines, Leitura leitura = Leitura::Atual);
 
     // The writing statement ready for a new set of values: every placeholder bound to null, so that no
     // value of the previous call survives. nullptr and the reason when it cannot be prepared.
@@ -44,4 +50,7 @@ private:
     QString m_keptConnection;
     quint64 m_keptSerial = 0;
     std::optional<QSqlQuery> m_oneOff;
+    Leitura m_leitura;
+    QHash<QString, ClientDataset> m_cadastro; // rows per connection and values, for run m_cadastroRun
+    quint64 m_cadastroRun = 0;
 };

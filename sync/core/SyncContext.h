@@ -12,8 +12,19 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 
 class SyncView;
+
+// A coupon met a lost database connection: whatever its steps reported, it must stay pending.
+class ConexaoPerdida : public std::runtime_error {
+public:
+    ConexaoPerdida()
+        : std::runtime_error("Conexão com o banco de dados perdida durante o cupom; o cupom continua pendente.")
+    {
+    }
+};
 class TDMTabGST;
 class TDMTabFRENTE;
 
@@ -71,6 +82,15 @@ public:
 
     // Store/PDV keys ("SSSPPP") already reported as unregistered since the program started.
     QStringList vListaPDVSemCadastro;
+
+    // Lost-connection failures of both connections together (see DbConnection::connectionFailures).
+    quint64 falhasDeConexao() const;
+    // Their count when the cycle took up the coupon in hand; empty outside the cycle. A step that met a
+    // lost connection records its own error and the coupon's remaining steps go on, so the read flag asks
+    // this first: a coupon whose posting crossed a lost connection is left pending and posted again.
+    std::optional<quint64> falhasDeConexaoNoCupom;
+    // Throws ConexaoPerdida when the coupon in hand met a lost connection.
+    void exigeConexaoIntactaNoCupom() const;
 
     // The online switch as the engine sees it; the cycle stops at its next look when it goes off.
     std::atomic<bool> online{false};

@@ -8,6 +8,7 @@
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/Engine.h"
+#include "db/RunCache.h"
 #include "util/DateText.h"
 #include "util/URotinasUtilitariasSistema.h"
 
@@ -100,6 +101,8 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
     ctx.trace.cupomAtual = [&reader] { return reader.descricaoTrace(); };
 
     try {
+        // Master data is read once for the coupons of this run.
+        const RunCache::Scope cadastros;
         if (ctx.gst->SQLConnGST.isOpen() && ctx.frente->ZConnectFrtRtg.isOpen()) {
             if (ajustaDataLog)
                 ajustaDataLog();
@@ -112,6 +115,7 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
             }
 
             reader.CliCupom.close();
+            ctx.falhasDeConexaoNoCupom = ctx.falhasDeConexao();
             ctx.trace.ModoDepuracao(QStringLiteral("Antes Open CliCupom"));
             QString erro;
             if (!reader.abreCliCupom(ctx, &erro))
@@ -123,10 +127,14 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
                 ctx.view->setProgresso(0, reader.CliCupom.recordCount());
                 QDate vDataIniDia;
                 int linha = 0;
-                for (bool ha = !reader.CliCupom.eof(); ha; ha = reader.proximo(ctx)) {
+                // The count of lost-connection failures is taken before a coupon's datasets are opened:
+                // a detail that could not be read must keep the coupon from being marked read.
+                for (bool ha = !reader.CliCupom.eof(); ha;) {
                     ++linha;
                     if (processaCupom(linha, &vDataIniDia, &fim) == Resultado::Fim)
                         break;
+                    ctx.falhasDeConexaoNoCupom = ctx.falhasDeConexao();
+                    ha = reader.proximo(ctx);
                 }
                 ProcessoLimpaMemoria();
             }
@@ -140,6 +148,7 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
     }
 
     // End of the run.
+    ctx.falhasDeConexaoNoCupom.reset();
     ctx.trace.cupomAtual = nullptr;
     ctx.view->setInformacoes(QString());
     ctx.view->setProgresso(0, 0);
@@ -312,6 +321,8 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         // sale last: each of the three commits on its own, and a process killed between them must leave
         // the coupon pending, so that the next run finds the register row and sets the flags (step 9).
         // Flag first, a kill before the register lost the register row and the document flag for good.
+        // A step that met a lost connection reported it and let the coupon go on; it is not complete.
+        ctx.exigeConexaoIntactaNoCupom();
         ctx.Processo = QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!");
         if (passos.InsereTabSeqCupom)
             passos.InsereTabSeqCupom(loja, pdv, cupom, cfe.numero, dataProc,

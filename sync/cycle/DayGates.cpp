@@ -7,8 +7,27 @@
 #include "data/TDMTabFRENTE.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
+#include "db/RunCache.h"
 
 #include <QSqlQuery>
+
+const QVariant* DayGates::lembrado(const QString& chave)
+{
+    const quint64 run = RunCache::current();
+    if (run == 0 || run != m_lembradosRun) {
+        m_lembrados.clear();
+        m_lembradosRun = run;
+        return nullptr;
+    }
+    const auto it = m_lembrados.constFind(chave);
+    return it == m_lembrados.cend() ? nullptr : &*it;
+}
+
+void DayGates::lembra(const QString& chave, const QVariant& valor)
+{
+    if (RunCache::current() != 0 && RunCache::current() == m_lembradosRun)
+        m_lembrados.insert(chave, valor);
+}
 
 bool DayGates::ValidaIniciodeDia()
 {
@@ -17,14 +36,22 @@ bool DayGates::ValidaIniciodeDia()
     QSqlQuery QryDtaAbreDia = erp.newQuery();
     QString erro;
     m_lida = false;
-    if (erp.prepare(QryDtaAbreDia, QStringList{QStringLiteral("SELECT"), QStringLiteral("DTA_ABRE_DIA"),
+    const int lojaAbreDia = m_ctx->CliLoja.isEmpty() ? 0 : m_ctx->CliLoja.first().codLoja;
+    const QString chave = QStringLiteral("abreDia|%1").arg(lojaAbreDia);
+    const QVariant* guardado = lembrado(chave);
+    if (guardado || erp.prepare(QryDtaAbreDia, QStringList{QStringLiteral("SELECT"), QStringLiteral("DTA_ABRE_DIA"),
                                                QStringLiteral("FROM "), QStringLiteral("TAB_LOJA "),
                                                QStringLiteral("WHERE "), QStringLiteral("COD_LOJA = :COD_LOJA")})) {
-        QryDtaAbreDia.bindValue(QStringLiteral(":COD_LOJA"),
-                                m_ctx->CliLoja.isEmpty() ? 0 : m_ctx->CliLoja.first().codLoja);
-        if (erp.exec(QryDtaAbreDia)) {
-            const QString texto =
-                QryDtaAbreDia.next() ? Scrambling::Decrypt2(QryDtaAbreDia.value(0).toString()) : QString();
+        if (!guardado)
+            QryDtaAbreDia.bindValue(QStringLiteral(":COD_LOJA"), lojaAbreDia);
+        if (guardado || erp.exec(QryDtaAbreDia)) {
+            QString armazenado;
+            if (guardado)
+                armazenado = guardado->toString();
+            else if (QryDtaAbreDia.next())
+                armazenado = QryDtaAbreDia.value(0).toString();
+            lembra(chave, armazenado);
+            const QString texto = armazenado.isEmpty() ? QString() : Scrambling::Decrypt2(armazenado);
             bool ok = false;
             const QDateTime abertura = DateText::StrToDateTime(texto, &ok);
             if (ok) {
@@ -99,6 +126,9 @@ QDateTime DayGates::diaZero()
 bool DayGates::validaCadastroPDV(const QDateTime& data, int loja, int pdv)
 {
     const QString chave = xProcs::intZero(loja, 3) + xProcs::intZero(pdv, 3);
+    const QString chaveRun = QStringLiteral("pdv|") + chave;
+    if (const QVariant* guardado = lembrado(chaveRun); guardado && guardado->toInt() >= 1)
+        return true;
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery QryBuscaCadPdv = erp.newQuery();
     if (erp.prepare(QryBuscaCadPdv, QStringList{QStringLiteral("SELECT COUNT(*) AS QTD_REG"),
@@ -108,8 +138,10 @@ bool DayGates::validaCadastroPDV(const QDateTime& data, int loja, int pdv)
         QryBuscaCadPdv.bindValue(QStringLiteral(":COD_LOJA"), loja);
         QryBuscaCadPdv.bindValue(QStringLiteral(":NUM_PDV"), pdv);
         if (erp.exec(QryBuscaCadPdv) && QryBuscaCadPdv.next()) {
-            if (QryBuscaCadPdv.value(0).toInt() >= 1)
+            if (QryBuscaCadPdv.value(0).toInt() >= 1) {
+                lembra(chaveRun, 1);
                 return true;
+            }
             if (!m_ctx->vListaPDVSemCadastro.contains(chave)) {
                 m_ctx->vListaPDVSemCadastro << chave;
                 m_ctx->log.HandleError(loja, data, pdv, 0, QStringLiteral("Validação Cadastro de PDV"),
@@ -135,22 +167,30 @@ bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data)
                                           "Data Fechamento Financeiro: "};
     if (tipo < 0 || tipo > 2)
         return false;
-    DbConnection& erp = m_ctx->gst->SQLConnGST;
-    QSqlQuery q = m_ctx->gst->CriaSQLQry();
-    bool lido = erp.prepare(q, QStringList{QStringLiteral("SELECT "), QString::fromLatin1(colunas[tipo]),
-                                           QStringLiteral("FROM "), QStringLiteral("TAB_LOJA "), QStringLiteral("WHERE "),
-                                           QStringLiteral("COD_LOJA = :COD_LOJA ")});
-    if (lido) {
-        q.bindValue(QStringLiteral(":COD_LOJA"), loja);
-        lido = erp.exec(q);
+    const QString chave = QStringLiteral("fech|%1|%2").arg(tipo).arg(loja);
+    QString armazenado;
+    if (const QVariant* guardado = lembrado(chave)) {
+        armazenado = guardado->toString();
+    } else {
+        DbConnection& erp = m_ctx->gst->SQLConnGST;
+        QSqlQuery q = m_ctx->gst->CriaSQLQry();
+        bool lido = erp.prepare(q, QStringList{QStringLiteral("SELECT "), QString::fromLatin1(colunas[tipo]),
+                                               QStringLiteral("FROM "), QStringLiteral("TAB_LOJA "),
+                                               QStringLiteral("WHERE "), QStringLiteral("COD_LOJA = :COD_LOJA ")});
+        if (lido) {
+            q.bindValue(QStringLiteral(":COD_LOJA"), loja);
+            lido = erp.exec(q);
+        }
+        if (!lido) {
+            m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BloqueiaFech"),
+                                   QStringLiteral("Erro na function BloqueiaFech"),
+                                   QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2,
+                                   true);
+            return false;
+        }
+        armazenado = q.next() ? q.value(0).toString() : QString();
+        lembra(chave, armazenado);
     }
-    if (!lido) {
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BloqueiaFech"),
-                               QStringLiteral("Erro na function BloqueiaFech"),
-                               QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2, true);
-        return false;
-    }
-    const QString armazenado = q.next() ? q.value(0).toString() : QString();
     if (armazenado.isEmpty())
         return false;
     if (tipo != 0 && armazenado == QLatin1String("30/12/1899"))
@@ -169,6 +209,18 @@ bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data)
 
 bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes)
 {
+    const auto decide = [&](const QVariant& valor) {
+        if (valor.isNull())
+            return false;
+        const QDate fechamento = valor.toDate();
+        if (!fechamento.isValid() || fechamento == diaZero().date())
+            return false;
+        // The month end of an empty date.
+        return tipo != 2 || ultimoDiaMes != QDate(1899, 12, 31);
+    };
+    const QString chave = QStringLiteral("mensal|%1|%2|%3").arg(tipo).arg(loja).arg(ultimoDiaMes.toString(Qt::ISODate));
+    if (const QVariant* guardado = lembrado(chave))
+        return decide(*guardado);
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery q = m_ctx->gst->CriaSQLQry();
     QStringList sql;
@@ -189,13 +241,9 @@ bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes)
         q.bindValue(QStringLiteral(":COD_LOJA"), loja);
         q.bindValue(QStringLiteral(":DTA_FECHAMENTO"), ultimoDiaMes);
         if (erp.exec(q)) {
-            if (!q.next() || q.isNull(0))
-                return false;
-            const QDate fechamento = q.value(0).toDate();
-            if (!fechamento.isValid() || fechamento == diaZero().date())
-                return false;
-            // The month end of an empty date.
-            return tipo != 2 || ultimoDiaMes != QDate(1899, 12, 31);
+            const QVariant valor = q.next() && !q.isNull(0) ? q.value(0) : QVariant();
+            lembra(chave, valor);
+            return decide(valor);
         }
     }
     m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BloqueiaFechMensal"),

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QVariant>
+
 #include <QDateTime>
 
 class SyncContext;
@@ -40,7 +43,14 @@ public:
     static QDateTime diaZero();
 
 private:
+    // A value read from the ERP, kept for the rest of the posting run in progress (see RunCache); outside a
+    // run nothing is kept.
+    const QVariant* lembrado(const QString& chave);
+    void lembra(const QString& chave, const QVariant& valor);
+
     SyncContext* m_ctx;
+    QHash<QString, QVariant> m_lembrados;
+    quint64 m_lembradosRun = 0;
     QDateTime m_dtaAbreDia;
     bool m_lida = false;
 };

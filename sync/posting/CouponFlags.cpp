@@ -97,6 +97,8 @@ bool CouponFlags::executa(ReusableQuery& statement, const QVariantMap& valores, 
 }
 
 bool CouponFlags::AtualizaFlagCupom(int pLV) {
+    if (pLV == 1)
+        m_ctx->exigeConexaoIntactaNoCupom();
     const CouponReader& reader = m_ctx->reader;
     const QVariantMap valores{{QStringLiteral(":LV"), pLV},
                               {QStringLiteral(":NroCupom"), reader.nroCupom()},

@@ -96,7 +96,11 @@ struct ItemPosting::Item {
     int codTributacaoErp = 0;
 };
 
-ItemPosting::ItemPosting(SyncContext* ctx) : m_ctx(ctx) {}
+ItemPosting::ItemPosting(SyncContext* ctx)
+    : m_ctx(ctx), m_validaPdv(sqlValidaPdv(), ReusableQuery::Leitura::Cadastro),
+      m_consTrib(sqlConsTrib(), ReusableQuery::Leitura::Cadastro),
+      m_tributacaoBcMr(sqlTributacao(true), ReusableQuery::Leitura::Cadastro),
+      m_tributacao(sqlTributacao(false), ReusableQuery::Leitura::Cadastro) {}
 
 ItemPosting::~ItemPosting() = default;
 
@@ -152,6 +156,17 @@ QStringList ItemPosting::sqlValidaItemCupom() {
             QStringLiteral("TAB_PRODUTO_PDV.NUM_SEQ_ITEM = :NUM_SEQ_ITEM")};
 }
 
+// Whether the ERP holds any item of the coupon: when it holds none, which is every coupon's first posting,
+// the item-by-item check has nothing to find and is skipped.
+QStringList ItemPosting::sqlItensDoCupom() {
+    return {QStringLiteral("SELECT COUNT(*) AS QTD_REG"),
+            QStringLiteral("FROM TAB_PRODUTO_PDV"),
+            QStringLiteral("WHERE TAB_PRODUTO_PDV.COD_LOJA = :COD_LOJA AND"),
+            QStringLiteral("TAB_PRODUTO_PDV.DTA_SAIDA = :DTA_SAIDA AND"),
+            QStringLiteral("TAB_PRODUTO_PDV.NUM_PDV = :NUM_PDV AND"),
+            QStringLiteral("TAB_PRODUTO_PDV.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL")};
+}
+
 QStringList ItemPosting::sqlConsTrib() {
     return {QStringLiteral("SELECT"),
             QStringLiteral("COD_SIT_TRIBUTARIA,"),
@@ -198,9 +213,6 @@ QSqlQuery* ItemPosting::comando(std::optional<QSqlQuery>& slot, const QStringLis
 
 void ItemPosting::liberaComandos() {
     m_insert.reset();
-    m_consTrib.reset();
-    m_tributacaoBcMr.reset();
-    m_tributacao.reset();
 }
 
 QString ItemPosting::valorTexto(double value) {
@@ -221,10 +233,8 @@ std::optional<bool> ItemPosting::pdvRecebeItens(QString* erro) {
     ClientDataset QryValidaPdv;
     const QVariantMap params{{QStringLiteral(":COD_LOJA"), m_ctx->reader.codLoja()},
                              {QStringLiteral(":NUM_PDV"), m_ctx->reader.pdv()}};
-    if (!QryValidaPdv.open(m_ctx->gst->SQLConnGST, sqlValidaPdv(), params)) {
-        *erro = QryValidaPdv.lastError();
+    if (!m_validaPdv.read(m_ctx->gst->SQLConnGST, params, QryValidaPdv, erro))
         return std::nullopt;
-    }
     QryValidaPdv.first();
     return QryValidaPdv.asInteger(QStringLiteral("TIPO_PDV")) == 0;
 }
@@ -244,6 +254,20 @@ std::optional<bool> ItemPosting::itemJaPostado(const Item& item, QString* erro) 
     }
     QryValidaItemCupom.first();
     return QryValidaItemCupom.asInteger(QStringLiteral("QTD_REG")) >= 1;
+}
+
+std::optional<bool> ItemPosting::cupomTemItens(QString* erro) {
+    ClientDataset itens;
+    const QVariantMap params{{QStringLiteral(":COD_LOJA"), m_ctx->reader.codLoja()},
+                             {QStringLiteral(":DTA_SAIDA"), m_ctx->reader.dataProc().date()},
+                             {QStringLiteral(":NUM_PDV"), m_ctx->reader.pdv()},
+                             {QStringLiteral(":NUM_CUPOM_FISCAL"), m_ctx->reader.nroCupom()}};
+    if (!itens.open(m_ctx->gst->SQLConnGST, sqlItensDoCupom(), params)) {
+        *erro = itens.lastError();
+        return std::nullopt;
+    }
+    itens.first();
+    return itens.asInteger(QStringLiteral("QTD_REG")) > 0;
 }
 
 void ItemPosting::mostraStatus(int contador, int total) {
@@ -417,6 +441,13 @@ bool ItemPosting::ProcessaItens() {
     }
     itens.first();
     const int total = itens.recordCount();
+    m_postadosNaPassagem.clear();
+    const std::optional<bool> temItens = total > 0 ? cupomTemItens(&erro) : std::optional<bool>(false);
+    if (!temItens) {
+        registraErroDaPassagem(erro);
+        m_outcome = Outcome::Stopped;
+        return false;
+    }
     int contador = 1;
     bool novaTentativa = false;
     int tentativas = 0;
@@ -436,7 +467,9 @@ bool ItemPosting::ProcessaItens() {
         item = Item();
         item.seq = itens.asInteger(QStringLiteral("NUM_SEQ_ITEM"));
 
-        const std::optional<bool> duplicado = itemJaPostado(item, &erro);
+        // A coupon with nothing in the ERP can only repeat an item within its own list.
+        const std::optional<bool> duplicado =
+            *temItens ? itemJaPostado(item, &erro) : std::optional<bool>(m_postadosNaPassagem.contains(item.seq));
         if (!duplicado) {
             registraErroDaPassagem(erro);
             m_outcome = Outcome::Stopped;
@@ -480,6 +513,7 @@ bool ItemPosting::ProcessaItens() {
 
         switch (insereItem(item, contador, ++tentativas < kMaxTentativas)) {
         case InsertResult::Posted:
+            m_postadosNaPassagem.insert(item.seq);
             tentativas = 0;
             ++contador;
             itens.next();
@@ -514,14 +548,9 @@ bool ItemPosting::AtribuiTributacao(const QString& Tribut, double& ValICMS, doub
     const ClientDataset& itens = m_ctx->reader.CliItens;
     QString erro;
     qint64 liquido = 0;
-    QSqlQuery* QryConsTrib = comando(m_consTrib, sqlConsTrib(), &erro);
-    bool ok = QryConsTrib != nullptr;
-    if (ok) {
-        QryConsTrib->bindValue(QStringLiteral(":COD_TRIBUTACAO"), codigoTributacao(xProcs::strPadZeroL(Tribut, 2)));
-        ok = CliConsTrib.open(erp, *QryConsTrib);
-        if (!ok)
-            erro = CliConsTrib.lastError();
-    }
+    bool ok = m_consTrib.read(
+        erp, {{QStringLiteral(":COD_TRIBUTACAO"), codigoTributacao(xProcs::strPadZeroL(Tribut, 2))}}, CliConsTrib,
+        &erro);
     if (ok)
         ok = liquidoDaLinha(itens, &liquido, &erro);
     if (!ok) {
@@ -568,19 +597,12 @@ int ItemPosting::SelecionaTributacao(const QString& pCOD_TRIBUTACAO_PDV) {
     const QVariant codigo = codigoTributacao(pCOD_TRIBUTACAO_PDV);
     QString erro;
 
-    const auto abre = [&](std::optional<QSqlQuery>& slot, bool comBaseMapaResumo) {
-        QSqlQuery* Qry_tributacao = comando(slot, sqlTributacao(comBaseMapaResumo), &erro);
-        if (!Qry_tributacao)
-            return false;
-        Qry_tributacao->bindValue(QStringLiteral(":COD_TRIBUTACAO"), codigo);
-        if (CDSTributacao.open(erp, *Qry_tributacao))
-            return true;
-        erro = CDSTributacao.lastError();
-        return false;
+    const auto abre = [&](ReusableQuery& consulta) {
+        return consulta.read(erp, {{QStringLiteral(":COD_TRIBUTACAO"), codigo}}, CDSTributacao, &erro);
     };
-    bool ok = abre(m_tributacaoBcMr, true);
+    bool ok = abre(m_tributacaoBcMr);
     if (ok && CDSTributacao.isEmpty())
-        ok = abre(m_tributacao, false);
+        ok = abre(m_tributacao);
     if (!ok) {
         CDSTributacao.close();
         m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("SelecionaTributacao"),

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "db/ClientDataset.h"
+#include "db/ReusableQuery.h"
 
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+
+#include <QSet>
 
 #include <optional>
 
@@ -49,6 +52,7 @@ public:
     static QStringList sqlInsert();
     static QStringList sqlValidaPdv();
     static QStringList sqlValidaItemCupom();
+    static QStringList sqlItensDoCupom();
     static QStringList sqlConsTrib();
     static QStringList sqlTributacao(bool comBaseMapaResumo);
 
@@ -58,6 +62,7 @@ private:
 
     std::optional<bool> pdvRecebeItens(QString* erro);
     std::optional<bool> itemJaPostado(const Item& item, QString* erro);
+    std::optional<bool> cupomTemItens(QString* erro);
     bool leItem(Item* item, QString* erro) const;
     void mostraStatus(int contador, int total);
     // A lock conflict asks for another attempt while podeRepetir holds; after that it stops the pass.
@@ -76,7 +81,12 @@ private:
     // prepared SELECT in the snapshot of its first run, and a failed write in its own open transaction,
     // so a statement kept longer would stop seeing what other transactions committed.
     std::optional<QSqlQuery> m_insert;
-    std::optional<QSqlQuery> m_consTrib;
-    std::optional<QSqlQuery> m_tributacaoBcMr;
-    std::optional<QSqlQuery> m_tributacao;
+    // Master data, read once per posting run.
+    ReusableQuery m_validaPdv;
+    ReusableQuery m_consTrib;
+    ReusableQuery m_tributacaoBcMr;
+    ReusableQuery m_tributacao;
+    // Sequence numbers of the items posted in this pass, for the duplicate check of a coupon that had
+    // nothing in the ERP when the pass began.
+    QSet<int> m_postadosNaPassagem;
 };

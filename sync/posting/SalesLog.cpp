@@ -1,5 +1,7 @@
 #include "posting/SalesLog.h"
 
+#include "db/RunCache.h"
+
 #include "core/SyncContext.h"
 #include "core/SyncView.h"
 #include "data/TDMTabGST.h"
@@ -11,7 +13,7 @@
 
 SalesLog::SalesLog(SyncContext* ctx)
     : m_ctx(ctx), m_formas(ctx), m_existeLogVda(QryExisteLogVda()), m_insLogVda(SQLIBInsLogVda()),
-      m_entidade(PaymentMethods::QryEntidade()) {}
+      m_entidade(PaymentMethods::QryEntidade(), ReusableQuery::Leitura::Cadastro) {}
 
 QStringList SalesLog::QryExisteLogVda() {
     return {QStringLiteral("SELECT"), QStringLiteral("COUNT(*) AS NUM_REGISTRO"),
@@ -41,11 +43,25 @@ void SalesLog::VerificaTabLogVenda() {
     trace.ModoDepuracao(QStringLiteral("11-VerificaTabLogVenda"));
     QString erro;
     trace.ModoDepuracao(QStringLiteral("12-VerificaTabLogVenda"));
+    // Once the log of a store and day exists it stays: within a run it is looked up once.
+    const QString chaveLog = QString::number(loja) + QLatin1Char('|') + dia.toString(Qt::ISODate);
+    if (m_logsRun != RunCache::current()) {
+        m_logsExistentes.clear();
+        m_logsRun = RunCache::current();
+    }
+    if (m_logsRun != 0 && m_logsExistentes.contains(chaveLog))
+        return;
+    const auto existe = [&] {
+        if (m_logsRun != 0)
+            m_logsExistentes.insert(chaveLog);
+    };
     ClientDataset CliExisteLogVda;
     bool ok = m_existeLogVda.read(erp, {{QStringLiteral(":COD_LOJA"), loja}, {QStringLiteral(":DTA_VENDA"), dia}},
                                   CliExisteLogVda, &erro);
-    if (ok && CliExisteLogVda.asInteger(QStringLiteral("NUM_REGISTRO")) != 0)
+    if (ok && CliExisteLogVda.asInteger(QStringLiteral("NUM_REGISTRO")) != 0) {
+        existe();
         return;
+    }
     if (ok) {
         trace.ModoDepuracao(QStringLiteral("13-VerificaTabLogVenda"));
         QSqlQuery* insert = m_insLogVda.get(erp, &erro);
@@ -66,8 +82,10 @@ void SalesLog::VerificaTabLogVenda() {
             }
         }
     }
-    if (ok)
+    if (ok) {
+        existe();
         return;
+    }
     erp.rollbackIfActive();
     m_ctx->log.HandleError(loja, reader.dataProc(), 0, 0, QStringLiteral("VerificaTabLogVenda"),
                            QStringLiteral("Erro na execução da procedure VerificaTabLogVenda"), erro, QString(), 2,

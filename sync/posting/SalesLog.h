@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include "db/ClientDataset.h"
 #include "finance/PaymentMethods.h"
 #include "db/ReusableQuery.h"
@@ -45,6 +47,9 @@ private:
     SyncContext* m_ctx;
     PaymentMethods m_formas;
     ReusableQuery m_existeLogVda;
+    // Store and day pairs whose sales log is known to exist, for the posting run m_logsRun (see RunCache).
+    QSet<QString> m_logsExistentes;
+    quint64 m_logsRun = 0;
     ReusableQuery m_insLogVda;
     ReusableQuery m_entidade;
 };

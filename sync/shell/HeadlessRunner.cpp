@@ -5,16 +5,19 @@
 #include "core/SyncEngine.h"
 #include "core/SyncEngineHost.h"
 #include "core/SyncView.h"
+#include "log/DebugTrace.h"
 #include "mail/MailSettings.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDateTime>
 #include <QMutex>
 #include <QTextStream>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -107,6 +110,8 @@ QString helpText()
         "  --config PASTA     pasta do KORVA.XML (padrão: a pasta do executável)\n"
         "  --settings ARQUIVO arquivo TAV_VARNO_SYNC.ini (padrão: ao lado do executável)\n"
         "  --interval SEG     (com --headless) intervalo entre ciclos, em segundos (padrão: 10)\n"
+        "  --monitor ARQUIVO  (com --headless) acrescenta ao arquivo cada instrução enviada ao ERP e à frente\n"
+        "                     de caixa, com os parâmetros (senhas mascaradas)\n"
         "  --help             esta ajuda\n");
 }
 
@@ -135,6 +140,9 @@ bool parseHeadlessOptions(const QStringList& args, HeadlessOptions* options, QSt
                 return false;
         } else if (a == QLatin1String("--settings")) {
             if (!valor(&options->settingsFile))
+                return false;
+        } else if (a == QLatin1String("--monitor")) {
+            if (!valor(&options->monitorFile))
                 return false;
         } else if (a == QLatin1String("--interval")) {
             QString s;
@@ -174,6 +182,23 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
                               Q_ARG(QString, MailSettings::caminhoAoLadoDe(iniPath)));
     if (options.debug)
         engine->setModoDepuracao(true, true, false);
+    if (!options.monitorFile.isEmpty()) {
+        auto arquivo = std::make_shared<QFile>(options.monitorFile);
+        if (!arquivo->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            QTextStream(stderr) << "Não foi possível abrir o arquivo do monitor " << options.monitorFile << ": "
+                                << arquivo->errorString() << '\n';
+            return 2;
+        }
+        // The connections belong to the engine thread: the hooks are set there and write from there.
+        QMetaObject::invokeMethod(engine, [engine, arquivo] {
+            const auto gancho = [arquivo](const DbConnection::StatementEvent& ev) {
+                arquivo->write(DebugTrace::linhaMonitor(ev, QDateTime::currentDateTime()).toUtf8() + '\n');
+                arquivo->flush();
+            };
+            engine->context().gst->SQLConnGST.setMonitorHook(gancho);
+            engine->context().frente->ZConnectFrtRtg.setMonitorHook(gancho);
+        });
+    }
 
     int exitCode = 0;
     bool fechando = false;

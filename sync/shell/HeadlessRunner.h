@@ -13,6 +13,7 @@ struct HeadlessOptions {
     QString configFolder;     // folder of KORVA.XML (the executable's folder when empty)
     QString settingsFile;     // TAV_VARNO_SYNC.ini (beside the executable when empty)
     int intervaloCicloMs = 10000;
+    QString monitorFile;      // every statement of both connections appended here (empty: none)
 };
 
 // The command line's options; false with a message for an unknown or incomplete option.

@@ -380,10 +380,14 @@ void DailySummary::ExecutaFrtRtgMR() {
             const QDate dia = CliMR.asDate(QStringLiteral("DTA_LANCAMENTO"));
             const QDateTime diaHora(dia, QTime(0, 0));
             QString erro;
+            // A summary whose checks or writes met a lost connection is left pending, whatever they said.
+            const quint64 falhasDeConexao = m_ctx->falhasDeConexao();
+            const auto conexaoIntacta = [&] { return m_ctx->falhasDeConexao() == falhasDeConexao; };
 
             if (!gates.validaCadastroPDV(diaHora, loja, pdv)) {
                 // Nothing of an unknown PDV is posted; its summary would stay pending for ever.
-                marcaLido(dia, loja, pdv, &erro);
+                if (conexaoIntacta())
+                    marcaLido(dia, loja, pdv, &erro);
                 CliMR.next();
                 continue;
             }
@@ -456,8 +460,9 @@ void DailySummary::ExecutaFrtRtgMR() {
                                            QStringLiteral("INCLUINDO MAPA RESUMO..."),
                                            falha->classe + QStringLiteral(" Mensagem: ") + falha->mensagem, falha->sql,
                                            2, true);
-                // A refused summary is not offered again: the next pass would only be refused again.
-                if (!marcaLido(dia, loja, pdv, &erro))
+                // A refused summary is not offered again: the next pass would only be refused again. One that
+                // was not refused but lost its connection is.
+                if (conexaoIntacta() && !marcaLido(dia, loja, pdv, &erro))
                     m_ctx->log.HandleError(loja, diaHora, pdv, 0, QStringLiteral("ERRO MAPA RESUMO"),
                                            QStringLiteral("1 - ATUALIZANDO TABELA NO SYNC..."),
                                            kClasseSql + QStringLiteral(" Mensagem: ") + erro,

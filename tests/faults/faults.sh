@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Faults while the headless integrator drains a backlog: SIGKILL at a fixed point (waiting at the coupon
-# register) and at random points, and in the long form the point-of-sale MariaDB and the ERP's Firebird
-# server stopped and started again under its feet. Afterwards the ERP must
+# register) and at random points, and the point-of-sale MariaDB and the ERP's Firebird server stopped and
+# started again under its feet (both forms; the long one has more coupons and faults). Afterwards the ERP must
 # hold exactly what a clean, undisturbed run of the same generated sales posts: per table, store, day and
 # PDV the same row counts and sums, and every read flag on the point of sale set.
 #
@@ -26,8 +26,8 @@ POS_DB=zanthus
 DAY=$(date +%d/%m/%Y)
 
 case "$MODE" in
-short) STORES=2 PDVS=1 COUPONS=30 FAULTS=10 OUTAGES=0 ;;
-long) STORES=3 PDVS=2 COUPONS=150 FAULTS=40 OUTAGES=1 ;;
+short) STORES=2 PDVS=1 COUPONS=100 FAULTS=10 ;;
+long) STORES=3 PDVS=2 COUPONS=300 FAULTS=40 ;;
 *)
     echo "faults.sh: modo desconhecido '$MODE' (short|long)" >&2
     exit 2
@@ -221,12 +221,14 @@ faults=1
 while [ $faults -lt $FAULTS ] && [ "$(pending)" != 0 ]; do
     integrator
     started
-    sleep "$((RANDOM % 3)).$((RANDOM % 10))"
-    # Database outages only in the long form: a posting step that fails during one records its own error and
-    # the coupon still goes on to be marked read, which can lose a document flag or a register row. That
-    # weakness is known and open; the short form, run with every test run, must not flake on it.
-    action=$((RANDOM % 6))
-    [ "$OUTAGES" = 1 ] || action=9
+    sleep "0.$((RANDOM % 10))"
+    # The first two faults restart each database server once, then chance decides (a third of the faults
+    # are restarts); every fault ends with a SIGKILL.
+    case $faults in
+    1) action=0 ;;
+    2) action=1 ;;
+    *) action=$((RANDOM % 6)) ;;
+    esac
     case $action in
     0)
         echo "   $faults: MariaDB parado e reiniciado"

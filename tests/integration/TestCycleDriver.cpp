@@ -204,6 +204,68 @@ private slots:
         QCOMPARE(m_followUp.size(), 4);
     }
 
+    // A step on the second of three coupons loses its connection (the session is ended by the server), records
+    // its own error and reconnects, as every posting step does, and the cycle goes on. That coupon must stay
+    // pending without a register row: its posting stopped half-way. The others are posted and marked.
+    void lostConnectionLeavesCouponPending_data()
+    {
+        QTest::addColumn<bool>("pontoDeVenda");
+        QTest::newRow("point of sale (MariaDB)") << true;
+        QTest::newRow("ERP (Firebird)") << false;
+    }
+    void lostConnectionLeavesCouponPending()
+    {
+        QFETCH(bool, pontoDeVenda);
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        for (int c = 1; c <= 3; ++c)
+            addCoupon(c, hoje.addSecs(c));
+        QString falha;
+        m_driver->passos.ProcessaItens = [&, this] {
+            m_calls << step("Itens");
+            if (m_ctx->reader.nroCupom() != 2)
+                return;
+            DbConnection& alvo = pontoDeVenda ? m_frente->ZConnectFrtRtg : m_gst->SQLConnGST;
+            if (pontoDeVenda) {
+                const int id = count(alvo, QStringLiteral("SELECT CONNECTION_ID()"));
+                QSqlQuery kill = alvo.newQuery();
+                alvo.prepare(kill, QStringLiteral("KILL %1").arg(id));
+                alvo.exec(kill);
+            } else {
+                // Another attachment ends this one, as a server shutdown does.
+                DbConnection outra(QStringLiteral("TestCycleDriver_outra"));
+                outra.setDriver(QStringLiteral("QIBASE"));
+                QSqlDatabase db = outra.database();
+                db.setDatabaseName(alvo.database().databaseName());
+                db.setUserName(alvo.database().userName());
+                db.setPassword(alvo.database().password());
+                db.setConnectOptions(alvo.database().connectOptions());
+                QString erro;
+                QVERIFY2(outra.open(&erro), qPrintable(erro));
+                const int id = count(alvo, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+                QSqlQuery kill = outra.newQuery();
+                QVERIFY(kill.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(id)));
+            }
+            QSqlQuery passo = alvo.newQuery();
+            const quint64 antes = alvo.connectionFailures();
+            QVERIFY(!alvo.prepare(passo, pontoDeVenda ? QStringLiteral("SELECT COUNT(*) FROM cupom")
+                                                      : QStringLiteral("SELECT COUNT(*) FROM TAB_LOJA")) ||
+                    !alvo.exec(passo));
+            falha = DbConnection::errorText(passo.lastError());
+            QCOMPARE(alvo.connectionFailures(), antes + 1);
+            m_ctx->log.HandleError(1, hoje, 1, 2, QStringLiteral("Itens"), QStringLiteral("Erro no item"), falha,
+                                   QString(), 2, true);
+        };
+        m_driver->ExecutaFrenteRetag();
+        QVERIFY2(!falha.isEmpty(), "the step's statement did not fail");
+        QCOMPARE(m_marked, QList<qint64>({1, 3}));
+        QVERIFY(m_calls.contains(QStringLiteral("Seq:1:0:N:0,00:0")));
+        QVERIFY(m_calls.contains(QStringLiteral("Seq:3:0:N:0,00:0")));
+        QVERIFY(!m_calls.contains(QStringLiteral("Seq:2:0:N:0,00:0")));
+        QCOMPARE(count(m_gst->SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE "
+                                                         "NUM_CUPOM_FISCAL = 2 AND DES_TITULO = 'ConexaoPerdida'")),
+                 1);
+    }
+
     // The coupon's read flag on the point of sale is the last write of its posting: a process killed after
     // the register or the document flag leaves the coupon pending, and the next run, finding it registered,
     // sets both flags. Read first, the register row and the document flag would be lost for good.
