@@ -231,7 +231,7 @@ struct FinancialPosting::Condicao {
 FinancialPosting::FinancialPosting(SyncContext* ctx)
     : m_ctx(ctx), m_formas(ctx), m_clientes(ctx), m_vencimentos(ctx), m_flags(ctx),
       m_entidade(PaymentMethods::QryEntidade(), ReusableQuery::Leitura::Cadastro), m_lojaFinanc(QryLojaFinanc(), ReusableQuery::Leitura::Cadastro), m_verificaConfTes(QryVerificaConfTes(), ReusableQuery::Leitura::Cadastro),
-      m_verifDPF(QryVerifDPF()), m_dadosDaLoja(QryDadosdaLoja(), ReusableQuery::Leitura::Cadastro), m_buscaBanco(QryBuscaBanco(), ReusableQuery::Leitura::Cadastro),
+      m_verifDPF(QryVerifDPF(), ReusableQuery::Leitura::Cadastro), m_dadosDaLoja(QryDadosdaLoja(), ReusableQuery::Leitura::Cadastro), m_buscaBanco(QryBuscaBanco(), ReusableQuery::Leitura::Cadastro),
       m_buscaTipoPdv(PaymentMethods::QryBuscaTipoPDV(), ReusableQuery::Leitura::Cadastro), m_tipoMov(SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro),
       m_verifExistFinanceiro(QryVerifExistFinanceiro()), m_existeLanc(QryExisteLanc()),
       m_atualizaFluxo(QryAtualizaFluxo()), m_insereSintetico(QryUptTabFluxoSintetico()),
