@@ -96,6 +96,8 @@ integrate() {
         exit 1
     }
     SECONDS_TAKEN=$(echo "$end - $start" | bc -l)
+    # The time of the cycles themselves, as the floor times its writes only (no start-up, no closing).
+    CYCLE_SECONDS=$(sed -n 's/.*Tempo dos ciclos: \([0-9.]*\) s\..*/\1/p' "$CONFIG/integrator.out" | tail -n 1)
     STATEMENTS=$(sed -n 's/.*Instruções enviadas: ERP \([0-9]*\), frente de caixa \([0-9]*\)\..*/\1 + \2/p' \
         "$CONFIG/integrator.out" | bc)
 }
@@ -107,25 +109,34 @@ ROWS=()
 row() { ROWS+=("$(printf '| %s | %s | %s | %s |' "$@")"); }
 
 # 1. Throughput against the floor.
-echo "== vazão: 2 lojas x 2 PDVs x $PER_PDV cupons, 8 itens e 2 pagamentos por venda"
-prepare vazao --stores 2 --pdvs 2 --coupons "$PER_PDV" --items 8 --payments 2
-cp "$CONFIG/erp.fdb" "$CONFIG/erp_antes.fdb"
-n=$(coupons)
-integrate
-integ_rate=$(echo "$n / $SECONDS_TAKEN" | bc -l)
-integ_stmt=$(echo "$STATEMENTS / $n" | bc -l)
-integ_secs=$SECONDS_TAKEN
-# The floor replays the rows of that run into the ERP as it was before, with the flags pending again.
-maria "$POS_DB" -e "UPDATE cupom SET LV = 0; UPDATE cupom_nao_fiscal SET LV = 0, LV_FECHAMENTO = 0; UPDATE cfe SET LV = 0;"
-mkdir -p "$CONFIG/piso"
-write_korva "$CONFIG/piso/KORVA.XML" "$CONFIG/erp_antes.fdb"
-read -r _ floor_n _ floor_stmts _ floor_secs < <("$BIN/floor" --korva "$CONFIG/piso/KORVA.XML" --source "$CONFIG/erp.fdb")
+# Three rounds, each the integrator then the floor on the same fresh data; the round with the median ratio
+# is reported (single rounds on a shared machine vary by a third).
+median_round() { # lines "ratio rest..." on stdin; prints the middle line by ratio
+    sort -g | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'
+}
+ROUNDS=${BENCH_ROUNDS:-3}
+for round in $(seq "$ROUNDS"); do
+    echo "== vazão ($round/$ROUNDS): 2 lojas x 2 PDVs x $PER_PDV cupons, 8 itens e 2 pagamentos por venda" >&2
+    prepare vazao --stores 2 --pdvs 2 --coupons "$PER_PDV" --items 8 --payments 2
+    cp "$CONFIG/erp.fdb" "$CONFIG/erp_antes.fdb"
+    n=$(coupons)
+    integrate
+    # The floor replays the rows of that run into the ERP as it was before, with the flags pending again.
+    maria "$POS_DB" -e "UPDATE cupom SET LV = 0; UPDATE cupom_nao_fiscal SET LV = 0, LV_FECHAMENTO = 0; UPDATE cfe SET LV = 0;"
+    mkdir -p "$CONFIG/piso"
+    write_korva "$CONFIG/piso/KORVA.XML" "$CONFIG/erp_antes.fdb"
+    read -r _ floor_n _ floor_stmts _ floor_secs < <("$BIN/floor" --korva "$CONFIG/piso/KORVA.XML" --source "$CONFIG/erp.fdb")
+    echo "$(echo "$CYCLE_SECONDS / $floor_secs" | bc -l) $n $STATEMENTS $CYCLE_SECONDS $SECONDS_TAKEN $floor_n $floor_stmts $floor_secs"
+done >"$WORK/vazao-rodadas.txt"
+read -r ratio n statements integ_secs integ_wall floor_n floor_stmts floor_secs < <(median_round <"$WORK/vazao-rodadas.txt")
+ratios=$(sort -g "$WORK/vazao-rodadas.txt" | awk '{ printf "%s%.2f", (NR > 1 ? ", " : ""), $1 }')
+integ_rate=$(echo "$n / $integ_secs" | bc -l)
+integ_stmt=$(echo "$statements / $n" | bc -l)
 floor_rate=$(echo "$floor_n / $floor_secs" | bc -l)
 floor_stmt=$(echo "$floor_stmts / $floor_n" | bc -l)
-ratio=$(echo "$integ_secs / $floor_secs" | bc -l)
-row "Lançamento: integrador sem janela ($n cupons)" "$(fmt "$integ_rate") cupons/s" "$(fmt "$integ_stmt") instruções/cupom" "$(fmt "$integ_secs") s"
+row "Lançamento: integrador sem janela ($n cupons)" "$(fmt "$integ_rate") cupons/s" "$(fmt "$integ_stmt") instruções/cupom" "$(fmt "$integ_secs") s nos ciclos ($(fmt "$integ_wall") s com início e fechamento)"
 row "Lançamento: piso (só as gravações, mesmos cupons)" "$(fmt "$floor_rate") cupons/s" "$(fmt "$floor_stmt") instruções/cupom" "$(fmt "$floor_secs") s"
-row "Razão integrador / piso" "$(fmt "$ratio" 2)×" "meta ≤ 1,5×" ""
+row "Razão integrador / piso (mediana de $ROUNDS rodadas)" "$(fmt "$ratio" 2)×" "meta ≤ 1,5×; rodadas: $ratios" ""
 
 # 2. Peak resident memory: a small and a large backlog.
 for backlog in 100 "$LARGE"; do

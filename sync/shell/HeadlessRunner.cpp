@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QTextStream>
 
@@ -202,6 +203,8 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
 
     int exitCode = 0;
     bool fechando = false;
+    QElapsedTimer emCiclos;
+    qint64 msEmCiclos = -1;
     auto fechar = [&](int code, bool automatico) {
         if (fechando)
             return;
@@ -231,8 +234,10 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
 #endif
                          ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
                          engine->pedirOnline(true);
-                         if (options.once || options.untilIdle)
+                         if (options.once || options.untilIdle) {
+                             emCiclos.start();
                              QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
+                         }
                      });
     QObject::connect(engine, &SyncEngine::runFinished, &app, [&] {
         if (options.once)
@@ -244,6 +249,8 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
     QObject::connect(engine, &SyncEngine::cicloConcluido, &app, [&](int pendentes) {
         if (!options.untilIdle || fechando)
             return;
+        if (emCiclos.isValid())
+            msEmCiclos = emCiclos.elapsed();
         ConsoleSyncView::linha(QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s).").arg(pendentes));
         if (pendentes == 0 || (pendentes == pendentesAnteriores && pendentes < 100))
             fechar(pendentes == 0 ? 0 : 4, false);
@@ -266,6 +273,10 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
         ConsoleSyncView::linha(QStringLiteral("Instruções enviadas: ERP %1, frente de caixa %2.")
                                    .arg(ctx.gst->SQLConnGST.statementCount())
                                    .arg(ctx.frente->ZConnectFrtRtg.statementCount()));
+        // With --until-idle the cycles run back to back: their span is the time spent posting, without the
+        // start-up and the closing sequence.
+        if (options.untilIdle && msEmCiclos >= 0)
+            ConsoleSyncView::linha(QStringLiteral("Tempo dos ciclos: %1 s.").arg(double(msEmCiclos) / 1000.0, 0, 'f', 3));
         ConsoleSyncView::linha(QStringLiteral("Varno Sync encerrado."));
         app.exit(exitCode);
     });
