@@ -14,7 +14,6 @@ BIN="$BUILD/bin"
 PER_PDV=${2:-30}          # x 2 stores x 2 PDVs
 LARGE=${3:-10000}         # coupons pending for the large memory run
 WORK="$ROOT/.bench"
-SUPPORT="$ROOT/tests/support"
 # The integrator's single-instance lock lives in the temporary folder: a folder of our own keeps other
 # copies on this machine (other test runs) from refusing this one, and this one from refusing them.
 export TMPDIR="$WORK/tmp"
@@ -30,41 +29,16 @@ for program in TAV_VARNO_SYNC salesgen korva floor; do
     }
 done
 mkdir -p "$WORK"
-cleanup() {
-    bash "$SUPPORT/mariadb-server.sh" stop "$WORK" >/dev/null 2>&1 || true
-    bash "$SUPPORT/firebird-server.sh" stop "$WORK" >/dev/null 2>&1 || true
-}
-trap cleanup EXIT
-bash "$SUPPORT/mariadb-server.sh" start "$WORK" >/dev/null
-bash "$SUPPORT/firebird-server.sh" start "$WORK" >/dev/null
-env_of() { sed -n "s/^$2=//p" "$WORK/$1.env"; }
-MARIA_SOCKET=$(env_of mariadb SOCKET)
-MARIA_PORT=$(env_of mariadb PORT)
-MARIA_USER=$(env_of mariadb USER)
-MARIA_PASSWORD=$(env_of mariadb PASSWORD)
-FB_PORT=$(env_of firebird PORT)
-FB_PASSWORD=$(env_of firebird PASSWORD)
-[ -f "$WORK/erp_template.fdb" ] || bash "$SUPPORT/erp-template.sh" "$WORK" >/dev/null
-maria() { mariadb --no-defaults --socket="$MARIA_SOCKET" -uroot -N -B "$@"; }
-
-write_korva() { # <file> <ERP database file>
-    printf '%s\n%s\n%s\n%s\n' "$FB_PASSWORD" "$FB_PASSWORD" "$MARIA_PASSWORD" "$MARIA_PASSWORD" |
-        "$BIN/korva" write "$1" erp-server="127.0.0.1/$FB_PORT" erp-engine=0 erp-database="$2" \
-            erp-driver-lib=dbxfb.dll erp-admin-user=SYSDBA erp-admin-password=- erp-user=SYSDBA erp-password=- \
-            pos-server=127.0.0.1 pos-port="$MARIA_PORT" pos-database="$POS_DB" pos-engine=0 \
-            pos-user="$MARIA_USER" pos-password=- pos2-server=127.0.0.1 pos2-database="$POS_DB" \
-            pos2-user="$MARIA_USER" pos2-password=- >/dev/null
-}
+# shellcheck source=../tests/support/private-servers.sh
+source "$ROOT/tests/support/private-servers.sh"
+trap private_servers_stop EXIT
+private_servers_start
 
 # A fresh point of sale and ERP under <name>, with the generated sales (salesgen options follow).
 prepare() { # <name> salesgen options...
-    local name=$1 f
+    local name=$1
     shift
-    maria -e "DROP DATABASE IF EXISTS integracao; DROP DATABASE IF EXISTS controle;
-              DROP DATABASE IF EXISTS $POS_DB; CREATE DATABASE $POS_DB;"
-    for f in "$ROOT"/db/pos/mariadb/*.sql; do
-        maria "$POS_DB" <"$f"
-    done
+    fresh_pos
     CONFIG="$WORK/$name"
     ERP_FILE="$CONFIG/erp.fdb"
     rm -rf "$CONFIG"

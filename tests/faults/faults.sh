@@ -17,7 +17,6 @@ WORK=$(cd "$2" && pwd)
 MODE=${3:-short}
 SEED=${4:-$((RANDOM * 32768 + RANDOM))}
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-SUPPORT="$ROOT/tests/support"
 # The integrator's single-instance lock lives in the temporary folder: a folder of our own keeps other
 # copies on this machine (other test runs) from refusing this one, and this one from refusing them.
 export TMPDIR="$WORK/tmp"
@@ -43,49 +42,20 @@ for program in TAV_VARNO_SYNC salesgen korva; do
     }
 done
 
+# shellcheck source=../support/private-servers.sh
+source "$ROOT/tests/support/private-servers.sh"
 INTEGRATOR_PID=
 cleanup() {
     [ -n "$INTEGRATOR_PID" ] && kill -KILL "$INTEGRATOR_PID" 2>/dev/null || true
-    bash "$SUPPORT/mariadb-server.sh" stop "$WORK" >/dev/null 2>&1 || true
-    bash "$SUPPORT/firebird-server.sh" stop "$WORK" >/dev/null 2>&1 || true
+    private_servers_stop
 }
 trap cleanup EXIT
-
-bash "$SUPPORT/mariadb-server.sh" start "$WORK" >/dev/null
-bash "$SUPPORT/firebird-server.sh" start "$WORK" >/dev/null
-env_of() { sed -n "s/^$2=//p" "$WORK/$1.env"; }
-MARIA_SOCKET=$(env_of mariadb SOCKET)
-MARIA_PORT=$(env_of mariadb PORT)
-MARIA_USER=$(env_of mariadb USER)
-MARIA_PASSWORD=$(env_of mariadb PASSWORD)
-FB_PORT=$(env_of firebird PORT)
-FB_PASSWORD=$(env_of firebird PASSWORD)
-[ -f "$WORK/erp_template.fdb" ] || bash "$SUPPORT/erp-template.sh" "$WORK" >/dev/null
-
-maria() { mariadb --no-defaults --socket="$MARIA_SOCKET" -uroot -N -B "$@"; }
-erp_sql() { # <database file>, statement on stdin
-    isql-fb -q -user SYSDBA -password "$FB_PASSWORD" "127.0.0.1/$FB_PORT:$1"
-}
-
-# One file for both programs: the integrator's connections and the analysis program's ERP login and
-# second point-of-sale connection.
-write_korva() { # <file> <ERP database file>
-    printf '%s\n%s\n%s\n%s\n' "$FB_PASSWORD" "$FB_PASSWORD" "$MARIA_PASSWORD" "$MARIA_PASSWORD" |
-        "$BIN/korva" write "$1" erp-server="127.0.0.1/$FB_PORT" erp-engine=0 erp-database="$2" \
-            erp-driver-lib=dbxfb.dll erp-admin-user=SYSDBA erp-admin-password=- erp-user=SYSDBA erp-password=- \
-            pos-server=127.0.0.1 pos-port="$MARIA_PORT" pos-database="$POS_DB" pos-engine=0 \
-            pos-user="$MARIA_USER" pos-password=- pos2-server=127.0.0.1 pos2-database="$POS_DB" \
-            pos2-user="$MARIA_USER" pos2-password=- >/dev/null
-}
+private_servers_start
 
 # A fresh point of sale and a fresh ERP file, the generated sales of the seed in both.
 prepare() { # <name>
-    local name=$1 f
-    maria -e "DROP DATABASE IF EXISTS integracao; DROP DATABASE IF EXISTS controle;
-              DROP DATABASE IF EXISTS $POS_DB; CREATE DATABASE $POS_DB;"
-    for f in "$ROOT"/db/pos/mariadb/*.sql; do
-        maria "$POS_DB" <"$f"
-    done
+    local name=$1
+    fresh_pos
     ERP_FILE="$WORK/erp_$name.fdb"
     rm -f "$ERP_FILE"
     cp "$WORK/erp_template.fdb" "$ERP_FILE"
