@@ -7,27 +7,8 @@
 #include "data/TDMTabFRENTE.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
-#include "db/RunCache.h"
 
 #include <QSqlQuery>
-
-const QVariant* DayGates::lembrado(const QString& chave)
-{
-    const quint64 run = RunCache::current();
-    if (run == 0 || run != m_lembradosRun) {
-        m_lembrados.clear();
-        m_lembradosRun = run;
-        return nullptr;
-    }
-    const auto it = m_lembrados.constFind(chave);
-    return it == m_lembrados.cend() ? nullptr : &*it;
-}
-
-void DayGates::lembra(const QString& chave, const QVariant& valor)
-{
-    if (RunCache::current() != 0 && RunCache::current() == m_lembradosRun)
-        m_lembrados.insert(chave, valor);
-}
 
 bool DayGates::ValidaIniciodeDia()
 {
@@ -38,7 +19,7 @@ bool DayGates::ValidaIniciodeDia()
     m_lida = false;
     const int lojaAbreDia = m_ctx->CliLoja.isEmpty() ? 0 : m_ctx->CliLoja.first().codLoja;
     const QString chave = QStringLiteral("abreDia|%1").arg(lojaAbreDia);
-    const QVariant* guardado = lembrado(chave);
+    const QVariant* guardado = m_lembrados.find(chave);
     if (guardado || erp.prepare(QryDtaAbreDia, QStringList{QStringLiteral("SELECT"), QStringLiteral("DTA_ABRE_DIA"),
                                                QStringLiteral("FROM "), QStringLiteral("TAB_LOJA "),
                                                QStringLiteral("WHERE "), QStringLiteral("COD_LOJA = :COD_LOJA")})) {
@@ -50,7 +31,7 @@ bool DayGates::ValidaIniciodeDia()
                 armazenado = guardado->toString();
             else if (QryDtaAbreDia.next())
                 armazenado = QryDtaAbreDia.value(0).toString();
-            lembra(chave, armazenado);
+            m_lembrados.insert(chave, armazenado);
             const QString texto = armazenado.isEmpty() ? QString() : Scrambling::Decrypt2(armazenado);
             bool ok = false;
             const QDateTime abertura = DateText::StrToDateTime(texto, &ok);
@@ -127,7 +108,7 @@ bool DayGates::validaCadastroPDV(const QDateTime& data, int loja, int pdv)
 {
     const QString chave = xProcs::intZero(loja, 3) + xProcs::intZero(pdv, 3);
     const QString chaveRun = QStringLiteral("pdv|") + chave;
-    if (const QVariant* guardado = lembrado(chaveRun); guardado && guardado->toInt() >= 1)
+    if (const QVariant* guardado = m_lembrados.find(chaveRun); guardado && guardado->toInt() >= 1)
         return true;
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery QryBuscaCadPdv = erp.newQuery();
@@ -139,7 +120,7 @@ bool DayGates::validaCadastroPDV(const QDateTime& data, int loja, int pdv)
         QryBuscaCadPdv.bindValue(QStringLiteral(":NUM_PDV"), pdv);
         if (erp.exec(QryBuscaCadPdv) && QryBuscaCadPdv.next()) {
             if (QryBuscaCadPdv.value(0).toInt() >= 1) {
-                lembra(chaveRun, 1);
+                m_lembrados.insert(chaveRun, 1);
                 return true;
             }
             if (!m_ctx->vListaPDVSemCadastro.contains(chave)) {
@@ -169,7 +150,7 @@ bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data)
         return false;
     const QString chave = QStringLiteral("fech|%1|%2").arg(tipo).arg(loja);
     QString armazenado;
-    if (const QVariant* guardado = lembrado(chave)) {
+    if (const QVariant* guardado = m_lembrados.find(chave)) {
         armazenado = guardado->toString();
     } else {
         DbConnection& erp = m_ctx->gst->SQLConnGST;
@@ -189,7 +170,7 @@ bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data)
             return false;
         }
         armazenado = q.next() ? q.value(0).toString() : QString();
-        lembra(chave, armazenado);
+        m_lembrados.insert(chave, armazenado);
     }
     if (armazenado.isEmpty())
         return false;
@@ -219,7 +200,7 @@ bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes)
         return tipo != 2 || ultimoDiaMes != QDate(1899, 12, 31);
     };
     const QString chave = QStringLiteral("mensal|%1|%2|%3").arg(tipo).arg(loja).arg(ultimoDiaMes.toString(Qt::ISODate));
-    if (const QVariant* guardado = lembrado(chave))
+    if (const QVariant* guardado = m_lembrados.find(chave))
         return decide(*guardado);
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery q = m_ctx->gst->CriaSQLQry();
@@ -242,7 +223,7 @@ bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes)
         q.bindValue(QStringLiteral(":DTA_FECHAMENTO"), ultimoDiaMes);
         if (erp.exec(q)) {
             const QVariant valor = q.next() && !q.isNull(0) ? q.value(0) : QVariant();
-            lembra(chave, valor);
+            m_lembrados.insert(chave, valor);
             return decide(valor);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "db/RunCache.h"
+
 #include <QVariant>
 
 #include <QDateTime>
@@ -43,14 +44,10 @@ public:
     static QDateTime diaZero();
 
 private:
-    // A value read from the ERP, kept for the rest of the posting run in progress (see RunCache); outside a
-    // run nothing is kept.
-    const QVariant* lembrado(const QString& chave);
-    void lembra(const QString& chave, const QVariant& valor);
-
     SyncContext* m_ctx;
-    QHash<QString, QVariant> m_lembrados;
-    quint64 m_lembradosRun = 0;
+    // Values read from the ERP, kept for the rest of the posting run in progress; outside a run nothing is
+    // kept.
+    RunCache::Memo<QString, QVariant> m_lembrados;
     QDateTime m_dtaAbreDia;
     bool m_lida = false;
 };

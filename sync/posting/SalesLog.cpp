@@ -1,7 +1,5 @@
 #include "posting/SalesLog.h"
 
-#include "db/RunCache.h"
-
 #include "core/SyncContext.h"
 #include "core/SyncView.h"
 #include "data/TDMTabGST.h"
@@ -45,16 +43,9 @@ void SalesLog::VerificaTabLogVenda() {
     trace.ModoDepuracao(QStringLiteral("12-VerificaTabLogVenda"));
     // Once the log of a store and day exists it stays: within a run it is looked up once.
     const QString chaveLog = QString::number(loja) + QLatin1Char('|') + dia.toString(Qt::ISODate);
-    if (m_logsRun != RunCache::current()) {
-        m_logsExistentes.clear();
-        m_logsRun = RunCache::current();
-    }
-    if (m_logsRun != 0 && m_logsExistentes.contains(chaveLog))
+    if (m_logsExistentes.find(chaveLog))
         return;
-    const auto existe = [&] {
-        if (m_logsRun != 0)
-            m_logsExistentes.insert(chaveLog);
-    };
+    const auto existe = [&] { m_logsExistentes.insert(chaveLog, true); };
     ClientDataset CliExisteLogVda;
     bool ok = m_existeLogVda.read(erp, {{QStringLiteral(":COD_LOJA"), loja}, {QStringLiteral(":DTA_VENDA"), dia}},
                                   CliExisteLogVda, &erro);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSet>
+#include "db/RunCache.h"
 
 #include "db/ClientDataset.h"
 #include "finance/PaymentMethods.h"
@@ -47,9 +47,8 @@ private:
     SyncContext* m_ctx;
     PaymentMethods m_formas;
     ReusableQuery m_existeLogVda;
-    // Store and day pairs whose sales log is known to exist, for the posting run m_logsRun (see RunCache).
-    QSet<QString> m_logsExistentes;
-    quint64 m_logsRun = 0;
+    // Store and day pairs whose sales log is known to exist, for the posting run in progress.
+    RunCache::Memo<QString, bool> m_logsExistentes;
     ReusableQuery m_insLogVda;
     ReusableQuery m_entidade;
 };
