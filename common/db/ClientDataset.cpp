@@ -5,8 +5,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
-bool ClientDataset::open(DbConnection& conn, QSqlQuery& query)
-{
+bool ClientDataset::open(DbConnection& conn, QSqlQuery& query) {
     close();
     if (!conn.exec(query)) {
         m_error = DbConnection::errorText(query.lastError());
@@ -20,49 +19,47 @@ bool ClientDataset::open(DbConnection& conn, QSqlQuery& query)
     return true;
 }
 
-bool ClientDataset::open(DbConnection& conn, const QStringList& sql, const QVariantMap& params)
-{
+bool ClientDataset::open(DbConnection& conn, const QStringList& sql, const QVariantMap& params) {
     close();
-    QSqlQuery query = conn.newQuery();
-    if (!conn.prepare(query, sql)) {
-        m_error = DbConnection::errorText(query.lastError());
+    QVariantMap valores;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        valores.insert(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+    QSqlError erro;
+    if (!conn.read(sql.join(QLatin1Char('\n')), valores, &m_rows, &erro)) {
+        m_error = DbConnection::errorText(erro);
+        m_rows.clear();
         return false;
     }
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        query.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
-    return open(conn, query);
+    m_open = true;
+    m_pos = 0;
+    return true;
 }
 
-void ClientDataset::close()
-{
+void ClientDataset::close() {
     m_rows.clear();
     m_pos = 0;
     m_open = false;
     m_error.clear();
 }
 
-bool ClientDataset::first()
-{
+bool ClientDataset::first() {
     m_pos = 0;
     return !eof();
 }
 
-bool ClientDataset::next()
-{
+bool ClientDataset::next() {
     if (m_pos < m_rows.size())
         ++m_pos;
     return !eof();
 }
 
-bool ClientDataset::hasField(const QString& name) const
-{
+bool ClientDataset::hasField(const QString& name) const {
     if (m_rows.isEmpty())
         return false;
     return m_rows.first().indexOf(name) >= 0;
 }
 
-QVariant ClientDataset::value(const QString& name) const
-{
+QVariant ClientDataset::value(const QString& name) const {
     if (eof())
         return {};
     const QSqlRecord& rec = m_rows.at(m_pos);
@@ -72,18 +69,15 @@ QVariant ClientDataset::value(const QString& name) const
     return rec.value(i);
 }
 
-bool ClientDataset::isNull(const QString& name) const
-{
+bool ClientDataset::isNull(const QString& name) const {
     return !value(name).isValid();
 }
 
-QString ClientDataset::asString(const QString& name) const
-{
+QString ClientDataset::asString(const QString& name) const {
     return value(name).toString();
 }
 
-int ClientDataset::asInteger(const QString& name) const
-{
+int ClientDataset::asInteger(const QString& name) const {
     const QVariant v = value(name);
     bool ok = false;
     const int i = v.toInt(&ok);
@@ -93,8 +87,7 @@ int ClientDataset::asInteger(const QString& name) const
     return int(v.toString().toDouble());
 }
 
-qint64 ClientDataset::asLargeInt(const QString& name) const
-{
+qint64 ClientDataset::asLargeInt(const QString& name) const {
     const QVariant v = value(name);
     bool ok = false;
     const qint64 i = v.toLongLong(&ok);
@@ -103,23 +96,20 @@ qint64 ClientDataset::asLargeInt(const QString& name) const
     return qint64(v.toString().toDouble());
 }
 
-double ClientDataset::asFloat(const QString& name) const
-{
+double ClientDataset::asFloat(const QString& name) const {
     const QVariant v = value(name);
     if (v.typeId() == QMetaType::QString)
         return v.toString().toDouble();
     return v.toDouble();
 }
 
-QDateTime ClientDataset::asDateTime(const QString& name) const
-{
+QDateTime ClientDataset::asDateTime(const QString& name) const {
     const QVariant v = value(name);
     if (v.typeId() == QMetaType::QDate)
         return QDateTime(v.toDate(), QTime(0, 0));
     return v.toDateTime();
 }
 
-QDate ClientDataset::asDate(const QString& name) const
-{
+QDate ClientDataset::asDate(const QString& name) const {
     return asDateTime(name).date();
 }

@@ -1,9 +1,14 @@
 #include "db/DbConnection.h"
 
-DbConnection::DbConnection(const QString& connectionName) : m_name(connectionName) {}
+#include "db/FirebirdReads.h"
 
-DbConnection::~DbConnection()
-{
+#include <QSqlRecord>
+
+DbConnection::DbConnection(const QString& connectionName)
+    : m_name(connectionName), m_reads(std::make_unique<FirebirdReads>()) {}
+
+DbConnection::~DbConnection() {
+    releaseReads();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -14,13 +19,18 @@ DbConnection::~DbConnection()
     }
 }
 
-QSqlDatabase DbConnection::database() const
-{
+QSqlDatabase DbConnection::database() const {
     return QSqlDatabase::database(m_name, false);
 }
 
-bool DbConnection::setDriver(const QString& qtDriver)
-{
+void DbConnection::releaseReads() {
+    if (m_reads)
+        m_reads->release();
+    m_keptReads.clear();
+}
+
+bool DbConnection::setDriver(const QString& qtDriver) {
+    releaseReads();
     if (QSqlDatabase::contains(m_name)) {
         if (database().driverName() == qtDriver) {
             close();
@@ -37,18 +47,18 @@ bool DbConnection::setDriver(const QString& qtDriver)
     return db.isValid();
 }
 
-QString DbConnection::driverName() const
-{
+QString DbConnection::driverName() const {
     return QSqlDatabase::contains(m_name) ? database().driverName() : QString();
 }
 
-bool DbConnection::open(QString* error)
-{
+bool DbConnection::open(QString* error) {
     if (!QSqlDatabase::contains(m_name)) {
         if (error)
             *error = QStringLiteral("Conexão %1 sem driver configurado.").arg(m_name);
         return false;
     }
+    // Opening an open connection closes it first.
+    releaseReads();
     QSqlDatabase db = database();
     m_inTransaction = false;
     if (db.open()) {
@@ -60,13 +70,12 @@ bool DbConnection::open(QString* error)
     return false;
 }
 
-bool DbConnection::isOpen() const
-{
+bool DbConnection::isOpen() const {
     return QSqlDatabase::contains(m_name) && database().isOpen();
 }
 
-void DbConnection::close()
-{
+void DbConnection::close() {
+    releaseReads();
     m_inTransaction = false;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = database();
@@ -75,21 +84,18 @@ void DbConnection::close()
     }
 }
 
-QSqlQuery DbConnection::newQuery() const
-{
+QSqlQuery DbConnection::newQuery() const {
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return query;
 }
 
-bool DbConnection::prepare(QSqlQuery& query, const QStringList& lines) const
-{
+bool DbConnection::prepare(QSqlQuery& query, const QStringList& lines) const {
     return prepare(query, lines.join(QLatin1Char('\n')));
 }
 
-bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const
-{
+bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const {
     // Firebird prepares on the server: a lost connection shows here first.
     if (query.prepare(sql))
         return true;
@@ -97,35 +103,87 @@ bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const
     return false;
 }
 
-bool DbConnection::exec(QSqlQuery& query)
-{
+bool DbConnection::exec(QSqlQuery& query) {
     ++m_statements;
     const bool ok = query.exec();
     if (!ok)
         noteFailure(query.lastError());
-    if (m_monitor) {
-        StatementEvent ev;
-        ev.connectionName = m_name;
-        ev.sql = query.lastQuery();
-        ev.boundValues = query.boundValues();
-        ev.ok = ok;
-        if (!ok)
-            ev.error = errorText(query.lastError());
-        m_monitor(ev);
-    }
+    if (m_monitor)
+        monitor(query.lastQuery(), query.boundValues(), ok, query.lastError());
     return ok;
 }
 
-bool DbConnection::execWrite(QSqlQuery& query)
-{
+void DbConnection::monitor(const QString& sql, const QVariantList& values, bool ok, const QSqlError& error) {
+    StatementEvent ev;
+    ev.connectionName = m_name;
+    ev.sql = sql;
+    ev.boundValues = values;
+    ev.ok = ok;
+    if (!ok)
+        ev.error = errorText(error);
+    m_monitor(ev);
+}
+
+bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error) {
+    rows->clear();
+    if (!m_inTransaction && isOpen()) {
+        QVariantList bound;
+        QSqlError erro;
+        const auto outcome = m_reads->read(database(), m_openSerial, sql, values, rows, &bound, &erro);
+        if (outcome != FirebirdReads::Outcome::NotHandled) {
+            const bool ok = outcome == FirebirdReads::Outcome::Done;
+            ++m_statements;
+            if (!ok) {
+                noteFailure(erro);
+                *error = erro;
+            }
+            if (m_monitor)
+                monitor(sql, bound, ok, erro);
+            return ok;
+        }
+    }
+    // A select stays prepared for the next read on this open connection: outside Firebird a prepared select
+    // reads afresh on every run. On Firebird (inside an explicit transaction, or a statement the read
+    // channel leaves alone) it is prepared for the call only, as a kept one would hold its transaction.
+    const bool guarda = driverName() != QLatin1String("QIBASE");
+    std::shared_ptr<QSqlQuery> query = guarda ? m_keptReads.value(sql) : nullptr;
+    if (!query) {
+        query = std::make_shared<QSqlQuery>(newQuery());
+        if (!prepare(*query, sql)) {
+            *error = query->lastError();
+            return false;
+        }
+        if (guarda) {
+            if (m_keptReads.size() >= 256) // the program's own texts are a few dozen
+                m_keptReads.clear();
+            m_keptReads.insert(sql, query);
+        }
+    }
+    const QVariantList nulos(query->boundValues().size());
+    for (int i = 0; i < nulos.size(); ++i)
+        query->bindValue(i, QVariant());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query->bindValue(it.key(), it.value());
+    const bool ok = exec(*query);
+    if (ok) {
+        while (query->next())
+            rows->append(query->record());
+    } else {
+        *error = query->lastError();
+        m_keptReads.remove(sql); // prepared anew next time
+    }
+    query->finish();
+    return ok;
+}
+
+bool DbConnection::execWrite(QSqlQuery& query) {
     const bool ok = exec(query);
     if (!ok && m_inTransaction)
         rollbackIfActive();
     return ok;
 }
 
-bool DbConnection::startTransactionIfNone()
-{
+bool DbConnection::startTransactionIfNone() {
     if (m_inTransaction)
         return true;
     QSqlDatabase db = database();
@@ -137,8 +195,7 @@ bool DbConnection::startTransactionIfNone()
     return true;
 }
 
-bool DbConnection::commitIfActive()
-{
+bool DbConnection::commitIfActive() {
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
@@ -149,8 +206,7 @@ bool DbConnection::commitIfActive()
     return false;
 }
 
-bool DbConnection::rollbackIfActive()
-{
+bool DbConnection::rollbackIfActive() {
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
@@ -161,15 +217,13 @@ bool DbConnection::rollbackIfActive()
     return false;
 }
 
-void DbConnection::noteFailure(const QSqlError& error) const
-{
+void DbConnection::noteFailure(const QSqlError& error) const {
     // A statement run on a connection that is not open (closed by a failed reconnection) counts too.
     if (!isOpen() || isConnectionLoss(error))
         ++m_connectionFailures;
 }
 
-bool DbConnection::isConnectionLoss(const QSqlError& error)
-{
+bool DbConnection::isConnectionLoss(const QSqlError& error) {
     const QString code = error.nativeErrorCode().trimmed();
     // MySQL/MariaDB client and server codes: cannot connect (2002, 2003), server gone away (2006), lost
     // during a query (2013), connection dead (2055), server shutting down (1053), connection killed (1927),
@@ -182,23 +236,28 @@ bool DbConnection::isConnectionLoss(const QSqlError& error)
     if (mysql.contains(code) || code == QLatin1String("-902"))
         return true;
     // ODBC communication-link states (SQL Server) and Oracle's end-of-channel errors come inside the text.
-    const QString text = error.nativeErrorCode() + QLatin1Char(' ') + error.databaseText() + QLatin1Char(' ') +
-                         error.driverText();
-    static const QStringList marcas{QStringLiteral("08S01"),     QStringLiteral("08001"),
-                                    QStringLiteral("08003"),     QStringLiteral("08007"),
-                                    QStringLiteral("ORA-03113"), QStringLiteral("ORA-03114"),
-                                    QStringLiteral("ORA-03135"), QStringLiteral("connection shutdown"),
-                                    QStringLiteral("connection lost"), QStringLiteral("Error reading data from the connection"),
+    const QString text =
+        error.nativeErrorCode() + QLatin1Char(' ') + error.databaseText() + QLatin1Char(' ') + error.driverText();
+    static const QStringList marcas{QStringLiteral("08S01"),
+                                    QStringLiteral("08001"),
+                                    QStringLiteral("08003"),
+                                    QStringLiteral("08007"),
+                                    QStringLiteral("ORA-03113"),
+                                    QStringLiteral("ORA-03114"),
+                                    QStringLiteral("ORA-03135"),
+                                    QStringLiteral("connection shutdown"),
+                                    QStringLiteral("connection lost"),
+                                    QStringLiteral("Error reading data from the connection"),
                                     QStringLiteral("Error writing data to the connection"),
-                                    QStringLiteral("server has gone away"), QStringLiteral("Lost connection to")};
+                                    QStringLiteral("server has gone away"),
+                                    QStringLiteral("Lost connection to")};
     for (const QString& marca : marcas)
         if (text.contains(marca, Qt::CaseInsensitive))
             return true;
     return false;
 }
 
-QString DbConnection::errorText(const QSqlError& error)
-{
+QString DbConnection::errorText(const QSqlError& error) {
     QString text = error.databaseText().trimmed();
     const QString driver = error.driverText().trimmed();
     if (text.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,6 +9,10 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
+
+class FirebirdReads;
+class QSqlRecord;
 
 // One database connection of a program, over a named QSqlDatabase. It is used only by the thread that
 // opened it.
@@ -20,7 +25,7 @@
 // Statements that must share one transaction are run between startTransactionIfNone() and
 // commitIfActive() and are prepared after the start.
 //
-// Every statement sent through exec()/execWrite() is counted and reported to the monitor hook.
+// Every statement sent through exec()/execWrite()/read() is counted and reported to the monitor hook.
 class DbConnection {
 public:
     struct StatementEvent {
@@ -56,6 +61,10 @@ public:
 
     // Runs a prepared statement; counts it and tells the monitor.
     bool exec(QSqlQuery& query);
+    // Runs a select with named placeholders (":NAME", looked up in values) and returns all its rows; counted
+    // and monitored like exec(). On Firebird, outside an explicit transaction, it goes through FirebirdReads
+    // (no transaction and no prepare of its own per read); otherwise through a query of this connection.
+    bool read(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error);
     // Runs a writing statement in its own transaction, or inside the explicit one in hand.
     bool execWrite(QSqlQuery& query);
 
@@ -88,5 +97,11 @@ private:
     quint64 m_openSerial = 0;
     mutable quint64 m_connectionFailures = 0;
     void noteFailure(const QSqlError& error) const;
+    void monitor(const QString& sql, const QVariantList& values, bool ok, const QSqlError& error);
+    // Ends the read channel's transaction (Firebird will not detach an attachment that still has one) and
+    // drops the kept selects.
+    void releaseReads();
     MonitorHook m_monitor;
+    std::unique_ptr<FirebirdReads> m_reads;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_keptReads; // by statement text, for the open in hand
 };

@@ -42,9 +42,7 @@ QStringList placeholdersOf(const QString& sql) {
 } // namespace
 
 ReusableQuery::ReusableQuery(QStringList lines, Leitura leitura)
-    : m_lines(std::move(lines)), m_placeholders(placeholdersOf(sql())), m_leitura(leitura)
-{
-}
+    : m_lines(std::move(lines)), m_placeholders(placeholdersOf(sql())), m_leitura(leitura) {}
 
 bool ReusableQuery::prepara(DbConnection& conn, QSqlQuery& query, QString* erro) const {
     if (conn.prepare(query, m_lines))
@@ -109,21 +107,13 @@ bool ReusableQuery::read(DbConnection& conn, const QVariantMap& valores, ClientD
             return true;
         }
     }
-    QSqlQuery* query = nullptr;
-    std::optional<QSqlQuery> propria;
-    if (conn.isOpen() && conn.driverName() == QLatin1String("QIBASE")) {
-        propria.emplace(conn.newQuery());
-        if (!prepara(conn, *propria, erro))
-            return false;
-        query = &*propria;
-    } else {
-        query = get(conn, erro);
-        if (!query)
-            return false;
+    if (!conn.isOpen()) {
+        *erro = QStringLiteral("A conexão %1 não está aberta.").arg(conn.connectionName());
+        return false;
     }
-    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
-        query->bindValue(it.key(), it.value());
-    if (destino.open(conn, *query)) {
+    // The connection's read path keeps the statement prepared where that is safe; on Firebird never as a
+    // kept QIBASE select (see the class comment).
+    if (destino.open(conn, m_lines, valores)) {
         if (run != 0)
             m_cadastro.insert(chave, destino);
         return true;

@@ -20,8 +20,8 @@ class DbConnection;
 // transaction, so while one is in hand a throw-away copy is prepared for the call. And a kept select
 // never ends the transaction its driver opened for it: every later run would read the snapshot of the
 // first one (missing what was written since) and hold a transaction open for the life of the program,
-// which stops the database's garbage collection. Reads on Firebird therefore prepare a copy for each
-// call and drop it at once, which commits the read.
+// which stops the database's garbage collection. Reads on Firebird therefore go through
+// DbConnection::read (a read-committed channel of its own, or a copy prepared for the call).
 class ReusableQuery {
 public:
     // Cadastro marks a lookup of master data: while a posting run is in progress (RunCache::Scope) its

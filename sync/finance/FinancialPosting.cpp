@@ -230,11 +230,15 @@ struct FinancialPosting::Condicao {
 
 FinancialPosting::FinancialPosting(SyncContext* ctx)
     : m_ctx(ctx), m_formas(ctx), m_clientes(ctx), m_vencimentos(ctx), m_flags(ctx),
-      m_entidade(PaymentMethods::QryEntidade(), ReusableQuery::Leitura::Cadastro), m_lojaFinanc(QryLojaFinanc(), ReusableQuery::Leitura::Cadastro), m_verificaConfTes(QryVerificaConfTes(), ReusableQuery::Leitura::Cadastro),
-      m_verifDPF(QryVerifDPF(), ReusableQuery::Leitura::Cadastro), m_dadosDaLoja(QryDadosdaLoja(), ReusableQuery::Leitura::Cadastro), m_buscaBanco(QryBuscaBanco(), ReusableQuery::Leitura::Cadastro),
-      m_buscaTipoPdv(PaymentMethods::QryBuscaTipoPDV(), ReusableQuery::Leitura::Cadastro), m_tipoMov(SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro),
-      m_verifExistFinanceiro(QryVerifExistFinanceiro()), m_existeLanc(QryExisteLanc()),
-      m_atualizaFluxo(QryAtualizaFluxo()), m_insereSintetico(QryUptTabFluxoSintetico()),
+      m_entidade(PaymentMethods::QryEntidade(), ReusableQuery::Leitura::Cadastro),
+      m_lojaFinanc(QryLojaFinanc(), ReusableQuery::Leitura::Cadastro),
+      m_verificaConfTes(QryVerificaConfTes(), ReusableQuery::Leitura::Cadastro),
+      m_verifDPF(QryVerifDPF(), ReusableQuery::Leitura::Cadastro),
+      m_dadosDaLoja(QryDadosdaLoja(), ReusableQuery::Leitura::Cadastro),
+      m_buscaBanco(QryBuscaBanco(), ReusableQuery::Leitura::Cadastro),
+      m_buscaTipoPdv(PaymentMethods::QryBuscaTipoPDV(), ReusableQuery::Leitura::Cadastro),
+      m_tipoMov(SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro), m_verifExistFinanceiro(QryVerifExistFinanceiro()),
+      m_existeLanc(QryExisteLanc()), m_atualizaFluxo(QryAtualizaFluxo()), m_insereSintetico(QryUptTabFluxoSintetico()),
       m_insereCartao(QryUptTabFluxoAnalitico(kCartao)), m_insereCheque(QryUptTabFluxoAnalitico(kCheque)),
       m_insereConvenio(QryUptTabFluxoAnalitico(kConvenio)), m_insereOutros(QryUptTabFluxoAnalitico(0)) {}
 
@@ -381,13 +385,10 @@ int FinancialPosting::RetornaProxCOD_CHAVE_CTB() {
     const QString sql = sqlProxChaveCtb(m_ctx->gst->BD);
     if (sql.isEmpty())
         return 0;
-    DbConnection& erp = m_ctx->gst->SQLConnGST;
-    QSqlQuery q = m_ctx->gst->CriaSQLQry();
-    if (!erp.prepare(q, sql) || !erp.exec(q))
-        throw Falha(DbConnection::errorText(q.lastError()));
-    const int prox = q.next() ? q.value(0).toInt() : 0;
-    q.finish();
-    return prox;
+    ClientDataset prox;
+    if (!prox.open(m_ctx->gst->SQLConnGST, QStringList{sql}))
+        throw Falha(prox.lastError());
+    return prox.isEmpty() ? 0 : prox.rows().first().value(0).toInt();
 }
 
 int FinancialPosting::RetornaCodConv(int CodCli) {

@@ -240,8 +240,8 @@ std::optional<bool> ItemPosting::pdvRecebeItens(QString* erro) {
 }
 
 std::optional<bool> ItemPosting::itemJaPostado(const Item& item, QString* erro) {
-    // Prepared afresh for every item: a kept SELECT would answer from the snapshot of its first run and
-    // miss the rows committed since, the very ones this check is there to find.
+    // Read through the connection's read path, which sees every row committed before it: a kept QIBASE
+    // select would answer from the snapshot of its first run and miss the very rows this check looks for.
     ClientDataset QryValidaItemCupom;
     const QVariantMap params{{QStringLiteral(":COD_LOJA"), m_ctx->reader.codLoja()},
                              {QStringLiteral(":DTA_SAIDA"), m_ctx->reader.dataProc().date()},

@@ -1,0 +1,556 @@
+#include "db/FirebirdReads.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QTime>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#ifdef VARNO_HAS_FBCLIENT
+#include <ibase.h>
+#endif
+
+QString toPositionalPlaceholders(const QString& sql, QStringList* names) {
+    QString out;
+    out.reserve(sql.size());
+    names->clear();
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            out += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('-')) {
+            const qsizetype fim = sql.indexOf(QLatin1Char('\n'), i);
+            const qsizetype ate = fim < 0 ? sql.size() : fim;
+            out += sql.mid(i, ate - i);
+            i = ate - 1;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
+            const qsizetype ate = fim < 0 ? sql.size() : fim + 2;
+            out += sql.mid(i, ate - i);
+            i = ate - 1;
+            continue;
+        }
+        if (c == QLatin1Char(':')) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            if (j > i + 1) {
+                *names << sql.mid(i, j - i);
+                out += QLatin1Char('?');
+                i = j - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+#ifndef VARNO_HAS_FBCLIENT
+
+struct FirebirdReads::State {};
+FirebirdReads::FirebirdReads() = default;
+FirebirdReads::~FirebirdReads() = default;
+bool FirebirdReads::available() {
+    return false;
+}
+FirebirdReads::Outcome FirebirdReads::read(const QSqlDatabase&, quint64, const QString&, const QVariantMap&,
+                                           QList<QSqlRecord>*, QVariantList*, QSqlError*) {
+    return Outcome::NotHandled;
+}
+void FirebirdReads::release() {}
+
+#else
+
+namespace {
+
+struct DaFree {
+    void operator()(XSQLDA* da) const { std::free(da); }
+};
+using Da = std::unique_ptr<XSQLDA, DaFree>;
+
+Da newDa(int n) {
+    n = std::max(n, 1);
+    auto* da = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(n)));
+    da->version = SQLDA_VERSION1;
+    da->sqln = short(n);
+    return Da(da);
+}
+
+int baseType(const XSQLVAR& v) {
+    return v.sqltype & ~1;
+}
+
+bool supportedType(int type) {
+    switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_BOOLEAN:
+    case SQL_NULL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Character set 1 is OCTETS: QIBASE gives those columns as bytes, not text.
+bool isOctets(const XSQLVAR& v) {
+    const int type = baseType(v);
+    return (type == SQL_TEXT || type == SQL_VARYING) && (v.sqlsubtype & 0xff) == 1;
+}
+
+QMetaType columnType(const XSQLVAR& v) {
+    switch (baseType(v)) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return QMetaType::fromType<QString>();
+    case SQL_SHORT:
+    case SQL_LONG:
+        return v.sqlscale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<int>();
+    case SQL_INT64:
+        return v.sqlscale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<qlonglong>();
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return QMetaType::fromType<double>();
+    case SQL_TYPE_DATE:
+        return QMetaType::fromType<QDate>();
+    case SQL_TYPE_TIME:
+        return QMetaType::fromType<QTime>();
+    case SQL_TIMESTAMP:
+        return QMetaType::fromType<QDateTime>();
+    case SQL_BOOLEAN:
+        return QMetaType::fromType<bool>();
+    default:
+        return QMetaType::fromType<QString>();
+    }
+}
+
+// A scaled integer as QIBASE gives it under QSql::HighPrecision: the double of the product, as text.
+QVariant scaled(qint64 value, int scale) {
+    if (scale >= 0)
+        return value;
+    const double d = double(value) * std::pow(10.0, scale);
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+QVariant nullOf(const XSQLVAR& v) {
+    const int type = baseType(v);
+    if ((type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && v.sqlscale < 0)
+        return QVariant(QMetaType::fromType<QString>());
+    return QVariant(columnType(v));
+}
+
+QDate fromIscDate(ISC_DATE d) {
+    struct tm t {};
+    isc_decode_sql_date(&d, &t);
+    return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+QTime fromIscTime(ISC_TIME t) {
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+}
+
+ISC_DATE toIscDate(const QDate& date) {
+    struct tm t {};
+    t.tm_year = date.year() - 1900;
+    t.tm_mon = date.month() - 1;
+    t.tm_mday = date.day();
+    ISC_DATE d = 0;
+    isc_encode_sql_date(&t, &d);
+    return d;
+}
+
+ISC_TIME toIscTime(const QTime& time) {
+    return ISC_TIME(time.msecsSinceStartOfDay()) * 10;
+}
+
+// A value of the row buffer, which the client library does not align.
+template <typename T> T load(const char* p) {
+    T value{};
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+QVariant columnValue(const XSQLVAR& v) {
+    if ((v.sqltype & 1) && *v.sqlind < 0)
+        return nullOf(v);
+    const char* data = v.sqldata;
+    switch (baseType(v)) {
+    case SQL_TEXT:
+        return QString::fromUtf8(data, v.sqllen);
+    case SQL_VARYING:
+        return QString::fromUtf8(data + sizeof(short), load<short>(data));
+    case SQL_SHORT:
+        return v.sqlscale < 0 ? scaled(load<short>(data), v.sqlscale) : QVariant(int(load<short>(data)));
+    case SQL_LONG:
+        return v.sqlscale < 0 ? scaled(load<ISC_LONG>(data), v.sqlscale) : QVariant(int(load<ISC_LONG>(data)));
+    case SQL_INT64:
+        return v.sqlscale < 0 ? scaled(load<ISC_INT64>(data), v.sqlscale) : QVariant(qlonglong(load<ISC_INT64>(data)));
+    case SQL_FLOAT:
+        return double(load<float>(data));
+    case SQL_DOUBLE:
+        return load<double>(data);
+    case SQL_TYPE_DATE:
+        return fromIscDate(load<ISC_DATE>(data));
+    case SQL_TYPE_TIME:
+        return fromIscTime(load<ISC_TIME>(data));
+    case SQL_TIMESTAMP: {
+        const auto ts = load<ISC_TIMESTAMP>(data);
+        return QDateTime(fromIscDate(ts.timestamp_date), fromIscTime(ts.timestamp_time));
+    }
+    case SQL_BOOLEAN:
+        return load<unsigned char>(data) != 0;
+    default:
+        return nullOf(v);
+    }
+}
+
+// One parameter's value in the type the statement declares, converted as QIBASE converts it.
+struct Bound {
+    std::vector<char> data;
+    short ind = 0;
+};
+
+bool bindParameter(XSQLVAR& v, const QVariant& value, Bound& b) {
+    const int type = baseType(v);
+    if (value.isNull() || !value.isValid()) {
+        b.ind = -1;
+        b.data.assign(std::max<int>(v.sqllen, 8) + 2, 0);
+        v.sqltype = short(type | 1);
+        v.sqldata = b.data.data();
+        v.sqlind = &b.ind;
+        return true;
+    }
+    auto put = [&](const void* p, size_t n) {
+        b.data.assign(static_cast<const char*>(p), static_cast<const char*>(p) + n);
+    };
+    const double fator = v.sqlscale < 0 ? std::pow(10.0, -v.sqlscale) : 1.0;
+    switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        // Sent as VARCHAR of its own length; the server converts it and refuses what does not fit.
+        const QByteArray utf8 = value.toString().toUtf8();
+        if (utf8.size() > 32765)
+            return false;
+        const short len = short(utf8.size());
+        b.data.resize(sizeof(short) + size_t(len));
+        std::memcpy(b.data.data(), &len, sizeof len);
+        std::memcpy(b.data.data() + sizeof len, utf8.constData(), size_t(len));
+        v.sqltype = short(SQL_VARYING | 1);
+        v.sqllen = len;
+        break;
+    }
+    case SQL_SHORT: {
+        const short s = v.sqlscale < 0 ? short(std::llround(value.toDouble() * fator)) : short(value.toInt());
+        put(&s, sizeof s);
+        break;
+    }
+    case SQL_LONG: {
+        const ISC_LONG l =
+            v.sqlscale < 0 ? ISC_LONG(std::llround(value.toDouble() * fator)) : ISC_LONG(value.toLongLong());
+        put(&l, sizeof l);
+        break;
+    }
+    case SQL_INT64: {
+        const ISC_INT64 l =
+            v.sqlscale < 0 ? ISC_INT64(std::llround(value.toDouble() * fator)) : ISC_INT64(value.toLongLong());
+        put(&l, sizeof l);
+        break;
+    }
+    case SQL_FLOAT: {
+        const float f = value.toFloat();
+        put(&f, sizeof f);
+        break;
+    }
+    case SQL_DOUBLE: {
+        const double f = value.toDouble();
+        put(&f, sizeof f);
+        break;
+    }
+    case SQL_TYPE_DATE: {
+        const QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        if (!date.isValid())
+            return false;
+        const ISC_DATE d = toIscDate(date);
+        put(&d, sizeof d);
+        break;
+    }
+    case SQL_TYPE_TIME: {
+        const QTime time = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
+        const ISC_TIME t = toIscTime(time.isValid() ? time : QTime(0, 0));
+        put(&t, sizeof t);
+        break;
+    }
+    case SQL_TIMESTAMP: {
+        const QDateTime dt =
+            value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+        if (!dt.isValid())
+            return false;
+        ISC_TIMESTAMP ts{toIscDate(dt.date()), toIscTime(dt.time())};
+        put(&ts, sizeof ts);
+        break;
+    }
+    case SQL_BOOLEAN: {
+        const unsigned char c = value.toBool() ? 1 : 0;
+        put(&c, sizeof c);
+        break;
+    }
+    default:
+        return false;
+    }
+    b.ind = 0;
+    v.sqldata = b.data.data();
+    v.sqlind = &b.ind;
+    return true;
+}
+
+QSqlError errorFrom(const ISC_STATUS* status, const QString& what, QSqlError::ErrorType type) {
+    QStringList partes;
+    const ISC_STATUS* p = status;
+    char buf[1024];
+    while (fb_interpret(buf, sizeof buf, &p) > 0)
+        partes << QString::fromUtf8(buf);
+    const ISC_LONG sqlcode = isc_sqlcode(status);
+    return QSqlError(what, partes.join(QStringLiteral(" - ")), type, QString::number(sqlcode));
+}
+
+} // namespace
+
+struct FirebirdReads::State {
+    struct Statement {
+        isc_stmt_handle handle = 0;
+        Da in, out;
+        QStringList names;
+        std::vector<char> outData;
+        std::vector<short> outNull;
+        QSqlRecord shape;
+    };
+
+    isc_db_handle db = 0;
+    quint64 serial = 0;
+    isc_tr_handle tr = 0;
+    QHash<QString, std::shared_ptr<Statement>> statements;
+    QSet<QString> foraDoCanal; // statements QIBASE must run (not a select, blob columns, ...)
+    ISC_STATUS_ARRAY status{};
+
+    void dropStatements() {
+        for (const auto& s : std::as_const(statements))
+            if (s->handle)
+                isc_dsql_free_statement(status, &s->handle, DSQL_drop);
+        statements.clear();
+    }
+
+    void end() {
+        dropStatements();
+        if (tr) {
+            isc_commit_transaction(status, &tr);
+            if (tr) // the attachment is gone: nothing left to commit
+                isc_rollback_transaction(status, &tr);
+            tr = 0;
+        }
+        db = 0;
+    }
+
+    // The statement prepared for this attachment, nullptr with notHandled or error set.
+    std::shared_ptr<Statement> statement(const QString& sql, bool* notHandled, QSqlError* error);
+};
+
+std::shared_ptr<FirebirdReads::State::Statement> FirebirdReads::State::statement(const QString& sql, bool* notHandled,
+                                                                                 QSqlError* error) {
+    *notHandled = false;
+    if (const auto found = statements.constFind(sql); found != statements.cend())
+        return *found;
+    if (foraDoCanal.contains(sql)) {
+        *notHandled = true;
+        return nullptr;
+    }
+    auto s = std::make_shared<Statement>();
+    const QByteArray text = toPositionalPlaceholders(sql, &s->names).toUtf8();
+    if (isc_dsql_allocate_statement(status, &db, &s->handle)) {
+        *error = errorFrom(status, QStringLiteral("Não foi possível preparar a instrução"), QSqlError::StatementError);
+        return nullptr;
+    }
+    s->out = newDa(16);
+    if (isc_dsql_prepare(status, &tr, &s->handle, 0, text.constData(), SQL_DIALECT_V6, s->out.get())) {
+        *error = errorFrom(status, QStringLiteral("Não foi possível preparar a instrução"), QSqlError::StatementError);
+        isc_dsql_free_statement(status, &s->handle, DSQL_drop);
+        return nullptr;
+    }
+    auto handOver = [&] {
+        isc_dsql_free_statement(status, &s->handle, DSQL_drop);
+        foraDoCanal.insert(sql);
+        *notHandled = true;
+        return nullptr;
+    };
+    // Only selects: anything else writes, or (a procedure) returns its row without a cursor.
+    const char pedido[] = {isc_info_sql_stmt_type};
+    char resposta[16] = {};
+    if (isc_dsql_sql_info(status, &s->handle, sizeof pedido, pedido, sizeof resposta, resposta) ||
+        resposta[0] != isc_info_sql_stmt_type)
+        return handOver();
+    const short tam = short(isc_vax_integer(resposta + 1, 2));
+    if (isc_vax_integer(resposta + 3, tam) != isc_info_sql_stmt_select)
+        return handOver();
+    if (s->out->sqld > s->out->sqln) {
+        s->out = newDa(s->out->sqld);
+        if (isc_dsql_describe(status, &s->handle, SQL_DIALECT_V6, s->out.get()))
+            return handOver();
+    }
+    s->in = newDa(8);
+    if (isc_dsql_describe_bind(status, &s->handle, SQL_DIALECT_V6, s->in.get()))
+        return handOver();
+    if (s->in->sqld > s->in->sqln) {
+        s->in = newDa(s->in->sqld);
+        if (isc_dsql_describe_bind(status, &s->handle, SQL_DIALECT_V6, s->in.get()))
+            return handOver();
+    }
+    if (s->in->sqld != s->names.size())
+        return handOver();
+    for (int i = 0; i < s->in->sqld; ++i)
+        if (!supportedType(baseType(s->in->sqlvar[i])) || baseType(s->in->sqlvar[i]) == SQL_NULL ||
+            isOctets(s->in->sqlvar[i]))
+            return handOver();
+
+    // Room for every column, each aligned for its largest member.
+    const int cols = s->out->sqld;
+    std::vector<size_t> offsets(size_t(cols), 0);
+    size_t total = 0;
+    for (int i = 0; i < cols; ++i) {
+        const XSQLVAR& v = s->out->sqlvar[i];
+        if (!supportedType(baseType(v)) || isOctets(v))
+            return handOver();
+        total = (total + 7) & ~size_t(7);
+        offsets[size_t(i)] = total;
+        total += size_t(v.sqllen) + (baseType(v) == SQL_VARYING ? sizeof(short) : 0) + 8;
+    }
+    s->outData.assign(total + 8, 0);
+    s->outNull.assign(size_t(cols), 0);
+    for (int i = 0; i < cols; ++i) {
+        XSQLVAR& v = s->out->sqlvar[i];
+        v.sqldata = s->outData.data() + offsets[size_t(i)];
+        v.sqlind = &s->outNull[size_t(i)];
+        QSqlField field(QString::fromUtf8(v.aliasname, v.aliasname_length), columnType(v));
+        s->shape.append(field);
+    }
+    // The statements are the program's own texts, a few dozen; the cap only guards against a caller that
+    // builds its text from values.
+    if (statements.size() >= 256)
+        dropStatements();
+    statements.insert(sql, s);
+    return s;
+}
+
+FirebirdReads::FirebirdReads() : d(std::make_unique<State>()) {}
+
+FirebirdReads::~FirebirdReads() {
+    release();
+}
+
+bool FirebirdReads::available() {
+    return true;
+}
+
+void FirebirdReads::release() {
+    d->end();
+    d->foraDoCanal.clear();
+}
+
+FirebirdReads::Outcome FirebirdReads::read(const QSqlDatabase& db, quint64 openSerial, const QString& sql,
+                                           const QVariantMap& values, QList<QSqlRecord>* rows, QVariantList* bound,
+                                           QSqlError* error) {
+    if (!db.isOpen() || db.driverName() != QLatin1String("QIBASE"))
+        return Outcome::NotHandled;
+    const QVariant handle = db.driver()->handle();
+    if (handle.metaType() != QMetaType::fromType<uint>() || sizeof(isc_db_handle) != sizeof(uint))
+        return Outcome::NotHandled;
+    const isc_db_handle atual = isc_db_handle(handle.toUInt());
+    if (atual == 0)
+        return Outcome::NotHandled;
+    if (d->db != atual || d->serial != openSerial) {
+        // A new attachment: what was prepared belonged to the old one.
+        d->end();
+        d->db = atual;
+        d->serial = openSerial;
+    }
+    if (!d->tr) {
+        static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                   isc_tpb_nowait};
+        if (isc_start_transaction(d->status, &d->tr, 1, &d->db, short(sizeof tpb), tpb)) {
+            d->tr = 0;
+            *error = errorFrom(d->status, QStringLiteral("Não foi possível iniciar a transação de leitura"),
+                               QSqlError::TransactionError);
+            return Outcome::Failed;
+        }
+    }
+    bool notHandled = false;
+    const std::shared_ptr<State::Statement> s = d->statement(sql, &notHandled, error);
+    if (notHandled)
+        return Outcome::NotHandled;
+    if (!s)
+        return Outcome::Failed;
+
+    bound->clear();
+    std::vector<Bound> valores(size_t(s->names.size()));
+    for (int i = 0; i < s->names.size(); ++i) {
+        const QVariant v = values.value(s->names.at(i));
+        *bound << v;
+        if (!bindParameter(s->in->sqlvar[i], v, valores[size_t(i)]))
+            return Outcome::NotHandled;
+    }
+    if (isc_dsql_execute(d->status, &d->tr, &s->handle, SQL_DIALECT_V6, s->in->sqld ? s->in.get() : nullptr)) {
+        *error =
+            errorFrom(d->status, QStringLiteral("Não foi possível executar a instrução"), QSqlError::StatementError);
+        // A statement that no longer matches the tables (changed by another program) is prepared again
+        // next time.
+        isc_dsql_free_statement(d->status, &s->handle, DSQL_drop);
+        d->statements.remove(sql);
+        return Outcome::Failed;
+    }
+    rows->clear();
+    ISC_STATUS fetch = 0;
+    while ((fetch = isc_dsql_fetch(d->status, &s->handle, SQL_DIALECT_V6, s->out.get())) == 0) {
+        QSqlRecord rec = s->shape;
+        for (int i = 0; i < s->out->sqld; ++i)
+            rec.setValue(i, columnValue(s->out->sqlvar[i]));
+        rows->append(rec);
+    }
+    if (fetch != 100) {
+        *error = errorFrom(d->status, QStringLiteral("Não foi possível ler o resultado"), QSqlError::StatementError);
+        isc_dsql_free_statement(d->status, &s->handle, DSQL_drop);
+        d->statements.remove(sql);
+        rows->clear();
+        return Outcome::Failed;
+    }
+    isc_dsql_free_statement(d->status, &s->handle, DSQL_close);
+    return Outcome::Done;
+}
+
+#endif
