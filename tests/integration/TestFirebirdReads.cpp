@@ -199,6 +199,21 @@ private slots:
         const qint64 primeiro = ds.asLargeInt(QStringLiteral("PROX_COD"));
         QVERIFY(ds.open(*m_conn, {prox}));
         QCOMPARE(ds.asLargeInt(QStringLiteral("PROX_COD")), primeiro + 1);
+
+        // The read transaction stays open but does not hold back the engine's garbage collection: the
+        // oldest active transaction has moved past it.
+        QList<QSqlRecord> rows;
+        QSqlError error;
+        QVERIFY(m_conn->startTransactionIfNone());
+        QVERIFY2(m_conn->read(QStringLiteral("SELECT T.MON$TRANSACTION_ID, D.MON$OLDEST_ACTIVE FROM MON$TRANSACTIONS T "
+                                             "CROSS JOIN MON$DATABASE D WHERE T.MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                                             "AND T.MON$READ_ONLY = 1"),
+                              {}, &rows, &error),
+                 qPrintable(error.text()));
+        QVERIFY(m_conn->commitIfActive());
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows.first().value(1).toLongLong() > rows.first().value(0).toLongLong(),
+                 qPrintable(describe(rows.first())));
     }
 
     // Inside an explicit transaction a read must see that transaction's own writes.
