@@ -42,7 +42,9 @@ bool DbConnection::setDriver(const QString& qtDriver) {
     if (!QSqlDatabase::isDriverAvailable(qtDriver))
         return false;
     QSqlDatabase db = QSqlDatabase::addDatabase(qtDriver, m_name);
-    // Amounts are read as decimal text, never as binary floating point, so cents stay exact.
+    // Numeric columns are read as text, not as a driver's binary type. The MySQL driver gives the exact
+    // decimal text; QIBASE gives the shortest text of the value's double, which for a large amount can carry
+    // a binary tail (1234567.89 reads as "1234567.8900000001"): round ERP amounts read back to their scale.
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return db.isValid();
 }

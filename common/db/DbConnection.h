@@ -53,7 +53,7 @@ public:
     bool isOpen() const;
     void close();
 
-    // A query bound to this connection, forward-only, with numeric columns read as exact decimal text.
+    // A query bound to this connection, forward-only, with numeric columns read as text (see setDriver).
     QSqlQuery newQuery() const;
     // Prepares the lines of a statement, joined with line breaks as the statement's author wrote them.
     bool prepare(QSqlQuery& query, const QStringList& lines) const;
