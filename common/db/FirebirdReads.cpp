@@ -514,8 +514,10 @@ FirebirdReads::Outcome FirebirdReads::read(const QSqlDatabase& db, quint64 openS
     const std::shared_ptr<State::Statement> s = d->statement(sql, &notHandled, error);
     if (notHandled)
         return Outcome::NotHandled;
-    if (!s)
+    if (!s) {
+        d->end();
         return Outcome::Failed;
+    }
 
     bound->clear();
     std::vector<Bound> valores(size_t(s->names.size()));
@@ -528,10 +530,9 @@ FirebirdReads::Outcome FirebirdReads::read(const QSqlDatabase& db, quint64 openS
     if (isc_dsql_execute(d->status, &d->tr, &s->handle, SQL_DIALECT_V6, s->in->sqld ? s->in.get() : nullptr)) {
         *error =
             errorFrom(d->status, QStringLiteral("Não foi possível executar a instrução"), QSqlError::StatementError);
-        // A statement that no longer matches the tables (changed by another program) is prepared again
-        // next time.
-        isc_dsql_free_statement(d->status, &s->handle, DSQL_drop);
-        d->statements.remove(sql);
+        // After a refusal everything starts afresh: a statement that no longer matches its tables (changed
+        // by another program) is prepared again, and a transaction the server dropped is not used again.
+        d->end();
         return Outcome::Failed;
     }
     rows->clear();
@@ -544,8 +545,7 @@ FirebirdReads::Outcome FirebirdReads::read(const QSqlDatabase& db, quint64 openS
     }
     if (fetch != 100) {
         *error = errorFrom(d->status, QStringLiteral("Não foi possível ler o resultado"), QSqlError::StatementError);
-        isc_dsql_free_statement(d->status, &s->handle, DSQL_drop);
-        d->statements.remove(sql);
+        d->end();
         rows->clear();
         return Outcome::Failed;
     }
