@@ -161,9 +161,10 @@ bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSq
             m_keptReads.insert(sql, query);
         }
     }
-    const QVariantList nulos(query->boundValues().size());
-    for (int i = 0; i < nulos.size(); ++i)
-        query->bindValue(i, QVariant());
+    // No value of the previous read survives: a placeholder left out is null, as on a fresh query.
+    const qsizetype marcadores = query->boundValues().size();
+    for (qsizetype i = 0; i < marcadores; ++i)
+        query->bindValue(int(i), QVariant());
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         query->bindValue(it.key(), it.value());
     const bool ok = exec(*query);

@@ -2,41 +2,22 @@
 
 #include "db/ClientDataset.h"
 #include "db/DbConnection.h"
+#include "db/FirebirdReads.h"
 #include "db/RunCache.h"
 
 #include <QSqlError>
 
 namespace {
 
-// Named placeholders of a statement, in order, without repeats; quoted text is skipped so that a
-// "'%H:%i'" format is not taken for one.
+// Named placeholders of a statement, in order, without repeats (quoted text and comments skipped).
 QStringList placeholdersOf(const QString& sql) {
     QStringList names;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            continue;
-        }
-        if (c != QLatin1Char(':'))
-            continue;
-        qsizetype j = i + 1;
-        while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
-            ++j;
-        if (j > i + 1) {
-            const QString name = sql.mid(i, j - i);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names << name;
-        }
-        i = j - 1;
-    }
-    return names;
+    toPositionalPlaceholders(sql, &names);
+    QStringList distintos;
+    for (const QString& name : std::as_const(names))
+        if (!distintos.contains(name, Qt::CaseInsensitive))
+            distintos << name;
+    return distintos;
 }
 
 } // namespace
