@@ -86,8 +86,12 @@ private:
         p.InsereTabSeqCupom = [this](int, int, qint64 cupom, qint64 numero, const QDateTime&, const QString& cancelado,
                                      const QString&, const CycleDriver::DadosCfe& cfe) {
             m_calls << QStringLiteral("Seq:%1:%2:%3:%4:%5").arg(cupom).arg(numero).arg(cancelado, cfe.pis).arg(cfe.chave);
+            return true;
         };
-        p.AtualizaFlagCfe = [this](int) { m_calls << step("FlagCfe"); };
+        p.AtualizaFlagCfe = [this](int) {
+            m_calls << step("FlagCfe");
+            return true;
+        };
         m_driver->ExecutaFrtRtgMR = [this] { m_followUp << QStringLiteral("MR"); };
         m_driver->envioAnaliseCriticas = [this] { m_followUp << QStringLiteral("Email"); };
         m_driver->executaReprocessoCupomAgendado = [this] { m_followUp << QStringLiteral("Agendados"); };
@@ -296,6 +300,54 @@ private slots:
                 c.startsWith(QLatin1String("Lido")))
                 escritas << c;
         QCOMPARE(escritas, esperado);
+    }
+
+    // A register row or a document flag that the ERP or the point of sale refused (the step has recorded
+    // why) leaves the coupon pending: marked read without them, nothing would ever complete the coupon.
+    // The coupons after it are posted as usual.
+    void refusedRegisterLeavesCouponPending_data()
+    {
+        QTest::addColumn<bool>("registroRecusado");
+        QTest::addColumn<QStringList>("esperado");
+        QTest::newRow("register refused") << true << QStringList({"Seq:12", "Seq:13", "FlagCfe:13", "Lido:13"});
+        QTest::newRow("document flag refused")
+            << false << QStringList({"Seq:12", "FlagCfe:12", "Seq:13", "FlagCfe:13", "Lido:13"});
+    }
+
+    void refusedRegisterLeavesCouponPending()
+    {
+        QFETCH(bool, registroRecusado);
+        QFETCH(QStringList, esperado);
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        for (int cupom : {12, 13}) {
+            addCoupon(cupom, hoje.addSecs(cupom));
+            pos(QStringLiteral("INSERT INTO cfe (DATA, NUMERO_LOJA, PDV, CUPOM, CFE, Chave_acesso, PIS, COFINS, "
+                               "numero_SERIE_SAT, LV) VALUES ('%1', 1, 1, %2, '000123', '35261211222333000181590001', "
+                               "'1,50', '', '900001', 0)")
+                    .arg(hoje.addSecs(cupom).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    .arg(cupom));
+        }
+        m_driver->passos.AtualizaFlagCupom = [this](int) { m_calls << step("Lido"); };
+        m_driver->passos.InsereTabSeqCupom = [this, registroRecusado](int, int, qint64 cupom, qint64, const QDateTime&,
+                                                                      const QString&, const QString&,
+                                                                      const CycleDriver::DadosCfe&) {
+            m_calls << QStringLiteral("Seq:%1").arg(cupom);
+            return !(registroRecusado && cupom == 12);
+        };
+        m_driver->passos.AtualizaFlagCfe = [this, registroRecusado](int) {
+            m_calls << step("FlagCfe");
+            return registroRecusado || m_ctx->reader.nroCupom() != 12;
+        };
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        QStringList escritas;
+        for (const QString& c : std::as_const(m_calls))
+            if (c.startsWith(QLatin1String("Seq")) || c.startsWith(QLatin1String("Flag")) ||
+                c.startsWith(QLatin1String("Lido")))
+                escritas << c;
+        QCOMPARE(escritas, esperado);
+        // The failure guard recorded the coupon that stays pending.
+        QCOMPARE(count(m_gst->SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE NUM_CUPOM_FISCAL = 12")),
+                 1);
     }
 
     void failedSequenceCheckLeavesCouponPending()
