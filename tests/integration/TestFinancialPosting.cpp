@@ -714,8 +714,9 @@ private slots:
     // ------------------------------------------------------------------ conferred treasury
 
     // PDV 2's days are conferred: its coupons get one warning per run of coupons of the same PDV, store and
-    // day, and are flagged read with no receivable; PDV 5 posts as usual in between, and a later coupon of
-    // the group already warned about gets no new warning; the next day's group does.
+    // day, and no receivable; PDV 5 posts as usual in between, and a later coupon of the group already
+    // warned about gets no new warning; the next day's group does. No coupon is marked read here: the read
+    // flag is the coupon's last write, set by the cycle once the coupon is complete.
     void conferredTreasury() {
         const QDate amanha = kDia.addDays(1);
         for (const QDate& dia : {kDia, amanha})
@@ -758,7 +759,7 @@ private slots:
         QCOMPARE(rows[0].value(QStringLiteral("NUM_PDV")), QStringLiteral("5"));
         QCOMPARE(um(pos(), QStringLiteral("SELECT GROUP_CONCAT(CONCAT(PDV, '/', CUPOM, '=', LV) ORDER BY PDV, CUPOM) "
                                           "FROM cupom")),
-                 QStringLiteral("2/101=1,2/102=1,2/103=1,2/401=1,5/201=0"));
+                 QStringLiteral("2/101=0,2/102=0,2/103=0,2/401=0,5/201=0"));
         // The treasury is still asked for every line: it has its own conferred-day rule.
         QCOMPARE(m_tesouraria.size(), 5);
     }
