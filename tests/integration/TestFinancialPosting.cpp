@@ -910,6 +910,31 @@ private slots:
         QCOMPARE(m_tesouraria, (QStringList{"15/60", "15/60", "15/60"}));
     }
 
+    // A coupon left pending after its receivables were committed (a later step failed, the connection was
+    // lost or the program was killed) is posted again by a later run: each of its lines reaches the day's
+    // synthetic receivable once, the line that created the row and the line that added to it alike.
+    void syntheticPostedAgainAddsOnce() {
+        QVERIFY(cupom(101));
+        QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 15},
+                            {QStringLiteral("VAL_RECEBIDO"), QStringLiteral("100.00")},
+                            {QStringLiteral("VALOR_LIQUIDO"), QStringLiteral("100.00")}}));
+        QVERIFY(cupom(102));
+        QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 15},
+                            {QStringLiteral("VAL_RECEBIDO"), QStringLiteral("40.00")},
+                            {QStringLiteral("VALOR_LIQUIDO"), QStringLiteral("40.00")}},
+                           102));
+        for (int vez = 0; vez < 2; ++vez) {
+            QVERIFY(posta(101));
+            QVERIFY(posta(102));
+        }
+        QVERIFY2(ocorrencias().isEmpty(), qPrintable(resumoOcorrencias()));
+        const QList<Colunas> rows = fluxos();
+        QCOMPARE(rows.size(), 1);
+        compara(rows[0], {{QStringLiteral("VAL_PARCELA"), QStringLiteral("140.00")},
+                          {QStringLiteral("VAL_TOTAL_NF"), QStringLiteral("40.00")},
+                          {QStringLiteral("VAL_TESOURARIA"), QStringLiteral("100.00")}});
+    }
+
     // The ERP refuses a synthetic receivable on a conferred treasury day: reported as an error.
     void syntheticOnConferredDay() {
         QVERIFY(run(erp(), QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) "
