@@ -10,6 +10,7 @@
 #include "core/SyncContext.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
+#include "db/RunCache.h"
 #include "finance/FinancialPosting.h"
 
 #include <QDir>
@@ -762,6 +763,28 @@ private slots:
                  QStringLiteral("2/101=0,2/102=0,2/103=0,2/401=0,5/201=0"));
         // The treasury is still asked for every line: it has its own conferred-day rule.
         QCOMPARE(m_tesouraria.size(), 5);
+    }
+
+    // The treasury status is no master data: when the ERP's users confer a PDV's day while a run is under
+    // way, the coupons of that day read after it get the warning and no receivable.
+    void treasuryConferredDuringTheRun() {
+        const RunCache::Scope execucao;
+        for (qint64 n : {101, 102}) {
+            QVERIFY(cupom(n));
+            QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 5}}, n));
+        }
+        QVERIFY(posta(101));
+        QCOMPARE(fluxos().size(), 1);
+        QVERIFY(run(erp(),
+                    QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) "
+                                   "VALUES (3, 2, ?, 1)"),
+                    {kDia}));
+        QVERIFY(posta(102));
+        QCOMPARE(fluxos().size(), 1);
+        const QList<Ocorrencia> lista = ocorrencias();
+        QCOMPARE(lista.size(), 1);
+        QCOMPARE(lista[0].titulo, QStringLiteral("Aviso: Tesouraria Já Conferida "));
+        QCOMPARE(lista[0].pdv, kPdv);
     }
 
     // ------------------------------------------------------------------ lock conflicts on card lines
