@@ -389,7 +389,6 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("titulo");
-        QTest::newRow("unregistered PDV") << QString() << QStringLiteral("Validação Cadastro de PDV");
         QTest::newRow("stock closing")
             << QStringLiteral("UPDATE TAB_LOJA SET DTA_FECH_EST = '%1'")
                    .arg(Scrambling::Encrypt2(QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy")) +
@@ -406,18 +405,56 @@ private slots:
     {
         QFETCH(QString, setup);
         QFETCH(QString, titulo);
-        if (setup.isEmpty())
-            addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)), 9); // PDV 9 is not in TAB_PDV
-        else {
-            erp(setup);
-            addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)));
-        }
+        erp(setup);
+        addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)));
         m_driver->ExecutaFrenteRetag();
         QCOMPARE(m_marked, QList<qint64>({20}));
         QVERIFY(!m_calls.contains(QStringLiteral("Itens:20")));
         QCOMPARE(count(m_gst->SQLConnGST,
                        QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = '%1'").arg(titulo)),
                  1);
+    }
+
+    // A coupon of a PDV that the ERP does not know waits for its registration (reported once) instead of
+    // being marked read unposted and lost; once the PDV is registered, the next run posts it.
+    void unregisteredPdvWaits()
+    {
+        const QString titulo = QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = "
+                                              "'Validação Cadastro de PDV'");
+        addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)), 9); // PDV 9 is not in TAB_PDV
+        m_driver->ExecutaFrenteRetag();
+        m_driver->ExecutaFrenteRetag();
+        QVERIFY(m_marked.isEmpty());
+        QVERIFY(!m_calls.contains(QStringLiteral("Itens:20")));
+        QCOMPARE(count(m_gst->SQLConnGST, titulo), 1);
+        erp(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 9)"));
+        m_driver->ExecutaFrenteRetag();
+        QCOMPARE(m_marked, QList<qint64>({20}));
+        QVERIFY(m_calls.contains(QStringLiteral("Itens:20")));
+    }
+
+    // Rows that wait (here a full page of coupons without a usable date, which sort first) never take the
+    // place of a coupon that can be posted: the coupons behind them are read and posted in the same run,
+    // run after run, and each waiting row is reported once.
+    void waitingRowsDoNotBlockTheQueue()
+    {
+        for (int c = 1; c <= 100; ++c)
+            pos(QStringLiteral("INSERT INTO cupom (DATA, NUMERO_LOJA, PDV, CUPOM, CUPOM_CANCELADO, TIPO_OPERACAO, LV) "
+                               "VALUES ('0000-00-00 00:00:00', 1, 1, %1, 0, 'VENDA', 0)")
+                    .arg(c));
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        addCoupon(500, hoje);
+        addCoupon(501, hoje.addSecs(60));
+        const QString avisos = QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = "
+                                              "'Data do cupom'");
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        QCOMPARE(m_marked, QList<qint64>({500, 501}));
+        QCOMPARE(count(m_gst->SQLConnGST, avisos), 100);
+        // The steps here do not set the point of sale's flags: the same rows are read again.
+        m_marked.clear();
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        QCOMPARE(m_marked, QList<qint64>({500, 501}));
+        QCOMPARE(count(m_gst->SQLConnGST, avisos), 100);
     }
 
     void switchedOffMidRunSkipsFollowUps()
