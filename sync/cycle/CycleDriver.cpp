@@ -176,6 +176,14 @@ void CycleDriver::marcaLido()
         passos.AtualizaFlagCupom(1);
 }
 
+bool CycleDriver::marcaCfeLido()
+{
+    const ClientDataset& cfe = m_ctx->reader.CliCFE;
+    if (!cfe.isOpen() || cfe.isEmpty() || !passos.AtualizaFlagCfe)
+        return true;
+    return passos.AtualizaFlagCfe(1);
+}
+
 CycleDriver::DadosCfe CycleDriver::dadosCfe(SyncContext& ctx)
 {
     const ClientDataset& cfe = ctx.reader.CliCFE;
@@ -287,8 +295,8 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
                 return Resultado::Seguinte;
             if (*existe) {
                 // A run that died between the register and the read flags left them to this one.
-                if (reader.CliCFE.isOpen() && !reader.CliCFE.isEmpty() && passos.AtualizaFlagCfe)
-                    passos.AtualizaFlagCfe(1);
+                if (!marcaCfeLido())
+                    return Resultado::Seguinte;
                 marcaLido();
                 return Resultado::Seguinte;
             }
@@ -324,11 +332,15 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         // A step that met a lost connection reported it and let the coupon go on; it is not complete.
         ctx.exigeConexaoIntactaNoCupom();
         ctx.Processo = QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!");
-        if (passos.InsereTabSeqCupom)
-            passos.InsereTabSeqCupom(loja, pdv, cupom, cfe.numero, dataProc,
-                                     cancelamento ? QStringLiteral("S") : QStringLiteral("N"), FN_BuscaVersaoExe(), cfe);
-        if (reader.CliCFE.isOpen() && !reader.CliCFE.isEmpty() && passos.AtualizaFlagCfe)
-            passos.AtualizaFlagCfe(1);
+        // A register row that could not be written (its failure is already recorded) keeps the coupon
+        // pending: marked read without it, nothing would ever complete it.
+        if (passos.InsereTabSeqCupom &&
+            !passos.InsereTabSeqCupom(loja, pdv, cupom, cfe.numero, dataProc,
+                                      cancelamento ? QStringLiteral("S") : QStringLiteral("N"), FN_BuscaVersaoExe(),
+                                      cfe))
+            throw std::runtime_error("Registro do cupom (TAB_SEQ_CUPOM) não gravado; o cupom continua pendente.");
+        if (!marcaCfeLido())
+            throw std::runtime_error("Flag do CF-e não gravada; o cupom continua pendente.");
         ctx.trace.ModoDepuracao(QStringLiteral("Depois Insere Tab_seq_cupom"));
         ctx.Processo = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
         marcaLido();

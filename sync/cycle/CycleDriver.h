@@ -43,10 +43,12 @@ public:
         std::function<void(qint64, qint64, int, int, const QDateTime&, const QString&, const QString&)>
             ProcessaCancelamentoAnt;
         std::function<void(int)> AtualizaFlagCupom;
-        std::function<void(int, int, qint64, qint64, const QDateTime&, const QString&, const QString&,
+        // The register row and the document's flag answer whether they were written: without them the
+        // coupon is not complete and must not be marked read.
+        std::function<bool(int, int, qint64, qint64, const QDateTime&, const QString&, const QString&,
                            const DadosCfe&)>
             InsereTabSeqCupom;
-        std::function<void(int)> AtualizaFlagCfe;
+        std::function<bool(int)> AtualizaFlagCfe;
     } passos;
 
     // The financial Parts' values reset at the start of every run (TipoFinalizadora, X).
@@ -80,6 +82,8 @@ private:
     enum class Resultado { Seguinte, Fim };
     Resultado processaCupom(int linha, QDate* vDataIniDia, Fim* fim);
     void marcaLido();
+    // Sets the electronic document's read flag when the coupon has one; false when that failed.
+    bool marcaCfeLido();
     static DadosCfe dadosCfe(SyncContext& ctx);
     void rollbackAbertas();
 
