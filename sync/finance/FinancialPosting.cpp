@@ -229,7 +229,7 @@ struct FinancialPosting::Condicao {
 };
 
 FinancialPosting::FinancialPosting(SyncContext* ctx)
-    : m_ctx(ctx), m_formas(ctx), m_clientes(ctx), m_vencimentos(ctx), m_flags(ctx),
+    : m_ctx(ctx), m_formas(ctx), m_clientes(ctx), m_vencimentos(ctx),
       m_entidade(PaymentMethods::QryEntidade(), ReusableQuery::Leitura::Cadastro),
       m_lojaFinanc(QryLojaFinanc(), ReusableQuery::Leitura::Cadastro),
       m_verificaConfTes(QryVerificaConfTes(), ReusableQuery::Leitura::Cadastro),
@@ -594,7 +594,8 @@ void FinancialPosting::ProcessaFinAnalitico() {
                     QStringLiteral("Somente o Financeiro não será incluído."), QString(), QString(), 1, false);
                 fin.vsTesConf = chave;
             }
-            m_flags.AtualizaFlagCupom(1);
+            // The coupon is not marked read here: its read flag is its last write, set by the cycle once
+            // every step of it is done. Marked now, a coupon cut off later would stay read and half posted.
             return;
         }
 

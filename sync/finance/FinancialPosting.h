@@ -5,7 +5,6 @@
 #include "finance/Customers.h"
 #include "finance/DueDates.h"
 #include "finance/PaymentMethods.h"
-#include "posting/CouponFlags.h"
 
 #include <QDateTime>
 #include <QString>
@@ -89,7 +88,6 @@ private:
     PaymentMethods m_formas;
     Customers m_clientes;
     DueDates m_vencimentos;
-    CouponFlags m_flags;
 
     ReusableQuery m_entidade;
     ReusableQuery m_lojaFinanc;
