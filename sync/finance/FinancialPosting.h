@@ -91,6 +91,8 @@ private:
 
     ReusableQuery m_entidade;
     ReusableQuery m_lojaFinanc;
+    // The treasury status is no master data: the ERP's users confer days while the program runs, so it
+    // is read for every line.
     ReusableQuery m_verificaConfTes;
     ReusableQuery m_verifDPF;
     ReusableQuery m_dadosDaLoja;

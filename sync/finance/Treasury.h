@@ -66,6 +66,7 @@ private:
                                  const Falha& falha);
 
     SyncContext* m_ctx;
+    // Read for every coupon, never kept for a run: the ERP's users confer days while the program runs.
     ReusableQuery m_verificaConfTes;
     ReusableQuery m_verificaTesConferida;
     ReusableQuery m_tipoMov;
