@@ -338,7 +338,7 @@ void SyncEngine::executaCiclo()
     if (m_ctx->online && !m_vFechamentoAutomatico)
         m_timerMain->start(intervaloCicloMs);
     vThreadExec = false;
-    emit cicloConcluido(m_ciclo->pendentesLidos());
+    emit cicloConcluido(m_ciclo->pendentesLidos(), m_ciclo->pendentesTentados(), m_ciclo->esperando());
     emit runFinished();
     if (m_vFechamentoAutomatico && m_ctx->online)
         m_timerMain->start(intervaloCicloMs); // the next tick closes the window
