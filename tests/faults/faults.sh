@@ -75,14 +75,17 @@ cleanup() {
 }
 trap cleanup EXIT
 private_servers_start
+fresh_pos
+rm -f "$WORK/erp_base_$MODE.fdb"
 
 generate() { # [options]: the generated sales, into the databases of $CONFIG/KORVA.XML
     "$BIN/salesgen" --korva "$CONFIG/KORVA.XML" --seed 11 --stores "$STORES" --pdvs "$PDVS" \
         --coupons "$COUPONS" "$@" >>"$CONFIG/salesgen.out"
 }
 
-# The ERP file of the generated sales, made once: the profile's master data, and a start of day that the
-# fixed sales day never passes (written first: the generator keeps a later start of day).
+# The ERP file of the generated sales, made once per run of this script: the profile's master data, and a
+# start of day that the fixed sales day never passes (written first: the generator keeps a later start of
+# day).
 erp_base() {
     [ -f "$WORK/erp_base_$MODE.fdb" ] && return
     ERP_FILE="$WORK/erp_base_$MODE.tmp.fdb"

@@ -8,9 +8,9 @@
 #include "core/Version.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSet>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -729,9 +729,10 @@ private slots:
         QVERIFY(count(QStringLiteral("COD_FINALIZADORA = 2 AND COD_BARRA IS NULL")) > 0);
         QVERIFY(count(QStringLiteral("COD_FINALIZADORA = 2 AND COD_BARRA IS NOT NULL")) > 0);
         // Every non-fiscal movement, with withdrawals of cheques and of key 0.
-        QCOMPARE(pos(QStringLiteral("SELECT COUNT(DISTINCT TIPO_OPERACAO, ENTIDADE) FROM cupom_nao_fiscal WHERE PDV <= 2"))
-                     .toInt(),
-                 5);
+        QCOMPARE(
+            pos(QStringLiteral("SELECT COUNT(DISTINCT TIPO_OPERACAO, ENTIDADE) FROM cupom_nao_fiscal WHERE PDV <= 2"))
+                .toInt(),
+            5);
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom_nao_fiscal WHERE TIPO_OPERACAO = 'SANGRIA' AND "
                                     "ENTIDADE IN (0, 2)"))
                      .toInt(),
@@ -764,9 +765,10 @@ private slots:
                                                   "COD_ENTIDADE BETWEEN 10 AND 23")),
                      2);
             // 15/03/2024 + 3 and the 2nd of April.
-            QCOMPARE(erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_FERIADO WHERE (NUM_DIA = 18 AND NUM_MES = 3) "
-                                                  "OR (NUM_DIA = 2 AND NUM_MES = 4)")),
-                     2);
+            QCOMPARE(
+                erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_FERIADO WHERE (NUM_DIA = 18 AND NUM_MES = 3) "
+                                             "OR (NUM_DIA = 2 AND NUM_MES = 4)")),
+                2);
             QCOMPARE(erpCount(erp, QStringLiteral("SELECT TIPO_STATUS FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = 1 "
                                                   "AND NUM_PDV = 2 AND DTA_MOV = '2024-03-14'")),
                      1);

@@ -255,23 +255,40 @@ void Catalogue::addCompleteProfile() {
         {9, QStringLiteral("OUTRA"), QStringLiteral("EMISSAO + N DIAS")},
         {14, QStringLiteral("DIA UTIL FIXO"), QStringLiteral("N-ESIMO DIA UTIL DO MES SEGUINTE")},
     };
-    PaymentMethod meal{kKeyMealCard, 7, QStringLiteral("CARTAO ALIMENTACAO"), PaymentKind::Card, 12, 2, 0, 0, 350,
+    PaymentMethod meal{kKeyMealCard,
+                       7,
+                       QStringLiteral("CARTAO ALIMENTACAO"),
+                       PaymentKind::Card,
+                       12,
+                       2,
+                       0,
+                       0,
+                       350,
                        QStringLiteral("ALIMENTACAO")};
     meal.synthetic = true;
-    PaymentMethod syntheticAgreement{kKeySyntheticAgreement, 8, QStringLiteral("CONVENIO SINTETICO"),
-                                     PaymentKind::Agreement, 6, 10, 0, 0, 0, QString()};
+    PaymentMethod syntheticAgreement{kKeySyntheticAgreement,
+                                     8,
+                                     QStringLiteral("CONVENIO SINTETICO"),
+                                     PaymentKind::Agreement,
+                                     6,
+                                     10,
+                                     0,
+                                     0,
+                                     0,
+                                     QString()};
     syntheticAgreement.synthetic = true;
     m_methods += {meal, syntheticAgreement};
     // One agreement per condition kind and base day of the due-date rules; some with grace days.
     struct Rule {
         int condition, value, baseDay, grace;
     };
-    const Rule rules[] = {{1, 0, 0, 0},  {2, 30, 0, 0}, {3, 15, 0, 0},  {4, 7, 0, 0},   {5, 10, 0, 0},
-                          {6, 10, 0, 0}, {7, 5, 0, 2},  {8, 10, 0, 5},  {8, 5, 20, 0},  {12, 5, 0, 0},
+    const Rule rules[] = {{1, 0, 0, 0},  {2, 30, 0, 0},  {3, 15, 0, 0}, {4, 7, 0, 0},  {5, 10, 0, 0},
+                          {6, 10, 0, 0}, {7, 5, 0, 2},   {8, 10, 0, 5}, {8, 5, 20, 0}, {12, 5, 0, 0},
                           {12, 5, 6, 0}, {12, 3, 17, 0}, {14, 3, 8, 0}, {9, 30, 0, 0}};
     int key = kKeyFirstCondition;
     for (const Rule& r : rules) {
-        m_methods.append({key, key, QStringLiteral("CONVENIO COND %1/%2/%3").arg(r.condition).arg(r.value).arg(r.baseDay),
+        m_methods.append({key, key,
+                          QStringLiteral("CONVENIO COND %1/%2/%3").arg(r.condition).arg(r.value).arg(r.baseDay),
                           PaymentKind::Agreement, r.condition, r.value, r.baseDay, r.grace, 0, QString()});
         ++key;
     }

@@ -27,8 +27,7 @@ qint64 PdvDay::Coupon::total() const {
 
 class MovementGenerator::DayBuilder {
 public:
-    DayBuilder(const Catalogue& catalogue, Rng& rng, PdvDay& day, int items, int payments, bool complete,
-               quint64 seed)
+    DayBuilder(const Catalogue& catalogue, Rng& rng, PdvDay& day, int items, int payments, bool complete, quint64 seed)
         : m_cat(catalogue), m_rng(rng), m_day(day), m_items(items), m_payments(payments), m_complete(complete) {
         if (!complete)
             return;
@@ -59,7 +58,9 @@ public:
             c.items.append(item(seq));
         if (m_rng.percent(15))
             c.cpfOnCoupon = Documents::cpf(QString::number(m_rng.between(100000000, 999999999)));
-        c.payments = m_payments > 0 ? fixedPayments(c.total()) : m_complete ? everyPath(c.total()) : payments(c.total());
+        c.payments = m_payments > 0 ? fixedPayments(c.total())
+                     : m_complete   ? everyPath(c.total())
+                                    : payments(c.total());
         return c;
     }
 
@@ -358,8 +359,7 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
         bool cancel = !cancellable.isEmpty() && rng.percent(3);
         int target = -1;
         if (cancel) {
-            target =
-                rng.percent(70) ? cancellable.last() : cancellable.at(int(rng.between(0, cancellable.size() - 1)));
+            target = rng.percent(70) ? cancellable.last() : cancellable.at(int(rng.between(0, cancellable.size() - 1)));
         } else if (m_complete) {
             // More cancellations, of sales with CF-e, and at least one in the day.
             QList<int> withCfe;

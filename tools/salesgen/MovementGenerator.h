@@ -74,7 +74,7 @@ struct PdvDay {
     };
 
     struct CashMovement {
-        QString kind; // "SANGRIA" (withdrawal) or "REFORCO" (reinforcement)
+        QString kind;                  // "SANGRIA" (withdrawal) or "REFORCO" (reinforcement)
         int key = Catalogue::kKeyCash; // ENTIDADE: what was taken out or put in (0 stands for money)
         int coo = 0;
         QDateTime time;

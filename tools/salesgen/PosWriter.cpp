@@ -171,7 +171,8 @@ bool PosWriter::begin(const QDate& first, const QDate& last, QString* error, boo
         }
     }
     if (dropUndated &&
-        !exec(QStringLiteral("DELETE FROM cupom WHERE NUMERO_LOJA IN (%1) AND DATA < '1000-01-01'").arg(stores), error)) {
+        !exec(QStringLiteral("DELETE FROM cupom WHERE NUMERO_LOJA IN (%1) AND DATA < '1000-01-01'").arg(stores),
+              error)) {
         m_db.rollback();
         return false;
     }
@@ -267,8 +268,8 @@ bool PosWriter::add(const PdvDay& d, QString* error, bool analysis) {
                              dateTime(d.closingTime), "0", "0"},
                             m_db, error);
     for (const PdvDay::CashMovement& m : d.movements)
-        ok = ok && naoFiscal.add({quoted(m.kind), dateTime(m.time), store, pdv, number(m.coo), cashier,
-                                  number(m.key), money(m.amount), "NULL", "NULL", "0", "0"},
+        ok = ok && naoFiscal.add({quoted(m.kind), dateTime(m.time), store, pdv, number(m.coo), cashier, number(m.key),
+                                  money(m.amount), "NULL", "NULL", "0", "0"},
                                  m_db, error);
 
     for (const PdvDay::Coupon& c : d.coupons) {
@@ -293,8 +294,8 @@ bool PosWriter::add(const PdvDay& d, QString* error, bool analysis) {
                             thousandths(i.product->price * 10), money(i.addition), money(i.discount), number(tax.code)},
                            m_db, error);
             ok = ok && (!analysis || itens.add({day, store, pdv, coo, quoted(i.product->ean), money(i.net), "0", "0",
-                                  cancelled ? "1" : "0", quoted(tax.analysisText)},
-                                 m_db, error));
+                                                cancelled ? "1" : "0", quoted(tax.analysisText)},
+                                               m_db, error));
         }
         for (const PdvDay::Payment& p : c.payments) {
             const bool cheque = p.key == Catalogue::kKeyCheque;
@@ -323,16 +324,16 @@ bool PosWriter::add(const PdvDay& d, QString* error, bool analysis) {
                                        quotedOrNull(p.nsuSitef),
                                        quotedOrNull(p.acquirer),
                                        quotedOrNull(p.establishment),
-                                       p.change > 0 ? quoted(p.changeKind.isEmpty() ? QStringLiteral("DINHEIRO")
-                                                                                    : p.changeKind)
-                                                    : "NULL",
+                                       p.change > 0
+                                           ? quoted(p.changeKind.isEmpty() ? QStringLiteral("DINHEIRO") : p.changeKind)
+                                           : "NULL",
                                        money(p.net()),
                                        money(p.received),
                                        money(p.change)},
                                       m_db, error);
-            ok = ok && (!analysis || fpagto.add({day, store, pdv, coo, number(p.key), money(p.received),
-                                                 number(p.change)},
-                                                m_db, error));
+            ok = ok &&
+                 (!analysis ||
+                  fpagto.add({day, store, pdv, coo, number(p.key), money(p.received), number(p.change)}, m_db, error));
         }
         if (c.cfe) {
             ok =

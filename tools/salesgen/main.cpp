@@ -201,8 +201,8 @@ int run(const SalesGenOptions& opt) {
     if (opt.complete)
         out() << "Perfil completo: " << totals.waiting << " cupom(ns) que aguardam (do PDV " << opt.pdvs + 1
               << " sem cadastro, com o seu caixa e mapa resumo, e sem data); tesouraria conferida: loja "
-              << catalogue.stores().first().code
-              << ", PDV " << opt.pdvs << ", " << opt.firstDay().toString(QStringLiteral("dd/MM/yyyy")) << Qt::endl;
+              << catalogue.stores().first().code << ", PDV " << opt.pdvs << ", "
+              << opt.firstDay().toString(QStringLiteral("dd/MM/yyyy")) << Qt::endl;
     if (opt.onlyPos)
         out() << "Cadastro do ERP não alterado (--only-pos)." << Qt::endl;
     return Ok;
