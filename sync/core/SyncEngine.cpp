@@ -146,10 +146,10 @@ void SyncEngine::ligaPassosDoCupom()
     m_financeiro->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaFinanceiro(m_financeiro->CliEntidade); };
     m_logVenda->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaNaoFiscal(*m_logVenda); };
     p.AtualizaFlagCupom = [this](int lv) { m_flags->AtualizaFlagCupom(lv); };
-    p.AtualizaFlagCfe = [this](int lv) { m_flags->AtualizaFlagCfe(lv); };
+    p.AtualizaFlagCfe = [this](int lv) { return m_flags->AtualizaFlagCfe(lv); };
     p.InsereTabSeqCupom = [this](int loja, int pdv, qint64 cupom, qint64 numCfe, const QDateTime& data,
                                  const QString& cancelado, const QString& versao, const CycleDriver::DadosCfe& cfe) {
-        m_sequencia->InsereTabSeqCupom(loja, pdv, cupom, numCfe, data, cancelado, versao, cfe.serieSat,
+        return m_sequencia->InsereTabSeqCupom(loja, pdv, cupom, numCfe, data, cancelado, versao, cfe.serieSat,
                                        cfe.chaveAcesso, cfe.pis, cfe.cofins);
     };
 }
@@ -338,7 +338,7 @@ void SyncEngine::executaCiclo()
     if (m_ctx->online && !m_vFechamentoAutomatico)
         m_timerMain->start(intervaloCicloMs);
     vThreadExec = false;
-    emit cicloConcluido(m_ciclo->pendentesLidos());
+    emit cicloConcluido(m_ciclo->pendentesLidos(), m_ciclo->pendentesTentados(), m_ciclo->esperando());
     emit runFinished();
     if (m_vFechamentoAutomatico && m_ctx->online)
         m_timerMain->start(intervaloCicloMs); // the next tick closes the window

@@ -129,7 +129,9 @@ signals:
     void runStarted();
     void runFinished();
     // After each run: how many rows of the pending list it read (0 when there was nothing to post).
-    void cicloConcluido(int pendentesLidos);
+    // pendentesLidos: rows the run read; tentados: of those, the rows taken up for posting; esperando: the
+    // rows that wait, each with its reason.
+    void cicloConcluido(int pendentesLidos, int tentados, const QStringList& esperando);
     // The configured shutdown time was reached while online: the shell closes the window.
     void fechamentoAutomaticoAtingido();
     void closingFinished(bool ok, const QString& error);

@@ -7,9 +7,13 @@
 
 #include <QSqlQuery>
 
-bool CouponReader::abreCliCupom(SyncContext& ctx, QString* erro)
+bool CouponReader::abreCliCupom(SyncContext& ctx, QString* erro, int deslocamento)
 {
-    if (!CliCupom.open(ctx.frente->ZConnectFrtRtg, ReaderSql::ZQryCupom())) {
+    const bool aberto = deslocamento > 0
+                            ? CliCupom.open(ctx.frente->ZConnectFrtRtg, ReaderSql::ZQryCupomAPartirDe(),
+                                            {{QStringLiteral(":pDeslocamento"), deslocamento}})
+                            : CliCupom.open(ctx.frente->ZConnectFrtRtg, ReaderSql::ZQryCupom());
+    if (!aberto) {
         *erro = CliCupom.lastError();
         return false;
     }

@@ -17,8 +17,9 @@ public:
     ClientDataset CliCFE;                 // its electronic fiscal document, empty when none
     ClientDataset CliMR;                  // pending daily summaries (opened by the daily summary)
 
-    // Opens the pending list and scrolls to its first row. false + *erro on failure.
-    bool abreCliCupom(SyncContext& ctx, QString* erro);
+    // Opens the pending list (from its row `deslocamento` on, 0 the first) and scrolls to its first row.
+    // false + *erro on failure.
+    bool abreCliCupom(SyncContext& ctx, QString* erro, int deslocamento = 0);
     // Moves to the next pending row and reopens its details; false at the end of the list.
     bool proximo(SyncContext& ctx);
     // Reopens the six detail datasets of the current pending row; a dataset that cannot be reopened stays

@@ -89,6 +89,7 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
     CouponReader& reader = ctx.reader;
     Fim fim = Fim::Normal;
     m_pendentesLidos = 0;
+    m_esperando.clear();
 
     ctx.trace.ModoDepuracao(QStringLiteral("Inicio ExecutaFrenteRetag"));
     ctx.view->processEvents();
@@ -114,29 +115,48 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
                 ctx.view->setIniDiaVisivel(true);
             }
 
-            reader.CliCupom.close();
-            ctx.falhasDeConexaoNoCupom = ctx.falhasDeConexao();
-            ctx.trace.ModoDepuracao(QStringLiteral("Antes Open CliCupom"));
-            QString erro;
-            if (!reader.abreCliCupom(ctx, &erro))
-                throw std::runtime_error(erro.toStdString());
-            ctx.trace.ModoDepuracao(QStringLiteral("Depois Open CliCupom") + texto(ReaderSql::ZQryCupom()));
-            m_pendentesLidos = reader.CliCupom.recordCount();
-
-            if (!reader.CliCupom.isEmpty()) {
-                ctx.view->setProgresso(0, reader.CliCupom.recordCount());
-                QDate vDataIniDia;
-                int linha = 0;
+            // Rows that wait sort anywhere in the list, a full page of them first of all. A page that held
+            // waiting rows is followed by the rows behind them, in this same run, until about a page of
+            // coupons was taken up or the list ends: a waiting row never takes a postable coupon's place.
+            QDate vDataIniDia;
+            int linha = 0;
+            int deslocamento = 0;
+            int tentados = 0;
+            for (bool outraPagina = true; outraPagina;) {
+                reader.CliCupom.close();
+                ctx.falhasDeConexaoNoCupom = ctx.falhasDeConexao();
+                ctx.trace.ModoDepuracao(QStringLiteral("Antes Open CliCupom"));
+                QString erro;
+                if (!reader.abreCliCupom(ctx, &erro, deslocamento))
+                    throw std::runtime_error(erro.toStdString());
+                ctx.trace.ModoDepuracao(QStringLiteral("Depois Open CliCupom") + texto(ReaderSql::ZQryCupom()));
+                const int lidos = reader.CliCupom.recordCount();
+                m_pendentesLidos += lidos;
+                if (reader.CliCupom.isEmpty())
+                    break;
+                ctx.view->setProgresso(0, lidos);
+                const int esperandoAntes = int(m_esperando.size());
+                m_marcadosNaPagina = 0;
                 // The count of lost-connection failures is taken before a coupon's datasets are opened:
                 // a detail that could not be read must keep the coupon from being marked read.
+                bool terminou = false;
                 for (bool ha = !reader.CliCupom.eof(); ha;) {
                     ++linha;
-                    if (processaCupom(linha, &vDataIniDia, &fim) == Resultado::Fim)
+                    if (processaCupom(linha, &vDataIniDia, &fim) == Resultado::Fim) {
+                        terminou = true;
                         break;
+                    }
                     ctx.falhasDeConexaoNoCupom = ctx.falhasDeConexao();
                     ha = reader.proximo(ctx);
                 }
                 ProcessoLimpaMemoria();
+                const int esperaram = int(m_esperando.size()) - esperandoAntes;
+                tentados += lidos - esperaram;
+                // What the page left pending (waiting rows, failed coupons) still sorts ahead of the rest.
+                const int ficaram = lidos - m_marcadosNaPagina;
+                outraPagina = !terminou && lidos >= ReaderSql::kPaginaPendentes && esperaram > 0 &&
+                              tentados < ReaderSql::kPaginaPendentes && ficaram > 0;
+                deslocamento += ficaram;
             }
         }
     } catch (const std::exception& e) {
@@ -172,8 +192,46 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
 
 void CycleDriver::marcaLido()
 {
+    ++m_marcadosNaPagina;
     if (passos.AtualizaFlagCupom)
         passos.AtualizaFlagCupom(1);
+}
+
+QString CycleDriver::descricaoDoRegistro() const
+{
+    const CouponReader& reader = m_ctx->reader;
+    const QString data = reader.CliCupom.value(QStringLiteral("DataProc")).toString();
+    return QStringLiteral("%1 loja %2 PDV %3 cupom %4 data %5")
+        .arg(reader.tipoOperacao())
+        .arg(reader.codLoja())
+        .arg(reader.pdv())
+        .arg(reader.nroCupom())
+        .arg(data.isEmpty() ? QStringLiteral("(vazia)") : data);
+}
+
+void CycleDriver::aguarda(const QString& motivo, const QString& titulo, const QString& texto)
+{
+    const QString registro = descricaoDoRegistro();
+    m_esperando << registro + QStringLiteral(": ") + motivo;
+    if (titulo.isEmpty())
+        return;
+    const QDate hoje = QDate::currentDate();
+    QDate& avisado = m_esperaAvisada[registro];
+    if (avisado == hoje)
+        return;
+    avisado = hoje;
+    const CouponReader& reader = m_ctx->reader;
+    const QDateTime data = reader.dataProc();
+    m_ctx->log.HandleError(reader.codLoja(), data.isValid() ? data : QDateTime::currentDateTime(), reader.pdv(),
+                           reader.nroCupom(), titulo, texto, QString(), QString(), 1, false);
+}
+
+bool CycleDriver::marcaCfeLido()
+{
+    const ClientDataset& cfe = m_ctx->reader.CliCFE;
+    if (!cfe.isOpen() || cfe.isEmpty() || !passos.AtualizaFlagCfe)
+        return true;
+    return passos.AtualizaFlagCfe(1);
 }
 
 CycleDriver::DadosCfe CycleDriver::dadosCfe(SyncContext& ctx)
@@ -211,15 +269,10 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
             return Resultado::Fim;
         }
         // A coupon whose date the point of sale holds as no date (a zero date) cannot be posted or
-        // marked read under its key: it waits, and the operator learns of it once.
+        // marked read under its key: it waits until the point of sale corrects it, reported once a day.
         if (!dataProc.isValid()) {
-            const QString chave = QStringLiteral("%1/%2/%3").arg(loja).arg(pdv).arg(cupom);
-            if (!m_semDataAvisados.contains(chave)) {
-                m_semDataAvisados.insert(chave);
-                ctx.log.HandleError(loja, QDateTime::currentDateTime(), pdv, cupom, QStringLiteral("Data do cupom"),
-                                    QStringLiteral("Registro Bloqueado. Cupom sem data válida na frente de caixa."),
-                                    QString(), QString(), 1, false);
-            }
+            aguarda(QStringLiteral("cupom sem data válida"), QStringLiteral("Data do cupom"),
+                    QStringLiteral("Registro Bloqueado. Cupom sem data válida na frente de caixa."));
             return Resultado::Seguinte;
         }
         // 2. No start of day: the coupon waits; one occurrence per coupon date met in the run.
@@ -232,11 +285,17 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
                                         DateText::DateTimeToStr(m_gates->dtaAbreDia()),
                                     QString(), QString(), 1, false);
             }
+            aguarda(QStringLiteral("início de dia não realizado"));
             return Resultado::Seguinte;
         }
-        // 3. Unregistered PDV: read, not posted.
+        // 3. Unregistered PDV: the coupon waits for the registration (the gate reports it once per store
+        // and PDV). Marked read, it would never be posted once the PDV is registered.
         if (!m_gates->validaCadastroPDV(dataProc, loja, pdv)) {
-            marcaLido();
+            aguarda(QStringLiteral("PDV não cadastrado no ERP"), QStringLiteral("Cupom aguardando cadastro de PDV"),
+                    QStringLiteral("Registro Bloqueado. PDV %1 não cadastrado na loja %2; o cupom será lançado "
+                                   "quando o PDV for cadastrado.")
+                        .arg(pdv)
+                        .arg(loja));
             return Resultado::Seguinte;
         }
         // 4. Stock closing.
@@ -287,8 +346,8 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
                 return Resultado::Seguinte;
             if (*existe) {
                 // A run that died between the register and the read flags left them to this one.
-                if (reader.CliCFE.isOpen() && !reader.CliCFE.isEmpty() && passos.AtualizaFlagCfe)
-                    passos.AtualizaFlagCfe(1);
+                if (!marcaCfeLido())
+                    return Resultado::Seguinte;
                 marcaLido();
                 return Resultado::Seguinte;
             }
@@ -324,11 +383,15 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         // A step that met a lost connection reported it and let the coupon go on; it is not complete.
         ctx.exigeConexaoIntactaNoCupom();
         ctx.Processo = QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!");
-        if (passos.InsereTabSeqCupom)
-            passos.InsereTabSeqCupom(loja, pdv, cupom, cfe.numero, dataProc,
-                                     cancelamento ? QStringLiteral("S") : QStringLiteral("N"), FN_BuscaVersaoExe(), cfe);
-        if (reader.CliCFE.isOpen() && !reader.CliCFE.isEmpty() && passos.AtualizaFlagCfe)
-            passos.AtualizaFlagCfe(1);
+        // A register row that could not be written (its failure is already recorded) keeps the coupon
+        // pending: marked read without it, nothing would ever complete it.
+        if (passos.InsereTabSeqCupom &&
+            !passos.InsereTabSeqCupom(loja, pdv, cupom, cfe.numero, dataProc,
+                                      cancelamento ? QStringLiteral("S") : QStringLiteral("N"), FN_BuscaVersaoExe(),
+                                      cfe))
+            throw std::runtime_error("Registro do cupom (TAB_SEQ_CUPOM) não gravado; o cupom continua pendente.");
+        if (!marcaCfeLido())
+            throw std::runtime_error("Flag do CF-e não gravada; o cupom continua pendente.");
         ctx.trace.ModoDepuracao(QStringLiteral("Depois Insere Tab_seq_cupom"));
         ctx.Processo = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
         marcaLido();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -43,10 +43,12 @@ public:
         std::function<void(qint64, qint64, int, int, const QDateTime&, const QString&, const QString&)>
             ProcessaCancelamentoAnt;
         std::function<void(int)> AtualizaFlagCupom;
-        std::function<void(int, int, qint64, qint64, const QDateTime&, const QString&, const QString&,
+        // The register row and the document's flag answer whether they were written: without them the
+        // coupon is not complete and must not be marked read.
+        std::function<bool(int, int, qint64, qint64, const QDateTime&, const QString&, const QString&,
                            const DadosCfe&)>
             InsereTabSeqCupom;
-        std::function<void(int)> AtualizaFlagCfe;
+        std::function<bool(int)> AtualizaFlagCfe;
     } passos;
 
     // The financial Parts' values reset at the start of every run (TipoFinalizadora, X).
@@ -70,6 +72,11 @@ public:
     // Rows of the pending list that the last run read (0 when it read nothing): a backlog is drained when
     // a run finds nothing.
     int pendentesLidos() const { return m_pendentesLidos; }
+    // The rows of the last run that wait (no usable date, no start of day, PDV not registered), each as
+    // "<row>: <reason>". A run that read nothing else has nothing it can post.
+    const QStringList& esperando() const { return m_esperando; }
+    // Rows of the last run that were taken up for posting (read minus waiting).
+    int pendentesTentados() const { return m_pendentesLidos - int(m_esperando.size()); }
 
     // Builds the reader's statement texts and reports each reading text to the debug trace.
     static void SetSQL(SyncContext& ctx);
@@ -79,13 +86,20 @@ public:
 private:
     enum class Resultado { Seguinte, Fim };
     Resultado processaCupom(int linha, QDate* vDataIniDia, Fim* fim);
+    // The row in hand waits: listed with its reason, and reported (title, text) at most once a day.
+    void aguarda(const QString& motivo, const QString& titulo = QString(), const QString& texto = QString());
+    QString descricaoDoRegistro() const;
     void marcaLido();
+    // Sets the electronic document's read flag when the coupon has one; false when that failed.
+    bool marcaCfeLido();
     static DadosCfe dadosCfe(SyncContext& ctx);
     void rollbackAbertas();
 
     SyncContext* m_ctx;
     DayGates* m_gates;
     int m_pendentesLidos = 0;
-    // Coupons without a usable date already reported by this process; they stay pending, reported once.
-    QSet<QString> m_semDataAvisados;
+    QStringList m_esperando;
+    int m_marcadosNaPagina = 0;
+    // Waiting rows already reported, with the day of the report: each is reported again the next day.
+    QHash<QString, QDate> m_esperaAvisada;
 };

@@ -286,7 +286,7 @@ bool DayGates::ValidaDtaIniOper(int loja, const QDate& dataVenda)
     } else {
         erro = DbConnection::errorText(QryCGCLoja.lastError());
     }
-    m_ctx->log.HandleError(loja, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Valida Data Ini Operação"),
+    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Valida Data Ini Operação"),
                            QStringLiteral("Erro na Rotina Valida Data Ini Operação"), erro, QString(), 2, false);
     return true;
 }

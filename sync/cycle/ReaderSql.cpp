@@ -76,6 +76,13 @@ QStringList ZQryCupom()
         QStringLiteral("   , Nrocupom  LIMIT 100")};
 }
 
+QStringList ZQryCupomAPartirDe()
+{
+    QStringList sql = ZQryCupom();
+    sql.last() += QStringLiteral(" OFFSET :pDeslocamento");
+    return sql;
+}
+
 QStringList ZQryItens()
 {
     return {

@@ -74,19 +74,23 @@ bool TDMTabGST::ConectaBD(quint16 Tipo)
     if (!SQLConnGST.open(&vErro))
         return false;
 
-    if (BD == Engine::Oracle) {
-        // Marks this session's user as the integrator for the ERP's own triggers.
-        QSqlQuery q = SQLConnGST.newQuery();
-        if (!SQLConnGST.prepare(q, QStringList{QStringLiteral("begin"),
-                                               QStringLiteral(" SET_USUARIO.set_value_in_context('ONLINE'); "),
-                                               QStringLiteral("end;")}) ||
-            !SQLConnGST.execWrite(q)) {
-            vErro = DbConnection::errorText(q.lastError());
-            SQLConnGST.close();
-            return false;
-        }
-    }
+    // Without the session's user the ERP's own triggers lose the integrator's name, nothing more: the
+    // connection stays open and the reason stays in vErro.
+    if (BD == Engine::Oracle)
+        marcaUsuarioOnline();
     return SQLConnGST.isOpen();
+}
+
+bool TDMTabGST::marcaUsuarioOnline()
+{
+    QSqlQuery q = SQLConnGST.newQuery();
+    if (SQLConnGST.prepare(q, QStringList{QStringLiteral("begin"),
+                                          QStringLiteral(" SET_USUARIO.set_value_in_context('ONLINE'); "),
+                                          QStringLiteral("end;")}) &&
+        SQLConnGST.execWrite(q))
+        return true;
+    vErro = DbConnection::errorText(q.lastError());
+    return false;
 }
 
 bool TDMTabGST::configure(const QString& server, const QString& database, const QString& user,

@@ -33,6 +33,9 @@ public:
 
     // Opens the ERP connection from KORVA.XML. Only kind 0 exists.
     bool ConectaBD(quint16 Tipo = 0);
+    // Oracle: marks the session's user as the integrator for the ERP's triggers. False, with the reason in
+    // vErro, when the statement failed; the connection stays open either way.
+    bool marcaUsuarioOnline();
 
     // The Firebird database string of the connection: "server:database", or the database alone for the
     // server "localhost" (case-sensitive, as operators have always written it).

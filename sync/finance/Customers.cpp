@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <stdexcept>
 
@@ -283,9 +284,11 @@ QString Customers::CNPJCPF(const QString& codCliente, const QString& numCgcCnpj)
 
 // -------------------------------------------------------------------------------------- lookup
 
-// The lookup statement names each value twice but the ERP gets it only at the first place; the second
-// half of the union therefore sees nulls and finds nothing, which keeps automatic registrations out.
-void Customers::buscaCliente(const QString& strCgcCpfCod, const QVariant& intCgcCpfCod) {
+// The lookup statement names each value twice and both halves of its union get it: the first half finds
+// customers registered by people, the second any customer with that document or code, automatic
+// registrations included. The row is chosen here, never by the union's order: a customer registered by
+// people first, and an automatic one only when asked for.
+void Customers::buscaCliente(const QString& strCgcCpfCod, const QVariant& intCgcCpfCod, bool aceitaAutomatico) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     CliCodCliTavarix.close();
     QSqlQuery q = erp.newQuery();
@@ -293,58 +296,86 @@ void Customers::buscaCliente(const QString& strCgcCpfCod, const QVariant& intCgc
         throw FalhaBanco(DbConnection::errorText(q.lastError()));
     q.bindValue(0, strCgcCpfCod);
     q.bindValue(1, intCgcCpfCod);
-    q.bindValue(2, QVariant(QMetaType(QMetaType::QString)));
-    q.bindValue(3, QVariant(QMetaType(QMetaType::Int)));
+    q.bindValue(2, strCgcCpfCod);
+    q.bindValue(3, intCgcCpfCod);
     if (!CliCodCliTavarix.open(erp, q)) {
         const QString erro = CliCodCliTavarix.lastError();
         CliCodCliTavarix.close();
         throw FalhaBanco(erro);
     }
+    const QList<QSqlRecord>& linhas = CliCodCliTavarix.rows();
+    int escolhida = -1;
+    for (int i = 0; i < linhas.size(); ++i) {
+        const bool automatico =
+            linhas[i].value(QStringLiteral("DES_CLIENTE")).toString().trimmed() == kCadastroAutomatico;
+        if (automatico && !aceitaAutomatico)
+            continue;
+        const qint64 codigo = linhas[i].value(QStringLiteral("COD_CLIENTE")).toLongLong();
+        if (escolhida < 0 || codigo < linhas[escolhida].value(QStringLiteral("COD_CLIENTE")).toLongLong())
+            escolhida = i;
+    }
+    if (escolhida < 0) {
+        CliCodCliTavarix.close();
+        return;
+    }
     CliCodCliTavarix.first();
+    for (int i = 0; i < escolhida; ++i)
+        CliCodCliTavarix.next();
 }
 
-int Customers::BuscaCodCliTavarixNOVO(const QString& CodCliente) {
+void Customers::procuraCliente(const QString& CodCliente, bool aceitaAutomatico) {
     QString CodInterno = QStringLiteral("0");
     QString id = CodCliente;
-    CliCodCliTavarix.close();
-    try {
-        if (!id.isEmpty() && id != QLatin1String("0") && id.size() <= 10) {
-            // A reference that is no number simply is no customer code.
-            try {
-                buscaCliente(QStringLiteral("-1"), inteiroOuFalha(id));
-            } catch (const std::exception&) {
-                CliCodCliTavarix.close();
+    if (!id.isEmpty() && id != QLatin1String("0") && id.size() <= 10) {
+        // A reference that is no number simply is no customer code.
+        try {
+            buscaCliente(QStringLiteral("-1"), inteiroOuFalha(id), aceitaAutomatico);
+        } catch (const std::exception&) {
+            CliCodCliTavarix.close();
+        }
+    }
+
+    if (CliCodCliTavarix.isEmpty()) {
+        if (CodCliente.isEmpty())
+            id = QString::number(m_ctx->CliCliAvista.codParceiro);
+        if (id.size() <= 8)
+            CodInterno = id;
+        QString doc = documento(id, id.size() <= 11 ? 11 : 14);
+        if (id != QLatin1String("0")) {
+            const int codigo = inteiroOuFalha(CodInterno);
+            buscaCliente(doc, codigo, aceitaAutomatico);
+            if (CliCodCliTavarix.isEmpty()) {
+                doc = documento(id, doc.size() == 11 ? 14 : 11);
+                buscaCliente(doc, codigo, aceitaAutomatico);
+            }
+            if (CliCodCliTavarix.isEmpty()) {
+                bool ok = false;
+                const qint64 numero = doc.toLongLong(&ok);
+                const QString digits = QString::number(ok ? numero : 0);
+                bool segue = digits.size() >= 7;
+                if (!segue) {
+                    const int n = doc.toInt(&ok);
+                    const QString texto = QString::number(ok ? n : 0);
+                    segue = xProcs::ValidaCGC(xProcs::strPadZeroL(texto, 14)) ||
+                            xProcs::ValidaCPF(xProcs::strPadZeroL(texto, 11));
+                }
+                if (segue)
+                    buscaCliente(QStringLiteral("%") + digits, codigo, aceitaAutomatico);
             }
         }
+    }
+}
 
-        if (CliCodCliTavarix.isEmpty()) {
-            if (CodCliente.isEmpty())
-                id = QString::number(m_ctx->CliCliAvista.codParceiro);
-            if (id.size() <= 8)
-                CodInterno = id;
-            QString doc = documento(id, id.size() <= 11 ? 11 : 14);
-            if (id != QLatin1String("0")) {
-                const int codigo = inteiroOuFalha(CodInterno);
-                buscaCliente(doc, codigo);
-                if (CliCodCliTavarix.isEmpty()) {
-                    doc = documento(id, doc.size() == 11 ? 14 : 11);
-                    buscaCliente(doc, codigo);
-                }
-                if (CliCodCliTavarix.isEmpty()) {
-                    bool ok = false;
-                    const qint64 numero = doc.toLongLong(&ok);
-                    const QString digits = QString::number(ok ? numero : 0);
-                    bool segue = digits.size() >= 7;
-                    if (!segue) {
-                        const int n = doc.toInt(&ok);
-                        const QString texto = QString::number(ok ? n : 0);
-                        segue = xProcs::ValidaCGC(xProcs::strPadZeroL(texto, 14)) ||
-                                xProcs::ValidaCPF(xProcs::strPadZeroL(texto, 11));
-                    }
-                    if (segue)
-                        buscaCliente(QStringLiteral("%") + digits, codigo);
-                }
-            }
+// The whole search is made for customers registered by people first; only when it finds none is it made
+// again for an automatic registration, so that an issuer registered by an earlier cheque is found instead
+// of being registered once more, and never taken before a real customer of the same document.
+int Customers::BuscaCodCliTavarixNOVO(const QString& CodCliente) {
+    CliCodCliTavarix.close();
+    try {
+        for (const bool aceitaAutomatico : {false, true}) {
+            procuraCliente(CodCliente, aceitaAutomatico);
+            if (!CliCodCliTavarix.isEmpty())
+                break;
         }
         return CliCodCliTavarix.isEmpty() ? 0 : CliCodCliTavarix.asInteger(QStringLiteral("COD_CLIENTE"));
     } catch (const std::exception& e) {

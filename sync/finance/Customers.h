@@ -20,7 +20,8 @@ public:
 
     // ERP code of the customer for the reference CodCliente (a code, a CPF or a CNPJ, as typed), 0 when
     // none. Tries the code, the document at 11 and 14 digits, then documents ending in the same digits;
-    // automatic registrations are never found. CliCodCliTavarix stays on the customer found (DES_CLIENTE,
+    // a customer registered by people comes first, an automatic registration of the document only when there
+    // is none (so an issuer is registered once). CliCodCliTavarix stays on the customer found (DES_CLIENTE,
     // NUM_CGC and the rest are read from it). Records its own failures and then answers 0.
     int BuscaCodCliTavarixNOVO(const QString& CodCliente);
 
@@ -64,7 +65,9 @@ public:
 
 private:
     struct Linha;
-    void buscaCliente(const QString& strCgcCpfCod, const QVariant& intCgcCpfCod);
+    void buscaCliente(const QString& strCgcCpfCod, const QVariant& intCgcCpfCod, bool aceitaAutomatico);
+    // The documented search by code, document and end of document, taking automatic registrations or not.
+    void procuraCliente(const QString& CodCliente, bool aceitaAutomatico);
     int bancoDoErp(int codBanco);
     int codTipoDoCupom();
     int proximoCodigo(const Linha& linha);

@@ -229,16 +229,17 @@ struct FinancialPosting::Condicao {
 };
 
 FinancialPosting::FinancialPosting(SyncContext* ctx)
-    : m_ctx(ctx), m_formas(ctx), m_clientes(ctx), m_vencimentos(ctx), m_flags(ctx),
+    : m_ctx(ctx), m_formas(ctx), m_clientes(ctx), m_vencimentos(ctx),
       m_entidade(PaymentMethods::QryEntidade(), ReusableQuery::Leitura::Cadastro),
       m_lojaFinanc(QryLojaFinanc(), ReusableQuery::Leitura::Cadastro),
-      m_verificaConfTes(QryVerificaConfTes(), ReusableQuery::Leitura::Cadastro),
+      m_verificaConfTes(QryVerificaConfTes()),
       m_verifDPF(QryVerifDPF(), ReusableQuery::Leitura::Cadastro),
       m_dadosDaLoja(QryDadosdaLoja(), ReusableQuery::Leitura::Cadastro),
       m_buscaBanco(QryBuscaBanco(), ReusableQuery::Leitura::Cadastro),
       m_buscaTipoPdv(PaymentMethods::QryBuscaTipoPDV(), ReusableQuery::Leitura::Cadastro),
       m_tipoMov(SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro), m_verifExistFinanceiro(QryVerifExistFinanceiro()),
       m_existeLanc(QryExisteLanc()), m_atualizaFluxo(QryAtualizaFluxo()), m_insereSintetico(QryUptTabFluxoSintetico()),
+      m_marcaSintetico(QryMarcaSintetico()), m_insereMarcaSintetico(QryInsereMarcaSintetico()),
       m_insereCartao(QryUptTabFluxoAnalitico(kCartao)), m_insereCheque(QryUptTabFluxoAnalitico(kCheque)),
       m_insereConvenio(QryUptTabFluxoAnalitico(kConvenio)), m_insereOutros(QryUptTabFluxoAnalitico(0)) {}
 
@@ -363,6 +364,24 @@ QStringList FinancialPosting::QryAtualizaFluxo() {
             QStringLiteral("DTA_EMISSAO = :DTAEMISS"),
             QStringLiteral("AND"),
             QStringLiteral("COD_ENTIDADE = :CodEntidade")};
+}
+
+QStringList FinancialPosting::QryMarcaSintetico() {
+    return {QStringLiteral("UPDATE TAB_CUPOM_PDV"),
+            QStringLiteral("SET FLG_FINANCEIRO = 'S'"),
+            QStringLiteral("WHERE COD_LOJA = :COD_LOJA AND"),
+            QStringLiteral("      DTA_VENDA = :DTA_VENDA AND"),
+            QStringLiteral("      NUM_PDV = :NUM_PDV AND"),
+            QStringLiteral("      NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND"),
+            QStringLiteral("      NUM_SEQ_FIN = :NUM_SEQ_FIN AND"),
+            QStringLiteral("      FLG_FINANCEIRO <> 'S'")};
+}
+
+QStringList FinancialPosting::QryInsereMarcaSintetico() {
+    return {QStringLiteral("INSERT INTO TAB_CUPOM_PDV"),
+            QStringLiteral("(COD_LOJA, DTA_VENDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_FIN, FLG_FINANCEIRO)"),
+            QStringLiteral("VALUES"),
+            QStringLiteral("(:COD_LOJA, :DTA_VENDA, :NUM_PDV, :NUM_CUPOM_FISCAL, :NUM_SEQ_FIN, 'S')")};
 }
 
 std::optional<int> FinancialPosting::parceiroSintetico(int codLojaErp, int tipoFin, int codCliAvista) {
@@ -511,6 +530,68 @@ bool FinancialPosting::executaInsercao(ReusableQuery& statement, const Parametro
     return true;
 }
 
+// The synthetic receivable has no key that refuses a line added twice, and a coupon left pending after its
+// receivables were committed is posted again. So the line's mark (its TAB_CUPOM_PDV row, keyed per coupon
+// line, flagged financed) and its amount go in one transaction: a line found marked adds nothing, and a
+// process stopped between the two leaves neither. True when the amount is there, added now or before.
+bool FinancialPosting::somaUmaVez(ReusableQuery& statement, const Parametros& p, const Linha& l, const QDate& dia,
+                                  int seqFin, QString* erro) {
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    const auto falha = [&](const QString& texto) {
+        *erro = texto;
+        erp.rollbackIfActive();
+        return false;
+    };
+    const auto liga = [&](QSqlQuery& q) {
+        q.bindValue(QStringLiteral(":COD_LOJA"), l.loja);
+        q.bindValue(QStringLiteral(":DTA_VENDA"), dia);
+        q.bindValue(QStringLiteral(":NUM_PDV"), l.pdv);
+        q.bindValue(QStringLiteral(":NUM_CUPOM_FISCAL"), l.cupom);
+        q.bindValue(QStringLiteral(":NUM_SEQ_FIN"), seqFin);
+    };
+    if (!erp.startTransactionIfNone())
+        return falha(DbConnection::errorText(erp.database().lastError()));
+    QSqlQuery* marca = m_marcaSintetico.get(erp, erro);
+    if (!marca)
+        return falha(*erro);
+    liga(*marca);
+    if (!erp.execWrite(*marca))
+        return falha(DbConnection::errorText(marca->lastError()));
+    if (marca->numRowsAffected() < 1) {
+        // No unmarked row of the line: either it is marked already, or the line has no row yet.
+        ClientDataset marcada;
+        if (!m_verifExistFinanceiro.read(erp,
+                                         {{QStringLiteral(":DTA_ENTRADA"), dia},
+                                          {QStringLiteral(":COD_LOJA"), l.loja},
+                                          {QStringLiteral(":NUM_PDV"), l.pdv},
+                                          {QStringLiteral(":NUM_CUPOM_FISCAL"), l.cupom},
+                                          {QStringLiteral(":NUM_SEQ_FIN"), seqFin}},
+                                         marcada, erro))
+            return falha(*erro);
+        if (marcada.asInteger(QStringLiteral("QTD_REG")) > 0) {
+            erp.rollbackIfActive();
+            m_ctx->trace.ModoDepuracao(QStringLiteral("ProcessaFinSintetico - linha já somada ao sintético"));
+            return true;
+        }
+        QSqlQuery* nova = m_insereMarcaSintetico.get(erp, erro);
+        if (!nova)
+            return falha(*erro);
+        liga(*nova);
+        if (!erp.execWrite(*nova))
+            return falha(DbConnection::errorText(nova->lastError()));
+    }
+    QSqlQuery* q = statement.get(erp, erro);
+    if (!q)
+        return falha(*erro);
+    for (const auto& [nome, valor] : p.valores)
+        q->bindValue(nome, valor);
+    if (!erp.execWrite(*q))
+        return falha(DbConnection::errorText(q->lastError()));
+    if (!erp.commitIfActive())
+        return falha(DbConnection::errorText(erp.database().lastError()));
+    return true;
+}
+
 // ------------------------------------------------------------------ the coupon
 
 void FinancialPosting::ProcessaFinanceiro() {
@@ -594,7 +675,8 @@ void FinancialPosting::ProcessaFinAnalitico() {
                     QStringLiteral("Somente o Financeiro não será incluído."), QString(), QString(), 1, false);
                 fin.vsTesConf = chave;
             }
-            m_flags.AtualizaFlagCupom(1);
+            // The coupon is not marked read here: its read flag is its last write, set by the cycle once
+            // every step of it is done. Marked now, a coupon cut off later would stay read and half posted.
             return;
         }
 
@@ -892,6 +974,7 @@ void FinancialPosting::ProcessaFinSintetico() {
 
     Linha linha;
     int CodCliCompra = 0;
+    int seqFin = 0;
     qint64 liquido = 0;
     QDate DtaMov;
     QDate vencimento;
@@ -902,6 +985,7 @@ void FinancialPosting::ProcessaFinSintetico() {
         linha.cupom = l.asLargeInt(QStringLiteral("CUPOM"));
         linha.dataProc = diaDaLinha(l);
         liquido = centavos(l.value(QStringLiteral("VAL_LIQUIDO")));
+        seqFin = l.asInteger(QStringLiteral("NUM_SEQ_FIN"));
 
         const std::optional<int> parceiro = parceiroSintetico(CliLojaFinanc.asInteger(QStringLiteral("COD_LOJA")),
                                                               fin.TipoFinCupom, m_ctx->CliCliAvista.codParceiro);
@@ -974,7 +1058,7 @@ void FinancialPosting::ProcessaFinSintetico() {
         q.set(param("VAL_TESOURARIA"), decimal(liquido));
         q.set(param("COD_SUPERVISOR"), l.value(QStringLiteral("COD_SUPERVISOR")));
     }
-    const bool ok = executaInsercao(existe ? m_atualizaFluxo : m_insereSintetico, q, &erro);
+    const bool ok = somaUmaVez(existe ? m_atualizaFluxo : m_insereSintetico, q, linha, DtaMov, seqFin, &erro);
     if (ok || erro.contains(QLatin1String("EXISTE")))
         return;
     // A refusal is reported whatever its words, conferred day or not: a line that did not reach the

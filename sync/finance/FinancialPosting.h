@@ -5,7 +5,6 @@
 #include "finance/Customers.h"
 #include "finance/DueDates.h"
 #include "finance/PaymentMethods.h"
-#include "posting/CouponFlags.h"
 
 #include <QDateTime>
 #include <QString>
@@ -63,6 +62,10 @@ public:
     static QStringList QryVerifExistFinanceiro();
     static QStringList QryExisteLanc();
     static QStringList QryAtualizaFluxo();
+    // The mark of a payment line that reached the day's synthetic receivable: its TAB_CUPOM_PDV row (one
+    // per coupon line) flagged financed, set in the same transaction as the amount.
+    static QStringList QryMarcaSintetico();
+    static QStringList QryInsereMarcaSintetico();
 
     // The partner of a synthetic receivable: the store's ERP code, else the cash customer; none when the
     // store has no ERP row, the kind is 2 or more and there is no cash customer either.
@@ -83,16 +86,19 @@ private:
     int tipoMovimento();
     static QString dumpParametros(const ReusableQuery& statement, const Parametros& p);
     bool executaInsercao(ReusableQuery& statement, const Parametros& p, QString* erro);
+    bool somaUmaVez(ReusableQuery& statement, const Parametros& p, const Linha& l, const QDate& dia, int seqFin,
+                    QString* erro);
     void registraFalhaSintetico(const Linha& l, const QString& titulo, const QString& texto, const QString& erro);
 
     SyncContext* m_ctx;
     PaymentMethods m_formas;
     Customers m_clientes;
     DueDates m_vencimentos;
-    CouponFlags m_flags;
 
     ReusableQuery m_entidade;
     ReusableQuery m_lojaFinanc;
+    // The treasury status is no master data: the ERP's users confer days while the program runs, so it
+    // is read for every line.
     ReusableQuery m_verificaConfTes;
     ReusableQuery m_verifDPF;
     ReusableQuery m_dadosDaLoja;
@@ -103,6 +109,8 @@ private:
     ReusableQuery m_existeLanc;
     ReusableQuery m_atualizaFluxo;
     ReusableQuery m_insereSintetico;
+    ReusableQuery m_marcaSintetico;
+    ReusableQuery m_insereMarcaSintetico;
     ReusableQuery m_insereCartao;
     ReusableQuery m_insereCheque;
     ReusableQuery m_insereConvenio;

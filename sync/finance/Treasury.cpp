@@ -142,8 +142,8 @@ struct Treasury::Falha {
 };
 
 Treasury::Treasury(SyncContext* ctx)
-    : m_ctx(ctx), m_flags(ctx), m_verificaConfTes(QryVerificaConfTes(), ReusableQuery::Leitura::Cadastro),
-      m_verificaTesConferida(QryVerificaTesConferida(), ReusableQuery::Leitura::Cadastro), m_tipoMov(SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro),
+    : m_ctx(ctx), m_verificaConfTes(QryVerificaConfTes()), m_verificaTesConferida(QryVerificaTesConferida()),
+      m_tipoMov(SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro),
       m_tesourariaTemp(QryTesourariaTemp()), m_tesourariaTempCV(QryTesourariaTemp()) {}
 
 QStringList Treasury::QryVerificaConfTes() {
@@ -231,7 +231,8 @@ bool Treasury::verificaTesourariaConferida(int pLoja, int pPdv, const QDateTime&
 }
 
 // The gate on the coupon in hand. A conferred day is warned about once per group of consecutive coupons of
-// the same PDV, store and day (the key is shared with the financial posting), and the coupon is marked read.
+// the same PDV, store and day (the key is shared with the financial posting). The coupon is not marked read
+// here: its read flag stays its last write, set by the cycle once the coupon is complete.
 bool Treasury::tesourariaJaConferida() {
     const CouponReader& reader = m_ctx->reader;
     QString erro;
@@ -251,7 +252,6 @@ bool Treasury::tesourariaJaConferida() {
             QStringLiteral("Somente o Financeiro não será incluído."), QString(), QString(), 1, false);
         m_ctx->fin.vsTesConf = chave;
     }
-    m_flags.AtualizaFlagCupom(1);
     return true;
 }
 

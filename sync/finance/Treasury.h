@@ -2,7 +2,6 @@
 
 #include "db/ClientDataset.h"
 #include "db/ReusableQuery.h"
-#include "posting/CouponFlags.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -67,7 +66,7 @@ private:
                                  const Falha& falha);
 
     SyncContext* m_ctx;
-    CouponFlags m_flags;
+    // Read for every coupon, never kept for a run: the ERP's users confer days while the program runs.
     ReusableQuery m_verificaConfTes;
     ReusableQuery m_verificaTesConferida;
     ReusableQuery m_tipoMov;

@@ -537,8 +537,7 @@ void Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
         // The coupon is already in the register of cancelled coupons: nothing is lost.
         if (f.mensagem.toUpper().contains(QStringLiteral("PK_TAB_CUPOM_CANCELADO")))
             return;
-        m_ctx->log.HandleError(pLoja, QDateTime::currentDateTime(), pNumPdv, 0,
-                               QStringLiteral("ERRO Cancela Cupom") + f.classe,
+        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ERRO Cancela Cupom") + f.classe,
                                QStringLiteral("ProcessaCancelamentoAnt "), f.mensagem, QString(), 2, true);
     }
 }

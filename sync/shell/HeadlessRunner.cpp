@@ -107,7 +107,9 @@ QString helpText()
         "  --once             (com --headless) executa um único ciclo, fecha e sai: código 0, ou diferente\n"
         "                     de 0 quando uma conexão ou verificação de inicialização falhar\n"
         "  --until-idle       (com --headless) executa ciclos até a frente de caixa não ter mais pendências\n"
-        "                     (ou um ciclo não avançar), fecha e sai\n"
+        "                     que possam ser lançadas, fecha e sai: código 0 sem pendências, 3 quando só\n"
+        "                     restam registros em espera (listados com o motivo), 4 quando um ciclo não\n"
+        "                     avançou (cupons que falham a cada ciclo)\n"
         "  --config PASTA     pasta do KORVA.XML (padrão: a pasta do executável)\n"
         "  --settings ARQUIVO arquivo TAV_VARNO_SYNC.ini (padrão: ao lado do executável)\n"
         "  --interval SEG     (com --headless) intervalo entre ciclos, em segundos (padrão: 10)\n"
@@ -243,21 +245,36 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
         if (options.once)
             fechar(0, false);
     });
-    // Drained when a run finds nothing pending; a run that reads the same short list again made no
-    // progress (every coupon left failed) and waiting longer would not change that.
-    int pendentesAnteriores = -1;
-    QObject::connect(engine, &SyncEngine::cicloConcluido, &app, [&](int pendentes) {
-        if (!options.untilIdle || fechando)
-            return;
-        if (emCiclos.isValid())
-            msEmCiclos = emCiclos.elapsed();
-        ConsoleSyncView::linha(QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s).").arg(pendentes));
-        if (pendentes == 0 || (pendentes == pendentesAnteriores && pendentes < 100))
-            fechar(pendentes == 0 ? 0 : 4, false);
-        else
-            QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
-        pendentesAnteriores = pendentes;
-    });
+    // Drained when a run finds nothing it can post: nothing at all (exit 0), or only rows that wait for a
+    // correction or a registration (exit 3, each listed with its reason). A run that takes up the same
+    // short list again made no progress (every coupon left failed) and waiting longer would not change
+    // that (exit 4).
+    int tentadosAnteriores = -1;
+    QObject::connect(engine, &SyncEngine::cicloConcluido, &app,
+                     [&](int pendentes, int tentados, const QStringList& esperando) {
+                         if (!options.untilIdle || fechando)
+                             return;
+                         if (emCiclos.isValid())
+                             msEmCiclos = emCiclos.elapsed();
+                         ConsoleSyncView::linha(
+                             QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s), %2 em espera.")
+                                 .arg(pendentes)
+                                 .arg(esperando.size()));
+                         if (tentados == 0) {
+                             if (!esperando.isEmpty()) {
+                                 ConsoleSyncView::linha(
+                                     QStringLiteral("Restam %1 registro(s) em espera:").arg(esperando.size()));
+                                 for (const QString& e : esperando)
+                                     ConsoleSyncView::linha(QStringLiteral("  em espera: ") + e);
+                             }
+                             fechar(esperando.isEmpty() ? 0 : 3, false);
+                         } else if (tentados == tentadosAnteriores && tentados < 100) {
+                             fechar(4, false);
+                         } else {
+                             QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
+                         }
+                         tentadosAnteriores = tentados;
+                     });
     QObject::connect(engine, &SyncEngine::fechamentoAutomaticoAtingido, &app, [&] {
         ConsoleSyncView::linha(QStringLiteral("Horário de fechamento automático atingido."));
         fechar(0, true);

@@ -361,6 +361,7 @@ private slots:
                    QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))});
         QVERIFY(gen.waitForFinished(120000));
         QVERIFY2(gen.exitCode() == 0, gen.readAll().constData());
+        QVERIFY2(TestSupport::startDayForGood(m_erpFile, &error), qPrintable(error));
 
         // The template: an ordinary sale with a CF-e, paid in cash in one line, not cancelled later.
         const auto modelos = rows(
@@ -405,8 +406,13 @@ private slots:
         m_rc = p.exitCode();
     }
 
-    // The program ran to its end: drained, or stopped because only coupons it cannot post were left.
-    void runEnded() { QVERIFY2(m_rc == 0 || m_rc == 4, qPrintable(m_saida)); }
+    // The program ran to its end: drained, stopped with only rows that wait for a correction (3, listed
+    // with their reasons), or stopped because only coupons that fail were left (4).
+    void runEnded() {
+        QVERIFY2(m_rc == 0 || m_rc == 3 || m_rc == 4, qPrintable(m_saida));
+        if (m_rc == 3)
+            QVERIFY2(m_saida.contains(QStringLiteral("em espera: ")), qPrintable(m_saida));
+    }
 
     // The ordinary coupons of the run were all posted.
     void ordinaryCouponsPosted() {

@@ -291,7 +291,7 @@ private slots:
         QVERIFY(postaVenda(100));
         m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, QDateTime(kDia, QTime(9, 0)), kChaveCanc,
                                         QStringLiteral("12A"));
-        QCOMPARE(ocorrencias(), QStringList{QStringLiteral("3|2|0|ERRO Cancela CupomEConvertError|"
+        QCOMPARE(ocorrencias(), QStringList{QStringLiteral("0|0|0|ERRO Cancela CupomEConvertError|"
                                                            "ProcessaCancelamentoAnt |'12A' não é um número de CF-e "
                                                            "válido|2")});
         QCOMPARE(cancelados(),

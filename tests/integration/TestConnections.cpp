@@ -179,6 +179,21 @@ private slots:
         QVERIFY(!gst.SQLConnGST.isOpen());
     }
 
+    // Marking the session's user for an Oracle ERP can fail (here a Firebird connection does not know the
+    // statement): the reason is kept in vErro and the connection stays open, so ConectaBD does not report
+    // a connection failure for it.
+    void oracleUserContextFailureKeepsConnection()
+    {
+        TDMTabGST gst;
+        gst.configFolder = writeKorva({});
+        QVERIFY2(gst.ConectaBD(0), qPrintable(gst.vErro));
+        QVERIFY(gst.vErro.isEmpty());
+        QVERIFY(!gst.marcaUsuarioOnline());
+        QVERIFY(!gst.vErro.isEmpty());
+        QVERIFY(gst.SQLConnGST.isOpen());
+        QCOMPARE(countRows(gst.SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE")), 1);
+    }
+
     void nonNumericEngineMeansFirebird()
     {
         TDMTabGST gst;

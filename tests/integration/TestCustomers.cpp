@@ -274,7 +274,12 @@ private slots:
               "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) "
               "VALUES (4242, 'DOCUMENTO LONGO', '000098765432100')",
               "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) "
-              "VALUES (777, 'CADASTRO AUTOMATICO', '39053344705')"})
+              "VALUES (777, 'CADASTRO AUTOMATICO', '39053344705')",
+              // Automatic registrations of documents that real customers have too.
+              "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) "
+              "VALUES (778, 'CADASTRO AUTOMATICO', '11444777000161')",
+              "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) "
+              "VALUES (779, 'CADASTRO AUTOMATICO', '98765432100')"})
             erpExec(QLatin1String(sql));
         QString erro;
         QVERIFY2(Lojas::abreCliLoja(*m_ctx, &erro), qPrintable(erro));
@@ -303,11 +308,14 @@ private slots:
         // 13 characters: neither the 14- nor the 11-character form is a document, its digits end one.
         QTest::newRow("CNPJ typed without its leading zero") << "1444777000161" << 67890 << "MERCADO BOM";
         QTest::newRow("9 digits padded to 11") << "123456789" << 500 << "NOVE";
+        // Also ahead of the automatic customer 779 whose document is exactly the reference.
         QTest::newRow("suffix of a longer document") << "98765432100" << 4242 << "DOCUMENTO LONGO";
         QTest::newRow("reference 0") << "0" << 0 << "";
         QTest::newRow("empty reference is the cash customer") << "" << 1 << "CONSUMIDOR";
-        QTest::newRow("automatic registration by document") << "39053344705" << 0 << "";
-        QTest::newRow("automatic registration by code") << "777" << 0 << "";
+        // An issuer registered automatically by an earlier cheque is found again, so that it is not
+        // registered once more; a real customer with the same document always comes first.
+        QTest::newRow("automatic registration by document") << "39053344705" << 777 << "CADASTRO AUTOMATICO";
+        QTest::newRow("automatic registration by code") << "777" << 777 << "CADASTRO AUTOMATICO";
         QTest::newRow("ten letters end in 0") << "ABCDEFGHIJ" << 4242 << "DOCUMENTO LONGO";
         QTest::newRow("unknown CPF") << "11144477735" << 0 << "";
         QTest::newRow("code search too large for a code") << "9999999999" << 0 << "";
@@ -628,12 +636,25 @@ private slots:
         QCOMPARE(fluxos().size(), 0);
     }
 
-    // The same cheque once more: a new customer again (the automatic one is never found), and the
-    // receivable refused as existing is reported all the same.
+    // The issuer of a cheque registered automatically is found by the next lookup of its document (a
+    // second cheque of the same issuer, or the same coupon posted again): nobody is registered again and
+    // the counters stay where they are.
+    void registeredIssuerIsFoundAgain() {
+        abreCheque(Cheque());
+        m_customers->CadastroAutomatico();
+        QCOMPARE(contadores(), (QMap<int, int>{{1, 501}, {2, 801}}));
+        QCOMPARE(m_customers->BuscaCodCliTavarixNOVO(QStringLiteral("11144477735")), 800);
+        QCOMPARE(m_customers->CliCodCliTavarix.asString(QStringLiteral("DES_CLIENTE")),
+                 QStringLiteral("CADASTRO AUTOMATICO"));
+        QCOMPARE(contadores(), (QMap<int, int>{{1, 501}, {2, 801}}));
+        QVERIFY(ocorrencias().isEmpty());
+    }
+
+    // Registering the same cheque once more by hand: a new customer, and the receivable refused as
+    // existing is reported all the same.
     void secondRegistrationOfSameCheque() {
         abreCheque(Cheque());
         m_customers->CadastroAutomatico();
-        QCOMPARE(m_customers->BuscaCodCliTavarixNOVO(QStringLiteral("11144477735")), 0);
         m_customers->CadastroAutomatico();
 
         QCOMPARE(cliente(801).value("DES_CLIENTE").toString(), QStringLiteral("CADASTRO AUTOMATICO"));

@@ -86,8 +86,12 @@ private:
         p.InsereTabSeqCupom = [this](int, int, qint64 cupom, qint64 numero, const QDateTime&, const QString& cancelado,
                                      const QString&, const CycleDriver::DadosCfe& cfe) {
             m_calls << QStringLiteral("Seq:%1:%2:%3:%4:%5").arg(cupom).arg(numero).arg(cancelado, cfe.pis).arg(cfe.chave);
+            return true;
         };
-        p.AtualizaFlagCfe = [this](int) { m_calls << step("FlagCfe"); };
+        p.AtualizaFlagCfe = [this](int) {
+            m_calls << step("FlagCfe");
+            return true;
+        };
         m_driver->ExecutaFrtRtgMR = [this] { m_followUp << QStringLiteral("MR"); };
         m_driver->envioAnaliseCriticas = [this] { m_followUp << QStringLiteral("Email"); };
         m_driver->executaReprocessoCupomAgendado = [this] { m_followUp << QStringLiteral("Agendados"); };
@@ -298,6 +302,54 @@ private slots:
         QCOMPARE(escritas, esperado);
     }
 
+    // A register row or a document flag that the ERP or the point of sale refused (the step has recorded
+    // why) leaves the coupon pending: marked read without them, nothing would ever complete the coupon.
+    // The coupons after it are posted as usual.
+    void refusedRegisterLeavesCouponPending_data()
+    {
+        QTest::addColumn<bool>("registroRecusado");
+        QTest::addColumn<QStringList>("esperado");
+        QTest::newRow("register refused") << true << QStringList({"Seq:12", "Seq:13", "FlagCfe:13", "Lido:13"});
+        QTest::newRow("document flag refused")
+            << false << QStringList({"Seq:12", "FlagCfe:12", "Seq:13", "FlagCfe:13", "Lido:13"});
+    }
+
+    void refusedRegisterLeavesCouponPending()
+    {
+        QFETCH(bool, registroRecusado);
+        QFETCH(QStringList, esperado);
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        for (int cupom : {12, 13}) {
+            addCoupon(cupom, hoje.addSecs(cupom));
+            pos(QStringLiteral("INSERT INTO cfe (DATA, NUMERO_LOJA, PDV, CUPOM, CFE, Chave_acesso, PIS, COFINS, "
+                               "numero_SERIE_SAT, LV) VALUES ('%1', 1, 1, %2, '000123', '35261211222333000181590001', "
+                               "'1,50', '', '900001', 0)")
+                    .arg(hoje.addSecs(cupom).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    .arg(cupom));
+        }
+        m_driver->passos.AtualizaFlagCupom = [this](int) { m_calls << step("Lido"); };
+        m_driver->passos.InsereTabSeqCupom = [this, registroRecusado](int, int, qint64 cupom, qint64, const QDateTime&,
+                                                                      const QString&, const QString&,
+                                                                      const CycleDriver::DadosCfe&) {
+            m_calls << QStringLiteral("Seq:%1").arg(cupom);
+            return !(registroRecusado && cupom == 12);
+        };
+        m_driver->passos.AtualizaFlagCfe = [this, registroRecusado](int) {
+            m_calls << step("FlagCfe");
+            return registroRecusado || m_ctx->reader.nroCupom() != 12;
+        };
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        QStringList escritas;
+        for (const QString& c : std::as_const(m_calls))
+            if (c.startsWith(QLatin1String("Seq")) || c.startsWith(QLatin1String("Flag")) ||
+                c.startsWith(QLatin1String("Lido")))
+                escritas << c;
+        QCOMPARE(escritas, esperado);
+        // The failure guard recorded the coupon that stays pending.
+        QCOMPARE(count(m_gst->SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE NUM_CUPOM_FISCAL = 12")),
+                 1);
+    }
+
     void failedSequenceCheckLeavesCouponPending()
     {
         addCoupon(7, QDateTime(QDate::currentDate(), QTime(8, 0)));
@@ -337,7 +389,6 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("titulo");
-        QTest::newRow("unregistered PDV") << QString() << QStringLiteral("Validação Cadastro de PDV");
         QTest::newRow("stock closing")
             << QStringLiteral("UPDATE TAB_LOJA SET DTA_FECH_EST = '%1'")
                    .arg(Scrambling::Encrypt2(QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy")) +
@@ -354,18 +405,56 @@ private slots:
     {
         QFETCH(QString, setup);
         QFETCH(QString, titulo);
-        if (setup.isEmpty())
-            addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)), 9); // PDV 9 is not in TAB_PDV
-        else {
-            erp(setup);
-            addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)));
-        }
+        erp(setup);
+        addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)));
         m_driver->ExecutaFrenteRetag();
         QCOMPARE(m_marked, QList<qint64>({20}));
         QVERIFY(!m_calls.contains(QStringLiteral("Itens:20")));
         QCOMPARE(count(m_gst->SQLConnGST,
                        QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = '%1'").arg(titulo)),
                  1);
+    }
+
+    // A coupon of a PDV that the ERP does not know waits for its registration (reported once) instead of
+    // being marked read unposted and lost; once the PDV is registered, the next run posts it.
+    void unregisteredPdvWaits()
+    {
+        const QString titulo = QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = "
+                                              "'Validação Cadastro de PDV'");
+        addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)), 9); // PDV 9 is not in TAB_PDV
+        m_driver->ExecutaFrenteRetag();
+        m_driver->ExecutaFrenteRetag();
+        QVERIFY(m_marked.isEmpty());
+        QVERIFY(!m_calls.contains(QStringLiteral("Itens:20")));
+        QCOMPARE(count(m_gst->SQLConnGST, titulo), 1);
+        erp(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 9)"));
+        m_driver->ExecutaFrenteRetag();
+        QCOMPARE(m_marked, QList<qint64>({20}));
+        QVERIFY(m_calls.contains(QStringLiteral("Itens:20")));
+    }
+
+    // Rows that wait (here a full page of coupons without a usable date, which sort first) never take the
+    // place of a coupon that can be posted: the coupons behind them are read and posted in the same run,
+    // run after run, and each waiting row is reported once.
+    void waitingRowsDoNotBlockTheQueue()
+    {
+        for (int c = 1; c <= 100; ++c)
+            pos(QStringLiteral("INSERT INTO cupom (DATA, NUMERO_LOJA, PDV, CUPOM, CUPOM_CANCELADO, TIPO_OPERACAO, LV) "
+                               "VALUES ('0000-00-00 00:00:00', 1, 1, %1, 0, 'VENDA', 0)")
+                    .arg(c));
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        addCoupon(500, hoje);
+        addCoupon(501, hoje.addSecs(60));
+        const QString avisos = QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = "
+                                              "'Data do cupom'");
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        QCOMPARE(m_marked, QList<qint64>({500, 501}));
+        QCOMPARE(count(m_gst->SQLConnGST, avisos), 100);
+        // The steps here do not set the point of sale's flags: the same rows are read again.
+        m_marked.clear();
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        QCOMPARE(m_marked, QList<qint64>({500, 501}));
+        QCOMPARE(count(m_gst->SQLConnGST, avisos), 100);
     }
 
     void switchedOffMidRunSkipsFollowUps()

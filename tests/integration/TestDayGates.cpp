@@ -164,6 +164,11 @@ private slots:
         erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_INI_OPER = '01/06/2026'"));
         QVERIFY(m_gates->ValidaDtaIniOper(1, QDate(2026, 6, 1)));
         QCOMPARE(occurrences(QStringLiteral("Valida Data Ini Operação")), 1);
+        QSqlQuery q = m_gst->SQLConnGST.newQuery();
+        QVERIFY(q.exec(QStringLiteral("SELECT COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL FROM TAB_OCORRENCIA_ONLINE "
+                                      "WHERE DES_TITULO = 'Valida Data Ini Operação'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt() + q.value(1).toInt() + q.value(2).toInt(), 0);
     }
 
     void integrationKind()

@@ -118,6 +118,7 @@ private slots:
                       QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
                      &out),
                  0);
+        QVERIFY2(TestSupport::startDayForGood(m_erpFile, &out), qPrintable(out));
     }
 
     // Several hundred coupons: every one posted with its items and payment rows, registered once and

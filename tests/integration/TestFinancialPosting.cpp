@@ -10,6 +10,7 @@
 #include "core/SyncContext.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
+#include "db/RunCache.h"
 #include "finance/FinancialPosting.h"
 
 #include <QDir>
@@ -714,8 +715,9 @@ private slots:
     // ------------------------------------------------------------------ conferred treasury
 
     // PDV 2's days are conferred: its coupons get one warning per run of coupons of the same PDV, store and
-    // day, and are flagged read with no receivable; PDV 5 posts as usual in between, and a later coupon of
-    // the group already warned about gets no new warning; the next day's group does.
+    // day, and no receivable; PDV 5 posts as usual in between, and a later coupon of the group already
+    // warned about gets no new warning; the next day's group does. No coupon is marked read here: the read
+    // flag is the coupon's last write, set by the cycle once the coupon is complete.
     void conferredTreasury() {
         const QDate amanha = kDia.addDays(1);
         for (const QDate& dia : {kDia, amanha})
@@ -758,9 +760,31 @@ private slots:
         QCOMPARE(rows[0].value(QStringLiteral("NUM_PDV")), QStringLiteral("5"));
         QCOMPARE(um(pos(), QStringLiteral("SELECT GROUP_CONCAT(CONCAT(PDV, '/', CUPOM, '=', LV) ORDER BY PDV, CUPOM) "
                                           "FROM cupom")),
-                 QStringLiteral("2/101=1,2/102=1,2/103=1,2/401=1,5/201=0"));
+                 QStringLiteral("2/101=0,2/102=0,2/103=0,2/401=0,5/201=0"));
         // The treasury is still asked for every line: it has its own conferred-day rule.
         QCOMPARE(m_tesouraria.size(), 5);
+    }
+
+    // The treasury status is no master data: when the ERP's users confer a PDV's day while a run is under
+    // way, the coupons of that day read after it get the warning and no receivable.
+    void treasuryConferredDuringTheRun() {
+        const RunCache::Scope execucao;
+        for (qint64 n : {101, 102}) {
+            QVERIFY(cupom(n));
+            QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 5}}, n));
+        }
+        QVERIFY(posta(101));
+        QCOMPARE(fluxos().size(), 1);
+        QVERIFY(run(erp(),
+                    QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) "
+                                   "VALUES (3, 2, ?, 1)"),
+                    {kDia}));
+        QVERIFY(posta(102));
+        QCOMPARE(fluxos().size(), 1);
+        const QList<Ocorrencia> lista = ocorrencias();
+        QCOMPARE(lista.size(), 1);
+        QCOMPARE(lista[0].titulo, QStringLiteral("Aviso: Tesouraria Já Conferida "));
+        QCOMPARE(lista[0].pdv, kPdv);
     }
 
     // ------------------------------------------------------------------ lock conflicts on card lines
@@ -907,6 +931,31 @@ private slots:
                           {QStringLiteral("NUM_CUPOM_FISCAL"), QStringLiteral("301")},
                           {QStringLiteral("NUM_DOCTO"), QString()}});
         QCOMPARE(m_tesouraria, (QStringList{"15/60", "15/60", "15/60"}));
+    }
+
+    // A coupon left pending after its receivables were committed (a later step failed, the connection was
+    // lost or the program was killed) is posted again by a later run: each of its lines reaches the day's
+    // synthetic receivable once, the line that created the row and the line that added to it alike.
+    void syntheticPostedAgainAddsOnce() {
+        QVERIFY(cupom(101));
+        QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 15},
+                            {QStringLiteral("VAL_RECEBIDO"), QStringLiteral("100.00")},
+                            {QStringLiteral("VALOR_LIQUIDO"), QStringLiteral("100.00")}}));
+        QVERIFY(cupom(102));
+        QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 15},
+                            {QStringLiteral("VAL_RECEBIDO"), QStringLiteral("40.00")},
+                            {QStringLiteral("VALOR_LIQUIDO"), QStringLiteral("40.00")}},
+                           102));
+        for (int vez = 0; vez < 2; ++vez) {
+            QVERIFY(posta(101));
+            QVERIFY(posta(102));
+        }
+        QVERIFY2(ocorrencias().isEmpty(), qPrintable(resumoOcorrencias()));
+        const QList<Colunas> rows = fluxos();
+        QCOMPARE(rows.size(), 1);
+        compara(rows[0], {{QStringLiteral("VAL_PARCELA"), QStringLiteral("140.00")},
+                          {QStringLiteral("VAL_TOTAL_NF"), QStringLiteral("40.00")},
+                          {QStringLiteral("VAL_TESOURARIA"), QStringLiteral("100.00")}});
     }
 
     // The ERP refuses a synthetic receivable on a conferred treasury day: reported as an error.

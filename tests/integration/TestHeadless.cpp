@@ -170,6 +170,9 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
+        // Every queued call of the closing sequence reached its receiver: Qt had a type for each argument.
+        const QString erros = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(!erros.contains(QStringLiteral("invalid type")), qPrintable(erros));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'")),
                  fechamentos + 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);

@@ -260,6 +260,7 @@ private slots:
                    QStringLiteral("6"), QStringLiteral("--date"), dia(m_hoje)});
         QVERIFY(gen.waitForFinished(120000));
         QVERIFY2(gen.exitCode() == 0, gen.readAll().constData());
+        QVERIFY2(TestSupport::startDayForGood(erpFile, &error), qPrintable(error));
 
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("pos"));
         db.setHostName(maria.host);

@@ -133,6 +133,7 @@ private slots:
                           m_hoje.toString(QStringLiteral("dd/MM/yyyy"))},
                          &saida) == 0,
                  qPrintable(saida));
+        QVERIFY2(TestSupport::startDayForGood(m_erpFile, &saida), qPrintable(saida));
         QVERIFY2(integra(&saida) == 0, qPrintable(saida));
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) = 0")), 0);
     }

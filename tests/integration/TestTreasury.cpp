@@ -436,23 +436,22 @@ private slots:
 
     // ------------------------------------------------------------------ conferred treasury
 
-    // Consecutive coupons of a conferred day: nothing is posted, one warning for the group, every coupon
-    // marked read; a status of 0 confers nothing.
+    // Consecutive coupons of a conferred day: nothing is posted, one warning for the group; a status of 0
+    // confers nothing. The step never marks a coupon read: the read flag is the coupon's last write, set by
+    // the cycle once every step of the coupon is done, so a coupon cut off after this step stays pending.
     void tesourariaConferida_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("movimentos");
         QTest::addColumn<int>("avisos");
-        QTest::addColumn<int>("lv");
-        QTest::newRow("conferred") << 1 << 0 << 1 << 1;
-        QTest::newRow("closed by the ERP") << 2 << 0 << 1 << 1;
-        QTest::newRow("open (status 0)") << 0 << 3 << 0 << 0;
+        QTest::newRow("conferred") << 1 << 0 << 1;
+        QTest::newRow("closed by the ERP") << 2 << 0 << 1;
+        QTest::newRow("open (status 0)") << 0 << 3 << 0;
     }
 
     void tesourariaConferida() {
         QFETCH(int, status);
         QFETCH(int, movimentos);
         QFETCH(int, avisos);
-        QFETCH(int, lv);
         QVERIFY(run(erp(),
                     QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) "
                                    "VALUES (3, 2, ?, ?)"),
@@ -479,10 +478,11 @@ private slots:
             QCOMPARE(o.dia, kDia);
         }
         for (qint64 numero : {101, 102, 103})
-            QCOMPARE(lvDoCupom(numero), lv);
+            QCOMPARE(lvDoCupom(numero), 0);
     }
 
-    // A non-fiscal movement of a conferred day is not posted either.
+    // A non-fiscal movement of a conferred day is not posted either, and is not marked read in the middle
+    // of its posting.
     void naoFiscalEmDiaConferido() {
         QVERIFY(run(erp(),
                     QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) "
@@ -495,7 +495,7 @@ private slots:
         QCOMPARE(ocorrencias().size(), 1);
         const auto lv = rows(pos(), QStringLiteral("SELECT LV FROM cupom_nao_fiscal WHERE CUPOM = 201"));
         QCOMPARE(lv.size(), 1);
-        QCOMPARE(lv.first().value(0).toInt(), 1);
+        QCOMPARE(lv.first().value(0).toInt(), 0);
     }
 
     void verificaTesourariaConferida_data() {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "config/Scrambling.h"
 #include "db/FirebirdShutdown.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 
 #include <atomic>
@@ -275,6 +277,27 @@ QSqlDatabase openFirebird(const QString& connectionName, const QString& database
                         .arg(databaseFile, viaServer ? QStringLiteral(" through the server") : QString(),
                              db.lastError().text()));
     return db;
+}
+
+bool startDayForGood(const QString& erpFile, QString* error) {
+    const QString nome = QStringLiteral("start_day_for_good");
+    bool ok = false;
+    {
+        QSqlDatabase db = openFirebird(nome, erpFile, false, error);
+        if (db.isOpen()) {
+            QSqlQuery q(db);
+            ok = q.prepare(QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"));
+            if (ok) {
+                q.addBindValue(Scrambling::Encrypt2(QStringLiteral("31/12/2099 06:00:00")));
+                ok = q.exec();
+            }
+            if (!ok)
+                *error = q.lastError().text();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return ok;
 }
 
 bool runMariaDbScript(const QString& database, const QString& file, QString* error) {

@@ -58,6 +58,12 @@ QSqlDatabase openMariaDb(const QString& connectionName, const QString& database,
 // through the private server of the firebird_server fixture (127.0.0.1, its port, SYSDBA).
 QSqlDatabase openFirebird(const QString& connectionName, const QString& databaseFile, bool viaServer, QString* error);
 
+// Gives every store of an ERP database file a start of day that no test run outlives. The integrator
+// posts nothing of a day whose start is older than the current date, so a test that generated "today's"
+// sales would stop posting them if the clock passed midnight during its run. Call it after salesgen, with
+// nothing else holding the (embedded) file open.
+bool startDayForGood(const QString& erpFile, QString* error);
+
 // Runs a SQL script file with the mariadb client against a database of the shared server.
 bool runMariaDbScript(const QString& database, const QString& file, QString* error);
 

@@ -121,6 +121,7 @@ private slots:
                       QStringLiteral("6"), QStringLiteral("--date"), m_ultimo.toString(QStringLiteral("dd/MM/yyyy"))},
                      &out) == 0,
                  qPrintable(out));
+        QVERIFY2(TestSupport::startDayForGood(m_erpFile, &out), qPrintable(out));
         QVERIFY2(run(QStringLiteral("TAV_VARNO_SYNC"),
                      {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
                       QStringLiteral("1"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),

@@ -164,6 +164,7 @@ private slots:
                       QStringLiteral("8"), QStringLiteral("--date"), m_dia.toString(QStringLiteral("dd/MM/yyyy"))},
                      &out) == 0,
                  qPrintable(out));
+        QVERIFY2(TestSupport::startDayForGood(m_erpFile, &out), qPrintable(out));
         QVERIFY2(integrador(&out), qPrintable(out));
     }
 

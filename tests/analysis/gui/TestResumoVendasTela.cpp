@@ -162,6 +162,7 @@ private slots:
                  QStringLiteral("8"), QStringLiteral("--date"), m_ultimoDia.toString(QStringLiteral("dd/MM/yyyy"))},
                 &out) == 0,
             qPrintable(out));
+        QVERIFY2(TestSupport::startDayForGood(m_erpFile, &out), qPrintable(out));
         // The integrator opens the ERP file embedded, which takes it for its whole run: nothing here has it
         // open until the program has ended.
         // Under a name of its own: the single-instance guard goes by the executable's name, and other
