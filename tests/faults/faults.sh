@@ -144,15 +144,17 @@ started() {
     done
 }
 
-# Whether an integrator run with --until-idle ended as a drained run: nothing postable left (the rows that
-# must wait stay pending).
+# Whether an integrator run with --until-idle ended as a drained run: nothing pending (0), or only the rows
+# that must wait (3).
 drained() { # <exit status>
-    [ "$1" = 0 ] || [ "$1" = 4 ]
+    [ "$1" = 0 ] || [ "$1" = 3 ]
 }
 
-# The last, undisturbed run until nothing postable is pending.
+# The last, undisturbed run until nothing postable is pending. The rows it lists as waiting are kept in
+# $CONFIG/waiting.txt for the comparison.
 drain() {
-    local rc=0
+    local rc=0 before
+    before=$(cat "$CONFIG/integrator.out" 2>/dev/null | wc -l)
     integrator --until-idle
     wait "$INTEGRATOR_PID" || rc=$?
     INTEGRATOR_PID=
@@ -161,6 +163,8 @@ drain() {
         tail -n 20 "$CONFIG/integrator.out" >&2
         exit 1
     }
+    tail -n +$((before + 1)) "$CONFIG/integrator.out" | sed -n 's/.*  em espera: /relatado em espera: /p' |
+        sort >"$CONFIG/waiting.txt"
 }
 
 pending() {
@@ -174,7 +178,8 @@ pending() {
 
 # What the integrator wrote, per table and store, day and PDV: row count and sums of amounts (receivables
 # also per due date and method); the occurrences that report rows left waiting, whatever their number; then
-# the point of sale's read flags per table, store, day and PDV, and every row left unread.
+# the point of sale's read flags per table, store, day and PDV, every row left unread, and the rows that the
+# last run listed as waiting.
 snapshot() { # <output file>
     erp_sql "$ERP_FILE" <<'EOF' | awk 'NF > 0 && $1 ~ /^TAB_/' | sort >"$1"
 SET HEADING OFF;
@@ -226,6 +231,7 @@ SELECT 'aguardando cupom_nao_fiscal', NUMERO_LOJA, PDV, CUPOM, TIPO_OPERACAO FRO
 SELECT 'aguardando cfe', NUMERO_LOJA, PDV, CUPOM, CFE FROM cfe WHERE COALESCE(LV, 0) <> 1;
 SELECT 'aguardando mapa_resumo', NUMERO_LOJA, NUM_PDV, DTA_LANCAMENTO, 0 FROM mapa_resumo WHERE COALESCE(LV, 0) <> 1;
 " | sort >>"$1"
+    cat "$CONFIG/waiting.txt" >>"$1"
 }
 
 # Compares a run's snapshot with the clean one: 0 when equal, else 1 with the differing lines (at most 40)
@@ -243,8 +249,8 @@ drain
 snapshot "$WORK/clean.txt"
 CLEAN_PENDING=$(pending)
 echo "   $(grep -c '^TAB_' "$WORK/clean.txt") grupos no ERP; $CLEAN_PENDING registro(s) aguardando na frente de caixa"
-grep -q '^aguardando' "$WORK/clean.txt" || {
-    echo "faults.sh: a execução limpa não deixou aguardando os registros que não podem ser lançados" >&2
+grep -q '^aguardando' "$WORK/clean.txt" && grep -q '^relatado' "$WORK/clean.txt" || {
+    echo "faults.sh: a execução limpa não deixou aguardando, com o motivo, os registros que não podem ser lançados" >&2
     exit 1
 }
 
