@@ -549,14 +549,22 @@ bool FinancialPosting::somaUmaVez(ReusableQuery& statement, const Parametros& p,
         q.bindValue(QStringLiteral(":NUM_CUPOM_FISCAL"), l.cupom);
         q.bindValue(QStringLiteral(":NUM_SEQ_FIN"), seqFin);
     };
+    // One of the mark's statements inside the transaction: the query run, or nullptr and the reason.
+    const auto executaMarca = [&](ReusableQuery& marca) -> QSqlQuery* {
+        QSqlQuery* q = marca.get(erp, erro);
+        if (!q)
+            return nullptr;
+        liga(*q);
+        if (erp.execWrite(*q))
+            return q;
+        *erro = DbConnection::errorText(q->lastError());
+        return nullptr;
+    };
     if (!erp.startTransactionIfNone())
         return falha(DbConnection::errorText(erp.database().lastError()));
-    QSqlQuery* marca = m_marcaSintetico.get(erp, erro);
+    const QSqlQuery* marca = executaMarca(m_marcaSintetico);
     if (!marca)
         return falha(*erro);
-    liga(*marca);
-    if (!erp.execWrite(*marca))
-        return falha(DbConnection::errorText(marca->lastError()));
     if (marca->numRowsAffected() < 1) {
         // No unmarked row of the line: either it is marked already, or the line has no row yet.
         ClientDataset marcada;
@@ -573,12 +581,8 @@ bool FinancialPosting::somaUmaVez(ReusableQuery& statement, const Parametros& p,
             m_ctx->trace.ModoDepuracao(QStringLiteral("ProcessaFinSintetico - linha já somada ao sintético"));
             return true;
         }
-        QSqlQuery* nova = m_insereMarcaSintetico.get(erp, erro);
-        if (!nova)
+        if (!executaMarca(m_insereMarcaSintetico))
             return falha(*erro);
-        liga(*nova);
-        if (!erp.execWrite(*nova))
-            return falha(DbConnection::errorText(nova->lastError()));
     }
     QSqlQuery* q = statement.get(erp, erro);
     if (!q)

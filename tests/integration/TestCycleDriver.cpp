@@ -61,6 +61,17 @@ private:
                 .arg(tipo));
     }
 
+    // The writes among the recorded steps: register rows, document flags and read flags.
+    QStringList escritas() const
+    {
+        QStringList lista;
+        for (const QString& c : m_calls)
+            if (c.startsWith(QLatin1String("Seq")) || c.startsWith(QLatin1String("Flag")) ||
+                c.startsWith(QLatin1String("Lido")))
+                lista << c;
+        return lista;
+    }
+
     QString step(const char* name) const
     {
         return QString::fromLatin1(name) + QLatin1Char(':') + QString::number(m_ctx->reader.nroCupom());
@@ -294,12 +305,7 @@ private slots:
         m_driver->passos.existeTabSeqCupom = [registrado]() -> std::optional<bool> { return registrado; };
         m_driver->passos.AtualizaFlagCupom = [this](int) { m_calls << step("Lido"); };
         m_driver->ExecutaFrenteRetag();
-        QStringList escritas;
-        for (const QString& c : std::as_const(m_calls))
-            if (c.startsWith(QLatin1String("Seq")) || c.startsWith(QLatin1String("Flag")) ||
-                c.startsWith(QLatin1String("Lido")))
-                escritas << c;
-        QCOMPARE(escritas, esperado);
+        QCOMPARE(escritas(), esperado);
     }
 
     // A register row or a document flag that the ERP or the point of sale refused (the step has recorded
@@ -339,12 +345,7 @@ private slots:
             return registroRecusado || m_ctx->reader.nroCupom() != 12;
         };
         QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
-        QStringList escritas;
-        for (const QString& c : std::as_const(m_calls))
-            if (c.startsWith(QLatin1String("Seq")) || c.startsWith(QLatin1String("Flag")) ||
-                c.startsWith(QLatin1String("Lido")))
-                escritas << c;
-        QCOMPARE(escritas, esperado);
+        QCOMPARE(escritas(), esperado);
         // The failure guard recorded the coupon that stays pending.
         QCOMPARE(count(m_gst->SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE NUM_CUPOM_FISCAL = 12")),
                  1);
