@@ -2,7 +2,40 @@
 
 #include "db/FirebirdReads.h"
 
+#include <QRegularExpression>
 #include <QSqlRecord>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Fault injection for the kill sweep (tests/faults): with VARNO_FAULT_EXIT_AFTER_WRITES=n in the environment
+// the process ends at once, as a kill would (no clean-up, no rollback, exit status 86), right after its
+// n-th committed write on any connection: a statement that changes data, run outside a transaction, or the
+// commit of a transaction that ran one. The variable is read once; without it every check is one compare.
+const long long kExitAfterWrites = [] {
+    bool ok = false;
+    const long long n = qEnvironmentVariable("VARNO_FAULT_EXIT_AFTER_WRITES").toLongLong(&ok);
+    return ok && n > 0 ? n : 0;
+}();
+std::atomic<long long> g_committedWrites{0};
+
+bool changesData(const QString& sql) {
+    const QString head = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
+    return !head.isEmpty() && head != QLatin1String("SELECT") && head != QLatin1String("WITH");
+}
+
+void writeCommitted() {
+    if (g_committedWrites.fetch_add(1) + 1 == kExitAfterWrites) {
+        std::fputs("VARNO_FAULT_EXIT_AFTER_WRITES: encerrado após a gravação confirmada de número indicado\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(86);
+    }
+}
+
+} // namespace
 
 DbConnection::DbConnection(const QString& connectionName)
     : m_name(connectionName), m_reads(std::make_unique<FirebirdReads>()) {}
@@ -110,6 +143,12 @@ bool DbConnection::exec(QSqlQuery& query) {
     const bool ok = query.exec();
     if (!ok)
         noteFailure(query.lastError());
+    else if (kExitAfterWrites != 0 && changesData(query.lastQuery())) {
+        if (m_inTransaction)
+            m_transactionWrote = true;
+        else
+            writeCommitted();
+    }
     if (m_monitor)
         monitor(query.lastQuery(), query.boundValues(), ok, query.lastError());
     return ok;
@@ -195,6 +234,7 @@ bool DbConnection::startTransactionIfNone() {
         return false;
     }
     m_inTransaction = true;
+    m_transactionWrote = false;
     return true;
 }
 
@@ -203,8 +243,12 @@ bool DbConnection::commitIfActive() {
         return true;
     m_inTransaction = false;
     QSqlDatabase db = database();
-    if (db.commit())
+    if (db.commit()) {
+        if (m_transactionWrote)
+            writeCommitted();
+        m_transactionWrote = false;
         return true;
+    }
     noteFailure(db.lastError());
     return false;
 }

@@ -93,6 +93,7 @@ public:
 private:
     QString m_name;
     bool m_inTransaction = false;
+    bool m_transactionWrote = false; // only kept while the write-fault point is on
     quint64 m_statements = 0;
     quint64 m_openSerial = 0;
     mutable quint64 m_connectionFailures = 0;

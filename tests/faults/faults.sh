@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# Faults while the headless integrator drains a backlog: SIGKILL at a fixed point (waiting at the coupon
-# register) and at random points, and the point-of-sale MariaDB and the ERP's Firebird server stopped and
-# started again under its feet (both forms; the long one has more coupons and faults). Afterwards the ERP must
-# hold exactly what a clean, undisturbed run of the same generated sales posts: per table, store, day and
-# PDV the same row counts and sums, and every read flag on the point of sale set.
+# Faults while the headless integrator drains a backlog of the complete sales profile (every posting path;
+# see tools/salesgen/README.md), compared with a clean, undisturbed run of the same generated sales.
 #
-#   faults.sh <bin dir> <work dir> [short|long] [seed]
+#   faults.sh <bin dir> <work dir> [short|long|sweep|sweep-short] [seed]
+#
+# short, long: SIGKILL at a fixed point (waiting at the coupon register) and at random points, and the
+# point-of-sale MariaDB and the ERP's Firebird server stopped and started again under its feet (the long
+# form has more coupons and faults). The seed is printed; the same seed repeats the same faults.
+#
+# sweep: a kill at every write boundary of a run. On a small fixture the integrator is stopped right after
+# its n-th committed ERP or point-of-sale write (the fault point of common/db, VARNO_FAULT_EXIT_AFTER_WRITES),
+# for n = 1, 2, ... until a run completes before its n-th write, and each time restarted until idle.
+# sweep-short does the same for every FAULTS_SWEEP_STEP-th n (11 unless set), to stay within a few minutes.
+# It prints the number of stop points tried and the first one whose result differs.
+#
+# In every mode the ERP must hold exactly what the clean run posts: per table, store, day and PDV the same
+# row counts and sums (items, payment rows, analytic and synthetic receivables with their due dates,
+# treasury, customers and the customer counter, register, cancellations, sales log, daily summaries); the
+# point of sale's read flags the same (every flag the clean run sets is set, the rows that must wait still
+# wait) and the waiting rows reported as in the clean run.
 #
 # The servers are private to <work dir> (this script stops them), never the shared ones of the test run.
-# Exit 0 when both runs agree; 1 with the differing lines otherwise.
+# Exit 0 when the runs agree; 1 with the differing lines otherwise.
 set -euo pipefail
 
 BIN=$(cd "$1" && pwd)
@@ -22,18 +35,31 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 export TMPDIR="$WORK/tmp"
 mkdir -p "$TMPDIR"
 POS_DB=zanthus
-DAY=$(date +%d/%m/%Y)
+# A fixed sales day (a Friday, with a national holiday on the Saturday after it and the profile's municipal
+# holiday on the Monday), so that the runs do not depend on the clock; the stores' start of day is set far
+# ahead (see erp_base), as the integrator posts a day only after its start of day.
+DAY=14/11/2025
+START_OF_DAY=31/12/2099
+# Exit status of the integrator stopped by the write-fault point of common/db.
+FAULT_EXIT=86
 
 case "$MODE" in
-short) STORES=2 PDVS=1 COUPONS=100 FAULTS=10 ;;
-long) STORES=3 PDVS=2 COUPONS=300 FAULTS=40 ;;
+short) STORES=2 PDVS=2 COUPONS=50 FAULTS=10 SALES_SEED=11 ;;
+long) STORES=3 PDVS=2 COUPONS=300 FAULTS=40 SALES_SEED=11 ;;
+# The sweep's small fixture: sales seed 21 gives its PDV 1 (PDV 2 is the conferred one) money with change,
+# a credit card, a voucher with change, both synthetic methods and a cheque of an unknown issuer.
+sweep) STORES=1 PDVS=2 COUPONS=10 STEP=1 SALES_SEED=21 ;;
+sweep-short) STORES=1 PDVS=2 COUPONS=10 STEP=${FAULTS_SWEEP_STEP:-11} SALES_SEED=21 ;;
 *)
-    echo "faults.sh: modo desconhecido '$MODE' (short|long)" >&2
+    echo "faults.sh: modo desconhecido '$MODE' (short|long|sweep|sweep-short)" >&2
     exit 2
     ;;
 esac
 RANDOM=$((SEED % 32768))
-echo "== falhas: modo $MODE, semente $SEED, $STORES lojas x $PDVS PDVs x $COUPONS cupons"
+case "$MODE" in
+sweep*) echo "== falhas: modo $MODE, $STORES loja x $PDVS PDVs x $COUPONS cupons, perfil completo" ;;
+*) echo "== falhas: modo $MODE, semente $SEED, $STORES lojas x $PDVS PDVs x $COUPONS cupons, perfil completo" ;;
+esac
 
 for program in TAV_VARNO_SYNC salesgen korva; do
     [ -x "$BIN/$program" ] || {
@@ -51,20 +77,43 @@ cleanup() {
 }
 trap cleanup EXIT
 private_servers_start
+fresh_pos
+rm -f "$WORK/erp_base_$MODE.fdb"
 
-# A fresh point of sale and a fresh ERP file, the generated sales of the seed in both.
+generate() { # [options]: the generated sales, into the databases of $CONFIG/KORVA.XML
+    "$BIN/salesgen" --korva "$CONFIG/KORVA.XML" --seed "$SALES_SEED" --stores "$STORES" --pdvs "$PDVS" \
+        --coupons "$COUPONS" "$@" >>"$CONFIG/salesgen.out"
+}
+
+# The ERP file of the generated sales, made once per run of this script: the profile's master data, and a
+# start of day that the fixed sales day never passes (written first: the generator keeps a later start of
+# day).
+erp_base() {
+    [ -f "$WORK/erp_base_$MODE.fdb" ] && return
+    ERP_FILE="$WORK/erp_base_$MODE.tmp.fdb"
+    CONFIG="$WORK/base"
+    rm -rf "$CONFIG" "$ERP_FILE"
+    mkdir -p "$CONFIG"
+    cp "$WORK/erp_template.fdb" "$ERP_FILE"
+    write_korva "$CONFIG/KORVA.XML" "$ERP_FILE"
+    generate --only-erp --date "$START_OF_DAY"
+    generate --only-erp --date "$DAY" --profile complete
+    mv "$ERP_FILE" "$WORK/erp_base_$MODE.fdb"
+}
+
+# A copy of the prepared ERP file and the point of sale's movement written afresh (which clears every read
+# flag), with a folder of its own for the run's KORVA.XML, settings and output.
 prepare() { # <name>
     local name=$1
-    fresh_pos
+    erp_base
     ERP_FILE="$WORK/erp_$name.fdb"
     rm -f "$ERP_FILE"
-    cp "$WORK/erp_template.fdb" "$ERP_FILE"
+    cp "$WORK/erp_base_$MODE.fdb" "$ERP_FILE"
     CONFIG="$WORK/$name"
     rm -rf "$CONFIG"
     mkdir -p "$CONFIG"
     write_korva "$CONFIG/KORVA.XML" "$ERP_FILE"
-    "$BIN/salesgen" --korva "$CONFIG/KORVA.XML" --seed 11 --stores "$STORES" --pdvs "$PDVS" \
-        --coupons "$COUPONS" --date "$DAY" >"$CONFIG/salesgen.out"
+    generate --only-pos --date "$DAY" --profile complete
 }
 
 integrator() { # [extra options]; runs in the background, pid in INTEGRATOR_PID
@@ -97,16 +146,27 @@ started() {
     done
 }
 
-drain() { # the last, undisturbed run until nothing is pending
-    local rc=0
+# Whether an integrator run with --until-idle ended as a drained run: nothing pending (0), or only the rows
+# that must wait (3).
+drained() { # <exit status>
+    [ "$1" = 0 ] || [ "$1" = 3 ]
+}
+
+# The last, undisturbed run until nothing postable is pending. The rows it lists as waiting are kept in
+# $CONFIG/waiting.txt for the comparison.
+drain() {
+    local rc=0 before
+    before=$(cat "$CONFIG/integrator.out" 2>/dev/null | wc -l)
     integrator --until-idle
     wait "$INTEGRATOR_PID" || rc=$?
     INTEGRATOR_PID=
-    if [ $rc -ne 0 ]; then
+    drained $rc || {
         echo "faults.sh: o integrador terminou com código $rc (saída: $CONFIG/integrator.out)" >&2
         tail -n 20 "$CONFIG/integrator.out" >&2
         exit 1
-    fi
+    }
+    tail -n +$((before + 1)) "$CONFIG/integrator.out" | sed -n 's/.*  em espera: /relatado em espera: /p' |
+        sort >"$CONFIG/waiting.txt"
 }
 
 pending() {
@@ -118,32 +178,70 @@ pending() {
         (SELECT COUNT(*) FROM mapa_resumo WHERE COALESCE(LV, 0) <> 1)"
 }
 
-# What the integrator wrote, per table and store, day and PDV: row count and a sum of amounts.
+# What the integrator wrote, per table and store, day and PDV: row count and sums of amounts (receivables
+# also per due date and method); the occurrences that report rows left waiting, whatever their number; then
+# the point of sale's read flags per table, store, day and PDV, every row left unread, and the rows that the
+# last run listed as waiting.
 snapshot() { # <output file>
     erp_sql "$ERP_FILE" <<'EOF' | awk 'NF > 0 && $1 ~ /^TAB_/' | sort >"$1"
 SET HEADING OFF;
 SELECT 'TAB_PRODUTO_PDV', COD_LOJA, DTA_SAIDA, NUM_PDV, COUNT(*), SUM(VAL_TOTAL_PRODUTO), SUM(QTD_TOTAL_PRODUTO),
        SUM(VAL_DEB_ICMS_FISC) FROM TAB_PRODUTO_PDV GROUP BY 2, 3, 4;
-SELECT 'TAB_CUPOM_FINALIZADORA', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_RECEBIDO), SUM(VAL_LIQUIDO), SUM(VAL_TROCO)
-       FROM TAB_CUPOM_FINALIZADORA GROUP BY 2, 3, 4;
-SELECT 'TAB_CUPOM_PDV', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_LIQUIDO), 0, 0 FROM TAB_CUPOM_PDV GROUP BY 2, 3, 4;
-SELECT 'TAB_FLUXO', COD_LOJA, DTA_ENTRADA, NUM_PDV, COUNT(*), SUM(VAL_PARCELA), SUM(NUM_PARCELA), 0 FROM TAB_FLUXO
-       GROUP BY 2, 3, 4;
+SELECT 'TAB_CUPOM_FINALIZADORA', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_RECEBIDO), SUM(VAL_LIQUIDO),
+       SUM(VAL_TROCO) FROM TAB_CUPOM_FINALIZADORA GROUP BY 2, 3, 4;
+SELECT 'TAB_CUPOM_PDV', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_LIQUIDO),
+       SUM(IIF(FLG_FINANCEIRO = 'S', 1, 0)), 0 FROM TAB_CUPOM_PDV GROUP BY 2, 3, 4;
+SELECT 'TAB_FLUXO', COD_LOJA, DTA_ENTRADA, NUM_PDV, COUNT(*), SUM(VAL_PARCELA), SUM(NUM_PARCELA),
+       SUM(VAL_TESOURARIA) FROM TAB_FLUXO GROUP BY 2, 3, 4;
+SELECT 'TAB_FLUXO_VENCIMENTO', COD_LOJA, DTA_VENCIMENTO, COD_ENTIDADE, COUNT(*), SUM(VAL_PARCELA),
+       SUM(TIPO_PARCEIRO), SUM(COD_PARCEIRO) FROM TAB_FLUXO GROUP BY 2, 3, 4;
 SELECT 'TAB_CAIXA_MOV_TEMP', COD_LOJA, DTA_MOV, COD_CAIXA, COUNT(*), SUM(VALOR_MOV), SUM(COD_TIPO), 0
        FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4;
+SELECT 'TAB_CAIXA_MOV_TEMP_TIPO', COD_LOJA, DTA_MOV, COD_TIPO, COUNT(*), SUM(VALOR_MOV), SUM(COD_ENTIDADE),
+       SUM(COALESCE(NUM_TIPO_TROCO, -1)) FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4;
+SELECT 'TAB_TESOURARIA_STATUS', COD_LOJA, DTA_MOV, NUM_PDV, COUNT(*), SUM(TIPO_STATUS), 0, 0
+       FROM TAB_TESOURARIA_STATUS GROUP BY 2, 3, 4;
 SELECT 'TAB_SEQ_CUPOM', COD_LOJA, DTA_SEQ, NUM_PDV, COUNT(*), SUM(NUM_SEQ), SUM(COALESCE(NUM_CFE, 0)),
        SUM(IIF(FLG_CANCELADO = 'S', 1, 0)) FROM TAB_SEQ_CUPOM GROUP BY 2, 3, 4;
 SELECT 'TAB_CUPOM_CANCELADO', COD_LOJA, DTA_SEQ, NUM_PDV, COUNT(*), SUM(NUM_SEQ), 0, 0 FROM TAB_CUPOM_CANCELADO
        GROUP BY 2, 3, 4;
-SELECT 'TAB_MR', COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COUNT(*), 0, 0, 0 FROM TAB_MR GROUP BY 2, 3, 4;
+SELECT 'TAB_MR', COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COUNT(*), SUM(VAL_VENDA_BRUTA), SUM(VAL_GT_FINAL), 0
+       FROM TAB_MR GROUP BY 2, 3, 4;
 SELECT 'TAB_LOG_VENDA', COD_LOJA, CAST(DTA_VENDA AS DATE), 0, COUNT(*), 0, 0, 0 FROM TAB_LOG_VENDA GROUP BY 2, 3;
-SELECT 'TAB_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_CLIENTE;
+SELECT 'TAB_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), COUNT(DISTINCT NUM_CGC),
+       SUM(IIF(DES_CLIENTE = 'CADASTRO AUTOMATICO', 1, 0)), 0 FROM TAB_CLIENTE;
 SELECT 'TAB_LOJA_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_LOJA_CLIENTE;
+SELECT 'TAB_PROXIMO_CODIGO', COD_LOJA, CURRENT_DATE, 0, COUNT(*), SUM(PROXIMO_VALOR), 0, 0
+       FROM TAB_PROXIMO_CODIGO WHERE CAMPO = 'CLI_CPREF_LNEGRA' GROUP BY 2;
+SELECT DISTINCT 'TAB_OCORRENCIA_ONLINE', COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO FROM TAB_OCORRENCIA_ONLINE
+       WHERE DES_TITULO IN ('Data do cupom', 'Validação Cadastro de PDV');
 EOF
     [ -s "$1" ] || {
         echo "faults.sh: consulta de comparação sem resultado em $ERP_FILE" >&2
         exit 1
     }
+    maria "$POS_DB" -e "
+SELECT 'cupom', NUMERO_LOJA, DATE(DATA), PDV, COUNT(*), SUM(COALESCE(LV, 0) = 1) FROM cupom GROUP BY 2, 3, 4;
+SELECT 'cupom_nao_fiscal', NUMERO_LOJA, DATE(DATA), PDV, COUNT(*), SUM(COALESCE(LV, 0) = 1),
+       SUM(CUPOM_FECHAMENTO > 0 AND COALESCE(LV_FECHAMENTO, 0) = 1) FROM cupom_nao_fiscal GROUP BY 2, 3, 4;
+SELECT 'cfe', NUMERO_LOJA, DATE(DATA), PDV, COUNT(*), SUM(COALESCE(LV, 0) = 1) FROM cfe GROUP BY 2, 3, 4;
+SELECT 'mapa_resumo', NUMERO_LOJA, DTA_LANCAMENTO, NUM_PDV, COUNT(*), SUM(COALESCE(LV, 0) = 1) FROM mapa_resumo
+       GROUP BY 2, 3, 4;
+SELECT 'aguardando cupom', NUMERO_LOJA, PDV, CUPOM, DATA FROM cupom WHERE COALESCE(LV, 0) <> 1;
+SELECT 'aguardando cupom_nao_fiscal', NUMERO_LOJA, PDV, CUPOM, TIPO_OPERACAO FROM cupom_nao_fiscal
+       WHERE COALESCE(LV, 0) <> 1 OR (CUPOM_FECHAMENTO > 0 AND COALESCE(LV_FECHAMENTO, 0) <> 1);
+SELECT 'aguardando cfe', NUMERO_LOJA, PDV, CUPOM, CFE FROM cfe WHERE COALESCE(LV, 0) <> 1;
+SELECT 'aguardando mapa_resumo', NUMERO_LOJA, NUM_PDV, DTA_LANCAMENTO, 0 FROM mapa_resumo WHERE COALESCE(LV, 0) <> 1;
+" | sort >>"$1"
+    cat "$CONFIG/waiting.txt" >>"$1"
+}
+
+# Compares a run's snapshot with the clean one: 0 when equal, else 1 with the differing lines (at most 40)
+# on standard error and the whole diff in <diff file>.
+compare() { # <snapshot file> <diff file>
+    diff -u "$WORK/clean.txt" "$1" >"$2" && return 0
+    grep '^[-+][^-+]' "$2" | head -n 40 >&2
+    return 1
 }
 
 # 1. The clean run.
@@ -151,18 +249,68 @@ echo "== execução limpa"
 prepare clean
 drain
 snapshot "$WORK/clean.txt"
-[ "$(pending)" = 0 ] || {
-    echo "faults.sh: a execução limpa deixou $(pending) registro(s) pendente(s)" >&2
+CLEAN_PENDING=$(pending)
+echo "   $(grep -c '^TAB_' "$WORK/clean.txt") grupos no ERP; $CLEAN_PENDING registro(s) aguardando na frente de caixa"
+grep -q '^aguardando' "$WORK/clean.txt" && grep -q '^relatado' "$WORK/clean.txt" || {
+    echo "faults.sh: a execução limpa não deixou aguardando, com o motivo, os registros que não podem ser lançados" >&2
     exit 1
 }
 
-# 2. The same sales under faults. First a kill at a fixed point: the register row of the first coupon is
-# held by an uncommitted insert of another session, so the integrator waits right at the register, after
-# the posting; it dies there. Whatever it committed before must still let the next run finish the coupon.
+# 2a. The sweep: a stop right after every committed write, until a run gets through.
+if [[ $MODE == sweep* ]]; then
+    n=1
+    tried=0
+    differing=()
+    while :; do
+        prepare "n$n"
+        rc=0
+        VARNO_FAULT_EXIT_AFTER_WRITES=$n timeout 600 "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 \
+            --config "$CONFIG" --settings "$CONFIG/TAV_VARNO_SYNC.ini" >>"$CONFIG/integrator.out" 2>&1 || rc=$?
+        if [ $rc -ne $FAULT_EXIT ]; then
+            # The run got through before its n-th write: every boundary of the run has been tried.
+            drained $rc || {
+                echo "faults.sh: o integrador terminou com código $rc antes da gravação $n (saída: $CONFIG/integrator.out)" >&2
+                exit 1
+            }
+            rm -rf "$CONFIG" "$ERP_FILE"
+            break
+        fi
+        tried=$((tried + 1))
+        drain
+        snapshot "$WORK/n$n.txt"
+        if compare "$WORK/n$n.txt" "$WORK/n$n.diff" 2>"$WORK/n$n.lines"; then
+            rm -rf "$CONFIG" "$ERP_FILE" "$WORK/n$n.txt" "$WORK/n$n.diff" "$WORK/n$n.lines"
+            echo "   parada após a gravação $n: igual"
+        else
+            differing+=("$n")
+            echo "   parada após a gravação $n: DIFERENTE (detalhes em $WORK/n$n.diff)"
+            sed 's/^/      /' "$WORK/n$n.lines"
+        fi
+        n=$((n + STEP))
+    done
+    echo "== pontos de parada tentados: $tried (após as gravações 1 a $((n - STEP)), de $STEP em $STEP)"
+    [ $tried -gt 0 ] || {
+        echo "FALHA: nenhum ponto de parada foi atingido (o ponto de falha do integrador está compilado?)" >&2
+        exit 1
+    }
+    if [ ${#differing[@]} -ne 0 ]; then
+        echo "FALHA: ${#differing[@]} ponto(s) de parada diferem da execução limpa; o primeiro: após a gravação ${differing[0]}" >&2
+        echo "   todos: ${differing[*]}" >&2
+        exit 1
+    fi
+    echo "== OK: todos os pontos de parada dão o ERP e as marcas de lido da execução limpa"
+    exit 0
+fi
+
+# 2b. The same sales under random faults. First a kill at a fixed point: the register row of the first
+# coupon is held by an uncommitted insert of another session, so the integrator waits right at the
+# register, after the posting; it dies there. Whatever it committed before must still let the next run
+# finish the coupon. (PDV 1 of the first store: its treasury is not conferred.)
 echo "== execução com falhas"
 prepare fault
 read -r b_loja b_pdv b_cupom b_dia < <(maria "$POS_DB" -e \
-    "SELECT NUMERO_LOJA, PDV, CUPOM, DATE(DATA) FROM cupom WHERE TIPO_OPERACAO = 'VENDA' ORDER BY DATA LIMIT 1")
+    "SELECT NUMERO_LOJA, PDV, CUPOM, DATE(DATA) FROM cupom WHERE TIPO_OPERACAO = 'VENDA' AND PDV = 1
+     AND DATA > '1000-01-01' ORDER BY DATA LIMIT 1")
 rm -f "$WORK/bloqueio.fifo"
 mkfifo "$WORK/bloqueio.fifo"
 isql-fb -q -user SYSDBA -password "$FB_PASSWORD" "127.0.0.1/$FB_PORT:$ERP_FILE" <"$WORK/bloqueio.fifo" \
@@ -188,7 +336,7 @@ echo "ROLLBACK;" >&7
 exec 7>&-
 wait "$BLOCKER_PID" || true
 faults=1
-while [ $faults -lt $FAULTS ] && [ "$(pending)" != 0 ]; do
+while [ $faults -lt $FAULTS ] && [ "$(pending)" != "$CLEAN_PENDING" ]; do
     integrator
     started
     sleep "0.$((RANDOM % 10))"
@@ -227,14 +375,8 @@ snapshot "$WORK/fault.txt"
 
 # 3. Both runs agree.
 status=0
-left=$(pending)
-if [ "$left" != 0 ]; then
-    echo "FALHA: $left registro(s) da frente de caixa sem a marca de lido" >&2
-    status=1
-fi
-if ! diff -u "$WORK/clean.txt" "$WORK/fault.txt" >"$WORK/diff.txt"; then
-    echo "FALHA: o ERP difere da execução limpa (tabela, loja, dia, PDV, linhas, somas):" >&2
-    grep '^[-+]TAB' "$WORK/diff.txt" >&2
+if ! compare "$WORK/fault.txt" "$WORK/diff.txt"; then
+    echo "FALHA: o ERP ou as marcas de lido diferem da execução limpa (tabela, loja, dia, PDV, linhas, somas)" >&2
     status=1
 fi
 # The analysis program reads KORVA.XML from its working folder.
@@ -252,5 +394,6 @@ if [ -x "$BIN/Quentara" ]; then
 else
     echo "== Quentara não compilado: resumo não conferido"
 fi
-[ $status -ne 0 ] || echo "== OK: $faults falha(s) provocada(s), ERP igual ao da execução limpa ($(wc -l <"$WORK/clean.txt") grupos)"
+[ $status -ne 0 ] ||
+    echo "== OK: $faults falha(s) provocada(s), ERP igual ao da execução limpa ($(grep -c '^TAB_' "$WORK/clean.txt") grupos)"
 exit $status

@@ -8,6 +8,7 @@
 #include "core/Version.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -670,6 +671,134 @@ private slots:
         QCOMPARE(pos(porVenda.arg(QStringLiteral("venda"), QStringLiteral("<> %1").arg(items))).toInt(), 0);
         QCOMPARE(pos(porVenda.arg(QStringLiteral("financeiro"), QStringLiteral("<> %1").arg(payments))).toInt(), 0);
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(DISTINCT COD_FINALIZADORA) FROM financeiro")).toInt(), payments);
+    }
+
+    // After the fixed shapes, as it adds master data. The complete profile puts every posting path in the
+    // movement, the same rows again for the same seed.
+    void completeProfileHasEveryPath() {
+        const QStringList complete = kBase + QStringList{"--reset", "--profile", "complete"};
+        const Result r = run(complete);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("Perfil completo: 6 cupom(ns) que aguardam")), qPrintable(r.out));
+        const QStringList first = checksums();
+        QVERIFY(run(complete).exitCode == 0);
+        QCOMPARE(checksums(), first);
+
+        auto count = [&](const QString& where) {
+            return pos(QStringLiteral("SELECT COUNT(*) FROM financeiro WHERE %1").arg(where)).toInt();
+        };
+        // Every method, the synthetic ones and the agreements of every condition kind among them.
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(DISTINCT COD_FINALIZADORA) FROM financeiro WHERE COD_FINALIZADORA "
+                                    "IN (1, 2, 3, 4, 5, 6, 7, 8)"))
+                     .toInt(),
+                 8);
+        QVERIFY(pos(QStringLiteral("SELECT COUNT(DISTINCT COD_FINALIZADORA) FROM financeiro WHERE COD_FINALIZADORA "
+                                   "BETWEEN 10 AND 23"))
+                    .toInt() >= 12);
+        QVERIFY(count(QStringLiteral("COD_FINALIZADORA = 4 AND QTD_PARCELA > 1")) > 0);
+        for (const char* kind : {"DINHEIRO", "CONTRAVALE"})
+            QVERIFY2(count(QStringLiteral("COD_FINALIZADORA = 6 AND VAL_TROCO > 0 AND TIPO_TROCO = '%1'")
+                               .arg(QLatin1String(kind))) > 0,
+                     kind);
+        QVERIFY(count(QStringLiteral("COD_FINALIZADORA = 2 AND VAL_TROCO > 0")) > 0);
+        QCOMPARE(count(QStringLiteral("VALOR_LIQUIDO <> VAL_RECEBIDO - VAL_TROCO")), 0);
+        // Cheques, typed and read, of issuers the ERP knows and of some it does not.
+        QStringList known;
+        withErp([&](QSqlDatabase& erp) {
+            QSqlQuery q(erp);
+            QVERIFY(q.exec(QStringLiteral("SELECT NUM_CGC FROM TAB_CLIENTE")));
+            while (q.next())
+                known.append(q.value(0).toString().trimmed());
+        });
+        int knownCheques = 0, unknownCheques = 0;
+        QSet<QString> unknownIssuers;
+        for (const QVariantList& c : posRows(QStringLiteral("SELECT NUM_CGC_CNPJ FROM financeiro WHERE "
+                                                            "COD_FINALIZADORA = 2"))) {
+            QString doc = c.at(0).toString();
+            doc = doc.rightJustified(doc.size() > 11 ? 14 : 11, QLatin1Char('0'));
+            QVERIFY2(checkDigitsOk(doc), qPrintable(doc));
+            if (known.contains(doc)) {
+                ++knownCheques;
+            } else {
+                ++unknownCheques;
+                unknownIssuers.insert(doc);
+            }
+        }
+        QVERIFY(knownCheques > 0);
+        QVERIFY2(unknownCheques > unknownIssuers.size(), "an unknown issuer pays more than once");
+        QVERIFY(count(QStringLiteral("COD_FINALIZADORA = 2 AND COD_BARRA IS NULL")) > 0);
+        QVERIFY(count(QStringLiteral("COD_FINALIZADORA = 2 AND COD_BARRA IS NOT NULL")) > 0);
+        // Every non-fiscal movement, with withdrawals of cheques and of key 0.
+        QCOMPARE(
+            pos(QStringLiteral("SELECT COUNT(DISTINCT TIPO_OPERACAO, ENTIDADE) FROM cupom_nao_fiscal WHERE PDV <= 2"))
+                .toInt(),
+            5);
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom_nao_fiscal WHERE TIPO_OPERACAO = 'SANGRIA' AND "
+                                    "ENTIDADE IN (0, 2)"))
+                     .toInt(),
+                 2 * 2 * 2 * 2 + 2 * 2);
+        // A cancelled sale with CF-e on every PDV and day.
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(DISTINCT c.NUMERO_LOJA, c.PDV, DATE(c.DATA)) FROM cupom c "
+                                    "JOIN cfe f ON f.NUMERO_LOJA = c.NUMERO_LOJA AND f.PDV = c.PDV AND "
+                                    "f.CUPOM = c.CUPOM_CANCELADO AND DATE(f.DATA) = DATE(c.DATA) "
+                                    "WHERE c.TIPO_OPERACAO = 'CANCELAMENTO' AND c.PDV <= 2"))
+                     .toInt(),
+                 8);
+        // The rows that must wait: a coupon without a date per store, and a day of a PDV the ERP does not have,
+        // both outside the analysis tables.
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE DATA < '1000-01-01' AND CUPOM = 999999 AND "
+                                    "dataproc IS NULL"))
+                     .toInt(),
+                 2);
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE PDV = 3 AND dataproc IS NULL")).toInt(), 4);
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM mapa_resumo WHERE NUM_PDV = 3")).toInt(), 2);
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM itens WHERE Pdv = 3")).toInt(), 0);
+
+        withErp([&](QSqlDatabase& erp) {
+            QCOMPARE(erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_ENTIDADE_LOJA WHERE FLG_SINTETICO = 'S'")),
+                     2 * 2);
+            QCOMPARE(erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_PDV WHERE COD_PDVINT = 3")), 0);
+            QCOMPARE(erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_CONDICAO WHERE COD_CONDICAO IN "
+                                                  "(1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 14)")),
+                     11);
+            QCOMPARE(erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_ENTIDADE WHERE QTD_DIAS_CARENCIA > 0 AND "
+                                                  "COD_ENTIDADE BETWEEN 10 AND 23")),
+                     2);
+            // 15/03/2024 + 3 and the 2nd of April.
+            QCOMPARE(
+                erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_FERIADO WHERE (NUM_DIA = 18 AND NUM_MES = 3) "
+                                             "OR (NUM_DIA = 2 AND NUM_MES = 4)")),
+                2);
+            QCOMPARE(erpCount(erp, QStringLiteral("SELECT TIPO_STATUS FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = 1 "
+                                                  "AND NUM_PDV = 2 AND DTA_MOV = '2024-03-14'")),
+                     1);
+            QCOMPARE(erpCount(erp, QStringLiteral("SELECT TIPO_STATUS FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = 1 "
+                                                  "AND NUM_PDV = 1 AND DTA_MOV = '2024-03-14'")),
+                     0);
+        });
+    }
+
+    void confersATreasuryAlone_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("store 2, PDV 1") << "2,1,15/03/2024" << 0;
+        QTest::newRow("no day") << "2,1" << 2;
+        QTest::newRow("impossible day") << "2,1,30/02/2024" << 2;
+        QTest::newRow("store 100") << "100,1,15/03/2024" << 2;
+    }
+
+    void confersATreasuryAlone() {
+        QFETCH(QString, value);
+        QFETCH(int, exitCode);
+        const QString before = checksums().join(QLatin1Char(','));
+        const Result r = run({QStringLiteral("--confer-treasury"), value});
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
+        QCOMPARE(checksums().join(QLatin1Char(',')), before);
+        withErp([&](QSqlDatabase& erp) {
+            QCOMPARE(erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = 2 AND "
+                                                  "NUM_PDV = 1 AND DTA_MOV = '2024-03-15' AND TIPO_STATUS = 1")),
+                     1);
+        });
     }
 
     void cleanupTestCase() {

@@ -109,7 +109,7 @@ QString digits(Rng& rng, int count) {
 
 } // namespace
 
-Catalogue::Catalogue(int storeCount) {
+Catalogue::Catalogue(int storeCount, bool complete) {
     Rng rng{kCatalogueSeed};
 
     for (int s = 1; s <= storeCount; ++s) {
@@ -191,6 +191,8 @@ Catalogue::Catalogue(int storeCount) {
         {kKeyAgreement, 5, QStringLiteral("CONVENIO EMPRESA"), PaymentKind::Agreement, 8, 10, 25, 3, 0, QString()},
         {kKeyVoucher, 6, QStringLiteral("VALE COMPRAS"), PaymentKind::Voucher, 1, 0, 0, 0, 0, QString()},
     };
+    if (complete)
+        addCompleteProfile();
 
     m_banks = {{1, QStringLiteral("BANCO DO BRASIL S.A.")},
                {33, QStringLiteral("BANCO SANTANDER (BRASIL) S.A.")},
@@ -241,6 +243,63 @@ Catalogue::Catalogue(int storeCount) {
         usedDocs.insert(cu.document);
         m_customers.append(cu);
     }
+}
+
+void Catalogue::addCompleteProfile() {
+    m_conditions += {
+        {3, QStringLiteral("DIAS DA ENTRADA"), QStringLiteral("ENTRADA + N DIAS")},
+        {4, QStringLiteral("FORA A SEMANA"), QStringLiteral("FIM DA SEMANA + N DIAS")},
+        {5, QStringLiteral("FORA A QUINZENA"), QStringLiteral("FIM DA QUINZENA + N DIAS")},
+        {6, QStringLiteral("FORA O MES"), QStringLiteral("FIM DO MES + N DIAS")},
+        {7, QStringLiteral("FORA O DECENDIO"), QStringLiteral("FIM DO DECENDIO + N DIAS")},
+        {9, QStringLiteral("OUTRA"), QStringLiteral("EMISSAO + N DIAS")},
+        {14, QStringLiteral("DIA UTIL FIXO"), QStringLiteral("N-ESIMO DIA UTIL DO MES SEGUINTE")},
+    };
+    PaymentMethod meal{kKeyMealCard,
+                       7,
+                       QStringLiteral("CARTAO ALIMENTACAO"),
+                       PaymentKind::Card,
+                       12,
+                       2,
+                       0,
+                       0,
+                       350,
+                       QStringLiteral("ALIMENTACAO")};
+    meal.synthetic = true;
+    PaymentMethod syntheticAgreement{kKeySyntheticAgreement,
+                                     8,
+                                     QStringLiteral("CONVENIO SINTETICO"),
+                                     PaymentKind::Agreement,
+                                     6,
+                                     10,
+                                     0,
+                                     0,
+                                     0,
+                                     QString()};
+    syntheticAgreement.synthetic = true;
+    m_methods += {meal, syntheticAgreement};
+    // One agreement per condition kind and base day of the due-date rules; some with grace days.
+    struct Rule {
+        int condition, value, baseDay, grace;
+    };
+    const Rule rules[] = {{1, 0, 0, 0},  {2, 30, 0, 0},  {3, 15, 0, 0}, {4, 7, 0, 0},  {5, 10, 0, 0},
+                          {6, 10, 0, 0}, {7, 5, 0, 2},   {8, 10, 0, 5}, {8, 5, 20, 0}, {12, 5, 0, 0},
+                          {12, 5, 6, 0}, {12, 3, 17, 0}, {14, 3, 8, 0}, {9, 30, 0, 0}};
+    int key = kKeyFirstCondition;
+    for (const Rule& r : rules) {
+        m_methods.append({key, key,
+                          QStringLiteral("CONVENIO COND %1/%2/%3").arg(r.condition).arg(r.value).arg(r.baseDay),
+                          PaymentKind::Agreement, r.condition, r.value, r.baseDay, r.grace, 0, QString()});
+        ++key;
+    }
+}
+
+QList<int> Catalogue::agreementKeys() const {
+    QList<int> keys;
+    for (const PaymentMethod& m : m_methods)
+        if (m.kind == PaymentKind::Agreement && !m.synthetic)
+            keys.append(m.key);
+    return keys;
 }
 
 QList<Catalogue::Operator> Catalogue::operators() const {

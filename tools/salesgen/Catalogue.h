@@ -52,6 +52,7 @@ public:
         int graceDays = 0;
         int feeBasisPoints = 0; // PER_TAXA in hundredths of a percent
         QString brand;
+        bool synthetic = false; // FLG_SINTETICO: one receivable per store, method and day
     };
 
     struct Condition {
@@ -92,6 +93,11 @@ public:
     static constexpr int kKeyCredit = 4;
     static constexpr int kKeyAgreement = 5;
     static constexpr int kKeyVoucher = 6;
+    // The complete profile's extra methods: a meal card and an agreement posted synthetically, and one
+    // agreement per kind of payment condition (keys kKeyFirstCondition and up).
+    static constexpr int kKeyMealCard = 7;
+    static constexpr int kKeySyntheticAgreement = 8;
+    static constexpr int kKeyFirstCondition = 10;
 
     static constexpr int kCashCustomer = 1;
     static constexpr int kMiscProduct = 999999;
@@ -99,7 +105,9 @@ public:
     static constexpr int kMaxStores = 99; // store 100 is the central office of the point of sale
     static constexpr int kCentralOffice = 100;
 
-    explicit Catalogue(int storeCount);
+    // complete adds the methods, conditions and grace days of the complete profile; without it the
+    // catalogue is that of every earlier version.
+    explicit Catalogue(int storeCount, bool complete = false);
 
     const QList<Store>& stores() const { return m_stores; }
     const Store& centralOffice() const { return m_office; }
@@ -114,6 +122,8 @@ public:
 
     const Taxation& taxation(int code) const;
     const PaymentMethod& paymentMethod(int key) const;
+    // Keys of the agreement methods (kind 3), the usual one first.
+    QList<int> agreementKeys() const;
 
     // Operators of a store: five cashiers and a supervisor, numbered by store so that codes stay unique in
     // the ERP's single operator list.
@@ -123,6 +133,8 @@ public:
     static QString satSerial(int store, int pdv);
 
 private:
+    void addCompleteProfile();
+
     QList<Store> m_stores;
     Store m_office;
     QList<Taxation> m_taxations;

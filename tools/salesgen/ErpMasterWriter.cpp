@@ -98,7 +98,7 @@ bool ErpMasterWriter::write(int pdvsPerStore, const QDate& firstDay, const QDate
             const bool deposits = m.kind == Catalogue::PaymentKind::Card || m.kind == Catalogue::PaymentKind::Cheque;
             storeMethods.append(
                 {m.entity, s.code, QStringLiteral("%1").arg(m.key, 2, 10, QChar('0')), m.condition, m.conditionValue,
-                 m.baseDay, "N", deposits ? QVariant(341) : nullInt(),
+                 m.baseDay, m.synthetic ? "S" : "N", deposits ? QVariant(341) : nullInt(),
                  deposits ? QVariant(QStringLiteral("0%1-5/00%2-7").arg(s.code + 1000).arg(s.code * 7919)) : nullText(),
                  m.feeBasisPoints / 100.0});
         }
@@ -141,6 +141,16 @@ bool ErpMasterWriter::write(int pdvsPerStore, const QDate& firstDay, const QDate
     QList<QVariantList> holidays;
     for (const Catalogue::Holiday& h : m_catalogue.holidays())
         holidays.append({h.day, h.month, h.description});
+    QList<QVariantList> treasury;
+    if (m_complete) {
+        const QDate municipal = lastDay.addDays(3);
+        holidays.append({municipal.day(), municipal.month(), QStringLiteral("FERIADO MUNICIPAL")});
+        holidays.append({2, lastDay.addMonths(1).month(), QStringLiteral("ANIVERSARIO DA CIDADE")});
+        const int store = m_catalogue.stores().first().code;
+        treasury.append({store, pdvsPerStore, firstDay, 1});
+        if (pdvsPerStore >= 2)
+            treasury.append({store, 1, firstDay, 0});
+    }
 
     QList<QVariantList> operators;
     for (const Catalogue::Operator& o : m_catalogue.operators())
@@ -202,6 +212,8 @@ bool ErpMasterWriter::write(int pdvsPerStore, const QDate& firstDay, const QDate
                QStringLiteral("COD_CLIENTE"), customers, error) &&
         upsert(QStringLiteral("TAB_LOJA_CLIENTE"), {"COD_CLIENTE", "COD_LOJA"}, QStringLiteral("COD_CLIENTE, COD_LOJA"),
                storeCustomers, error) &&
+        upsert(QStringLiteral("TAB_TESOURARIA_STATUS"), {"COD_LOJA", "NUM_PDV", "DTA_MOV", "TIPO_STATUS"},
+               QStringLiteral("COD_LOJA, NUM_PDV, DTA_MOV"), treasury, error) &&
         upsert(QStringLiteral("TAB_PARAMETRO_EMPRESA"),
                {"COD_EMPRESA", "COD_PARCEIRO", "FLG_INSERE_PROD_DIVERSOS", "COD_PRODUTO_DIVERSOS"},
                QStringLiteral("COD_EMPRESA"), {{1, Catalogue::kCashCustomer, "S", Catalogue::kMiscProduct}}, error);
@@ -214,6 +226,11 @@ bool ErpMasterWriter::write(int pdvsPerStore, const QDate& firstDay, const QDate
     if (!ok)
         m_db.rollback();
     return ok;
+}
+
+bool ErpMasterWriter::conferTreasury(int store, int pdv, const QDate& day, QString* error) {
+    return upsert(QStringLiteral("TAB_TESOURARIA_STATUS"), {"COD_LOJA", "NUM_PDV", "DTA_MOV", "TIPO_STATUS"},
+                  QStringLiteral("COD_LOJA, NUM_PDV, DTA_MOV"), {{store, pdv, day, 1}}, error);
 }
 
 bool ErpMasterWriter::resetPostings(QString* error) {

@@ -16,7 +16,16 @@ public:
 
     // lastDay is the newest generated day: the stores' start of day is set to it (06:00) unless the ERP
     // already holds a later one.
+    //
+    // With the complete profile it also writes two holidays near lastDay (three days after it, and the 2nd
+    // of the next month), so that the business-day rules meet one, and the treasury status of the first
+    // store on firstDay: its last PDV conferred and, with two PDVs or more, its PDV 1 with an open status.
     bool write(int pdvsPerStore, const QDate& firstDay, const QDate& lastDay, QString* error);
+    void setCompleteProfile(bool on) { m_complete = on; }
+
+    // Marks the treasury of a store, PDV and day as conferred, as the ERP's users do (a test may do it
+    // while the integrator runs).
+    bool conferTreasury(int store, int pdv, const QDate& day, QString* error);
 
     // Removes what the integrator posted for the catalogue's stores, so that re-generated coupons are posted
     // again from scratch.
@@ -32,4 +41,5 @@ private:
 
     QSqlDatabase m_db;
     const Catalogue& m_catalogue;
+    bool m_complete = false;
 };

@@ -27,8 +27,25 @@ qint64 PdvDay::Coupon::total() const {
 
 class MovementGenerator::DayBuilder {
 public:
-    DayBuilder(const Catalogue& catalogue, Rng& rng, PdvDay& day, int items, int payments)
-        : m_cat(catalogue), m_rng(rng), m_day(day), m_items(items), m_payments(payments) {}
+    DayBuilder(const Catalogue& catalogue, Rng& rng, PdvDay& day, int items, int payments, bool complete, quint64 seed)
+        : m_cat(catalogue), m_rng(rng), m_day(day), m_items(items), m_payments(payments), m_complete(complete) {
+        if (!complete)
+            return;
+        // Issuers of cheques whom the ERP does not know: a few per store, the same on every day and PDV, so
+        // that one issuer pays several times and is registered automatically only once.
+        Rng issuers{seed, quint64(day.store), 77};
+        QStringList known;
+        for (const Catalogue::Customer& c : catalogue.customers())
+            known.append(c.document);
+        while (m_unknownIssuers.size() < 4) {
+            const QString doc =
+                m_unknownIssuers.size() == 3
+                    ? Documents::cnpj(QString::number(issuers.between(10000000, 99999999)) + QStringLiteral("0001"))
+                    : Documents::cpf(QString::number(issuers.between(100000000, 999999999)));
+            if (!known.contains(doc) && !m_unknownIssuers.contains(doc))
+                m_unknownIssuers.append(doc);
+        }
+    }
 
     PdvDay::Coupon sale(int coo, const QDateTime& time) {
         PdvDay::Coupon c;
@@ -41,7 +58,9 @@ public:
             c.items.append(item(seq));
         if (m_rng.percent(15))
             c.cpfOnCoupon = Documents::cpf(QString::number(m_rng.between(100000000, 999999999)));
-        c.payments = m_payments > 0 ? fixedPayments(c.total()) : payments(c.total());
+        c.payments = m_payments > 0 ? fixedPayments(c.total())
+                     : m_complete   ? everyPath(c.total())
+                                    : payments(c.total());
         return c;
     }
 
@@ -92,6 +111,7 @@ private:
             if (!options.isEmpty()) {
                 p.received = options.at(int(m_rng.between(0, std::min<qsizetype>(options.size(), 3) - 1)));
                 p.change = p.received - amount;
+                p.changeKind = QStringLiteral("DINHEIRO");
             }
         }
         return p;
@@ -126,15 +146,28 @@ private:
                                      int(p.chequeNumber), 5, m_rng.between(1, 9999999999));
         if (m_rng.percent(30))
             p.chequeDue = m_day.day.addDays(30);
+        if (m_complete) {
+            if (m_rng.percent(40))
+                p.document = m_unknownIssuers.at(int(m_rng.between(0, m_unknownIssuers.size() - 1))).toLongLong();
+            if (m_rng.percent(30))
+                giveChange(p, (amount / 1000 + 1) * 1000, QStringLiteral("DINHEIRO"));
+        }
         return p;
     }
 
-    PdvDay::Payment agreement(qint64 amount) {
+    // The customer hands over more than the amount and gets the rest back.
+    static void giveChange(PdvDay::Payment& p, qint64 handedOver, const QString& kind) {
+        p.change = handedOver - p.received;
+        p.received = handedOver;
+        p.changeKind = kind;
+    }
+
+    PdvDay::Payment agreement(qint64 amount, int key = Catalogue::kKeyAgreement) {
         QList<const Catalogue::Customer*> members;
         for (const Catalogue::Customer& c : m_cat.customers())
             if (c.agreement > 0)
                 members.append(&c);
-        PdvDay::Payment p = line(Catalogue::kKeyAgreement, amount);
+        PdvDay::Payment p = line(key, amount);
         p.customer = members.at(int(m_rng.between(0, members.size() - 1)))->code;
         p.supervisor = Catalogue::supervisor(m_day.store);
         return p;
@@ -160,6 +193,46 @@ private:
                 list.append(cash(total - voucher));
         } else if (total > 2000) {
             // Part in money (whole tens, at most half), the rest on a card.
+            const qint64 inCash = 1000 * m_rng.between(1, total / 2000);
+            list.append(line(Catalogue::kKeyCash, inCash));
+            list.append(card(m_rng.percent(50) ? Catalogue::kKeyDebit : Catalogue::kKeyCredit, total - inCash));
+        } else {
+            list.append(cash(total));
+        }
+        for (int i = 0; i < list.size(); ++i)
+            list[i].seq = i + 1;
+        return list;
+    }
+
+    // The complete profile's mix: every payment method, with instalments, change on cheques and vouchers
+    // (in money or as a counter-voucher), and the agreements of every condition kind.
+    QList<PdvDay::Payment> everyPath(qint64 total) {
+        QList<PdvDay::Payment> list;
+        const int draw = int(m_rng.between(0, 99));
+        if (draw < 18) {
+            list.append(cash(total));
+        } else if (draw < 28) {
+            list.append(card(Catalogue::kKeyDebit, total));
+        } else if (draw < 40) {
+            PdvDay::Payment p = card(Catalogue::kKeyCredit, total);
+            if (p.instalments == 1 && total >= 1000 && m_rng.percent(60))
+                p.instalments = int(m_rng.between(2, 6));
+            list.append(p);
+        } else if (draw < 48) {
+            list.append(card(Catalogue::kKeyMealCard, total));
+        } else if (draw < 54) {
+            list.append(agreement(total, Catalogue::kKeySyntheticAgreement));
+        } else if (draw < 66) {
+            list.append(cheque(total));
+        } else if (draw < 84) {
+            const QList<int> keys = m_cat.agreementKeys();
+            list.append(agreement(total, keys.at(int(m_rng.between(0, keys.size() - 1)))));
+        } else if (draw < 93) {
+            PdvDay::Payment p = line(Catalogue::kKeyVoucher, total);
+            giveChange(p, (total / 1000 + 1) * 1000,
+                       m_rng.percent(50) ? QStringLiteral("DINHEIRO") : QStringLiteral("CONTRAVALE"));
+            list.append(p);
+        } else if (total > 2000) {
             const qint64 inCash = 1000 * m_rng.between(1, total / 2000);
             list.append(line(Catalogue::kKeyCash, inCash));
             list.append(card(m_rng.percent(50) ? Catalogue::kKeyDebit : Catalogue::kKeyCredit, total - inCash));
@@ -199,6 +272,8 @@ private:
     PdvDay& m_day;
     int m_items;
     int m_payments;
+    bool m_complete;
+    QStringList m_unknownIssuers;
 };
 
 MovementGenerator::MovementGenerator(const Catalogue& catalogue, quint64 seed) : m_catalogue(catalogue), m_seed(seed) {}
@@ -228,8 +303,13 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
     // The register opens at seven; coupons and cash movements follow at increasing times, each taking the
     // next number of the PDV's single counter, and the register closes after the last of them.
     const QDateTime open(day, QTime(kOpeningHour, int(rng.between(0, 20)), int(rng.between(0, 59))));
-    const int withdrawals = int(rng.between(1, 3));
-    const int reinforcements = rng.percent(40) ? 1 : 0;
+    int withdrawals = int(rng.between(1, 3));
+    int reinforcements = rng.percent(40) ? 1 : 0;
+    if (m_complete) {
+        // Every kind of movement: a reinforcement, and withdrawals of money, of cheques and of key 0.
+        withdrawals = std::max(withdrawals, 3);
+        reinforcements = 1;
+    }
     const int events = couponCount + withdrawals + reinforcements;
     const qint64 span = open.time().secsTo(QTime(kLastSaleHour, 30));
     QList<qint64> offsets;
@@ -247,14 +327,23 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
     d.openingTime = open;
     d.openingFloat = 1000 * rng.between(10, 20);
 
-    DayBuilder builder(m_catalogue, rng, d, m_items, m_payments);
+    DayBuilder builder(m_catalogue, rng, d, m_items, m_payments, m_complete, m_seed);
     int movementsMade = 0;
+    int lastCouponEvent = events - 1;
+    while (lastCouponEvent > 0 && movementSlots.contains(lastCouponEvent))
+        --lastCouponEvent;
+    bool cancelledToday = false;
     for (int e = 0; e < events; ++e) {
         const QDateTime when = open.addSecs(offsets.at(e));
         const int coo = state.nextCoo++;
         if (movementSlots.contains(e)) {
             PdvDay::CashMovement m;
-            m.kind = movementsMade++ < withdrawals ? QStringLiteral("SANGRIA") : QStringLiteral("REFORCO");
+            m.kind = movementsMade < withdrawals ? QStringLiteral("SANGRIA") : QStringLiteral("REFORCO");
+            if (m_complete && movementsMade == 1)
+                m.key = Catalogue::kKeyCheque;
+            else if (m_complete && movementsMade == 2)
+                m.key = 0;
+            ++movementsMade;
             m.coo = coo;
             m.time = when;
             m.amount = m.kind == QLatin1String("SANGRIA") ? 5000 * rng.between(2, 10) : 5000 * rng.between(1, 2);
@@ -267,9 +356,22 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
         for (int i = 0; i < d.coupons.size(); ++i)
             if (!d.coupons.at(i).cancellation && d.coupons.at(i).cancelledBy == 0)
                 cancellable.append(i);
-        if (!cancellable.isEmpty() && rng.percent(3)) {
-            const int target =
-                rng.percent(70) ? cancellable.last() : cancellable.at(int(rng.between(0, cancellable.size() - 1)));
+        bool cancel = !cancellable.isEmpty() && rng.percent(3);
+        int target = -1;
+        if (cancel) {
+            target = rng.percent(70) ? cancellable.last() : cancellable.at(int(rng.between(0, cancellable.size() - 1)));
+        } else if (m_complete) {
+            // More cancellations, of sales with CF-e, and at least one in the day.
+            QList<int> withCfe;
+            for (int i : std::as_const(cancellable))
+                if (d.coupons.at(i).cfe)
+                    withCfe.append(i);
+            cancel = !withCfe.isEmpty() && (rng.percent(6) || (e == lastCouponEvent && !cancelledToday));
+            if (cancel)
+                target = withCfe.last();
+        }
+        if (cancel) {
+            cancelledToday = true;
             PdvDay::Coupon c;
             c.coo = coo;
             c.time = when;

@@ -33,6 +33,7 @@ struct PdvDay {
         int key = 0;
         qint64 received = 0;
         qint64 change = 0;
+        QString changeKind; // TIPO_TROCO: "DINHEIRO" or "CONTRAVALE" when there is change
         int instalments = 1;
         int customer = 0;    // COD_CLIENTE
         qint64 document = 0; // NUM_CGC_CNPJ, the cheque holder's CPF or CNPJ as a number
@@ -73,7 +74,8 @@ struct PdvDay {
     };
 
     struct CashMovement {
-        QString kind; // "SANGRIA" (withdrawal) or "REFORCO" (reinforcement)
+        QString kind;                  // "SANGRIA" (withdrawal) or "REFORCO" (reinforcement)
+        int key = Catalogue::kKeyCash; // ENTIDADE: what was taken out or put in (0 stands for money)
         int coo = 0;
         QDateTime time;
         qint64 amount = 0;
@@ -118,6 +120,10 @@ public:
         m_items = items;
         m_payments = payments;
     }
+    // The complete profile (see the README): every payment path, withdrawals of cheques and of key 0,
+    // a cancelled sale with CF-e in every PDV day, cheques of issuers the ERP does not know. Its draws come
+    // after those of the usual mix, which without it stays as it was.
+    void setCompleteProfile(bool on) { m_complete = on; }
 
     // Days of one PDV must be asked for in calendar order: the coupon numbers, the grand total and the
     // CF-e numbers go on from one day to the next.
@@ -136,5 +142,6 @@ private:
     quint64 m_seed;
     int m_items = 0;
     int m_payments = 0;
+    bool m_complete = false;
     QHash<int, PdvState> m_pdvs;
 };

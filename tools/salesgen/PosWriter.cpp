@@ -138,7 +138,7 @@ bool PosWriter::writeMasterData(QString* error) {
     return ok;
 }
 
-bool PosWriter::begin(const QDate& first, const QDate& last, QString* error) {
+bool PosWriter::begin(const QDate& first, const QDate& last, QString* error, bool dropUndated) {
     if (!m_db.transaction()) {
         if (error)
             *error = m_db.lastError().text();
@@ -169,6 +169,12 @@ bool PosWriter::begin(const QDate& first, const QDate& last, QString* error) {
             m_db.rollback();
             return false;
         }
+    }
+    if (dropUndated &&
+        !exec(QStringLiteral("DELETE FROM cupom WHERE NUMERO_LOJA IN (%1) AND DATA < '1000-01-01'").arg(stores),
+              error)) {
+        m_db.rollback();
+        return false;
     }
 
     qDeleteAll(m_batches);
@@ -239,7 +245,7 @@ bool PosWriter::begin(const QDate& first, const QDate& last, QString* error) {
     return true;
 }
 
-bool PosWriter::add(const PdvDay& d, QString* error) {
+bool PosWriter::add(const PdvDay& d, QString* error, bool analysis) {
     Batch& cupom = *m_batches[0];
     Batch& venda = *m_batches[1];
     Batch& financeiro = *m_batches[2];
@@ -262,8 +268,8 @@ bool PosWriter::add(const PdvDay& d, QString* error) {
                              dateTime(d.closingTime), "0", "0"},
                             m_db, error);
     for (const PdvDay::CashMovement& m : d.movements)
-        ok = ok && naoFiscal.add({quoted(m.kind), dateTime(m.time), store, pdv, number(m.coo), cashier,
-                                  number(Catalogue::kKeyCash), money(m.amount), "NULL", "NULL", "0", "0"},
+        ok = ok && naoFiscal.add({quoted(m.kind), dateTime(m.time), store, pdv, number(m.coo), cashier, number(m.key),
+                                  money(m.amount), "NULL", "NULL", "0", "0"},
                                  m_db, error);
 
     for (const PdvDay::Coupon& c : d.coupons) {
@@ -276,8 +282,9 @@ bool PosWriter::add(const PdvDay& d, QString* error) {
         const bool cancelled = c.cancelledBy != 0;
         ok = cupom.add({when, store, pdv, coo, number(c.cancels),
                         quoted(c.cancellation ? QStringLiteral("CANCELAMENTO") : QStringLiteral("VENDA")),
-                        quotedOrNull(c.cpfOnCoupon), "0", day, store, coo, cancelled ? "0" : "1",
-                        c.cancellation ? "12" : "1", number(c.cancellation ? c.cancels : c.cancelledBy)},
+                        quotedOrNull(c.cpfOnCoupon), "0", analysis ? day : "NULL", analysis ? store : "NULL",
+                        analysis ? coo : "NULL", cancelled ? "0" : "1", c.cancellation ? "12" : "1",
+                        number(c.cancellation ? c.cancels : c.cancelledBy)},
                        m_db, error);
         for (const PdvDay::Item& i : c.items) {
             const Catalogue::Taxation& tax = m_catalogue.taxation(i.product->taxation);
@@ -286,9 +293,9 @@ bool PosWriter::add(const PdvDay& d, QString* error) {
                             thousandths(i.quantity), money(i.base), money(i.icms), money(i.gross),
                             thousandths(i.product->price * 10), money(i.addition), money(i.discount), number(tax.code)},
                            m_db, error);
-            ok = ok && itens.add({day, store, pdv, coo, quoted(i.product->ean), money(i.net), "0", "0",
-                                  cancelled ? "1" : "0", quoted(tax.analysisText)},
-                                 m_db, error);
+            ok = ok && (!analysis || itens.add({day, store, pdv, coo, quoted(i.product->ean), money(i.net), "0", "0",
+                                                cancelled ? "1" : "0", quoted(tax.analysisText)},
+                                               m_db, error));
         }
         for (const PdvDay::Payment& p : c.payments) {
             const bool cheque = p.key == Catalogue::kKeyCheque;
@@ -317,13 +324,16 @@ bool PosWriter::add(const PdvDay& d, QString* error) {
                                        quotedOrNull(p.nsuSitef),
                                        quotedOrNull(p.acquirer),
                                        quotedOrNull(p.establishment),
-                                       p.change > 0 ? quoted(QStringLiteral("DINHEIRO")) : "NULL",
+                                       p.change > 0
+                                           ? quoted(p.changeKind.isEmpty() ? QStringLiteral("DINHEIRO") : p.changeKind)
+                                           : "NULL",
                                        money(p.net()),
                                        money(p.received),
                                        money(p.change)},
                                       m_db, error);
             ok = ok &&
-                 fpagto.add({day, store, pdv, coo, number(p.key), money(p.received), number(p.change)}, m_db, error);
+                 (!analysis ||
+                  fpagto.add({day, store, pdv, coo, number(p.key), money(p.received), number(p.change)}, m_db, error));
         }
         if (c.cfe) {
             ok =
@@ -332,9 +342,9 @@ bool PosWriter::add(const PdvDay& d, QString* error) {
                          quoted(commaMoney(c.cfe->pis)), quoted(commaMoney(c.cfe->cofins)),
                          quoted(c.cfe->cancellation ? QStringLiteral("CANCELADO") : QStringLiteral("AUTORIZADO")), "0"},
                         m_db, error);
-            ok = ok && nfce.add({day, store, pdv, coo, quoted(c.cfe->key), number(c.cfe->number),
-                                 c.cfe->cancellation ? "4" : "1"},
-                                m_db, error);
+            ok = ok && (!analysis || nfce.add({day, store, pdv, coo, quoted(c.cfe->key), number(c.cfe->number),
+                                               c.cfe->cancellation ? "4" : "1"},
+                                              m_db, error));
         }
     }
 
@@ -357,12 +367,23 @@ bool PosWriter::add(const PdvDay& d, QString* error) {
         summary.append(money(base));
     summary.append(QStringLiteral("0"));
     ok = ok && mapa.add(summary, m_db, error);
-    ok = ok && ecf.add({day, store, pdv, number(d.grandTotalStart), number(d.grandTotalEnd), number(d.cancellations),
-                        number(d.discounts)},
-                       m_db, error);
+    ok = ok && (!analysis || ecf.add({day, store, pdv, number(d.grandTotalStart), number(d.grandTotalEnd),
+                                      number(d.cancellations), number(d.discounts)},
+                                     m_db, error));
     if (!ok)
         rollback();
     return ok;
+}
+
+bool PosWriter::addUndated(int store, int pdv, int coo, QString* error) {
+    // A header only: the point of sale lost the date and the lines that would carry it.
+    const QString s = number(store);
+    if (m_batches[0]->add({quoted(QStringLiteral("0000-00-00 00:00:00")), s, number(pdv), number(coo), "0",
+                           quoted(QStringLiteral("VENDA")), "NULL", "0", "NULL", "NULL", "NULL", "0", "1", "0"},
+                          m_db, error))
+        return true;
+    rollback();
+    return false;
 }
 
 bool PosWriter::flushAll(QString* error) {

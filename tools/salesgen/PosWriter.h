@@ -20,8 +20,13 @@ public:
     bool reset(QString* error);
     bool writeMasterData(QString* error);
 
-    bool begin(const QDate& first, const QDate& last, QString* error);
-    bool add(const PdvDay& day, QString* error);
+    // dropUndated also removes the coupons of these stores that carry no valid date (addUndated).
+    bool begin(const QDate& first, const QDate& last, QString* error, bool dropUndated = false);
+    // analysis false leaves the day out of the analysis program's tables (a PDV the ERP does not know,
+    // whose movement the integrator keeps waiting).
+    bool add(const PdvDay& day, QString* error, bool analysis = true);
+    // A coupon header with the zero date, which the integrator can never post.
+    bool addUndated(int store, int pdv, int coo, QString* error);
     bool commit(QString* error);
     void rollback();
 

@@ -16,24 +16,31 @@ bool number(const QString& text, qint64 lo, qint64 hi, qint64* out) {
 } // namespace
 
 QString SalesGenOptions::usage() {
-    return QStringLiteral("Uso: salesgen --korva ARQUIVO [opções]\n"
-                          "Gera vendas de demonstração na frente de caixa e o cadastro correspondente no ERP,\n"
-                          "com os bancos de dados indicados no KORVA.XML.\n"
-                          "\n"
-                          "  --korva ARQUIVO     caminho do KORVA.XML (obrigatório)\n"
-                          "  --seed N            semente das vendas (padrão 1); a mesma semente gera as mesmas linhas\n"
-                          "  --stores N          número de lojas, de 1 a 99 (padrão 2)\n"
-                          "  --pdvs N            PDVs por loja, de 1 a 99 (padrão 3)\n"
-                          "  --days N            dias de movimento, terminando em --date, de 1 a 366 (padrão 1)\n"
-                          "  --coupons N         cupons fiscais por PDV e dia, de 1 a 100000 (padrão 40)\n"
-                          "  --items N           itens por venda, de 1 a 500 (padrão: sorteado, quase sempre 1 a 8)\n"
-                          "  --payments N        linhas de pagamento por venda, de 1 a 4 (padrão: sorteado, 1 ou 2)\n"
-                          "  --date DD/MM/AAAA   último dia gerado (padrão: hoje)\n"
-                          "  --only-pos          grava apenas na frente de caixa\n"
-                          "  --only-erp          grava apenas o cadastro do ERP\n"
-                          "  --reset             apaga antes todo o movimento da frente de caixa e as integrações\n"
-                          "                      já feitas no ERP para as lojas geradas\n"
-                          "  --help              mostra esta ajuda\n");
+    return QStringLiteral(
+        "Uso: salesgen --korva ARQUIVO [opções]\n"
+        "Gera vendas de demonstração na frente de caixa e o cadastro correspondente no ERP,\n"
+        "com os bancos de dados indicados no KORVA.XML.\n"
+        "\n"
+        "  --korva ARQUIVO     caminho do KORVA.XML (obrigatório)\n"
+        "  --seed N            semente das vendas (padrão 1); a mesma semente gera as mesmas linhas\n"
+        "  --stores N          número de lojas, de 1 a 99 (padrão 2)\n"
+        "  --pdvs N            PDVs por loja, de 1 a 99 (padrão 3)\n"
+        "  --days N            dias de movimento, terminando em --date, de 1 a 366 (padrão 1)\n"
+        "  --coupons N         cupons fiscais por PDV e dia, de 1 a 100000 (padrão 40)\n"
+        "  --items N           itens por venda, de 1 a 500 (padrão: sorteado, quase sempre 1 a 8)\n"
+        "  --payments N        linhas de pagamento por venda, de 1 a 4 (padrão: sorteado, 1 ou 2)\n"
+        "  --date DD/MM/AAAA   último dia gerado (padrão: hoje)\n"
+        "  --profile complete  todos os caminhos de lançamento: formas sintéticas, tesouraria\n"
+        "                      conferida, cheques de emitentes desconhecidos, convênios de cada\n"
+        "                      condição, vales com troco, sangrias de cheques, cancelamentos com\n"
+        "                      CF-e e registros que ficam aguardando (data zerada, PDV sem cadastro)\n"
+        "  --confer-treasury LOJA,PDV,DD/MM/AAAA\n"
+        "                      apenas marca no ERP a tesouraria desse PDV e dia como conferida\n"
+        "  --only-pos          grava apenas na frente de caixa\n"
+        "  --only-erp          grava apenas o cadastro do ERP\n"
+        "  --reset             apaga antes todo o movimento da frente de caixa e as integrações\n"
+        "                      já feitas no ERP para as lojas geradas\n"
+        "  --help              mostra esta ajuda\n");
 }
 
 bool SalesGenOptions::parse(const QStringList& arguments, const QDate& today, QString* error) {
@@ -61,8 +68,9 @@ bool SalesGenOptions::parse(const QStringList& arguments, const QDate& today, QS
             reset = true;
             continue;
         }
-        static const QStringList withValue = {"--korva",   "--seed", "--stores", "--pdvs",    "--days",
-                                              "--coupons", "--date", "--items",  "--payments"};
+        static const QStringList withValue = {"--korva",    "--seed",    "--stores",         "--pdvs",
+                                              "--days",     "--coupons", "--date",           "--items",
+                                              "--payments", "--profile", "--confer-treasury"};
         if (!withValue.contains(arg))
             return fail(QStringLiteral("Opção desconhecida: %1").arg(arg));
         if (i + 1 >= arguments.size())
@@ -77,6 +85,20 @@ bool SalesGenOptions::parse(const QStringList& arguments, const QDate& today, QS
             if (!ok)
                 return fail(
                     QStringLiteral("Semente inválida: \"%1\" (esperado um número inteiro não negativo).").arg(value));
+        } else if (arg == QLatin1String("--profile")) {
+            if (value != QLatin1String("complete"))
+                return fail(QStringLiteral("Perfil desconhecido: \"%1\" (esperado complete).").arg(value));
+            complete = true;
+        } else if (arg == QLatin1String("--confer-treasury")) {
+            const QStringList parts = value.split(QLatin1Char(','));
+            qint64 store = 0, pdv = 0;
+            if (parts.size() == 3)
+                conferDay = QDate::fromString(parts.at(2).trimmed(), QStringLiteral("dd/MM/yyyy"));
+            if (parts.size() != 3 || !number(parts.at(0).trimmed(), 1, Catalogue::kMaxStores, &store) ||
+                !number(parts.at(1).trimmed(), 1, 99, &pdv) || !conferDay.isValid())
+                return fail(QStringLiteral("Tesouraria inválida: \"%1\" (esperado LOJA,PDV,DD/MM/AAAA).").arg(value));
+            conferStore = int(store);
+            conferPdv = int(pdv);
         } else if (arg == QLatin1String("--date")) {
             date = QDate::fromString(value, QStringLiteral("dd/MM/yyyy"));
             if (!date.isValid())

@@ -20,6 +20,12 @@ public:
     bool onlyErp = false;
     bool reset = false;
     bool help = false;
+    bool complete = false; // --profile complete
+    // --confer-treasury STORE,PDV,DD/MM/YYYY: only marks that treasury as conferred in the ERP.
+    int conferStore = 0;
+    int conferPdv = 0;
+    QDate conferDay;
+    bool confersOnly() const { return conferStore > 0; }
 
     QDate firstDay() const { return date.addDays(1 - days); }
 

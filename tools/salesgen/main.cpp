@@ -87,6 +87,7 @@ struct Totals {
     int payments = 0;
     int cashMovements = 0;
     int cfe = 0;
+    int waiting = 0; // coupons of the complete profile that the integrator cannot post
     qint64 sold = 0;
 };
 
@@ -104,8 +105,20 @@ int run(const SalesGenOptions& opt) {
         return BadOptions;
     }
 
-    const Catalogue catalogue(opt.stores);
+    const Catalogue catalogue(opt.stores, opt.complete);
     QString error;
+
+    if (opt.confersOnly()) {
+        DbConnection erp(QStringLiteral("salesgen_erp"));
+        if (!openErp(cfg, erp, &error) || !ErpMasterWriter(erp.database(), catalogue)
+                                               .conferTreasury(opt.conferStore, opt.conferPdv, opt.conferDay, &error)) {
+            err() << "Erro no banco de dados do ERP: " << error << Qt::endl;
+            return DatabaseError;
+        }
+        out() << "Tesouraria conferida: loja " << opt.conferStore << ", PDV " << opt.conferPdv << ", "
+              << opt.conferDay.toString(QStringLiteral("dd/MM/yyyy")) << Qt::endl;
+        return Ok;
+    }
 
     if (!opt.onlyPos) {
         DbConnection erp(QStringLiteral("salesgen_erp"));
@@ -114,6 +127,7 @@ int run(const SalesGenOptions& opt) {
             return DatabaseError;
         }
         ErpMasterWriter writer(erp.database(), catalogue);
+        writer.setCompleteProfile(opt.complete);
         if ((opt.reset && !writer.resetPostings(&error)) || !writer.write(opt.pdvs, opt.firstDay(), opt.date, &error)) {
             err() << "Erro no banco de dados do ERP: " << error << Qt::endl;
             return DatabaseError;
@@ -130,9 +144,10 @@ int run(const SalesGenOptions& opt) {
         }
         PosWriter writer(pos.database(), catalogue);
         bool ok = (!opt.reset || writer.reset(&error)) && writer.writeMasterData(&error) &&
-                  writer.begin(opt.firstDay(), opt.date, &error);
+                  writer.begin(opt.firstDay(), opt.date, &error, opt.complete);
         MovementGenerator generator(catalogue, opt.seed);
         generator.setShape(opt.items, opt.payments);
+        generator.setCompleteProfile(opt.complete);
         for (const Catalogue::Store& store : catalogue.stores()) {
             for (int pdv = 1; ok && pdv <= opt.pdvs; ++pdv) {
                 for (QDate day = opt.firstDay(); ok && day <= opt.date; day = day.addDays(1)) {
@@ -150,6 +165,14 @@ int run(const SalesGenOptions& opt) {
                     }
                 }
             }
+        }
+        // Rows that must wait: a day of two sales on a PDV the ERP does not know, and a coupon without a date.
+        for (const Catalogue::Store& store : catalogue.stores()) {
+            if (!ok || !opt.complete)
+                break;
+            const PdvDay unknown = generator.generate(store.code, opt.pdvs + 1, opt.date, 2);
+            ok = writer.add(unknown, &error, false) && writer.addUndated(store.code, 1, 999999, &error);
+            totals.waiting += int(unknown.coupons.size()) + 1;
         }
         if (ok)
             ok = writer.commit(&error);
@@ -175,6 +198,11 @@ int run(const SalesGenOptions& opt) {
     out() << "Itens: " << totals.items << "  Linhas de pagamento: " << totals.payments
           << "  Movimentos de caixa: " << totals.cashMovements << Qt::endl;
     out() << "Total vendido: " << reais(totals.sold) << Qt::endl;
+    if (opt.complete)
+        out() << "Perfil completo: " << totals.waiting << " cupom(ns) que aguardam (do PDV " << opt.pdvs + 1
+              << " sem cadastro, com o seu caixa e mapa resumo, e sem data); tesouraria conferida: loja "
+              << catalogue.stores().first().code << ", PDV " << opt.pdvs << ", "
+              << opt.firstDay().toString(QStringLiteral("dd/MM/yyyy")) << Qt::endl;
     if (opt.onlyPos)
         out() << "Cadastro do ERP não alterado (--only-pos)." << Qt::endl;
     return Ok;
