@@ -4,7 +4,9 @@
 #include "core/Version.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +116,50 @@ private slots:
         QCOMPARE(cfg.decoded(14), QStringLiteral("s3nh@;}"));
         QCOMPARE(cfg.decoded(77), QString());
         QVERIFY(cfg.hasColumn(59));
+    }
+
+    // The file holds the database passwords, only scrambled: nobody but its owner may read it, whether it
+    // is new or replaces a file that others could read, and whatever the umask.
+    void writtenFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("viaTool");
+        QTest::addColumn<bool>("replacesOpenFile");
+        QTest::newRow("korva write, new file") << true << false;
+        QTest::newRow("korva write over a 0644 file") << true << true;
+        QTest::newRow("KorvaConfig::write, new file") << false << false;
+        QTest::newRow("KorvaConfig::write over a 0644 file") << false << true;
+    }
+    void writtenFileIsOwnerOnly()
+    {
+        QFETCH(bool, viaTool);
+        QFETCH(bool, replacesOpenFile);
+        const QString path = m_dir.filePath(QStringLiteral("modo-%1-%2.xml").arg(int(viaTool)).arg(int(replacesOpenFile)));
+        QFile::remove(path);
+        if (replacesOpenFile) {
+            writeText(QFileInfo(path).fileName(), "<velho/>");
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        if (viaTool) {
+            QProcess korva;
+            korva.start(qEnvironmentVariable("VARNO_BIN_DIR") + QStringLiteral("/korva"),
+                        {QStringLiteral("write"), path, QStringLiteral("erp-server=localhost"),
+                         QStringLiteral("erp-password=-")});
+            QVERIFY2(korva.waitForStarted(), qPrintable(korva.errorString()));
+            korva.write("segredo\n");
+            korva.closeWriteChannel();
+            QVERIFY(korva.waitForFinished(30000));
+            QVERIFY2(korva.exitCode() == 0, korva.readAllStandardError().constData());
+        } else {
+            QString error;
+            QVERIFY2(KorvaConfig::write(path, {{1, QStringLiteral("localhost")}, {14, QStringLiteral("segredo")}}, &error),
+                     qPrintable(error));
+        }
+        // ReadUser/WriteUser repeat the owner's bits for the running user.
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        KorvaConfig cfg;
+        QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
+        QCOMPARE(cfg.decoded(14), QStringLiteral("segredo"));
     }
 
     void writeRefusesWhatCannotBeStored_data()
