@@ -162,6 +162,53 @@ private slots:
         QCOMPARE(cfg.decoded(14), QStringLiteral("segredo"));
     }
 
+    // Reading a file that others may read warns, once per file however often it is read again.
+    void openFileWarnsOnce_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("0600") << 0600 << 0;
+        QTest::newRow("0400") << 0400 << 0;
+        QTest::newRow("0640") << 0640 << 1;
+        QTest::newRow("0604") << 0604 << 1;
+        QTest::newRow("0620") << 0620 << 1;
+    }
+    void openFileWarnsOnce()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, warnings);
+        const QString path = m_dir.filePath(QStringLiteral("aviso-%1.xml").arg(mode, 0, 8));
+        QString error;
+        QVERIFY2(KorvaConfig::write(path, {{1, QStringLiteral("localhost")}}, &error), qPrintable(error));
+        QFile::Permissions perms;
+        const QFile::Permission bits[] = {QFile::ReadOwner, QFile::WriteOwner, QFile::ExeOwner, QFile::ReadGroup,
+                                          QFile::WriteGroup, QFile::ExeGroup, QFile::ReadOther, QFile::WriteOther,
+                                          QFile::ExeOther};
+        const int octal[] = {0400, 0200, 0100, 040, 020, 010, 04, 02, 01};
+        for (int i = 0; i < 9; ++i)
+            if (mode & octal[i])
+                perms |= bits[i];
+        QVERIFY(QFile::setPermissions(path, perms));
+
+        static QStringList capturadas;
+        capturadas.clear();
+        const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+            if (type == QtWarningMsg)
+                capturadas << msg;
+        });
+        for (int i = 0; i < 3; ++i) {
+            KorvaConfig cfg;
+            QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
+        }
+        qInstallMessageHandler(anterior);
+        QCOMPARE(capturadas.size(), warnings);
+        if (warnings) {
+            QVERIFY2(capturadas.first().contains(path), qPrintable(capturadas.first()));
+            QVERIFY2(capturadas.first().contains(QStringLiteral("permissões 0%1").arg(mode, 0, 8)),
+                     qPrintable(capturadas.first()));
+        }
+    }
+
     void writeRefusesWhatCannotBeStored_data()
     {
         QTest::addColumn<QString>("value");
