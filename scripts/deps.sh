@@ -15,6 +15,9 @@ PACKAGES=(
     clang clang-format clang-tidy
     python3 openssl ccache
     qt6-charts-dev libqt6opengl6-dev
+    # sd_notify for the headless integrator under systemd; systemd-analyze to verify the service unit;
+    # lintian and file to check the Debian package
+    libsystemd-dev systemd lintian file
 )
 
 missing=()

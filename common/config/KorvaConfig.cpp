@@ -1,6 +1,7 @@
 #include "config/KorvaConfig.h"
 
 #include "config/Scrambling.h"
+#include "config/SecretFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,6 +107,7 @@ KorvaConfig::Status KorvaConfig::load(const QString& path, QString* detail)
             row.insert(n, QString());
     m_row = row;
     m_open = true;
+    SecretFile::warnIfOpenToOthers(path);
     return Status::Ok;
 }
 
@@ -169,6 +171,12 @@ bool KorvaConfig::write(const QString& path, const QMap<int, QString>& plainValu
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("não foi possível gravar %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    // The passwords are only scrambled: the new file is its owner's alone before anything is written to
+    // it, also when it replaces a file that others could read.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = QStringLiteral("não foi possível restringir as permissões de %1: %2").arg(path, file.errorString());
         return false;
     }
     QXmlStreamWriter xml(&file);

@@ -50,6 +50,8 @@ void ConnectionKeeper::ReconectarBase(int PBD)
         m_ctx->setTimerInstancia(false);
     int tentativa = 0;
     while (!estaAberta(tipo)) {
+        if (aCadaTentativa)
+            aCadaTentativa();
         QThread::msleep(ulong(intervaloReconexaoMs));
         if (estaAberta(tipo))
             break;

@@ -21,6 +21,9 @@ public:
     int intervaloReconexaoMs = 2000;
     // Run for every store after a connection came back (the instance check after an outage).
     std::function<void()> aposReconexao;
+    // Run before every pause between two attempts: the engine is waiting for a database, not stuck, and
+    // tells the service manager's watchdog so.
+    std::function<void()> aCadaTentativa;
 
     bool verificaConexaoBD(int pTipo);
     void tentativaReconexaoBD(int pTipo);

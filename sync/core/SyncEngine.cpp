@@ -6,6 +6,7 @@
 #include "core/SyncView.h"
 #include "core/VerificaVersao.h"
 #include "core/Version.h"
+#include "cycle/CouponReader.h"
 #include "cycle/CycleDriver.h"
 #include "cycle/DayGates.h"
 #include "data/TDMTabFRENTE.h"
@@ -26,6 +27,7 @@
 #include "util/URotinasUtilitariasSistema.h"
 
 #include <QDateTime>
+#include <QThread>
 #include <QTimer>
 
 #include <exception>
@@ -97,6 +99,9 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
     connect(m_timerMain, &QTimer::timeout, this, &SyncEngine::onTimerMain);
     m_timerInstancia = new QTimer(this);
     connect(m_timerInstancia, &QTimer::timeout, this, &SyncEngine::atualizaVerificacao);
+    m_timerVigia = new QTimer(this);
+    connect(m_timerVigia, &QTimer::timeout, this, &SyncEngine::vigia);
+    m_ctx->keeper.aCadaTentativa = [this] { emit vigia(); };
 
     m_ctx->pesquisaLogOnline = [this] { pesquisaLogOnlineNow(); };
     m_ctx->setTimerInstancia = [this](bool on) {
@@ -145,13 +150,38 @@ void SyncEngine::ligaPassosDoCupom()
     // The treasury takes the payment lines of a sale and the cash movements of the till.
     m_financeiro->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaFinanceiro(m_financeiro->CliEntidade); };
     m_logVenda->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaNaoFiscal(*m_logVenda); };
-    p.AtualizaFlagCupom = [this](int lv) { m_flags->AtualizaFlagCupom(lv); };
+    // A coupon counts as posted when its read flag is set right after its register row was written.
+    p.AtualizaFlagCupom = [this](int lv) {
+        if (!m_flags->AtualizaFlagCupom(lv) || lv != 1)
+            return;
+        ++m_retiradosNoCiclo;
+        if (!m_cupomRegistrado.isEmpty() && m_cupomRegistrado == chaveCupomAtual())
+            ++m_cuponsLancados;
+        m_cupomRegistrado.clear();
+    };
     p.AtualizaFlagCfe = [this](int lv) { return m_flags->AtualizaFlagCfe(lv); };
     p.InsereTabSeqCupom = [this](int loja, int pdv, qint64 cupom, qint64 numCfe, const QDateTime& data,
                                  const QString& cancelado, const QString& versao, const CycleDriver::DadosCfe& cfe) {
-        return m_sequencia->InsereTabSeqCupom(loja, pdv, cupom, numCfe, data, cancelado, versao, cfe.serieSat,
-                                       cfe.chaveAcesso, cfe.pis, cfe.cofins);
+        const bool gravado = m_sequencia->InsereTabSeqCupom(loja, pdv, cupom, numCfe, data, cancelado, versao,
+                                                            cfe.serieSat, cfe.chaveAcesso, cfe.pis, cfe.cofins);
+        if (gravado)
+            m_cupomRegistrado = chaveCupomAtual();
+        return gravado;
     };
+}
+
+QString SyncEngine::chaveCupomAtual() const
+{
+    const CouponReader& r = m_ctx->reader;
+    return QStringLiteral("%1/%2/%3/%4").arg(r.codLoja()).arg(r.pdv()).arg(r.nroCupom()).arg(r.dataProc().toString(Qt::ISODate));
+}
+
+void SyncEngine::ligaVigia(int intervaloMs)
+{
+    if (intervaloMs > 0)
+        m_timerVigia->start(intervaloMs);
+    else
+        m_timerVigia->stop();
 }
 
 CycleDriver& SyncEngine::ciclo()
@@ -323,8 +353,14 @@ void SyncEngine::executaCiclo()
         return;
     vThreadExec = true;
     m_timerMain->stop();
+    m_retiradosNoCiclo = 0;
     emit runStarted();
     try {
+        // Fault point of the watchdog tests: every run is held this long, as by a database call that
+        // never returns. Off unless the variable is set.
+        static const int segurarMs = qEnvironmentVariableIntValue("VARNO_FAULT_HOLD_RUN_MS");
+        if (segurarMs > 0)
+            QThread::msleep(ulong(segurarMs));
         ProcessoLimpaMemoria();
         if (m_ctx->online && !EmProcFrtRtg)
             runCycleBody();
@@ -339,6 +375,7 @@ void SyncEngine::executaCiclo()
         m_timerMain->start(intervaloCicloMs);
     vThreadExec = false;
     emit cicloConcluido(m_ciclo->pendentesLidos(), m_ciclo->pendentesTentados(), m_ciclo->esperando());
+    emit vigia();
     emit runFinished();
     if (m_vFechamentoAutomatico && m_ctx->online)
         m_timerMain->start(intervaloCicloMs); // the next tick closes the window
@@ -352,6 +389,9 @@ void SyncEngine::runCycleBody()
         ~Reset() { flag = false; }
     } reset{EmProcFrtRtg};
     m_ciclo->ExecutaFrenteRetaguarda();
+    m_pendentesAposCiclo = qMax(0, m_ciclo->pendentesLidos() - m_retiradosNoCiclo);
+    // The pending list is read a hundred rows at a time (ReaderSql): a full batch may leave more behind.
+    m_listaCheia = m_ciclo->pendentesLidos() >= 100;
 }
 
 void SyncEngine::atualizaVerificacao()

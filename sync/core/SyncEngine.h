@@ -77,6 +77,13 @@ public:
     int intervaloCicloMs = 10000;     // TimerMain
     int intervaloInstanciaMs = 180000; // timerInstancia
 
+    // What the runs did, for the service manager's status line; on the engine thread only (a slot
+    // connected directly to runFinished). Coupons posted since the start, and the coupons the last run
+    // read and left pending; `listaCheia` when that run read a whole batch, so more may be waiting.
+    qint64 cuponsLancados() const { return m_cuponsLancados; }
+    int pendentesAposCiclo() const { return m_pendentesAposCiclo; }
+    bool listaCheia() const { return m_listaCheia; }
+
     // Textual comparison of "HH:MM" with the configured hour and minute texts: the edits must hold two
     // digits each to ever match.
     static bool horaDeFechar(const FechamentoAutomatico& f, const QTime& agora);
@@ -110,6 +117,10 @@ public slots:
     void setEnvioEmail(bool ativo, const QString& arquivoEmail);
     // "Testar envio": one fixed message through the daily analysis' mailer; emits testeEnvioConcluido.
     void testeEnvioEmail();
+    // The service manager's watchdog: vigia is emitted every `intervaloMs` while the engine waits between
+    // runs (0: never), besides the end of every run and every reconnection attempt. A run that hangs keeps
+    // the engine thread and so stops it.
+    void ligaVigia(int intervaloMs);
 
     // The "Processos" pages (only while offline; a call made while online or during a run is refused
     // with its message). Memo lines arrive through memoReproc, questions through the view's confirma.
@@ -151,6 +162,8 @@ signals:
     void memoReproc(const QString& linha);
     // The test message was handed to the mailer; its outcome is in the occurrence log.
     void testeEnvioConcluido();
+    // Emitted on the engine thread while it is alive and not inside a run (see ligaVigia).
+    void vigia();
 
 private:
     void onTimerMain();
@@ -180,6 +193,13 @@ private:
     void ligaPassosDoCupom();
     QTimer* m_timerMain = nullptr;
     QTimer* m_timerInstancia = nullptr;
+    QTimer* m_timerVigia = nullptr;
+    qint64 m_cuponsLancados = 0;
+    int m_retiradosNoCiclo = 0; // coupons of the run whose read flag was set
+    int m_pendentesAposCiclo = 0;
+    bool m_listaCheia = false;
+    QString m_cupomRegistrado;  // the coupon whose register row the run wrote last (store/PDV/number/date)
+    QString chaveCupomAtual() const;
     FechamentoAutomatico m_fechamento;
     LogFilter m_filtroLog;
     bool m_vFechamentoAutomatico = false;

@@ -1,5 +1,6 @@
 #include "mail/MailSettings.h"
 
+#include "config/SecretFile.h"
 #include "core/IniFile.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@ MailSettings MailSettings::le(const QString& path) {
     IniFile ini;
     if (!ini.load(path))
         return s;
+    SecretFile::warnIfOpenToOthers(path);
     s.servidor = ini.readString(kSecao, QStringLiteral("Servidor"), QString()).trimmed();
     const QString porta = ini.readString(kSecao, QStringLiteral("Porta"), QString());
     if (!porta.isEmpty()) {

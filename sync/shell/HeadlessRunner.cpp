@@ -6,7 +6,9 @@
 #include "core/SyncEngineHost.h"
 #include "core/SyncView.h"
 #include "log/DebugTrace.h"
+#include "config/SecretFile.h"
 #include "mail/MailSettings.h"
+#include "shell/ServiceNotifier.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTextStream>
+#include <QTime>
 
 #include <csignal>
 #include <memory>
@@ -169,13 +172,29 @@ bool parseHeadlessOptions(const QStringList& args, HeadlessOptions* options, QSt
 int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
 {
     ConsoleSyncView view;
+    // Declared before the engine's host: the engine thread calls it until the host has taken it down.
+    ServiceNotifier servico([](const QString& linha) { ConsoleSyncView::linha(linha); });
     SyncEngineHost host(&view, options.configFolder);
     SyncEngine* engine = host.engine();
     engine->intervaloCicloMs = options.intervaloCicloMs;
+    if (servico.active()) {
+        // Both on the engine thread itself (direct connections): a run that hangs silences them, and the
+        // service manager's watchdog restarts the program.
+        QObject::connect(engine, &SyncEngine::vigia, engine, [&servico] { servico.watchdog(); }, Qt::DirectConnection);
+        QObject::connect(
+            engine, &SyncEngine::runFinished, engine,
+            [&servico, engine] {
+                servico.status(ServiceNotifier::statusText(engine->cuponsLancados(), engine->pendentesAposCiclo(),
+                                                           engine->listaCheia(), QTime::currentTime()));
+            },
+            Qt::DirectConnection);
+    }
 
     ParametrosIni parametros;
     const QString iniPath = options.settingsFile.isEmpty() ? SettingsFile::caminhoPadrao() : options.settingsFile;
     SettingsFile::LeIni(iniPath, &parametros);
+    // Read only at a sending, once a day: its permissions are looked at now, while someone watches the start.
+    SecretFile::warnIfOpenToOthers(MailSettings::caminhoAoLadoDe(iniPath));
     SettingsFile::ParametrizarFecharAutomatico(&parametros);
     engine->pastaServico = parametros.pastaServico;
     FechamentoAutomatico fechamento{parametros.botao, parametros.hora, parametros.minuto};
@@ -213,6 +232,7 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
         fechando = true;
         exitCode = code;
         ConsoleSyncView::linha(QStringLiteral("Encerrando: aguardando término de processos"));
+        servico.stopping();
         engine->pedirOnline(false);
         // Queued behind the run in hand, like the switch-off.
         QMetaObject::invokeMethod(engine, "fechamentoVarno", Qt::QueuedConnection, Q_ARG(bool, automatico));
@@ -235,6 +255,10 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
                          instalaSinais();
 #endif
                          ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
+                         // Both connections are open and every store's instance is registered.
+                         servico.ready(QStringLiteral("Conectado, aguardando o primeiro ciclo"));
+                         QMetaObject::invokeMethod(engine, "ligaVigia", Qt::QueuedConnection,
+                                                   Q_ARG(int, servico.watchdogIntervalMs()));
                          engine->pedirOnline(true);
                          if (options.once || options.untilIdle) {
                              emCiclos.start();

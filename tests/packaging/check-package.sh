@@ -25,6 +25,9 @@ expect /usr/lib/systemd/system/varno-sync.service
 expect /usr/share/applications/varno-sync.desktop
 expect /usr/share/icons/hicolor/256x256/apps/varno-sync.png
 expect /usr/share/doc/varno/README.md
+expect /usr/share/doc/varno/copyright
+expect /usr/share/doc/varno/changelog.gz
+expect /usr/share/lintian/overrides/varno
 info=$(dpkg-deb -I "$deb")
 for dep in libqt6sql6-ibase libqt6sql6-mysql libqt6core6; do
     if ! grep -q "Depends:.*$dep" <<<"$info"; then
@@ -32,11 +35,44 @@ for dep in libqt6sql6-ibase libqt6sql6-mysql libqt6core6; do
         fail=1
     fi
 done
+for dep in adduser init-system-helpers; do
+    grep -q "Depends:.*$dep" <<<"$info" || { echo "the package does not depend on $dep (its maintainer scripts use it)"; fail=1; }
+done
 for script in postinst prerm postrm; do
     dpkg-deb -I "$deb" "$script" >/dev/null 2>&1 || { echo "control script $script missing"; fail=1; }
 done
 # The service file must start what the package installs.
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/varno-sync.service | grep -q '^ExecStart=/opt/varno/TAV_VARNO_SYNC --headless' ||
     { echo "the service does not start the installed integrator"; fail=1; }
+# The service is handled through the systemd maintainer-script helpers, never systemctl start/stop/enable.
+for script in postinst prerm postrm; do
+    if dpkg-deb -I "$deb" "$script" | grep -E '^[^#]*systemctl' | grep -v daemon-reload; then
+        echo "$script calls systemctl"
+        fail=1
+    fi
+done
+dpkg-deb -I "$deb" postinst | grep -q 'deb-systemd-helper' || { echo "postinst does not use deb-systemd-helper"; fail=1; }
+# The changelog's latest entry is this package's version.
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/varno/changelog.gz | gunzip | head -1 | grep -qF "varno ($version)" ||
+    { echo "the changelog's latest entry is not version $version"; fail=1; }
+# Stripped programs, their debug symbols in the dbgsym package beside it, found by build id.
+mkdir "$work/root"
+dpkg-deb -x "$deb" "$work/root"
+for program in "$work"/root/opt/varno/*; do
+    if file "$program" | grep -q 'not stripped'; then
+        echo "not stripped: ${program#"$work/root"}"
+        fail=1
+    fi
+done
+dbgsym=$(ls "$work"/*.ddeb 2>/dev/null || true)
+if [ -z "$dbgsym" ]; then
+    echo "no debug symbol package (varno-dbgsym) beside the package"
+    fail=1
+else
+    id=$(file "$work/root/opt/varno/TAV_VARNO_SYNC" | sed -n 's/.*BuildID\[sha1\]=\([0-9a-f]*\).*/\1/p')
+    dpkg-deb -c "$dbgsym" | grep -q "/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ||
+        { echo "varno-dbgsym lacks the debug symbols of TAV_VARNO_SYNC (build id $id)"; fail=1; }
+fi
 [ $fail -eq 0 ] && echo "package ok: $(basename "$deb")"
 exit $fail

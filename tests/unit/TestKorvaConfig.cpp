@@ -4,7 +4,9 @@
 #include "core/Version.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +116,97 @@ private slots:
         QCOMPARE(cfg.decoded(14), QStringLiteral("s3nh@;}"));
         QCOMPARE(cfg.decoded(77), QString());
         QVERIFY(cfg.hasColumn(59));
+    }
+
+    // The file holds the database passwords, only scrambled: nobody but its owner may read it, whether it
+    // is new or replaces a file that others could read, and whatever the umask.
+    void writtenFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("viaTool");
+        QTest::addColumn<bool>("replacesOpenFile");
+        QTest::newRow("korva write, new file") << true << false;
+        QTest::newRow("korva write over a 0644 file") << true << true;
+        QTest::newRow("KorvaConfig::write, new file") << false << false;
+        QTest::newRow("KorvaConfig::write over a 0644 file") << false << true;
+    }
+    void writtenFileIsOwnerOnly()
+    {
+        QFETCH(bool, viaTool);
+        QFETCH(bool, replacesOpenFile);
+        const QString path = m_dir.filePath(QStringLiteral("modo-%1-%2.xml").arg(int(viaTool)).arg(int(replacesOpenFile)));
+        QFile::remove(path);
+        if (replacesOpenFile) {
+            writeText(QFileInfo(path).fileName(), "<velho/>");
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        if (viaTool) {
+            QProcess korva;
+            korva.start(qEnvironmentVariable("VARNO_BIN_DIR") + QStringLiteral("/korva"),
+                        {QStringLiteral("write"), path, QStringLiteral("erp-server=localhost"),
+                         QStringLiteral("erp-password=-")});
+            QVERIFY2(korva.waitForStarted(), qPrintable(korva.errorString()));
+            korva.write("segredo\n");
+            korva.closeWriteChannel();
+            QVERIFY(korva.waitForFinished(30000));
+            QVERIFY2(korva.exitCode() == 0, korva.readAllStandardError().constData());
+        } else {
+            QString error;
+            QVERIFY2(KorvaConfig::write(path, {{1, QStringLiteral("localhost")}, {14, QStringLiteral("segredo")}}, &error),
+                     qPrintable(error));
+        }
+        // ReadUser/WriteUser repeat the owner's bits for the running user.
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        KorvaConfig cfg;
+        QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
+        QCOMPARE(cfg.decoded(14), QStringLiteral("segredo"));
+    }
+
+    // Reading a file that others may read warns, once per file however often it is read again.
+    void openFileWarnsOnce_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("0600") << 0600 << 0;
+        QTest::newRow("0400") << 0400 << 0;
+        QTest::newRow("0640") << 0640 << 1;
+        QTest::newRow("0604") << 0604 << 1;
+        QTest::newRow("0620") << 0620 << 1;
+    }
+    void openFileWarnsOnce()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, warnings);
+        const QString path = m_dir.filePath(QStringLiteral("aviso-%1.xml").arg(mode, 0, 8));
+        QString error;
+        QVERIFY2(KorvaConfig::write(path, {{1, QStringLiteral("localhost")}}, &error), qPrintable(error));
+        QFile::Permissions perms;
+        const QFile::Permission bits[] = {QFile::ReadOwner, QFile::WriteOwner, QFile::ExeOwner, QFile::ReadGroup,
+                                          QFile::WriteGroup, QFile::ExeGroup, QFile::ReadOther, QFile::WriteOther,
+                                          QFile::ExeOther};
+        const int octal[] = {0400, 0200, 0100, 040, 020, 010, 04, 02, 01};
+        for (int i = 0; i < 9; ++i)
+            if (mode & octal[i])
+                perms |= bits[i];
+        QVERIFY(QFile::setPermissions(path, perms));
+
+        static QStringList capturadas;
+        capturadas.clear();
+        const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+            if (type == QtWarningMsg)
+                capturadas << msg;
+        });
+        for (int i = 0; i < 3; ++i) {
+            KorvaConfig cfg;
+            QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
+        }
+        qInstallMessageHandler(anterior);
+        QCOMPARE(capturadas.size(), warnings);
+        if (warnings) {
+            QVERIFY2(capturadas.first().contains(path), qPrintable(capturadas.first()));
+            QVERIFY2(capturadas.first().contains(QStringLiteral("permissões 0%1").arg(mode, 0, 8)),
+                     qPrintable(capturadas.first()));
+        }
     }
 
     void writeRefusesWhatCannotBeStored_data()
