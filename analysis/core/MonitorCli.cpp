@@ -1,13 +1,10 @@
 #include "MonitorCli.h"
 
-#include "AnaliseKorva.h"
 #include "AnaliseSessao.h"
+#include "ConsoleAnalise.h"
 #include "LojasAnalise.h"
 #include "MonitorIntegracao.h"
 
-#include <QSaveFile>
-
-#include <algorithm>
 
 namespace {
 
@@ -69,16 +66,7 @@ void imprimeTabela(const QList<LinhaMonitor>& linhas, QTextStream& saida) {
     tabela << escolhe(titulos);
     for (const LinhaMonitor& l : linhas)
         tabela << escolhe(MonitorIntegracao::textos(l));
-    QList<qsizetype> largura(colunas.size(), 0);
-    for (const QStringList& linha : std::as_const(tabela))
-        for (int c = 0; c < linha.size(); ++c)
-            largura[c] = std::max(largura[c], linha[c].size());
-    for (const QStringList& linha : std::as_const(tabela)) {
-        QStringList celulas;
-        for (int c = 0; c < linha.size(); ++c)
-            celulas << linha[c].leftJustified(largura[c]);
-        saida << celulas.join(QStringLiteral("  ")).trimmed() << '\n';
-    }
+    imprimeTabelaConsole(tabela, saida, [](int, int) { return false; });
 }
 
 } // namespace
@@ -100,17 +88,10 @@ int executaMonitorCli(const QStringList& argumentos, const QString& pastaTrabalh
     if (!leArgumentos(argumentos, a, &erro))
         return falha(erro + QLatin1Char('\n') + uso(), kArgumentos);
 
-    KorvaAnalise korva;
-    if (const QString msg = PR_CarregaKorva(pastaTrabalho, korva); !msg.isEmpty())
-        return falha(msg, kConfiguracao);
     AnaliseSessao sessao(QStringLiteral("quentara_monitor_cli"));
-    if (const QString msg = sessao.PR_ConectaBancos(korva); !msg.isEmpty())
-        return falha(msg, kConfiguracao);
-    if (const QString msg = sessao.PR_MontaQuerys(korva); !msg.isEmpty())
-        return falha(msg, kConfiguracao);
     LojasAnalise lojas(sessao);
-    if (const QString msg = lojas.abre(); !msg.isEmpty())
-        return falha(QStringLiteral("Erro Carregar Lojas : ") + msg, kConfiguracao);
+    if (const QString msg = conectaAnaliseCli(pastaTrabalho, sessao, lojas); !msg.isEmpty())
+        return falha(msg, kConfiguracao);
     if (lojas.lojasOferecidas().isEmpty())
         return falha(QStringLiteral("Nenhuma Loja Encontrada !"), kConfiguracao);
 
@@ -141,13 +122,9 @@ int executaMonitorCli(const QStringList& argumentos, const QString& pastaTrabalh
     saida << QStringLiteral("Lojas com alerta: %1 de %2").arg(alertas).arg(linhas.size()) << '\n';
     saida.flush();
 
-    if (!a.csv.isEmpty()) {
-        QSaveFile arquivo(a.csv);
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(MonitorIntegracao::csv(linhas).toUtf8()) < 0 ||
-            !arquivo.commit())
-            return falha(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(a.csv, arquivo.errorString()),
-                         kLeitura);
-    }
+    if (!a.csv.isEmpty())
+        if (const QString msg = gravaArquivoTexto(a.csv, MonitorIntegracao::csv(linhas)); !msg.isEmpty())
+            return falha(msg, kLeitura);
     if (!erroLeitura.isEmpty())
         return falha(erroLeitura, kLeitura);
     return alertas > 0 ? kAlerta : kTudoCerto;
