@@ -345,8 +345,9 @@ QStringList MonitorIntegracao::titulos() {
                   QStringLiteral("Última verificação"), QStringLiteral("Há"), QStringLiteral("Máquina"),
                   QStringLiteral("Usuário"),     QStringLiteral("IP"),        QStringLiteral("Pasta"),
                   QStringLiteral("Pendentes"),   QStringLiteral("Mais antigo")};
-    for (int tipo : tiposOcorrencia())
-        t << descricaoTipo(tipo);
+    // The names of the log view's type filter, short enough for a column title.
+    t << QStringLiteral("Sem classificação") << QStringLiteral("Aviso Varno") << QStringLiteral("Erro Varno")
+      << QStringLiteral("Aviso Frente") << QStringLiteral("Erro Frente");
     return t;
 }
 

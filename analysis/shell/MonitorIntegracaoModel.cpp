@@ -42,6 +42,11 @@ QVariant MonitorIntegracaoModel::data(const QModelIndex& index, int role) const 
     const bool colunaEstado = c == INTEGRADOR || c == ULTIMA_VERIFICACAO || c == IDADE;
     switch (role) {
     case Qt::DisplayRole:
+        // The grid has no room for the years; the whole time is in the tooltip.
+        if (c == ULTIMA_VERIFICACAO && l.ultimaVerificacao.isValid())
+            return l.ultimaVerificacao.toString(QStringLiteral("dd/MM HH:mm:ss"));
+        if (c == MAIS_ANTIGO && l.maisAntigoPendente.isValid() && l.pendencias == EstadoPendencias::Lidas)
+            return l.maisAntigoPendente.toString(QStringLiteral("dd/MM HH:mm:ss"));
         return m_textos.at(index.row()).value(c);
     case Qt::BackgroundRole:
         if (colunaEstado)
@@ -60,6 +65,8 @@ QVariant MonitorIntegracaoModel::data(const QModelIndex& index, int role) const 
             return QStringLiteral("A frente de caixa desta loja não guarda as tabelas do integrador.");
         if (c == PASTA)
             return l.pasta;
+        if (c == ULTIMA_VERIFICACAO || c == MAIS_ANTIGO)
+            return m_textos.at(index.row()).value(c);
         return {};
     case Qt::TextAlignmentRole:
         if (c == LOJA || c == PENDENTES || c >= PrimeiraOcorrencia)
@@ -75,5 +82,15 @@ QVariant MonitorIntegracaoModel::data(const QModelIndex& index, int role) const 
 QVariant MonitorIntegracaoModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return MonitorIntegracao::titulos().value(section);
+    // Two lines for the occurrence types, so that every column fits a 1366-pixel screen.
+    QString titulo = MonitorIntegracao::titulos().value(section);
+    if (section >= PrimeiraOcorrencia)
+        titulo.replace(QLatin1Char(' '), QLatin1Char('\n'));
+    if (section == PrimeiraOcorrencia)
+        titulo = QStringLiteral("Sem\nclassif.");
+    if (section == ULTIMA_VERIFICACAO)
+        titulo = QStringLiteral("Última\nverificação");
+    if (section == MAIS_ANTIGO)
+        titulo = QStringLiteral("Pendente\nmais antigo");
+    return titulo;
 }

@@ -65,15 +65,13 @@ TfrmMonitorIntegracao::TfrmMonitorIntegracao(AnaliseSessao& sessao, LojasAnalise
     dbgMonitor->setFont(fonteGrid);
     dbgMonitor->verticalHeader()->hide();
     dbgMonitor->verticalHeader()->setDefaultSectionSize(24);
-    dbgMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgMonitor->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A board, not a list to pick from: no selection colour may hide the liveness colours.
+    dbgMonitor->setSelectionMode(QAbstractItemView::NoSelection);
+    dbgMonitor->setFocusPolicy(Qt::NoFocus);
     dbgMonitor->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgMonitor->setToolTip(QStringLiteral("Clique duas vezes em uma loja para ver as suas ocorrências"));
-    const QList<int> larguras{48, 110, 120, 130, 70, 110, 80, 95, 150, 80, 130};
-    for (int c = 0; c < larguras.size(); ++c)
-        dbgMonitor->setColumnWidth(c, larguras.at(c));
-    for (int c = MonitorIntegracaoModel::PrimeiraOcorrencia; c < m_model->columnCount(); ++c)
-        dbgMonitor->setColumnWidth(c, 92);
+    dbgMonitor->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    dbgMonitor->horizontalHeader()->setSectionResizeMode(MonitorIntegracaoModel::PASTA, QHeaderView::Stretch);
     area.layoutCentro->addWidget(dbgMonitor);
 
     area.pnButton->setMinimumHeight(28);
@@ -116,10 +114,7 @@ bool TfrmMonitorIntegracao::btnAtualizarClick() {
     const QDateTime agora = relogio();
     QList<LinhaMonitor> linhas;
     const QString erro = m_monitor.pesquisa(agora, linhas);
-    const int linhaAtual = dbgMonitor->currentIndex().row();
     m_model->setLinhas(linhas);
-    if (linhaAtual >= 0 && linhaAtual < m_model->rowCount())
-        dbgMonitor->selectRow(linhaAtual);
     int ativos = 0;
     for (const LinhaMonitor& l : std::as_const(linhas))
         ativos += l.integradorAtivo() ? 1 : 0;

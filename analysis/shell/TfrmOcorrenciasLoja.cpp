@@ -57,11 +57,11 @@ TfrmOcorrenciasLoja::TfrmOcorrenciasLoja(int codLoja, const QString& desLoja,
     }
     dbgOcorrencias->setColumnWidth(0, 135);
     dbgOcorrencias->setColumnWidth(1, 150);
-    dbgOcorrencias->setColumnWidth(2, 85);
+    dbgOcorrencias->setColumnWidth(2, 100);
     dbgOcorrencias->setColumnWidth(3, 45);
-    dbgOcorrencias->setColumnWidth(4, 85);
+    dbgOcorrencias->setColumnWidth(4, 105);
     dbgOcorrencias->setColumnWidth(5, 200);
-    dbgOcorrencias->setColumnWidth(6, 260);
+    dbgOcorrencias->setColumnWidth(6, 250);
     dbgOcorrencias->horizontalHeader()->setStretchLastSection(true);
 
     memoTextos = new QPlainTextEdit(this);

@@ -32,7 +32,7 @@ QStringList coluna(const QAbstractItemModel* m, int c, int role = Qt::DisplayRol
     QStringList saida;
     for (int r = 0; r < m->rowCount(); ++r) {
         const QVariant v = m->index(r, c).data(role);
-        saida << (v.canConvert<QColor>() && role != Qt::DisplayRole ? v.value<QColor>().name() : v.toString());
+        saida << (v.typeId() == QMetaType::QColor ? v.value<QColor>().name() : v.toString());
     }
     return saida;
 }
@@ -100,6 +100,8 @@ private slots:
                  (QStringList{"CAIXA-CENTRO", "CAIXA-NORTE", "CAIXA-SUL", ""}));
         QCOMPARE(coluna(m, MonitorIntegracaoModel::PENDENTES), (QStringList{"4", "0", "0", "0"}));
         QCOMPARE(coluna(m, MonitorIntegracaoModel::MAIS_ANTIGO).at(0),
+                 m_cadeia.inicio.addSecs(-4 * 3600).toString(QStringLiteral("dd/MM HH:mm:ss")));
+        QCOMPARE(coluna(m, MonitorIntegracaoModel::MAIS_ANTIGO, Qt::ToolTipRole).at(0),
                  m_cadeia.inicio.addSecs(-4 * 3600).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
         // Erro - Varno in the last day: store 10 once (the older one is left out).
         QCOMPARE(coluna(m, MonitorIntegracaoModel::PrimeiraOcorrencia + 2), (QStringList{"1", "0", "0", "0"}));
@@ -158,6 +160,13 @@ private slots:
             }
             textos = janela.memoTextos->toPlainText();
             cabecalho = janela.windowTitle() + QStringLiteral(" | ") + janela.lblLoja->text();
+            const QString screenshots = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
+            if (!screenshots.isEmpty() && g->rowCount() > 0) {
+                janela.show();
+                QTest::qWait(100);
+                QDir().mkpath(screenshots);
+                janela.grab().save(screenshots + QStringLiteral("/quentara-monitor-ocorrencias.png"));
+            }
         };
         const QRect celula = t->dbgMonitor->visualRect(t->dbgMonitor->model()->index(0, 1));
         // The item view takes a double click as the second press on the index pressed just before.
@@ -220,8 +229,8 @@ private slots:
 
         const QString screenshots = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
         if (!screenshots.isEmpty()) {
-            monitor->dbgMonitor->selectRow(1);
-            QTest::qWait(200);
+            // VARNO_SCREENSHOT_HOLD_MS keeps the window up for a picture of the whole screen.
+            QTest::qWait(qMax(200, qEnvironmentVariableIntValue("VARNO_SCREENSHOT_HOLD_MS")));
             QDir().mkpath(screenshots);
             QVERIFY(janela.grab().save(screenshots + QStringLiteral("/quentara-monitor-integracao.png")));
         }
