@@ -5,7 +5,6 @@
 #include "LojasAnalise.h"
 #include "MonitorIntegracao.h"
 
-
 namespace {
 
 constexpr int kTudoCerto = 0;
@@ -107,8 +106,8 @@ int executaMonitorCli(const QStringList& argumentos, const QString& pastaTrabalh
             motivos << MonitorIntegracao::descricaoEstado(l.estado);
         if (a.atrasoMax >= 0 && l.pendenteAtrasado(a.atrasoMax, agora))
             motivos << (l.pendencias == EstadoPendencias::Lidas
-                            ? QStringLiteral("pendente desde %1").arg(l.maisAntigoPendente.toString(
-                                  QStringLiteral("dd/MM/yyyy HH:mm:ss")))
+                            ? QStringLiteral("pendente desde %1")
+                                  .arg(l.maisAntigoPendente.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
                             : QStringLiteral("pendências não lidas (%1)")
                                   .arg(l.erroFrente.isEmpty() ? QStringLiteral("frente de caixa sem as tabelas do "
                                                                                "integrador")

@@ -36,23 +36,23 @@ const QString sqlOcorrenciasLoja = QStringLiteral("SELECT DTA_OCORRENCIA, NUM_TI
 
 // The integrator's pending list of one store, counted: the same four parts and conditions as the list it
 // works off (fiscal coupons up to today, register openings, register closings, other movements).
-const QString sqlPendentes = QStringLiteral(
-    "SELECT COUNT(*) AS QTD_PENDENTES, MIN(DataProc) AS DTA_MAIS_ANTIGO\n"
-    "FROM (\n"
-    "SELECT cupom.DATA as DataProc FROM cupom\n"
-    "WHERE  cupom.NUMERO_LOJA = ? AND Coalesce(cupom.LV,0) = 0\n"
-    "and    Date_Format(Cupom.DATA,'%Y/%m/%d') <= Date_Format(CURRENT_DATE,'%Y/%m/%d')\n"
-    "UNION ALL\n"
-    "SELECT DATA FROM cupom_nao_fiscal\n"
-    "WHERE  NUMERO_LOJA = ? AND LV = 0 AND TIPO_OPERACAO = 'CAIXA'\n"
-    "UNION ALL\n"
-    "SELECT DATA FROM cupom_nao_fiscal\n"
-    "WHERE  NUMERO_LOJA = ? AND LV_FECHAMENTO = 0 AND TIPO_OPERACAO = 'CAIXA'\n"
-    "and    Coalesce(CUPOM_FECHAMENTO,0) > 0\n"
-    "UNION ALL\n"
-    "SELECT DATA FROM cupom_nao_fiscal\n"
-    "WHERE  NUMERO_LOJA = ? AND LV = 0 AND TIPO_OPERACAO <> 'CAIXA'\n"
-    ") AS PENDENTES");
+const QString sqlPendentes =
+    QStringLiteral("SELECT COUNT(*) AS QTD_PENDENTES, MIN(DataProc) AS DTA_MAIS_ANTIGO\n"
+                   "FROM (\n"
+                   "SELECT cupom.DATA as DataProc FROM cupom\n"
+                   "WHERE  cupom.NUMERO_LOJA = ? AND Coalesce(cupom.LV,0) = 0\n"
+                   "and    Date_Format(Cupom.DATA,'%Y/%m/%d') <= Date_Format(CURRENT_DATE,'%Y/%m/%d')\n"
+                   "UNION ALL\n"
+                   "SELECT DATA FROM cupom_nao_fiscal\n"
+                   "WHERE  NUMERO_LOJA = ? AND LV = 0 AND TIPO_OPERACAO = 'CAIXA'\n"
+                   "UNION ALL\n"
+                   "SELECT DATA FROM cupom_nao_fiscal\n"
+                   "WHERE  NUMERO_LOJA = ? AND LV_FECHAMENTO = 0 AND TIPO_OPERACAO = 'CAIXA'\n"
+                   "and    Coalesce(CUPOM_FECHAMENTO,0) > 0\n"
+                   "UNION ALL\n"
+                   "SELECT DATA FROM cupom_nao_fiscal\n"
+                   "WHERE  NUMERO_LOJA = ? AND LV = 0 AND TIPO_OPERACAO <> 'CAIXA'\n"
+                   ") AS PENDENTES");
 
 QString dataHora(const QDateTime& t) {
     return t.isValid() ? t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
@@ -204,8 +204,8 @@ QString MonitorIntegracao::pesquisa(const QDateTime& agora, QList<LinhaMonitor>&
             linha.pendencias = EstadoPendencias::Inacessivel;
             linha.erroFrente = erroKorva;
         } else {
-            linha.pendencias = contaPendentesEm(*propria, korva, linha) ? EstadoPendencias::Lidas
-                                                                         : EstadoPendencias::Inacessivel;
+            linha.pendencias =
+                contaPendentesEm(*propria, korva, linha) ? EstadoPendencias::Lidas : EstadoPendencias::Inacessivel;
         }
     }
     return erros.join(QLatin1Char(' '));
@@ -230,8 +230,9 @@ void MonitorIntegracao::leInstancias(const QDateTime& agora, QList<LinhaMonitor>
                 continue;
             linha.maquina = q.value(1).toString().trimmed();
             linha.estado = estadoDaVerificacao(q.value(2), agora, &linha.ultimaVerificacao);
-            linha.idadeSegundos = linha.estado == EstadoIntegrador::Invalido ? -1
-                                                                             : qMax<qint64>(0, linha.ultimaVerificacao.secsTo(agora));
+            linha.idadeSegundos = linha.estado == EstadoIntegrador::Invalido
+                                      ? -1
+                                      : qMax<qint64>(0, linha.ultimaVerificacao.secsTo(agora));
             linha.pasta = q.value(3).toString().trimmed();
             linha.ip = q.value(4).toString().trimmed();
             linha.usuario = q.value(5).toString().trimmed();
@@ -341,10 +342,12 @@ QString MonitorIntegracao::formataIdade(qint64 segundos) {
 }
 
 QStringList MonitorIntegracao::titulos() {
-    QStringList t{QStringLiteral("Loja"),        QStringLiteral("Nome"),      QStringLiteral("Integrador"),
-                  QStringLiteral("Última verificação"), QStringLiteral("Há"), QStringLiteral("Máquina"),
-                  QStringLiteral("Usuário"),     QStringLiteral("IP"),        QStringLiteral("Pasta"),
-                  QStringLiteral("Pendentes"),   QStringLiteral("Mais antigo")};
+    QStringList t{QStringLiteral("Loja"),       QStringLiteral("Nome"),
+                  QStringLiteral("Integrador"), QStringLiteral("Última verificação"),
+                  QStringLiteral("Há"),         QStringLiteral("Máquina"),
+                  QStringLiteral("Usuário"),    QStringLiteral("IP"),
+                  QStringLiteral("Pasta"),      QStringLiteral("Pendentes"),
+                  QStringLiteral("Mais antigo")};
     // The names of the log view's type filter, short enough for a column title.
     t << QStringLiteral("Sem classificação") << QStringLiteral("Aviso Varno") << QStringLiteral("Erro Varno")
       << QStringLiteral("Aviso Frente") << QStringLiteral("Erro Frente");

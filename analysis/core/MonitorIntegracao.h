@@ -38,7 +38,7 @@ struct LinhaMonitor {
     EstadoPendencias pendencias = EstadoPendencias::NaoDisponivel;
     QString erroFrente; // why the point of sale could not be read
     int qtdPendentes = 0;
-    QDateTime maisAntigoPendente; // invalid when nothing is pending
+    QDateTime maisAntigoPendente;  // invalid when nothing is pending
     QMap<int, int> ocorrencias24h; // NUM_TIPO -> occurrences of the last 24 hours
 
     bool integradorAtivo() const { return estado == EstadoIntegrador::Ativo; }

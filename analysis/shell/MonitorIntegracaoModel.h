@@ -11,8 +11,20 @@
 class MonitorIntegracaoModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Coluna { LOJA, NOME, INTEGRADOR, ULTIMA_VERIFICACAO, IDADE, MAQUINA, USUARIO, IP, PASTA, PENDENTES,
-                  MAIS_ANTIGO, PrimeiraOcorrencia };
+    enum Coluna {
+        LOJA,
+        NOME,
+        INTEGRADOR,
+        ULTIMA_VERIFICACAO,
+        IDADE,
+        MAQUINA,
+        USUARIO,
+        IP,
+        PASTA,
+        PENDENTES,
+        MAIS_ANTIGO,
+        PrimeiraOcorrencia
+    };
 
     explicit MonitorIntegracaoModel(QObject* parent = nullptr);
 

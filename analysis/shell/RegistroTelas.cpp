@@ -50,8 +50,8 @@ void registraTelasQuentara() {
 }
 
 void desregistraTelasQuentara() {
-    for (const char* nome : {"TFrmModelo", "TfrmModeloPdv", "TfrmResumoVendas", "TfrmTotalTrib", "TfrmSeqCFE",
-                             "TfrmMonitorIntegracao"})
+    for (const char* nome :
+         {"TFrmModelo", "TfrmModeloPdv", "TfrmResumoVendas", "TfrmTotalTrib", "TfrmSeqCFE", "TfrmMonitorIntegracao"})
         UnRegisterClass(QString::fromLatin1(nome));
 }
 

@@ -77,10 +77,9 @@ TfrmMonitorIntegracao::TfrmMonitorIntegracao(AnaliseSessao& sessao, LojasAnalise
     area.pnButton->setMinimumHeight(28);
     area.layoutRodape->setContentsMargins(8, 3, 8, 3);
     area.layoutRodape->setSpacing(14);
-    area.layoutRodape->addWidget(legenda(MonitorIntegracaoModel::corEstado(EstadoIntegrador::Ativo),
-                                         QStringLiteral("ativo (verificação há menos de %1 min)")
-                                             .arg(MonitorIntegracao::minutosVida),
-                                         area.pnButton));
+    area.layoutRodape->addWidget(legenda(
+        MonitorIntegracaoModel::corEstado(EstadoIntegrador::Ativo),
+        QStringLiteral("ativo (verificação há menos de %1 min)").arg(MonitorIntegracao::minutosVida), area.pnButton));
     area.layoutRodape->addWidget(legenda(MonitorIntegracaoModel::corEstado(EstadoIntegrador::Parado),
                                          QStringLiteral("parado ou verificação inválida"), area.pnButton));
     area.layoutRodape->addWidget(legenda(MonitorIntegracaoModel::corEstado(EstadoIntegrador::SemInstancia),

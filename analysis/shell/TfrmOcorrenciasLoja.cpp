@@ -31,9 +31,10 @@ TfrmOcorrenciasLoja::TfrmOcorrenciasLoja(int codLoja, const QString& desLoja,
                          .arg(desLoja.isEmpty() ? QString() : QStringLiteral(" - ") + desLoja)
                          .arg(ocorrencias.size()));
 
-    const QStringList titulos{QStringLiteral("Data Log"),   QStringLiteral("Tipo Log"), QStringLiteral("Data Cupom"),
-                              QStringLiteral("PDV"),        QStringLiteral("Cupom Fiscal"), QStringLiteral("Título"),
-                              QStringLiteral("Ocorrência"), QStringLiteral("Observação")};
+    const QStringList titulos{QStringLiteral("Data Log"),     QStringLiteral("Tipo Log"),
+                              QStringLiteral("Data Cupom"),   QStringLiteral("PDV"),
+                              QStringLiteral("Cupom Fiscal"), QStringLiteral("Título"),
+                              QStringLiteral("Ocorrência"),   QStringLiteral("Observação")};
     dbgOcorrencias = new QTableWidget(int(ocorrencias.size()), int(titulos.size()), this);
     dbgOcorrencias->setObjectName(QStringLiteral("dbgOcorrencias"));
     dbgOcorrencias->setHorizontalHeaderLabels(titulos);

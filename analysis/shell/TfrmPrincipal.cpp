@@ -52,8 +52,8 @@ QIcon desenhaGlyph(int tipo, const QColor& cor) {
     }
     case 4: // heartbeat
         p.setBrush(Qt::NoBrush);
-        p.drawPolyline(QPolygon({QPoint(1, 11), QPoint(6, 11), QPoint(8, 5), QPoint(11, 17), QPoint(13, 11),
-                                 QPoint(19, 11)}));
+        p.drawPolyline(
+            QPolygon({QPoint(1, 11), QPoint(6, 11), QPoint(8, 5), QPoint(11, 17), QPoint(13, 11), QPoint(19, 11)}));
         break;
     default: { // numbered list
         QFont fonte(QStringLiteral("Tahoma"));

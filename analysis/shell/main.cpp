@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         QTextStream saida(stdout);
         QTextStream erros(stderr);
-        const int rc = executaMonitorCli(app.arguments(), QDir::currentPath(), QDateTime::currentDateTime(), saida,
-                                         erros);
+        const int rc =
+            executaMonitorCli(app.arguments(), QDir::currentPath(), QDateTime::currentDateTime(), saida, erros);
         saida.flush();
         erros.flush();
         shutdownFirebirdClient();

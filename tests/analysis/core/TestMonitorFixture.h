@@ -92,9 +92,10 @@ struct Cadeia {
         ok = ok && cupom(1, inicio.addSecs(-3600), QVariant(QMetaType(QMetaType::Int)));
         ok = ok && cupom(1, inicio.addSecs(-5 * 3600), 1);
         ok = ok && cupom(1, inicio.addDays(1), 0);
-        ok = ok && exec(pos(), QStringLiteral("INSERT INTO cupom_nao_fiscal (TIPO_OPERACAO, DATA, NUMERO_LOJA, PDV, "
-                                              "CUPOM, CUPOM_FECHAMENTO, DATA_FECHAMENTO, LV, LV_FECHAMENTO) "
-                                              "VALUES ('CAIXA', ?, 1, 1, 10, 11, ?, 0, 0)"),
+        ok = ok && exec(pos(),
+                        QStringLiteral("INSERT INTO cupom_nao_fiscal (TIPO_OPERACAO, DATA, NUMERO_LOJA, PDV, "
+                                       "CUPOM, CUPOM_FECHAMENTO, DATA_FECHAMENTO, LV, LV_FECHAMENTO) "
+                                       "VALUES ('CAIXA', ?, 1, 1, 10, 11, ?, 0, 0)"),
                         {inicio.addSecs(-4 * 3600), inicio.addSecs(-3600)});
         // Store 2: everything read.
         ok = ok && cupom(2, inicio.addSecs(-3600), 1);
@@ -108,8 +109,8 @@ struct Cadeia {
     }
 
     // A session of the analysis program on the chain, as the window opens it.
-    bool abreSessao(const QString& prefixo, std::unique_ptr<AnaliseSessao>& sessao, std::unique_ptr<LojasAnalise>& lojas,
-                    QString* erro) {
+    bool abreSessao(const QString& prefixo, std::unique_ptr<AnaliseSessao>& sessao,
+                    std::unique_ptr<LojasAnalise>& lojas, QString* erro) {
         sessao = std::make_unique<AnaliseSessao>(prefixo);
         *erro = DetalheFixture::conecta(*sessao, pasta);
         if (!erro->isEmpty())

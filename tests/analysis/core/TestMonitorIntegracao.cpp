@@ -48,8 +48,7 @@ private:
         QString out, err;
         QTextStream s(&out), e(&err);
         const int rc = executaMonitorCli(QStringList{QStringLiteral("Quentara")} + opcoes,
-                                         pasta.isEmpty() ? m_cadeia.pasta : pasta, QDateTime::currentDateTime(), s,
-                                         e);
+                                         pasta.isEmpty() ? m_cadeia.pasta : pasta, QDateTime::currentDateTime(), s, e);
         s.flush();
         e.flush();
         *saida = out;
@@ -108,7 +107,8 @@ private slots:
         QCOMPARE(centro.usuario, QStringLiteral("varno"));
         QCOMPARE(centro.ip, QStringLiteral("10.0.10.5"));
         QCOMPARE(centro.pasta, QStringLiteral("/opt/varno/loja10/"));
-        QVERIFY2(centro.idadeSegundos >= 120 && centro.idadeSegundos < 180, qPrintable(QString::number(centro.idadeSegundos)));
+        QVERIFY2(centro.idadeSegundos >= 120 && centro.idadeSegundos < 180,
+                 qPrintable(QString::number(centro.idadeSegundos)));
         // Two coupons (flag 0 and empty) and both halves of the register session; neither the read
         // coupon nor tomorrow's.
         QCOMPARE(int(centro.pendencias), int(EstadoPendencias::Lidas));
@@ -151,7 +151,8 @@ private slots:
         QTest::newRow("no ano que vem") << QVariant(agora.addYears(1)) << int(EstadoIntegrador::Invalido);
         QTest::newRow("há 1 min") << QVariant(agora.addSecs(-60)) << int(EstadoIntegrador::Ativo);
         QTest::newRow("há 10 min") << QVariant(agora.addSecs(-600)) << int(EstadoIntegrador::Parado);
-        QTest::newRow("em 1900") << QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0))) << int(EstadoIntegrador::Parado);
+        QTest::newRow("em 1900") << QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0)))
+                                 << int(EstadoIntegrador::Parado);
     }
     void verificacaoNoBanco() {
         QFETCH(QVariant, verificacao);
@@ -282,10 +283,11 @@ private slots:
         const int rc = cli({QStringLiteral("--monitor"), QStringLiteral("--csv"), csv, QStringLiteral("--atraso-max"),
                             QStringLiteral("300")},
                            &out, &err);
-        const int rcAtrasado = cli({QStringLiteral("--monitor"), QStringLiteral("--atraso-max"), QStringLiteral("30")},
-                                   &out, &err);
+        const int rcAtrasado =
+            cli({QStringLiteral("--monitor"), QStringLiteral("--atraso-max"), QStringLiteral("30")}, &out, &err);
         QVERIFY(m_cadeia.verificacao(30, m_cadeia.inicio.addSecs(-15 * 60)));
-        QVERIFY(MonitorFixture::exec(Cadeia::erp(), QStringLiteral("DELETE FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = 40")));
+        QVERIFY(MonitorFixture::exec(Cadeia::erp(),
+                                     QStringLiteral("DELETE FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = 40")));
         QCOMPARE(rc, 0);
         QCOMPARE(rcAtrasado, 1);
         QFile arquivo(csv);

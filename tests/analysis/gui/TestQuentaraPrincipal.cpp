@@ -151,8 +151,7 @@ private slots:
         QTest::newRow("palavra entre espaços")
             << QStringLiteral(" de ")
             << QStringList{QStringLiteral("sbtnResumoVendas"), QStringLiteral("spbtnMonitorIntegracao")};
-        QTest::newRow("monitor") << QStringLiteral("integraç")
-                                 << QStringList{QStringLiteral("spbtnMonitorIntegracao")};
+        QTest::newRow("monitor") << QStringLiteral("integraç") << QStringList{QStringLiteral("spbtnMonitorIntegracao")};
         QTest::newRow("nada") << QStringLiteral("estoque") << QStringList{};
         QTest::newRow("vazio") << QString() << todos;
     }
