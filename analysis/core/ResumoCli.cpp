@@ -1,14 +1,13 @@
 #include "ResumoCli.h"
 
-#include "AnaliseKorva.h"
 #include "AnaliseSessao.h"
+#include "ConsoleAnalise.h"
 #include "LojasAnalise.h"
 #include "ResumoVendas.h"
 
 #include <QDate>
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace {
 
@@ -114,20 +113,8 @@ void imprimeTabela(const QList<LinhaResumo>& linhas, QTextStream& saida) {
                               valor(brasil, l.FINANC_GESTAO),
                               valor(brasil, l.FINANC_FRENTE),
                               l.DIFERENCA ? QStringLiteral("DIFERENÇA") : QString()};
-    QList<qsizetype> largura(titulos.size(), 0);
-    for (const QStringList& linha : std::as_const(tabela))
-        for (int c = 0; c < linha.size(); ++c)
-            largura[c] = std::max(largura[c], linha[c].size());
-    for (const QStringList& linha : std::as_const(tabela)) {
-        QStringList celulas;
-        for (int c = 0; c < linha.size(); ++c) {
-            if (c == 0 || c == linha.size() - 1)
-                celulas << linha[c].leftJustified(largura[c]);
-            else
-                celulas << linha[c].rightJustified(largura[c]);
-        }
-        saida << celulas.join(QStringLiteral("  ")).trimmed() << '\n';
-    }
+    // The date and the difference mark on the left, the numbers on the right.
+    imprimeTabelaConsole(tabela, saida, [](int c, int colunas) { return c != 0 && c != colunas - 1; });
 }
 
 } // namespace
@@ -157,20 +144,10 @@ int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStr
     if (!leLojas(a.lojas, &pedidas, &erro))
         return falha(erro, kArgumentos);
 
-    KorvaAnalise korva;
-    if (const QString msg = PR_CarregaKorva(QDir::currentPath(), korva); !msg.isEmpty())
-        return falha(msg, kConfiguracao);
     AnaliseSessao sessao(QStringLiteral("quentara_cli"));
-    if (const QString msg = sessao.PR_ConectaBancos(korva); !msg.isEmpty())
-        return falha(msg, kConfiguracao);
-    if (const QString msg = sessao.PR_MontaQuerys(korva); !msg.isEmpty())
-        return falha(msg, kConfiguracao);
-
     LojasAnalise lojas(sessao);
-    if (const QString msg = lojas.abre(); !msg.isEmpty())
-        return falha(QStringLiteral("Erro Carregar Lojas : ") + msg, kConfiguracao);
-    if (lojas.frente().isEmpty())
-        return falha(QStringLiteral("Nenhuma Loja Encontrada !"), kConfiguracao);
+    if (const QString msg = conectaAnaliseCli(QDir::currentPath(), sessao, lojas); !msg.isEmpty())
+        return falha(msg, kConfiguracao);
 
     // Only the stores a screen would offer can be chosen, and they are taken in the list's order.
     const QList<int> oferecidas = lojas.lojasOferecidas();
@@ -205,11 +182,8 @@ int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStr
     saida << QStringLiteral("Linhas com diferença: %1").arg(comDiferenca) << '\n';
     saida.flush();
 
-    if (!a.csv.isEmpty()) {
-        QSaveFile arquivo(a.csv);
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(resumoCsv(linhas).toUtf8()) < 0 || !arquivo.commit())
-            return falha(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(a.csv, arquivo.errorString()),
-                         kPesquisa);
-    }
+    if (!a.csv.isEmpty())
+        if (const QString msg = gravaArquivoTexto(a.csv, resumoCsv(linhas)); !msg.isEmpty())
+            return falha(msg, kPesquisa);
     return kExecutou;
 }

@@ -2,6 +2,7 @@
 
 #include "shell/TFrmModelo.h"
 #include "shell/TfrmModeloPdv.h"
+#include "shell/TfrmMonitorIntegracao.h"
 #include "shell/TfrmResumoVendas.h"
 #include "shell/TfrmSeqCFE.h"
 #include "shell/TfrmTotalTrib.h"
@@ -45,10 +46,12 @@ void registraTelasQuentara() {
     RegisterClass(QStringLiteral("TfrmResumoVendas"), &fabrica<TfrmResumoVendas>);
     RegisterClass(QStringLiteral("TfrmTotalTrib"), &fabrica<TfrmTotalTrib>);
     RegisterClass(QStringLiteral("TfrmSeqCFE"), &fabrica<TfrmSeqCFE>);
+    RegisterClass(QStringLiteral("TfrmMonitorIntegracao"), &fabrica<TfrmMonitorIntegracao>);
 }
 
 void desregistraTelasQuentara() {
-    for (const char* nome : {"TFrmModelo", "TfrmModeloPdv", "TfrmResumoVendas", "TfrmTotalTrib", "TfrmSeqCFE"})
+    for (const char* nome :
+         {"TFrmModelo", "TfrmModeloPdv", "TfrmResumoVendas", "TfrmTotalTrib", "TfrmSeqCFE", "TfrmMonitorIntegracao"})
         UnRegisterClass(QString::fromLatin1(nome));
 }
 

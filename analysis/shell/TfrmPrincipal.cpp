@@ -50,6 +50,11 @@ QIcon desenhaGlyph(int tipo, const QColor& cor) {
         p.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("%"));
         break;
     }
+    case 4: // heartbeat
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(
+            QPolygon({QPoint(1, 11), QPoint(6, 11), QPoint(8, 5), QPoint(11, 17), QPoint(13, 11), QPoint(19, 11)}));
+        break;
     default: { // numbered list
         QFont fonte(QStringLiteral("Tahoma"));
         fonte.setPixelSize(15);
@@ -125,7 +130,9 @@ TfrmPrincipal::TfrmPrincipal(AnaliseSessao& sessao, QWidget* parent)
         botaoMenu(QStringLiteral("spbtnTotTrib"), QStringLiteral("Total por Tributações"), desenhaGlyph(2, Qt::white));
     spbtnSeqCFE =
         botaoMenu(QStringLiteral("spbtnSeqCFE"), QStringLiteral("Sequencial CF-e"), desenhaGlyph(3, Qt::white));
-    for (QToolButton* botao : {sbtnResumoVendas, spbtnTotTrib, spbtnSeqCFE})
+    spbtnMonitorIntegracao = botaoMenu(QStringLiteral("spbtnMonitorIntegracao"),
+                                       QStringLiteral("Monitor de Integração"), desenhaGlyph(4, Qt::white));
+    for (QToolButton* botao : {sbtnResumoVendas, spbtnTotTrib, spbtnSeqCFE, spbtnMonitorIntegracao})
         menu->addWidget(botao);
     menu->addStretch(1);
     meio->addWidget(svMenu);
@@ -156,6 +163,7 @@ TfrmPrincipal::TfrmPrincipal(AnaliseSessao& sessao, QWidget* parent)
     connect(sbtnResumoVendas, &QToolButton::clicked, this, &TfrmPrincipal::sbtnResumoVendasClick);
     connect(spbtnTotTrib, &QToolButton::clicked, this, &TfrmPrincipal::spbtnTotTribClick);
     connect(spbtnSeqCFE, &QToolButton::clicked, this, &TfrmPrincipal::spbtnSeqCFEClick);
+    connect(spbtnMonitorIntegracao, &QToolButton::clicked, this, &TfrmPrincipal::spbtnMonitorIntegracaoClick);
     connect(pcTelas, &QTabWidget::currentChanged, this, [this] { PR_Menu(); });
 
     // Stored closed; start-up opens it.
@@ -252,6 +260,10 @@ void TfrmPrincipal::spbtnTotTribClick() {
 
 void TfrmPrincipal::spbtnSeqCFEClick() {
     abreTelaDoBotao(spbtnSeqCFE, QStringLiteral("TfrmSeqCFE"));
+}
+
+void TfrmPrincipal::spbtnMonitorIntegracaoClick() {
+    abreTelaDoBotao(spbtnMonitorIntegracao, QStringLiteral("TfrmMonitorIntegracao"));
 }
 
 void TfrmPrincipal::PR_AbreForm(const QString& pNomeBotao, const QString& pDescricaoBotao,

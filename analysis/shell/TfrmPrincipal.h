@@ -46,6 +46,7 @@ public:
     void sbtnResumoVendasClick();
     void spbtnTotTribClick();
     void spbtnSeqCFEClick();
+    void spbtnMonitorIntegracaoClick();
 
     QFrame* pnTop = nullptr;
     QToolButton* Image1 = nullptr;
@@ -56,6 +57,7 @@ public:
     QToolButton* sbtnResumoVendas = nullptr;
     QToolButton* spbtnTotTrib = nullptr;
     QToolButton* spbtnSeqCFE = nullptr;
+    QToolButton* spbtnMonitorIntegracao = nullptr;
     QTabWidget* pcTelas = nullptr;
     QFrame* pnButtoes = nullptr;
     QLabel* lblSite = nullptr;

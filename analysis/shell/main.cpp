@@ -1,11 +1,14 @@
-// Quentara: the sales-analysis window; "--resumo ..." runs the sales summary on the console instead.
+// Quentara: the sales-analysis window; "--resumo ..." runs the sales summary and "--monitor ..." the
+// integration monitor on the console instead.
 
+#include "MonitorCli.h"
 #include "ResumoCli.h"
 #include "db/FirebirdShutdown.h"
 #include "shell/QuentaraApplication.h"
 #include "shell/QuentaraMain.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLocale>
 #include <QTextStream>
@@ -26,6 +29,17 @@ int main(int argc, char** argv) {
         QTextStream saida(stdout);
         QTextStream erros(stderr);
         const int rc = executaResumoCli(app.arguments(), saida, erros);
+        saida.flush();
+        erros.flush();
+        shutdownFirebirdClient();
+        return rc;
+    }
+    if (ehLinhaDeComandoMonitor(argumentos)) {
+        QCoreApplication app(argc, argv);
+        QTextStream saida(stdout);
+        QTextStream erros(stderr);
+        const int rc =
+            executaMonitorCli(app.arguments(), QDir::currentPath(), QDateTime::currentDateTime(), saida, erros);
         saida.flush();
         erros.flush();
         shutdownFirebirdClient();

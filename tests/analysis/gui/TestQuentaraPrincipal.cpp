@@ -50,7 +50,8 @@ private:
 
     QStringList botoesVisiveis(TfrmPrincipal& janela) {
         QStringList nomes;
-        for (QToolButton* b : {janela.sbtnResumoVendas, janela.spbtnTotTrib, janela.spbtnSeqCFE})
+        for (QToolButton* b :
+             {janela.sbtnResumoVendas, janela.spbtnTotTrib, janela.spbtnSeqCFE, janela.spbtnMonitorIntegracao})
             if (!b->isHidden())
                 nomes << b->objectName();
         return nomes;
@@ -142,13 +143,15 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QStringList>("visiveis");
         const QStringList todos = {QStringLiteral("sbtnResumoVendas"), QStringLiteral("spbtnTotTrib"),
-                                   QStringLiteral("spbtnSeqCFE")};
+                                   QStringLiteral("spbtnSeqCFE"), QStringLiteral("spbtnMonitorIntegracao")};
         QTest::newRow("trib") << QStringLiteral("trib") << QStringList{QStringLiteral("spbtnTotTrib")};
         QTest::newRow("acentos em maiúsculas")
             << QStringLiteral("TRIBUTAÇÕES") << QStringList{QStringLiteral("spbtnTotTrib")};
         QTest::newRow("cf-e") << QStringLiteral("cf-E") << QStringList{QStringLiteral("spbtnSeqCFE")};
         QTest::newRow("palavra entre espaços")
-            << QStringLiteral(" de ") << QStringList{QStringLiteral("sbtnResumoVendas")};
+            << QStringLiteral(" de ")
+            << QStringList{QStringLiteral("sbtnResumoVendas"), QStringLiteral("spbtnMonitorIntegracao")};
+        QTest::newRow("monitor") << QStringLiteral("integraç") << QStringList{QStringLiteral("spbtnMonitorIntegracao")};
         QTest::newRow("nada") << QStringLiteral("estoque") << QStringList{};
         QTest::newRow("vazio") << QString() << todos;
     }
@@ -162,7 +165,7 @@ private slots:
         QCOMPARE(botoesVisiveis(janela), visiveis);
         QVERIFY(!janela.sbPesquisa->isHidden());
         janela.sbPesquisa->clear();
-        QCOMPARE(botoesVisiveis(janela).size(), 3);
+        QCOMPARE(botoesVisiveis(janela).size(), 4);
     }
 
     void registroDasTelas() {
@@ -170,6 +173,7 @@ private slots:
         TfrmPrincipal janela(sessao);
         for (const char* classe : {"TFrmModelo", "TfrmModeloPdv", "TfrmResumoVendas", "TfrmTotalTrib", "TfrmSeqCFE"})
             QVERIFY2(RegistroTelas::registrada(QString::fromLatin1(classe)), classe);
+        QVERIFY(RegistroTelas::registrada(QStringLiteral("TfrmMonitorIntegracao")));
         janela.PR_AbreForm(QStringLiteral("btnX"), QStringLiteral("Tela X"), QStringLiteral("TfrmInexistente"));
         QCOMPARE(janela.pcTelas->count(), 0);
         QCOMPARE(m_caixas.size(), 1);

@@ -1,0 +1,24 @@
+#pragma once
+// What the analysis program's command lines share: the start-up without a window, the table on the
+// console and the file written whole or not at all.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+
+class AnaliseSessao;
+class LojasAnalise;
+
+// KORVA.XML from the folder, both connections, the statement catalogue and the store lists, in the
+// window's order. Empty on success, else the message to print (the exit code is the caller's).
+QString conectaAnaliseCli(const QString& pastaTrabalho, AnaliseSessao& sessao, LojasAnalise& lojas);
+
+// The rows as columns as wide as their widest cell; `aDireita(coluna, colunas)` right-aligns numbers.
+void imprimeTabelaConsole(const QList<QStringList>& tabela, QTextStream& saida,
+                          const std::function<bool(int coluna, int colunas)>& aDireita);
+
+// Writes the file through a temporary one, so that a failure leaves the old file as it was. Empty on
+// success, else the message to print.
+QString gravaArquivoTexto(const QString& caminho, const QString& texto);
