@@ -44,6 +44,8 @@ done
 
 # shellcheck source=../support/private-servers.sh
 source "$ROOT/tests/support/private-servers.sh"
+# shellcheck source=../support/erp-compare.sh
+source "$ROOT/tests/support/erp-compare.sh"
 INTEGRATOR_PID=
 cleanup() {
     [ -n "$INTEGRATOR_PID" ] && kill -KILL "$INTEGRATOR_PID" 2>/dev/null || true
@@ -107,43 +109,6 @@ drain() { # the last, undisturbed run until nothing is pending
         tail -n 20 "$CONFIG/integrator.out" >&2
         exit 1
     fi
-}
-
-pending() {
-    maria "$POS_DB" -e "SELECT
-        (SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) <> 1) +
-        (SELECT COUNT(*) FROM cupom_nao_fiscal WHERE COALESCE(LV, 0) <> 1
-            OR (CUPOM_FECHAMENTO > 0 AND COALESCE(LV_FECHAMENTO, 0) <> 1)) +
-        (SELECT COUNT(*) FROM cfe WHERE COALESCE(LV, 0) <> 1) +
-        (SELECT COUNT(*) FROM mapa_resumo WHERE COALESCE(LV, 0) <> 1)"
-}
-
-# What the integrator wrote, per table and store, day and PDV: row count and a sum of amounts.
-snapshot() { # <output file>
-    erp_sql "$ERP_FILE" <<'EOF' | awk 'NF > 0 && $1 ~ /^TAB_/' | sort >"$1"
-SET HEADING OFF;
-SELECT 'TAB_PRODUTO_PDV', COD_LOJA, DTA_SAIDA, NUM_PDV, COUNT(*), SUM(VAL_TOTAL_PRODUTO), SUM(QTD_TOTAL_PRODUTO),
-       SUM(VAL_DEB_ICMS_FISC) FROM TAB_PRODUTO_PDV GROUP BY 2, 3, 4;
-SELECT 'TAB_CUPOM_FINALIZADORA', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_RECEBIDO), SUM(VAL_LIQUIDO), SUM(VAL_TROCO)
-       FROM TAB_CUPOM_FINALIZADORA GROUP BY 2, 3, 4;
-SELECT 'TAB_CUPOM_PDV', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_LIQUIDO), 0, 0 FROM TAB_CUPOM_PDV GROUP BY 2, 3, 4;
-SELECT 'TAB_FLUXO', COD_LOJA, DTA_ENTRADA, NUM_PDV, COUNT(*), SUM(VAL_PARCELA), SUM(NUM_PARCELA), 0 FROM TAB_FLUXO
-       GROUP BY 2, 3, 4;
-SELECT 'TAB_CAIXA_MOV_TEMP', COD_LOJA, DTA_MOV, COD_CAIXA, COUNT(*), SUM(VALOR_MOV), SUM(COD_TIPO), 0
-       FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4;
-SELECT 'TAB_SEQ_CUPOM', COD_LOJA, DTA_SEQ, NUM_PDV, COUNT(*), SUM(NUM_SEQ), SUM(COALESCE(NUM_CFE, 0)),
-       SUM(IIF(FLG_CANCELADO = 'S', 1, 0)) FROM TAB_SEQ_CUPOM GROUP BY 2, 3, 4;
-SELECT 'TAB_CUPOM_CANCELADO', COD_LOJA, DTA_SEQ, NUM_PDV, COUNT(*), SUM(NUM_SEQ), 0, 0 FROM TAB_CUPOM_CANCELADO
-       GROUP BY 2, 3, 4;
-SELECT 'TAB_MR', COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COUNT(*), 0, 0, 0 FROM TAB_MR GROUP BY 2, 3, 4;
-SELECT 'TAB_LOG_VENDA', COD_LOJA, CAST(DTA_VENDA AS DATE), 0, COUNT(*), 0, 0, 0 FROM TAB_LOG_VENDA GROUP BY 2, 3;
-SELECT 'TAB_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_CLIENTE;
-SELECT 'TAB_LOJA_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_LOJA_CLIENTE;
-EOF
-    [ -s "$1" ] || {
-        echo "faults.sh: consulta de comparação sem resultado em $ERP_FILE" >&2
-        exit 1
-    }
 }
 
 # 1. The clean run.

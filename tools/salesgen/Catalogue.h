@@ -99,7 +99,8 @@ public:
     static constexpr int kMaxStores = 99; // store 100 is the central office of the point of sale
     static constexpr int kCentralOffice = 100;
 
-    explicit Catalogue(int storeCount);
+    // Stores firstStore .. firstStore + storeCount - 1; the rest of the catalogue does not depend on them.
+    explicit Catalogue(int storeCount, int firstStore = 1);
 
     const QList<Store>& stores() const { return m_stores; }
     const Store& centralOffice() const { return m_office; }
@@ -112,6 +113,7 @@ public:
     const QList<Holiday>& holidays() const { return m_holidays; }
     QList<Operator> operators() const;
 
+    const Store& store(int code) const;
     const Taxation& taxation(int code) const;
     const PaymentMethod& paymentMethod(int key) const;
 

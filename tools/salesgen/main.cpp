@@ -104,7 +104,7 @@ int run(const SalesGenOptions& opt) {
         return BadOptions;
     }
 
-    const Catalogue catalogue(opt.stores);
+    const Catalogue catalogue(opt.stores, opt.firstStore);
     QString error;
 
     if (!opt.onlyPos) {
