@@ -12,7 +12,8 @@
 #
 #   bench/run.sh <build dir> [coupons per PDV for the throughput] [large backlog]
 #   BENCH_ROUNDS (3) rounds of the throughput; BENCH_CONCURRENT_COUPONS (60) coupons per PDV of each store in
-#   the runs with several integrators; BENCH_ONLY=concurrent runs only those.
+#   the runs with several integrators; BENCH_CONCURRENT_ROUNDS (3) rounds of those; BENCH_ONLY=throughput or
+#   BENCH_ONLY=concurrent runs only the first or the last part.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
@@ -135,7 +136,7 @@ median_round() { # lines "ratio rest..." on stdin; prints the middle line by rat
     sort -g | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'
 }
 ROUNDS=${BENCH_ROUNDS:-3}
-if [ "$ONLY" = all ]; then
+if [ "$ONLY" = all ] || [ "$ONLY" = throughput ]; then
     for round in $(seq "$ROUNDS"); do
         echo "== throughput ($round/$ROUNDS): 2 stores x 2 PDVs x $PER_PDV coupons, 8 items and 2 payments per sale" >&2
         prepare vazao --stores 2 --pdvs 2 --coupons "$PER_PDV" --items 8 --payments 2
@@ -169,6 +170,8 @@ if [ "$ONLY" = all ]; then
         "$(fmt "$floor_stmt") statements/coupon; ERP transactions $(per_coupon "$floor_tra" "$floor_n")/coupon, page writes $(per_coupon "$floor_pw" "$floor_n")/coupon" \
         "$(fmt "$floor_secs") s"
     row "Ratio integrator / floor (median of $ROUNDS rounds)" "$(fmt "$ratio" 2)×" "target ≤ 1.2×; rounds: $ratios" ""
+fi
+if [ "$ONLY" = all ]; then
 
     # 2. Peak resident memory: a small and a large backlog.
     for backlog in 100 "$LARGE"; do
@@ -196,6 +199,8 @@ if [ "$ONLY" = all ]; then
         row "Sales summary, 5 stores, 1 month: Quentara --resumo" "n/a" "Quentara not built" ""
     fi
 fi
+
+[ "$ONLY" = all ] || [ "$ONLY" = concurrent ] || CONC_SKIP=1
 
 # 4. Several integrators at once. Each has its own point of sale (a MariaDB server of its own with one store
 # of 2 PDVs, store n for integrator n) and its own folder (KORVA.XML, settings, temporary folder for the
@@ -280,7 +285,7 @@ EOF
 # machine's load changes between rounds. Stores 2 to 4 run alone once, for the equality check.
 CONC_ROUNDS=${BENCH_CONCURRENT_ROUNDS:-3}
 echo "== several integrators at once: 1 store x 2 PDVs x $CONC_PER_PDV coupons each, one ERP, $CONC_ROUNDS rounds"
-for n in $(seq 2 "$MAX_INTEGRATORS"); do
+for n in $( [ -n "${CONC_SKIP:-}" ] || seq 2 "$MAX_INTEGRATORS"); do
     echo "== store $n alone"
     run_group "sozinha$n" "$n"
     [ "$GROUP_PENDING" = 0 ] || {
@@ -289,7 +294,7 @@ for n in $(seq 2 "$MAX_INTEGRATORS"); do
     }
 done
 : >"$WORK/juntas-rodadas.txt"
-for round in $(seq "$CONC_ROUNDS"); do
+for round in $( [ -n "${CONC_SKIP:-}" ] || seq "$CONC_ROUNDS"); do
     echo "== round $round/$CONC_ROUNDS: store 1 alone"
     run_group sozinha1 1
     one_rate=$(echo "$GROUP_COUPONS / $GROUP_SECONDS" | bc -l)
@@ -320,7 +325,7 @@ for round in $(seq "$CONC_ROUNDS"); do
 done
 # Per number of integrators, the round with the median ratio (for one integrator, the median rate); counters
 # and checks summed over the rounds.
-for k in 1 2 "$MAX_INTEGRATORS"; do
+for k in $( [ -n "${CONC_SKIP:-}" ] || echo 1 2 "$MAX_INTEGRATORS"); do
     awk -v k="$k" '$1 == k' "$WORK/juntas-rodadas.txt" >"$WORK/juntas-$k.txt"
     read -r _ _ rate ratio coupons secs _ _ _ _ _ transactions page_writes _ < <(awk '{ print $4, $0 }' "$WORK/juntas-$k.txt" |
         sort -g | cut -d' ' -f2- | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }')
