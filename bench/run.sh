@@ -12,8 +12,8 @@
 #
 #   bench/run.sh <build dir> [coupons per PDV for the throughput] [large backlog]
 #   BENCH_ROUNDS (3) rounds of the throughput; BENCH_CONCURRENT_COUPONS (60) coupons per PDV of each store in
-#   the runs with several integrators; BENCH_CONCURRENT_ROUNDS (3) rounds of those; BENCH_ONLY=throughput or
-#   BENCH_ONLY=concurrent runs only the first or the last part.
+#   the runs with several integrators; BENCH_CONCURRENT_ROUNDS (3) rounds of those; BENCH_ONLY, a list of
+#   throughput, memory (with the sales summary) and concurrent, runs only those parts.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
@@ -127,6 +127,7 @@ ROWS=()
 row() { ROWS+=("$(printf '| %s | %s | %s | %s |' "$@")"); }
 
 ONLY=${BENCH_ONLY:-all}
+part() { [ "$ONLY" = all ] || [[ ",$ONLY," == *",$1,"* ]]; }
 
 # 1. Throughput against the floor.
 # Three rounds, each the integrator then the floor on the same fresh data; the round with the median ratio
@@ -136,7 +137,7 @@ median_round() { # lines "ratio rest..." on stdin; prints the middle line by rat
     sort -g | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'
 }
 ROUNDS=${BENCH_ROUNDS:-3}
-if [ "$ONLY" = all ] || [ "$ONLY" = throughput ]; then
+if part throughput; then
     for round in $(seq "$ROUNDS"); do
         echo "== throughput ($round/$ROUNDS): 2 stores x 2 PDVs x $PER_PDV coupons, 8 items and 2 payments per sale" >&2
         prepare vazao --stores 2 --pdvs 2 --coupons "$PER_PDV" --items 8 --payments 2
@@ -171,7 +172,7 @@ if [ "$ONLY" = all ] || [ "$ONLY" = throughput ]; then
         "$(fmt "$floor_secs") s"
     row "Ratio integrator / floor (median of $ROUNDS rounds)" "$(fmt "$ratio" 2)×" "target ≤ 1.2×; rounds: $ratios" ""
 fi
-if [ "$ONLY" = all ]; then
+if part memory; then
 
     # 2. Peak resident memory: a small and a large backlog.
     for backlog in 100 "$LARGE"; do
@@ -200,7 +201,7 @@ if [ "$ONLY" = all ]; then
     fi
 fi
 
-[ "$ONLY" = all ] || [ "$ONLY" = concurrent ] || CONC_SKIP=1
+part concurrent || CONC_SKIP=1
 
 # 4. Several integrators at once. Each has its own point of sale (a MariaDB server of its own with one store
 # of 2 PDVs, store n for integrator n) and its own folder (KORVA.XML, settings, temporary folder for the
