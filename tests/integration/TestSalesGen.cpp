@@ -213,8 +213,8 @@ private slots:
         QTest::newRow("no items") << QStringList{"--items", "0"} << "Valor inválido para --items";
         QTest::newRow("five payment lines") << QStringList{"--payments", "5"} << "de 1 a 4";
         QTest::newRow("no first store") << QStringList{"--first-store", "0"} << "Valor inválido para --first-store";
-        QTest::newRow("stores past 99")
-            << QStringList{"--first-store", "98", "--stores", "3"} << "As lojas geradas vão até a 100";
+        QTest::newRow("stores past 99") << QStringList{"--first-store", "98", "--stores", "3"}
+                                        << "As lojas geradas vão até a 100";
         QTest::newRow("both halves excluded")
             << QStringList{"--only-pos", "--only-erp"} << "não podem ser usadas juntas";
     }
