@@ -285,7 +285,8 @@ EOF
 # Rounds of store 1 alone, then 2 and 4 integrators at once: the ratios are taken within a round, as the
 # machine's load changes between rounds. Stores 2 to 4 run alone once, for the equality check.
 CONC_ROUNDS=${BENCH_CONCURRENT_ROUNDS:-3}
-echo "== several integrators at once: 1 store x 2 PDVs x $CONC_PER_PDV coupons each, one ERP, $CONC_ROUNDS rounds"
+[ -n "${CONC_SKIP:-}" ] ||
+    echo "== several integrators at once: 1 store x 2 PDVs x $CONC_PER_PDV coupons each, one ERP, $CONC_ROUNDS rounds"
 for n in $( [ -n "${CONC_SKIP:-}" ] || seq 2 "$MAX_INTEGRATORS"); do
     echo "== store $n alone"
     run_group "sozinha$n" "$n"
