@@ -3,10 +3,17 @@
 #   - posting throughput (coupons/s, statements per coupon) beside the floor, the bare writes of the same
 #     coupons (bench/floor), in the same run;
 #   - peak resident memory while draining a small and a large backlog;
-#   - the one-month sales summary of the analysis program beside its bare statements (when built).
-# Prints one table and writes it, with the machine, to bench/RESULTS.md.
+#   - the one-month sales summary of the analysis program beside its bare statements (when built);
+#   - 1, 2 and 4 integrators at once, each on its own point of sale (its own MariaDB server and store) and its
+#     own folder, all posting into one ERP on the one Firebird server: aggregate throughput, lock waits and
+#     conflicts, occurrences, and each store's ERP rows held against a run of that store alone.
+# Prints one table and writes it, with the machine, to bench/RESULTS.md below the marker line (the analysis
+# written above it stays).
 #
 #   bench/run.sh <build dir> [coupons per PDV for the throughput] [large backlog]
+#   BENCH_ROUNDS (3) rounds of the throughput; BENCH_CONCURRENT_COUPONS (60) coupons per PDV of each store in
+#   the runs with several integrators; BENCH_CONCURRENT_ROUNDS (3) rounds of those; BENCH_ONLY, a list of
+#   throughput, memory (with the sales summary) and concurrent, runs only those parts.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
@@ -31,8 +38,19 @@ done
 mkdir -p "$WORK"
 # shellcheck source=../tests/support/private-servers.sh
 source "$ROOT/tests/support/private-servers.sh"
-trap private_servers_stop EXIT
+# shellcheck source=../tests/support/erp-compare.sh
+source "$ROOT/tests/support/erp-compare.sh"
+MAX_INTEGRATORS=4
+stop_all() {
+    local n
+    for n in $(seq "$MAX_INTEGRATORS"); do
+        bash "$SUPPORT/mariadb-server.sh" stop "$WORK/pos$n" >/dev/null 2>&1 || true
+    done
+    private_servers_stop
+}
+trap stop_all EXIT
 private_servers_start
+MAIN_MARIA=("$MARIA_SOCKET" "$MARIA_PORT" "$MARIA_USER" "$MARIA_PASSWORD")
 
 # A fresh point of sale and ERP under <name>, with the generated sales (salesgen options follow).
 prepare() { # <name> salesgen options...
@@ -77,80 +95,286 @@ integrate() {
 }
 
 coupons() { maria "$POS_DB" -e "SELECT COUNT(*) FROM cupom"; }
+
+# The Firebird server's own counters for one database over a stretch of work, from an attachment held open
+# across it (the database's counters live while it is attached): transactions started, page writes, record
+# lock waits and update conflicts. monitor_start <ERP file>, the work, monitor_stop sets MON_* to the
+# differences.
+MON_QUERY="SELECT d.MON\$NEXT_TRANSACTION, i.MON\$PAGE_WRITES, r.MON\$RECORD_WAITS, r.MON\$RECORD_CONFLICTS
+    FROM MON\$DATABASE d JOIN MON\$IO_STATS i ON i.MON\$STAT_ID = d.MON\$STAT_ID
+    JOIN MON\$RECORD_STATS r ON r.MON\$STAT_ID = d.MON\$STAT_ID; COMMIT;"
+monitor_start() {
+    rm -f "$WORK/monitor.fifo"
+    mkfifo "$WORK/monitor.fifo"
+    isql-fb -q -user SYSDBA -password "$FB_PASSWORD" "127.0.0.1/$FB_PORT:$1" <"$WORK/monitor.fifo" \
+        >"$WORK/monitor.out" 2>&1 &
+    MONITOR_PID=$!
+    exec 8>"$WORK/monitor.fifo"
+    echo "SET HEADING OFF; $MON_QUERY" >&8
+}
+monitor_stop() {
+    echo "$MON_QUERY QUIT;" >&8
+    exec 8>&-
+    wait "$MONITOR_PID" || true
+    read -r MON_TRANSACTIONS MON_PAGE_WRITES MON_WAITS MON_CONFLICTS < <(awk '
+        NF == 4 && $1 ~ /^[0-9]+$/ { n++; for (i = 1; i <= 4; i++) v[n, i] = $i }
+        END { if (n >= 2) print v[n, 1] - v[1, 1], v[n, 2] - v[1, 2], v[n, 3] - v[1, 3], v[n, 4] - v[1, 4]
+              else print "? ? ? ?" }' "$WORK/monitor.out")
+}
 fmt() { LC_NUMERIC=C printf "%.${2:-1}f" "$1"; }
 
 ROWS=()
 row() { ROWS+=("$(printf '| %s | %s | %s | %s |' "$@")"); }
 
+ONLY=${BENCH_ONLY:-all}
+part() { [ "$ONLY" = all ] || [[ ",$ONLY," == *",$1,"* ]]; }
+
 # 1. Throughput against the floor.
 # Three rounds, each the integrator then the floor on the same fresh data; the round with the median ratio
-# is reported (single rounds on a shared machine vary by a third).
+# is reported (single rounds on a shared machine vary by a third). The Firebird server counts the
+# transactions and page writes of both in the same round.
 median_round() { # lines "ratio rest..." on stdin; prints the middle line by ratio
     sort -g | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'
 }
 ROUNDS=${BENCH_ROUNDS:-3}
-for round in $(seq "$ROUNDS"); do
-    echo "== vazão ($round/$ROUNDS): 2 lojas x 2 PDVs x $PER_PDV cupons, 8 itens e 2 pagamentos por venda" >&2
-    prepare vazao --stores 2 --pdvs 2 --coupons "$PER_PDV" --items 8 --payments 2
-    cp "$CONFIG/erp.fdb" "$CONFIG/erp_antes.fdb"
-    n=$(coupons)
-    integrate
-    # The floor replays the rows of that run into the ERP as it was before, with the flags pending again.
-    maria "$POS_DB" -e "UPDATE cupom SET LV = 0; UPDATE cupom_nao_fiscal SET LV = 0, LV_FECHAMENTO = 0; UPDATE cfe SET LV = 0;"
-    mkdir -p "$CONFIG/piso"
-    write_korva "$CONFIG/piso/KORVA.XML" "$CONFIG/erp_antes.fdb"
-    read -r _ floor_n _ floor_stmts _ floor_secs < <("$BIN/floor" --korva "$CONFIG/piso/KORVA.XML" --source "$CONFIG/erp.fdb")
-    echo "$(echo "$CYCLE_SECONDS / $floor_secs" | bc -l) $n $STATEMENTS $CYCLE_SECONDS $SECONDS_TAKEN $floor_n $floor_stmts $floor_secs"
-done >"$WORK/vazao-rodadas.txt"
-read -r ratio n statements integ_secs integ_wall floor_n floor_stmts floor_secs < <(median_round <"$WORK/vazao-rodadas.txt")
-ratios=$(sort -g "$WORK/vazao-rodadas.txt" | awk '{ printf "%s%.2f", (NR > 1 ? ", " : ""), $1 }')
-integ_rate=$(echo "$n / $integ_secs" | bc -l)
-integ_stmt=$(echo "$statements / $n" | bc -l)
-floor_rate=$(echo "$floor_n / $floor_secs" | bc -l)
-floor_stmt=$(echo "$floor_stmts / $floor_n" | bc -l)
-row "Lançamento: integrador sem janela ($n cupons)" "$(fmt "$integ_rate") cupons/s" "$(fmt "$integ_stmt") instruções/cupom" "$(fmt "$integ_secs") s nos ciclos ($(fmt "$integ_wall") s com início e fechamento)"
-row "Lançamento: piso (só as gravações, mesmos cupons)" "$(fmt "$floor_rate") cupons/s" "$(fmt "$floor_stmt") instruções/cupom" "$(fmt "$floor_secs") s"
-row "Razão integrador / piso (mediana de $ROUNDS rodadas)" "$(fmt "$ratio" 2)×" "meta ≤ 1,5×; rodadas: $ratios" ""
-
-# 2. Peak resident memory: a small and a large backlog.
-for backlog in 100 "$LARGE"; do
-    echo "== memória: $backlog cupons pendentes"
-    prepare "memoria$backlog" --stores 1 --pdvs 1 --coupons "$backlog"
-    integrate
-    row "Memória residente máxima (VmHWM), $backlog cupons pendentes" "$((PEAK_KB / 1024)) MiB" "" "$(fmt "$SECONDS_TAKEN") s"
-done
-
-# 3. One month of the sales summary for five stores, when the analysis program is built.
-if [ -x "$BIN/Quentara" ]; then
-    echo "== Resumo de Vendas: 5 lojas, um mês"
-    first=$(date -d "-29 days" +%d/%m/%Y)
-    prepare resumo --stores 5 --pdvs 1 --days 30 --coupons 10
-    integrate
-    start=$(date +%s.%N)
-    (cd "$CONFIG" && QT_QPA_PLATFORM=offscreen "$BIN/Quentara" --resumo --lojas 1,2,3,4,5 --de "$first" --ate "$DAY" \
-        >"$CONFIG/quentara.out" 2>&1) || true
-    q_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
-    start=$(date +%s.%N)
-    bash "$ROOT/bench/resumo-bare.sh" "$WORK" "$POS_DB" "$ERP_FILE" 1,2,3,4,5 "$first" "$DAY" >"$CONFIG/bare.out"
-    b_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
-    row "Resumo de Vendas, 5 lojas, 1 mês: Quentara --resumo" "$(fmt "$q_secs") s" "instruções puras: $(fmt "$b_secs") s" "$(fmt "$(echo "$q_secs / $b_secs" | bc -l)" 2)×"
-else
-    row "Resumo de Vendas, 5 lojas, 1 mês: Quentara --resumo" "n/d" "Quentara não compilado" ""
+if part throughput; then
+    for round in $(seq "$ROUNDS"); do
+        echo "== throughput ($round/$ROUNDS): 2 stores x 2 PDVs x $PER_PDV coupons, 8 items and 2 payments per sale" >&2
+        prepare vazao --stores 2 --pdvs 2 --coupons "$PER_PDV" --items 8 --payments 2
+        cp "$CONFIG/erp.fdb" "$CONFIG/erp_antes.fdb"
+        n=$(coupons)
+        monitor_start "$CONFIG/erp.fdb"
+        integrate
+        monitor_stop
+        integ_mon="$MON_TRANSACTIONS $MON_PAGE_WRITES"
+        # The floor replays the rows of that run into the ERP as it was before, with the flags pending again.
+        maria "$POS_DB" -e "UPDATE cupom SET LV = 0; UPDATE cupom_nao_fiscal SET LV = 0, LV_FECHAMENTO = 0; UPDATE cfe SET LV = 0;"
+        mkdir -p "$CONFIG/piso"
+        write_korva "$CONFIG/piso/KORVA.XML" "$CONFIG/erp_antes.fdb"
+        monitor_start "$CONFIG/erp_antes.fdb"
+        read -r _ floor_n _ floor_stmts _ floor_secs < <("$BIN/floor" --korva "$CONFIG/piso/KORVA.XML" --source "$CONFIG/erp.fdb")
+        monitor_stop
+        echo "$(echo "$CYCLE_SECONDS / $floor_secs" | bc -l) $n $STATEMENTS $CYCLE_SECONDS $SECONDS_TAKEN $floor_n $floor_stmts $floor_secs $integ_mon $MON_TRANSACTIONS $MON_PAGE_WRITES"
+    done >"$WORK/vazao-rodadas.txt"
+    read -r ratio n statements integ_secs integ_wall floor_n floor_stmts floor_secs integ_tra integ_pw floor_tra floor_pw \
+        < <(median_round <"$WORK/vazao-rodadas.txt")
+    ratios=$(sort -g "$WORK/vazao-rodadas.txt" | awk '{ printf "%s%.2f", (NR > 1 ? ", " : ""), $1 }')
+    integ_rate=$(echo "$n / $integ_secs" | bc -l)
+    integ_stmt=$(echo "$statements / $n" | bc -l)
+    floor_rate=$(echo "$floor_n / $floor_secs" | bc -l)
+    floor_stmt=$(echo "$floor_stmts / $floor_n" | bc -l)
+    per_coupon() { [[ "$1" =~ ^[0-9]+$ ]] && fmt "$(echo "$1 / $2" | bc -l)" || echo "?"; }
+    row "Posting: headless integrator ($n coupons)" "$(fmt "$integ_rate") coupons/s" \
+        "$(fmt "$integ_stmt") statements/coupon; ERP transactions $(per_coupon "$integ_tra" "$n")/coupon, page writes $(per_coupon "$integ_pw" "$n")/coupon" \
+        "$(fmt "$integ_secs") s in cycles ($(fmt "$integ_wall") s with start-up and closing)"
+    row "Posting: floor (the writes only, same coupons)" "$(fmt "$floor_rate") coupons/s" \
+        "$(fmt "$floor_stmt") statements/coupon; ERP transactions $(per_coupon "$floor_tra" "$floor_n")/coupon, page writes $(per_coupon "$floor_pw" "$floor_n")/coupon" \
+        "$(fmt "$floor_secs") s"
+    row "Ratio integrator / floor (median of $ROUNDS rounds)" "$(fmt "$ratio" 2)×" "target ≤ 1.2×; rounds: $ratios" ""
 fi
+if part memory; then
+
+    # 2. Peak resident memory: a small and a large backlog.
+    for backlog in 100 "$LARGE"; do
+        echo "== memory: $backlog coupons pending"
+        prepare "memoria$backlog" --stores 1 --pdvs 1 --coupons "$backlog"
+        integrate
+        row "Peak resident memory (VmHWM), $backlog coupons pending" "$((PEAK_KB / 1024)) MiB" "" "$(fmt "$SECONDS_TAKEN") s"
+    done
+
+    # 3. One month of the sales summary for five stores, when the analysis program is built.
+    if [ -x "$BIN/Quentara" ]; then
+        echo "== sales summary: 5 stores, one month"
+        first=$(date -d "-29 days" +%d/%m/%Y)
+        prepare resumo --stores 5 --pdvs 1 --days 30 --coupons 10
+        integrate
+        start=$(date +%s.%N)
+        (cd "$CONFIG" && QT_QPA_PLATFORM=offscreen "$BIN/Quentara" --resumo --lojas 1,2,3,4,5 --de "$first" --ate "$DAY" \
+            >"$CONFIG/quentara.out" 2>&1) || true
+        q_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
+        start=$(date +%s.%N)
+        bash "$ROOT/bench/resumo-bare.sh" "$WORK" "$POS_DB" "$ERP_FILE" 1,2,3,4,5 "$first" "$DAY" >"$CONFIG/bare.out"
+        b_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
+        row "Sales summary, 5 stores, 1 month: Quentara --resumo" "$(fmt "$q_secs") s" "bare statements: $(fmt "$b_secs") s" "$(fmt "$(echo "$q_secs / $b_secs" | bc -l)" 2)×"
+    else
+        row "Sales summary, 5 stores, 1 month: Quentara --resumo" "n/a" "Quentara not built" ""
+    fi
+fi
+
+part concurrent || CONC_SKIP=1
+
+# 4. Several integrators at once. Each has its own point of sale (a MariaDB server of its own with one store
+# of 2 PDVs, store n for integrator n) and its own folder (KORVA.XML, settings, temporary folder for the
+# single-instance lock); all post into one ERP on the one Firebird server. Each store is first run alone into
+# an ERP of its own: that is the one-integrator figure (the median of the stores) and the reference for the
+# equality check. The rate is the stores' coupons over the span from the launch of the first integrator to
+# the exit of the last, start-up and closing included, for one integrator as for several.
+CONC_PER_PDV=${BENCH_CONCURRENT_COUPONS:-60}
+pos_server() { # <n>: the MariaDB helpers point at integrator n's point of sale
+    local env="$WORK/pos$1/mariadb.env"
+    bash "$SUPPORT/mariadb-server.sh" status "$WORK/pos$1" >/dev/null 2>&1 ||
+        bash "$SUPPORT/mariadb-server.sh" start "$WORK/pos$1" >/dev/null
+    MARIA_SOCKET=$(sed -n 's/^SOCKET=//p' "$env")
+    MARIA_PORT=$(sed -n 's/^PORT=//p' "$env")
+    MARIA_USER=$(sed -n 's/^USER=//p' "$env")
+    MARIA_PASSWORD=$(sed -n 's/^PASSWORD=//p' "$env")
+}
+
+# Runs the integrators of the given stores at once into a fresh ERP under <name>. Sets GROUP_COUPONS,
+# GROUP_SECONDS, GROUP_PENDING, the MON_* counters and GROUP_OCCURRENCES / GROUP_RETRIES, and leaves each
+# store's rows in <name>/loja<n>.txt.
+run_group() { # <name> <store>...
+    local name=$1 n pid rc
+    shift
+    local dir="$WORK/$name" pids=()
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    local erp="$dir/erp.fdb"
+    cp "$WORK/erp_template.fdb" "$erp"
+    GROUP_COUPONS=0
+    for n in "$@"; do
+        local cfg="$dir/loja$n"
+        mkdir -p "$cfg/tmp"
+        pos_server "$n"
+        fresh_pos
+        write_korva "$cfg/KORVA.XML" "$erp"
+        "$BIN/salesgen" --korva "$cfg/KORVA.XML" --seed 5 --date "$DAY" --first-store "$n" --stores 1 --pdvs 2 \
+            --coupons "$CONC_PER_PDV" --items 8 --payments 2 >"$cfg/salesgen.out"
+        GROUP_COUPONS=$((GROUP_COUPONS + $(coupons)))
+    done
+    monitor_start "$erp"
+    local start end
+    start=$(date +%s.%N)
+    for n in "$@"; do
+        local cfg="$dir/loja$n"
+        TMPDIR="$cfg/tmp" "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 --config "$cfg" \
+            --settings "$cfg/TAV_VARNO_SYNC.ini" >"$cfg/integrator.out" 2>&1 &
+        pids+=($!)
+    done
+    rc=0
+    for pid in "${pids[@]}"; do
+        wait "$pid" || rc=$?
+    done
+    end=$(date +%s.%N)
+    monitor_stop
+    [ $rc -eq 0 ] || {
+        echo "bench: an integrator of $name ended with code $rc ($dir/loja*/integrator.out)" >&2
+        tail -n 20 "$dir"/loja*/integrator.out >&2
+        exit 1
+    }
+    GROUP_SECONDS=$(echo "$end - $start" | bc -l)
+    GROUP_PENDING=0
+    for n in "$@"; do
+        pos_server "$n"
+        GROUP_PENDING=$((GROUP_PENDING + $(pending)))
+        snapshot "$dir/loja$n.txt" "$erp" "$n"
+    done
+    snapshot "$dir/global.txt" "$erp" 0
+    # Occurrences recorded in the ERP, and among them the new attempts after a lock conflict.
+    read -r GROUP_OCCURRENCES GROUP_RETRIES < <(erp_sql "$erp" <<'EOF' | awk 'NF == 2 && $1 ~ /^[0-9]+$/'
+SET HEADING OFF;
+SELECT COUNT(*), SUM(IIF(DES_TITULO LIKE 'Nova Tentativa%' OR UPPER(DES_EXCECAO) CONTAINING 'DEADLOCK'
+    OR UPPER(DES_EXCECAO) CONTAINING 'LOCK CONFLICT' OR UPPER(DES_EXCECAO) CONTAINING 'CONFLITO', 1, 0))
+    FROM TAB_OCORRENCIA_ONLINE;
+EOF
+    )
+    GROUP_RETRIES=${GROUP_RETRIES:-0}
+    [ "$GROUP_RETRIES" != "<null>" ] || GROUP_RETRIES=0
+}
+
+# Rounds of store 1 alone, then 2 and 4 integrators at once: the ratios are taken within a round, as the
+# machine's load changes between rounds. Stores 2 to 4 run alone once, for the equality check.
+CONC_ROUNDS=${BENCH_CONCURRENT_ROUNDS:-3}
+[ -n "${CONC_SKIP:-}" ] ||
+    echo "== several integrators at once: 1 store x 2 PDVs x $CONC_PER_PDV coupons each, one ERP, $CONC_ROUNDS rounds"
+for n in $( [ -n "${CONC_SKIP:-}" ] || seq 2 "$MAX_INTEGRATORS"); do
+    echo "== store $n alone"
+    run_group "sozinha$n" "$n"
+    [ "$GROUP_PENDING" = 0 ] || {
+        echo "bench: store $n alone left $GROUP_PENDING row(s) pending" >&2
+        exit 1
+    }
+done
+: >"$WORK/juntas-rodadas.txt"
+for round in $( [ -n "${CONC_SKIP:-}" ] || seq "$CONC_ROUNDS"); do
+    echo "== round $round/$CONC_ROUNDS: store 1 alone"
+    run_group sozinha1 1
+    one_rate=$(echo "$GROUP_COUPONS / $GROUP_SECONDS" | bc -l)
+    echo "1 $round $one_rate 1 $GROUP_COUPONS $GROUP_SECONDS $MON_WAITS $MON_CONFLICTS $GROUP_RETRIES $GROUP_OCCURRENCES $GROUP_PENDING $MON_TRANSACTIONS $MON_PAGE_WRITES ok" >>"$WORK/juntas-rodadas.txt"
+    for k in 2 "$MAX_INTEGRATORS"; do
+        echo "== round $round/$CONC_ROUNDS: $k integrators at once"
+        run_group "juntas$k" $(seq "$k")
+        rate=$(echo "$GROUP_COUPONS / $GROUP_SECONDS" | bc -l)
+        # Each store's rows in the shared ERP equal the run of that store alone (its customers of the store
+        # list included); the customers themselves, which belong to no store, equal those of a run alone.
+        differing=()
+        for n in $(seq "$k"); do
+            diff -u "$WORK/sozinha$n/loja$n.txt" "$WORK/juntas$k/loja$n.txt" >"$WORK/juntas$k/diff$n.txt" ||
+                differing+=("store$n")
+        done
+        diff -u "$WORK/sozinha1/global.txt" "$WORK/juntas$k/global.txt" >"$WORK/juntas$k/diff-global.txt" ||
+            differing+=("customers")
+        check=ok
+        if [ ${#differing[@]} -gt 0 ] || [ "$GROUP_PENDING" != 0 ]; then
+            check=$(IFS=,; echo "${differing[*]:-none}")
+            echo "bench: $k integrators at once: rows differ from the stores alone (${check}) or $GROUP_PENDING pending" >&2
+            cat "$WORK/juntas$k"/diff*.txt >&2
+            cp -r "$WORK/juntas$k" "$WORK/juntas$k-rodada$round-falha"
+            STATUS=1
+        fi
+        echo "$k $round $rate $(echo "$rate / $one_rate" | bc -l) $GROUP_COUPONS $GROUP_SECONDS $MON_WAITS $MON_CONFLICTS $GROUP_RETRIES $GROUP_OCCURRENCES $GROUP_PENDING $MON_TRANSACTIONS $MON_PAGE_WRITES $check" >>"$WORK/juntas-rodadas.txt"
+    done
+done
+# Per number of integrators, the round with the median ratio (for one integrator, the median rate); counters
+# and checks summed over the rounds.
+for k in $( [ -n "${CONC_SKIP:-}" ] || echo 1 2 "$MAX_INTEGRATORS"); do
+    awk -v k="$k" '$1 == k' "$WORK/juntas-rodadas.txt" >"$WORK/juntas-$k.txt"
+    read -r _ _ rate ratio coupons secs _ _ _ _ _ transactions page_writes _ < <(awk '{ print $4, $0 }' "$WORK/juntas-$k.txt" |
+        sort -g | cut -d' ' -f2- | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }')
+    [ "$k" != 1 ] || read -r _ _ rate ratio coupons secs _ _ _ _ _ transactions page_writes _ < <(sort -k3,3g "$WORK/juntas-1.txt" |
+        awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }')
+    read -r waits conflicts retries occurrences pending < <(awk '{ w += $7; c += $8; r += $9; o += $10; p += $11 }
+        END { print w, c, r, o, p }' "$WORK/juntas-$k.txt")
+    bad=$(awk '$14 != "ok" { printf "%s%s", (n++ ? ", " : ""), $14 }' "$WORK/juntas-$k.txt")
+    rounds=$(awk '{ printf "%s%.1f", (NR > 1 ? ", " : ""), $3 }' "$WORK/juntas-$k.txt")
+    ratios=$(awk '{ printf "%s%.2f", (NR > 1 ? ", " : ""), $4 }' "$WORK/juntas-$k.txt")
+    if [ "$k" = 1 ]; then
+        checks="reference run"
+        label="Integrators at once: 1 (store 1 alone, $coupons coupons)"
+    else
+        checks=$([ -z "$bad" ] && [ "$pending" = 0 ] && echo "every store equal to its run alone, nothing pending" ||
+            echo "DIFFERS from the stores alone: $bad; $pending pending")
+        label="Integrators at once: $k ($coupons coupons)"
+    fi
+    row "$label" "$(fmt "$rate") coupons/s, $(fmt "$ratio" 2)× one" \
+        "rounds: $rounds coupons/s (ratios $ratios); over all rounds: lock waits $waits, update conflicts $conflicts, new attempts $retries, occurrences $occurrences; $checks" \
+        "$(fmt "$secs") s; ERP transactions $transactions, page writes $page_writes"
+done
+MARIA_SOCKET=${MAIN_MARIA[0]} MARIA_PORT=${MAIN_MARIA[1]} MARIA_USER=${MAIN_MARIA[2]} MARIA_PASSWORD=${MAIN_MARIA[3]}
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 cores=$(nproc)
 ram=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 debian=$(cat /etc/debian_version 2>/dev/null || echo "?")
+MARKER="<!-- Written by bench/run.sh from here on; the text above this line is kept. -->"
 {
-    echo "# Resultados das medições"
+    if grep -qxF "$MARKER" "$RESULTS" 2>/dev/null; then
+        sed "/^$(printf '%s' "$MARKER" | sed 's/[][\/.*^$]/\\&/g')\$/,\$d" "$RESULTS"
+    else
+        echo "# Benchmark results"
+        echo
+    fi
+    echo "$MARKER"
     echo
-    echo "Data: $(date '+%d/%m/%Y %H:%M'). Máquina: $cpu, $cores núcleo(s), $ram de RAM, Debian $debian."
-    echo "Servidores MariaDB e Firebird privados em 127.0.0.1; carga média da máquina ao terminar: $(cut -d' ' -f1-3 /proc/loadavg)."
+    echo "## Latest run$([ "$ONLY" = all ] || echo " ($ONLY only)")"
     echo
-    echo "| Medida | Valor | Detalhe | Tempo |"
+    echo "Date: $(date '+%Y-%m-%d %H:%M'). Machine: $cpu, $cores core(s), $ram RAM, Debian $debian."
+    echo "Private MariaDB and Firebird servers on 127.0.0.1; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
+    echo
+    echo "| Measure | Value | Detail | Time |"
     echo "|---|---|---|---|"
     printf '%s\n' "${ROWS[@]}"
 } >"$RESULTS.new"
 mv -f "$RESULTS.new" "$RESULTS"
 cat "$RESULTS"
+exit "${STATUS:-0}"

@@ -11,8 +11,7 @@ bool ClientDataset::open(DbConnection& conn, QSqlQuery& query) {
         m_error = DbConnection::errorText(query.lastError());
         return false;
     }
-    while (query.next())
-        m_rows.append(query.record());
+    DbConnection::appendRows(query, &m_rows);
     query.finish();
     m_open = true;
     m_pos = 0;
@@ -37,6 +36,7 @@ bool ClientDataset::open(DbConnection& conn, const QStringList& sql, const QVari
 
 void ClientDataset::close() {
     m_rows.clear();
+    m_indices.clear();
     m_pos = 0;
     m_open = false;
     m_error.clear();
@@ -53,17 +53,26 @@ bool ClientDataset::next() {
     return !eof();
 }
 
+int ClientDataset::indexOf(const QString& name) const {
+    const auto found = m_indices.constFind(name);
+    if (found != m_indices.cend())
+        return *found;
+    const int i = m_rows.first().indexOf(name); // QSqlRecord matches field names without regard to case
+    m_indices.insert(name, i);
+    return i;
+}
+
 bool ClientDataset::hasField(const QString& name) const {
     if (m_rows.isEmpty())
         return false;
-    return m_rows.first().indexOf(name) >= 0;
+    return indexOf(name) >= 0;
 }
 
 QVariant ClientDataset::value(const QString& name) const {
     if (eof())
         return {};
     const QSqlRecord& rec = m_rows.at(m_pos);
-    const int i = rec.indexOf(name); // QSqlRecord matches field names without regard to case
+    const int i = indexOf(name);
     if (i < 0 || rec.isNull(i))
         return {};
     return rec.value(i);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
@@ -44,7 +45,13 @@ public:
     const QList<QSqlRecord>& rows() const { return m_rows; }
 
 private:
+    // The column of a field name as the callers spell it: every row has the fields of the one statement, and
+    // a name looked up once is not matched again against each field (posting looks up a few dozen names
+    // per coupon, many of them per item).
+    int indexOf(const QString& name) const;
+
     QList<QSqlRecord> m_rows;
+    mutable QHash<QString, int> m_indices;
     qsizetype m_pos = 0;
     bool m_open = false;
     QString m_error;

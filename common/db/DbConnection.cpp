@@ -208,14 +208,29 @@ bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSq
         query->bindValue(it.key(), it.value());
     const bool ok = exec(*query);
     if (ok) {
-        while (query->next())
-            rows->append(query->record());
+        appendRows(*query, rows);
     } else {
         *error = query->lastError();
         m_keptReads.remove(sql); // prepared anew next time
     }
     query->finish();
     return ok;
+}
+
+void DbConnection::appendRows(QSqlQuery& query, QList<QSqlRecord>* rows) {
+    // query.record() asks the driver for the columns' names and types again on every row; they do not change
+    // from row to row, so each row is a copy of the first one's layout with the row's values.
+    if (!query.next())
+        return;
+    const QSqlRecord layout = query.record();
+    rows->append(layout);
+    const int columns = layout.count();
+    while (query.next()) {
+        QSqlRecord row = layout;
+        for (int i = 0; i < columns; ++i)
+            row.setValue(i, query.value(i));
+        rows->append(std::move(row));
+    }
 }
 
 bool DbConnection::execWrite(QSqlQuery& query) {

@@ -65,6 +65,8 @@ public:
     // and monitored like exec(). On Firebird, outside an explicit transaction, it goes through FirebirdReads
     // (no transaction and no prepare of its own per read); otherwise through a query of this connection.
     bool read(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error);
+    // Appends the remaining rows of an executed query, as query.record() gives each of them.
+    static void appendRows(QSqlQuery& query, QList<QSqlRecord>* rows);
     // Runs a writing statement in its own transaction, or inside the explicit one in hand.
     bool execWrite(QSqlQuery& query);
 

@@ -173,6 +173,38 @@ private slots:
         QCOMPARE(describe(rows.value(0)), describe(esperado.first()));
     }
 
+    // Rows fetched from a query keep every row's own values and nulls under the first row's layout, and a
+    // dataset's field names find the columns of the statement it holds now, not of the one before.
+    void datasetRowsAndFieldNames() {
+        const QString sql =
+            QStringLiteral("SELECT 1 AS A, CAST('um' AS VARCHAR(5)) AS B FROM RDB$DATABASE UNION ALL "
+                           "SELECT 2, NULL FROM RDB$DATABASE UNION ALL SELECT NULL, 'três' FROM RDB$DATABASE");
+        const QList<QSqlRecord> esperado = viaQibase(sql, {});
+        QCOMPARE(esperado.size(), 3);
+        QSqlQuery query = m_conn->newQuery();
+        QVERIFY(m_conn->prepare(query, sql));
+        ClientDataset ds;
+        QVERIFY2(ds.open(*m_conn, query), qPrintable(ds.lastError()));
+        QCOMPARE(ds.recordCount(), 3);
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(describe(ds.rows().at(r)), describe(esperado.at(r)));
+        QStringList vistos;
+        for (ds.first(); !ds.eof(); ds.next())
+            vistos << QStringLiteral("%1/%2/%3")
+                          .arg(ds.asString(QStringLiteral("a")), ds.asString(QStringLiteral("B")))
+                          .arg(ds.isNull(QStringLiteral("b")));
+        QCOMPARE(vistos, (QStringList{QStringLiteral("1/um/0"), QStringLiteral("2//1"), QStringLiteral("/três/0")}));
+        QVERIFY(!ds.hasField(QStringLiteral("C")));
+
+        // The same names in another order, and a name that is gone.
+        QVERIFY(ds.open(*m_conn, {QStringLiteral("SELECT CAST('x' AS VARCHAR(5)) AS B, 7 AS C FROM RDB$DATABASE")}));
+        QCOMPARE(ds.asString(QStringLiteral("B")), QStringLiteral("x"));
+        QCOMPARE(ds.asInteger(QStringLiteral("c")), 7);
+        QVERIFY(ds.hasField(QStringLiteral("C")));
+        QVERIFY(!ds.hasField(QStringLiteral("A")));
+        QVERIFY(!ds.value(QStringLiteral("A")).isValid());
+    }
+
     // Each read sees the writes committed before it (they are the ones a re-post checks for), runs in no
     // transaction of its own, and the generator advances through it.
     void readCommittedWithoutTransactionPerRead() {

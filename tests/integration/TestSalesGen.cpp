@@ -148,7 +148,8 @@ class TestSalesGen : public QObject {
     }
 
     // Multiset checksum of a table without its surrogate key, which depends on what the table held before.
-    QString checksum(const QString& table) {
+    // rows: the table itself or a derived table of its rows; columns come from the table.
+    QString checksum(const QString& rows, const QString& table) {
         const QString columns =
             pos(QStringLiteral(
                     "SELECT GROUP_CONCAT(CONCAT('IFNULL(`', COLUMN_NAME, '`, ''~'')') ORDER BY ORDINAL_POSITION) "
@@ -157,9 +158,10 @@ class TestSalesGen : public QObject {
                     .arg(table))
                 .toString();
         return pos(QStringLiteral("SELECT CONCAT(COUNT(*), '/', COALESCE(SUM(CRC32(CONCAT_WS('|', %1))), 0)) FROM %2")
-                       .arg(columns, table))
+                       .arg(columns, rows))
             .toString();
     }
+    QString checksum(const QString& table) { return checksum(table, table); }
 
     QStringList checksums() {
         QStringList list;
@@ -211,6 +213,9 @@ private slots:
         QTest::newRow("missing value") << QStringList{"--coupons"} << "Falta o valor da opção --coupons";
         QTest::newRow("no items") << QStringList{"--items", "0"} << "Valor inválido para --items";
         QTest::newRow("five payment lines") << QStringList{"--payments", "5"} << "de 1 a 4";
+        QTest::newRow("no first store") << QStringList{"--first-store", "0"} << "Valor inválido para --first-store";
+        QTest::newRow("stores past 99") << QStringList{"--first-store", "98", "--stores", "3"}
+                                        << "As lojas geradas vão até a 100";
         QTest::newRow("both halves excluded")
             << QStringList{"--only-pos", "--only-erp"} << "não podem ser usadas juntas";
     }
@@ -645,6 +650,24 @@ private slots:
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE NUMERO_LOJA = 3")).toInt(), 5);
         withErp(
             [&](QSqlDatabase& erp) { QCOMPARE(erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_LOJA")), 2); });
+    }
+
+    // Runs for different stores of one chain, each into its own point of sale, write for a store exactly what a
+    // run of all the stores writes for it: load runs compare each store's ERP rows with a run of it alone.
+    void laterStoreAloneGivesTheSameRows() {
+        QVERIFY(run(kBase + QStringList{"--reset"}).exitCode == 0);
+        QStringList store2;
+        for (const char* t : {"cupom", "venda", "financeiro", "cupom_nao_fiscal", "cfe", "mapa_resumo"})
+            store2 << checksum(QStringLiteral("(SELECT * FROM %1 WHERE NUMERO_LOJA = 2) AS t").arg(QLatin1String(t)),
+                               QLatin1String(t));
+        const Result r = run(kBase + QStringList{"--reset", "--first-store", "2", "--stores", "1"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QStringList alone;
+        for (const char* t : {"cupom", "venda", "financeiro", "cupom_nao_fiscal", "cfe", "mapa_resumo"})
+            alone << checksum(QLatin1String(t));
+        QCOMPARE(alone, store2);
+        QVERIFY(pos(QStringLiteral("SELECT COUNT(*) FROM cupom")).toInt() > 0);
+        QCOMPARE(pos(QStringLiteral("SELECT MIN(NUMERO_LOJA) FROM cupom")).toInt(), 2);
     }
 
     // Last, as it leaves other rows than the default ones. Load runs ask for one shape of sale: every sale then has

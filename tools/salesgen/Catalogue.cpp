@@ -109,10 +109,10 @@ QString digits(Rng& rng, int count) {
 
 } // namespace
 
-Catalogue::Catalogue(int storeCount, bool complete) {
+Catalogue::Catalogue(int storeCount, bool complete, int firstStore) {
     Rng rng{kCatalogueSeed};
 
-    for (int s = 1; s <= storeCount; ++s) {
+    for (int s = firstStore; s < firstStore + storeCount; ++s) {
         const City& city = kCities[(s - 1) % std::size(kCities)];
         Store st;
         st.code = s;
@@ -310,6 +310,13 @@ QList<Catalogue::Operator> Catalogue::operators() const {
         list.append({supervisor(s.code), QStringLiteral("SUPERVISOR LOJA %1").arg(s.code)});
     }
     return list;
+}
+
+const Catalogue::Store& Catalogue::store(int code) const {
+    for (const Store& s : m_stores)
+        if (s.code == code)
+            return s;
+    throw std::out_of_range("store");
 }
 
 const Catalogue::Taxation& Catalogue::taxation(int code) const {

@@ -106,8 +106,9 @@ public:
     static constexpr int kCentralOffice = 100;
 
     // complete adds the methods, conditions and grace days of the complete profile; without it the
-    // catalogue is that of every earlier version.
-    explicit Catalogue(int storeCount, bool complete = false);
+    // catalogue is that of every earlier version. Stores firstStore .. firstStore + storeCount - 1; the rest
+    // of the catalogue does not depend on them.
+    explicit Catalogue(int storeCount, bool complete = false, int firstStore = 1);
 
     const QList<Store>& stores() const { return m_stores; }
     const Store& centralOffice() const { return m_office; }
@@ -120,6 +121,7 @@ public:
     const QList<Holiday>& holidays() const { return m_holidays; }
     QList<Operator> operators() const;
 
+    const Store& store(int code) const;
     const Taxation& taxation(int code) const;
     const PaymentMethod& paymentMethod(int key) const;
     // Keys of the agreement methods (kind 3), the usual one first.

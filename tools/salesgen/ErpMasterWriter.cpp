@@ -159,7 +159,9 @@ bool ErpMasterWriter::write(int pdvsPerStore, const QDate& firstDay, const QDate
     const Catalogue::PaymentMethod& agreement = m_catalogue.paymentMethod(Catalogue::kKeyAgreement);
     QList<QVariantList> customers;
     for (const Catalogue::Customer& c : m_catalogue.customers()) {
-        const Catalogue::Store& home = m_catalogue.stores().first();
+        // The chain's home town, whichever stores this run generates: runs for different stores into one
+        // ERP write the same customers.
+        const Catalogue::Store& home = m_catalogue.centralOffice();
         customers.append({c.code, c.name, c.document, c.agreement,
                           c.ownCondition ? QVariant(agreement.entity) : nullInt(),
                           c.ownCondition ? QVariant(5) : nullInt(), c.ownCondition ? QVariant(8) : nullInt(),

@@ -381,7 +381,7 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
             if (d.coupons.at(target).cfe) {
                 PdvDay::Cfe cfe = *d.coupons.at(target).cfe;
                 cfe.number = state.nextCfe++;
-                cfe.key = Documents::cfeKey(Catalogue::kStateCode, day, m_catalogue.stores().at(store - 1).cnpj,
+                cfe.key = Documents::cfeKey(Catalogue::kStateCode, day, m_catalogue.store(store).cnpj,
                                             cfe.serial, cfe.number, int(rng.between(0, 999999)));
                 cfe.cancellation = true;
                 c.cfe = cfe;
@@ -395,7 +395,7 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
             PdvDay::Cfe cfe;
             cfe.number = state.nextCfe++;
             cfe.serial = Catalogue::satSerial(store, pdv);
-            cfe.key = Documents::cfeKey(Catalogue::kStateCode, day, m_catalogue.stores().at(store - 1).cnpj, cfe.serial,
+            cfe.key = Documents::cfeKey(Catalogue::kStateCode, day, m_catalogue.store(store).cnpj, cfe.serial,
                                         cfe.number, int(rng.between(0, 999999)));
             cfe.pis = scaled(c.total(), 165, 10000);
             cfe.cofins = scaled(c.total(), 760, 10000);

@@ -24,6 +24,7 @@ QString SalesGenOptions::usage() {
         "  --korva ARQUIVO     caminho do KORVA.XML (obrigatório)\n"
         "  --seed N            semente das vendas (padrão 1); a mesma semente gera as mesmas linhas\n"
         "  --stores N          número de lojas, de 1 a 99 (padrão 2)\n"
+        "  --first-store N     número da primeira loja gerada (padrão 1); a última não passa de 99\n"
         "  --pdvs N            PDVs por loja, de 1 a 99 (padrão 3)\n"
         "  --days N            dias de movimento, terminando em --date, de 1 a 366 (padrão 1)\n"
         "  --coupons N         cupons fiscais por PDV e dia, de 1 a 100000 (padrão 40)\n"
@@ -68,9 +69,9 @@ bool SalesGenOptions::parse(const QStringList& arguments, const QDate& today, QS
             reset = true;
             continue;
         }
-        static const QStringList withValue = {"--korva",    "--seed",    "--stores",         "--pdvs",
-                                              "--days",     "--coupons", "--date",           "--items",
-                                              "--payments", "--profile", "--confer-treasury"};
+        static const QStringList withValue = {"--korva",    "--seed",    "--stores",         "--first-store",
+                                              "--pdvs",     "--days",    "--coupons",        "--date",
+                                              "--items",    "--payments", "--profile",       "--confer-treasury"};
         if (!withValue.contains(arg))
             return fail(QStringLiteral("Opção desconhecida: %1").arg(arg));
         if (i + 1 >= arguments.size())
@@ -110,6 +111,7 @@ bool SalesGenOptions::parse(const QStringList& arguments, const QDate& today, QS
                 qint64 hi;
             };
             const Limit limits[] = {{"--stores", &stores, Catalogue::kMaxStores},
+                                    {"--first-store", &firstStore, Catalogue::kMaxStores},
                                     {"--pdvs", &pdvs, 99},
                                     {"--days", &days, 366},
                                     {"--coupons", &coupons, 100000},
@@ -130,6 +132,10 @@ bool SalesGenOptions::parse(const QStringList& arguments, const QDate& today, QS
         return true;
     if (korvaPath.isEmpty())
         return fail(QStringLiteral("Informe o KORVA.XML com --korva."));
+    if (firstStore + stores - 1 > Catalogue::kMaxStores)
+        return fail(QStringLiteral("As lojas geradas vão até a %1: o número máximo de loja é %2.")
+                        .arg(firstStore + stores - 1)
+                        .arg(Catalogue::kMaxStores));
     if (onlyPos && onlyErp)
         return fail(QStringLiteral("As opções --only-pos e --only-erp não podem ser usadas juntas."));
     return true;

@@ -10,6 +10,7 @@ public:
     QString korvaPath;
     quint64 seed = 1;
     int stores = 2;
+    int firstStore = 1; // stores firstStore .. firstStore + stores - 1
     int pdvs = 3;
     int days = 1;
     int coupons = 40; // fiscal coupons per PDV and day, cancellation coupons included

@@ -105,7 +105,7 @@ int run(const SalesGenOptions& opt) {
         return BadOptions;
     }
 
-    const Catalogue catalogue(opt.stores, opt.complete);
+    const Catalogue catalogue(opt.stores, opt.complete, opt.firstStore);
     QString error;
 
     if (opt.confersOnly()) {

@@ -1,0 +1,46 @@
+# Sourced by the scripts that compare what the integrator posted with a reference run (tests/faults/faults.sh,
+# bench/run.sh): what is still pending on a point of sale, and what the ERP holds per table, store, day and
+# PDV. Needs the helpers of private-servers.sh (maria, erp_sql) and POS_DB.
+
+# Rows of the point of sale whose read flags are not all set.
+pending() {
+    maria "$POS_DB" -e "SELECT
+        (SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) <> 1) +
+        (SELECT COUNT(*) FROM cupom_nao_fiscal WHERE COALESCE(LV, 0) <> 1
+            OR (CUPOM_FECHAMENTO > 0 AND COALESCE(LV_FECHAMENTO, 0) <> 1)) +
+        (SELECT COUNT(*) FROM cfe WHERE COALESCE(LV, 0) <> 1) +
+        (SELECT COUNT(*) FROM mapa_resumo WHERE COALESCE(LV, 0) <> 1)"
+}
+
+# What the integrator wrote, per table and store, day and PDV: row count and a sum of amounts. The
+# customer lists belong to no store (store 0). With a list of stores ("1 3"), only their lines are kept, so
+# that one store's rows in an ERP shared by several integrators can be held against a run of that store alone.
+snapshot() { # <output file> [ERP file, default $ERP_FILE] [stores]
+    local erp=${2:-$ERP_FILE} stores=${3:-}
+    erp_sql "$erp" <<'EOF' | awk -v stores="$stores" '
+        BEGIN { n = split(stores, s, " "); for (i = 1; i <= n; i++) keep[s[i]] = 1 }
+        NF > 0 && $1 ~ /^TAB_/ && (n == 0 || ($2 in keep))' | sort >"$1"
+SET HEADING OFF;
+SELECT 'TAB_PRODUTO_PDV', COD_LOJA, DTA_SAIDA, NUM_PDV, COUNT(*), SUM(VAL_TOTAL_PRODUTO), SUM(QTD_TOTAL_PRODUTO),
+       SUM(VAL_DEB_ICMS_FISC) FROM TAB_PRODUTO_PDV GROUP BY 2, 3, 4;
+SELECT 'TAB_CUPOM_FINALIZADORA', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_RECEBIDO), SUM(VAL_LIQUIDO), SUM(VAL_TROCO)
+       FROM TAB_CUPOM_FINALIZADORA GROUP BY 2, 3, 4;
+SELECT 'TAB_CUPOM_PDV', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_LIQUIDO), 0, 0 FROM TAB_CUPOM_PDV GROUP BY 2, 3, 4;
+SELECT 'TAB_FLUXO', COD_LOJA, DTA_ENTRADA, NUM_PDV, COUNT(*), SUM(VAL_PARCELA), SUM(NUM_PARCELA), 0 FROM TAB_FLUXO
+       GROUP BY 2, 3, 4;
+SELECT 'TAB_CAIXA_MOV_TEMP', COD_LOJA, DTA_MOV, COD_CAIXA, COUNT(*), SUM(VALOR_MOV), SUM(COD_TIPO), 0
+       FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4;
+SELECT 'TAB_SEQ_CUPOM', COD_LOJA, DTA_SEQ, NUM_PDV, COUNT(*), SUM(NUM_SEQ), SUM(COALESCE(NUM_CFE, 0)),
+       SUM(IIF(FLG_CANCELADO = 'S', 1, 0)) FROM TAB_SEQ_CUPOM GROUP BY 2, 3, 4;
+SELECT 'TAB_CUPOM_CANCELADO', COD_LOJA, DTA_SEQ, NUM_PDV, COUNT(*), SUM(NUM_SEQ), 0, 0 FROM TAB_CUPOM_CANCELADO
+       GROUP BY 2, 3, 4;
+SELECT 'TAB_MR', COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COUNT(*), 0, 0, 0 FROM TAB_MR GROUP BY 2, 3, 4;
+SELECT 'TAB_LOG_VENDA', COD_LOJA, CAST(DTA_VENDA AS DATE), 0, COUNT(*), 0, 0, 0 FROM TAB_LOG_VENDA GROUP BY 2, 3;
+SELECT 'TAB_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_CLIENTE;
+SELECT 'TAB_LOJA_CLIENTE', COD_LOJA, CURRENT_DATE, 0, COUNT(*), SUM(COD_CLIENTE), 0, 0 FROM TAB_LOJA_CLIENTE GROUP BY 2;
+EOF
+    [ -s "$1" ] || {
+        echo "$(basename "$0"): consulta de comparação sem resultado em $erp" >&2
+        exit 1
+    }
+}
