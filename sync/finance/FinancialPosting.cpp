@@ -2,6 +2,7 @@
 
 #include "core/SyncContext.h"
 #include "data/TDMTabGST.h"
+#include "db/SqlPlaceholders.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
@@ -178,16 +179,6 @@ template <std::size_t N> void acrescenta(QList<Coluna>& lista, const Coluna (&co
 
 QString param(const char* coluna) {
     return QLatin1Char(':') + QLatin1String(coluna);
-}
-
-// Named placeholders of a statement in order of appearance, each once.
-QStringList placeholders(const QString& sql) {
-    static const QRegularExpression re(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-    QStringList nomes;
-    for (const QRegularExpressionMatch& m : re.globalMatch(sql))
-        if (!nomes.contains(QLatin1Char(':') + m.captured(1), Qt::CaseInsensitive))
-            nomes << QLatin1Char(':') + m.captured(1);
-    return nomes;
 }
 
 } // namespace
@@ -477,7 +468,7 @@ int FinancialPosting::tipoMovimento() {
 // For each parameter of the statement, in order, its name and value as text.
 QString FinancialPosting::dumpParametros(const ReusableQuery& statement, const Parametros& p) {
     QString dump;
-    for (const QString& nome : placeholders(statement.sql())) {
+    for (const QString& nome : SqlPlaceholders::distinct(statement.sql(), Qt::CaseInsensitive)) {
         const QVariant v = p.valor(nome);
         if (!v.isNull() && !v.canConvert<QString>())
             dump += QStringLiteral("\r\n ERRO : O valor do parâmetro %1 não pode ser lido como texto.").arg(nome);

@@ -3,6 +3,7 @@
 #include "core/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/SqlPlaceholders.h"
 #include "util/xProcs.h"
 
 #include <QLocale>
@@ -42,31 +43,6 @@ qsizetype semParentesAntes(const QString& texto, const QString& chave) {
     if (pos < 0 || (pos > 0 && texto.at(pos - 1) == QLatin1Char(')')))
         return -1;
     return pos;
-}
-
-// The placeholders of a statement in order (":NAME"), outside quoted literals.
-QStringList placeholders(const QString& sql) {
-    QStringList nomes;
-    bool aspas = false;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'')) {
-            aspas = !aspas;
-            continue;
-        }
-        if (aspas || c != QLatin1Char(':') || i + 1 >= sql.size())
-            continue;
-        qsizetype fim = i + 1;
-        while (fim < sql.size() && (sql.at(fim).isLetterOrNumber() || sql.at(fim) == QLatin1Char('_')))
-            ++fim;
-        if (fim > i + 1 && !(i > 0 && sql.at(i - 1) == QLatin1Char(':'))) {
-            const QString nome = sql.mid(i, fim - i);
-            if (!nomes.contains(nome))
-                nomes << nome;
-        }
-        i = fim - 1;
-    }
-    return nomes;
 }
 
 // The digits of a CF-e key; an empty key is stored as an empty text, not as null.
@@ -413,7 +389,7 @@ void Cancellations::executa(const QString& sql, const QVariantMap& valores) {
     if (!erp.prepare(query, sql))
         falhaBanco(DbConnection::errorText(query.lastError()));
     // The statements spell their placeholders in either case; the values are keyed in upper case.
-    for (const QString& nome : placeholders(sql)) {
+    for (const QString& nome : SqlPlaceholders::distinct(sql)) {
         const auto it = valores.constFind(nome.mid(1).toUpper());
         if (it == valores.cend())
             falhaBanco(QStringLiteral("Parâmetro sem valor: ") + nome);
