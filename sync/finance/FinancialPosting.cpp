@@ -2,6 +2,7 @@
 
 #include "core/SyncContext.h"
 #include "data/TDMTabGST.h"
+#include "db/Engine.h"
 #include "db/SqlPlaceholders.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
@@ -236,17 +237,13 @@ FinancialPosting::FinancialPosting(SyncContext* ctx)
 // ------------------------------------------------------------------ statements
 
 QString FinancialPosting::sqlProxChaveCtb(int BD) {
-    switch (BD) {
-    case 0:
-    case 1:
+    if (Engine::isFirebird(BD))
         return QStringLiteral("select gen_id(GEN_CHAVE_CTB, 1) AS PROX_COD from rdb$database;");
-    case 2:
+    if (BD == Engine::SqlServer)
         return QStringLiteral("SELECT MAX(COD_CHAVE_CTB) + 1 AS PROX_COD  FROM TAB_FLUXO;");
-    case 3:
+    if (BD == Engine::Oracle)
         return QStringLiteral("select GEN_CHAVE_CTB.NEXTVAL AS PROX_COD FROM DUAL");
-    default:
-        return QString();
-    }
+    return QString();
 }
 
 QStringList FinancialPosting::QryUptTabFluxoAnalitico(int tipo) {

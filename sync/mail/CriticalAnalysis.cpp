@@ -4,6 +4,7 @@
 #include "core/Version.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/Engine.h"
 #include "log/OccurrenceLog.h"
 #include "mail/MailSettings.h"
 #include "mail/SmtpMailer.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kOracle = 3;
 const QString kTituloEnvio = QStringLiteral("Encaminhamento de análise");
 const QString kFalhaConexao = QStringLiteral("Falha ao se conectar com o host SMTP");
 const QString kPrefixoErroEnvio = QStringLiteral("Erro no encaminhamento de análise de críticas PDV. Erro: ");
@@ -76,7 +76,7 @@ QStringList CriticalAnalysis::QryRelTesVda() {
 
 QStringList CriticalAnalysis::QryResumoVendas(int BD) {
     return {QStringLiteral("SELECT OUT_DES_DIFERENCA, "), QStringLiteral(" OUT_PDV "),
-            BD == kOracle ? QStringLiteral("FROM TABLE(VESTRIMOND.STP_RESUMO_VENDAS(:pLOJA, :pDATA))")
+            BD == Engine::Oracle ? QStringLiteral("FROM TABLE(VESTRIMOND.STP_RESUMO_VENDAS(:pLOJA, :pDATA))")
                           : QStringLiteral("FROM STP_RESUMO_VENDAS(:pLOJA, :pDATA) ")};
 }
 

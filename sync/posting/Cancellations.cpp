@@ -3,6 +3,7 @@
 #include "core/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/Engine.h"
 #include "db/SqlPlaceholders.h"
 #include "util/xProcs.h"
 
@@ -11,9 +12,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-constexpr int kSqlServer = 2;
-constexpr int kOracle = 3;
 
 const QString kQuebra = QStringLiteral("\r\n");
 
@@ -68,7 +66,7 @@ QString Cancellations::AcertProc(const QStringList& linhas, int BD) {
     QString texto = juntaLinhas(linhas);
     const int n = int(texto.size()) - 1;
 
-    if (BD == kSqlServer) {
+    if (BD == Engine::SqlServer) {
         if (texto.left(5).compare(QStringLiteral("SELEC"), Qt::CaseInsensitive) == 0)
             return texto;
         for (int i = 0; i < n; ++i) {
@@ -82,7 +80,7 @@ QString Cancellations::AcertProc(const QStringList& linhas, int BD) {
         return texto;
     }
 
-    if (BD == kOracle) {
+    if (BD == Engine::Oracle) {
         if (texto.contains(QStringLiteral("EXECU"), Qt::CaseInsensitive)) {
             substituiRodadas(texto, QStringLiteral("EXECUTE PROCEDURE"), QStringLiteral("BEGIN "), n);
             if (!texto.endsWith(QLatin1Char(';')))
@@ -116,7 +114,7 @@ QString Cancellations::AcertProc(const QStringList& linhas, int BD) {
 
 QString Cancellations::literalData(const QString& procedure, int BD, const QDate& data) {
     QString formato = QStringLiteral("M-d-yyyy");
-    if (BD == kOracle) {
+    if (BD == Engine::Oracle) {
         if (procedure == QLatin1String("STP_LEITURA_VDA_CANC_TOTAL"))
             formato = QStringLiteral("d/MM/yyyy");
         else if (procedure == QLatin1String("STP_LEITURA_VDA_CANCELA"))
@@ -147,7 +145,7 @@ QStringList Cancellations::sqlCancTemp(int BD, const QDate& data) {
 
 QStringList Cancellations::sqlCancela(int BD, const QDate& data) {
     const QString dia = literalData(QStringLiteral("STP_LEITURA_VDA_CANCELA"), BD, data) + QLatin1Char(',');
-    if (BD == kSqlServer)
+    if (BD == Engine::SqlServer)
         return {QStringLiteral("EXEC STP_LEITURA_VDA_CANCELA "), QStringLiteral(":COD_LOJA"), QStringLiteral(","), dia,
                 QStringLiteral(":NUM_PDV")};
     return {QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANCELA( "), QStringLiteral(":COD_LOJA"),
@@ -156,7 +154,7 @@ QStringList Cancellations::sqlCancela(int BD, const QDate& data) {
 
 QStringList Cancellations::sqlDeletaFinanceiro(int BD, const QDate& data) {
     const QString dia = literalData(QStringLiteral("STP_DELETA_FINANCEIRO"), BD, data);
-    if (BD == kOracle)
+    if (BD == Engine::Oracle)
         return {QStringLiteral("BEGIN"),     QStringLiteral("STP_DELETA_FINANCEIRO( "),
                 QStringLiteral(":COD_LOJA"), QStringLiteral(","),
                 dia + QStringLiteral(",:NUM_PDV);"), QStringLiteral("END;")};
@@ -166,7 +164,7 @@ QStringList Cancellations::sqlDeletaFinanceiro(int BD, const QDate& data) {
 
 QStringList Cancellations::sqlCancTotalCoo(int BD, const QDate& data) {
     QStringList sql;
-    if (BD == kSqlServer)
+    if (BD == Engine::SqlServer)
         sql << QStringLiteral("SET DATEFORMAT mdy");
     sql << QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TOTAL_COO( ") << QStringLiteral(":COD_LOJA,")
         << literalData(QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL_COO"), BD, data) + QLatin1Char(',')
@@ -550,7 +548,7 @@ void Cancellations::CancelamentoVenda(const QString& PDV, bool& pError, const QD
         executa(AcertProc(sqlCancela(BD, dia), BD), valores);
         if (Flg_DeletaFinanc) {
             const QStringList sql = sqlDeletaFinanceiro(BD, dia);
-            executa(BD == kOracle ? juntaLinhas(sql) : AcertProc(sql, BD), valores);
+            executa(BD == Engine::Oracle ? juntaLinhas(sql) : AcertProc(sql, BD), valores);
         }
         if (!erp.commitIfActive())
             falhaBanco(DbConnection::errorText(erp.database().lastError()));

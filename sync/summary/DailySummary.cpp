@@ -7,6 +7,7 @@
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/Engine.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -135,7 +136,7 @@ QStringList DailySummary::QryDeletaMapa() {
 
 QString DailySummary::diaDaColuna(quint16 bd, const QString& coluna) {
     // Oracle truncates with trunc; Firebird and SQL Server have no such function for dates.
-    if (bd == 3)
+    if (bd == Engine::Oracle)
         return QStringLiteral("trunc(%1)").arg(coluna);
     return QStringLiteral("CAST(%1 AS DATE)").arg(coluna);
 }
