@@ -4,6 +4,7 @@
 #include "data/TDMTabGST.h"
 #include "db/Engine.h"
 #include "db/SqlPlaceholders.h"
+#include "finance/InstalmentRules.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
@@ -16,10 +17,14 @@
 
 namespace {
 
-constexpr int kCartao = 1;
-constexpr int kCheque = 2;
-constexpr int kConvenio = 3;
-constexpr int kConvenio2 = 4;
+using InstalmentRules::RegraVencimento;
+
+// The payment kinds by their short names here.
+constexpr int kCartao = TipoFin::Cartao;
+constexpr int kCheque = TipoFin::Cheque;
+constexpr int kConvenio = TipoFin::Convenio;
+constexpr int kConvenio2 = TipoFin::Convenio2;
+
 constexpr int kBancoDesconhecido = 999;
 // Attempts after the first when a card instalment meets a lock conflict; shared by the line's instalments.
 constexpr int kMaxNovasTentativas = 2;
@@ -594,22 +599,18 @@ void FinancialPosting::ProcessaFinAnalitico() {
         const qint64 recebido = centavos(l.value(QStringLiteral("VAL_RECEBIDO")));
         const int seqFin = l.asInteger(QStringLiteral("NUM_SEQ_FIN"));
         int vCodChaveCtb = 0;
-        qint64 vf_val_parcela = 0;
+        const QList<qint64> valoresDoCartao =
+            InstalmentRules::valoresDoCartao(liquido, recebido, numParcela, qtdParcela);
         if (numParcela > 0) {
             vCodChaveCtb = RetornaProxCOD_CHAVE_CTB();
-            // fltRound(VAL_LIQUIDO / NUM_PARCELA, 2) worked in cents: a half cent is then an exact binary
-            // half and goes away from zero as it should.
-            vf_val_parcela = qint64(xProcs::fltRound(static_cast<long double>(liquido) / numParcela, 0));
-            trace.ModoDepuracao(QStringLiteral("2 - ProcessaFinAnalitico vf_val_parcela") + decimal(vf_val_parcela));
+            trace.ModoDepuracao(QStringLiteral("2 - ProcessaFinAnalitico vf_val_parcela") +
+                                decimal(InstalmentRules::valorDaParcela(liquido, numParcela)));
         }
 
-        qint64 vf_val_parc_atual = 0;
         int vQtdTentativaIns = 0;
-        for (int vn_parcela = 0; qtdParcela >= vn_parcela; vn_parcela = vn_parcela == 0 ? 2 : vn_parcela + 1) {
+        for (int k = 1; k <= valoresDoCartao.size(); ++k) {
             trace.ModoDepuracao(QStringLiteral("3"));
-            const int k = vn_parcela == 0 ? 1 : vn_parcela;
             trace.ModoDepuracao(QStringLiteral("4"));
-            vf_val_parc_atual += vf_val_parcela;
 
             // The customer who paid; card receivables belong to the store.
             QString referencia;
@@ -699,33 +700,42 @@ void FinancialPosting::ProcessaFinAnalitico() {
             const int numCond = cond.numCond.toInt();
             const int codCond = cond.codCond.toInt();
             const std::optional<QDate> vencCheque = vencimentoDoCheque(l);
-            std::optional<QDate> vDataVencimento;
-            if (tipo == kCartao || tipo == kConvenio || tipo == kConvenio2) {
-                if (cond.CondPgtoCli) {
-                    QDateTime venc = m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, 0);
-                    if (codCond == 8)
-                        venc = m_vencimentos.CalculaCarencia(venc, DtaMov, numCond, fin.CodEntTavarix);
-                    vDataVencimento = venc.date();
-                } else if (vencCheque) {
-                    vDataVencimento = vencCheque;
-                } else {
+            const QString banco = l.asString(QStringLiteral("COD_BANCO")).trimmed();
+            const QString cmc7 = l.asString(QStringLiteral("COD_BARRA")).trimmed();
+            const bool chequePreenchido = !banco.isEmpty() || !cmc7.isEmpty();
+            const RegraVencimento regra =
+                InstalmentRules::regraDeVencimento(tipo, cond.CondPgtoCli, codCond, vencCheque.has_value(),
+                                                   chequePreenchido);
+            const auto vencimento = [&]() -> QDate {
+                switch (regra) {
+                case RegraVencimento::DataDoCheque:
+                    return *vencCheque;
+                case RegraVencimento::CondicaoDoCliente:
+                    return m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, 0).date();
+                case RegraVencimento::CondicaoDoClienteComCarencia: {
+                    const QDateTime venc = m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, 0);
+                    return m_vencimentos.CalculaCarencia(venc, DtaMov, numCond, fin.CodEntTavarix).date();
+                }
+                case RegraVencimento::CondicaoComCarencia: {
                     const QDateTime venc =
                         m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase);
-                    vDataVencimento = m_vencimentos.CalculaCarencia(venc, DtaMov, numCond, fin.CodEntTavarix).date();
+                    return m_vencimentos.CalculaCarencia(venc, DtaMov, numCond, fin.CodEntTavarix).date();
                 }
-            }
+                case RegraVencimento::CondicaoDoCheque:
+                case RegraVencimento::Condicao:
+                    break;
+                }
+                return m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase).date();
+            };
+            // A cheque's date is taken with its columns, and the rule of the last resort after all other
+            // columns, as they always were.
+            std::optional<QDate> vDataVencimento;
+            if (regra != RegraVencimento::Condicao && tipo != kCheque)
+                vDataVencimento = vencimento();
 
             // Cheque columns.
-            std::optional<qint64> valParcela;
             if (tipo == kCheque) {
                 trace.ModoDepuracao(QStringLiteral("16"));
-                const QString banco = l.asString(QStringLiteral("COD_BANCO")).trimmed();
-                const QString cmc7 = l.asString(QStringLiteral("COD_BARRA")).trimmed();
-                const auto vencimentoCheque = [&] {
-                    if (vencCheque)
-                        return *vencCheque;
-                    return m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase).date();
-                };
                 if (!banco.isEmpty() && (cmc7.isEmpty() || cmc7 == QLatin1String("0"))) {
                     trace.ModoDepuracao(QStringLiteral("17"));
                     const QString docto = l.asString(QStringLiteral("NUM_DOCTO")).trimmed();
@@ -734,8 +744,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
                         numDocto = digitos + (qtdParcela > 1 ? QLatin1Char('/') + QString::number(k) : QString());
                     q.set(param("COD_BARRA"), xProcs::SoNumero(cmc7));
                     q.set(param("TIPO_ACEITE"), 4);
-                    valParcela = recebido;
-                    vDataVencimento = vencimentoCheque();
+                    vDataVencimento = vencimento();
                     trace.ModoDepuracao(QStringLiteral("18"));
                     q.set(param("COD_BANCO"), bancoDoErp(xProcs::SoNumero(banco).left(3)));
                 } else if (!cmc7.isEmpty()) {
@@ -744,8 +753,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
                         chequeDoCmc7(cmc7) + (numParcela > 1 ? QLatin1Char('/') + QString::number(k) : QString());
                     q.set(param("COD_BARRA"), xProcs::SoNumero(cmc7));
                     q.set(param("TIPO_ACEITE"), 4);
-                    valParcela = recebido;
-                    vDataVencimento = vencimentoCheque();
+                    vDataVencimento = vencimento();
                     trace.ModoDepuracao(QStringLiteral("20"));
                     q.set(param("COD_BANCO"), bancoDoErp(bancoDoCmc7(cmc7)));
                 }
@@ -755,24 +763,11 @@ void FinancialPosting::ProcessaFinAnalitico() {
 
             // Values.
             trace.ModoDepuracao(QStringLiteral("25"));
-            std::optional<qint64> valTesouraria;
-            if (tipo != kCheque) {
-                if (tipo == kCartao && vf_val_parcela != 0) {
-                    // The instalment numbered NUM_PARCELA takes what rounding left over, so the instalments
-                    // add up to the amount received.
-                    if (vn_parcela == numParcela)
-                        vf_val_parcela += recebido - vf_val_parc_atual;
-                    valParcela = vf_val_parcela;
-                    valTesouraria = vf_val_parcela;
-                } else {
-                    valParcela = recebido;
-                }
-            }
-            if (!(vf_val_parcela > 0 && valTesouraria && *valTesouraria > 0))
-                valTesouraria = tipo == kCheque ? recebido : liquido;
-            if (valParcela)
-                q.set(param("VAL_PARCELA"), decimal(*valParcela));
-            q.set(param("VAL_TESOURARIA"), decimal(*valTesouraria));
+            const InstalmentRules::Valores valores =
+                InstalmentRules::valoresDaParcela(tipo, valoresDoCartao.at(k - 1), liquido, recebido, chequePreenchido);
+            if (valores.valParcela)
+                q.set(param("VAL_PARCELA"), decimal(*valores.valParcela));
+            q.set(param("VAL_TESOURARIA"), decimal(valores.valTesouraria));
 
             trace.ModoDepuracao(QStringLiteral("27"));
             q.set(param("NUM_PARCELA"), k);
@@ -806,7 +801,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
             q.set(param("FLG_IMPORT"), QStringLiteral("N"));
             if (!vDataVencimento) {
                 trace.ModoDepuracao(QStringLiteral("38"));
-                vDataVencimento = m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase).date();
+                vDataVencimento = vencimento();
             }
             trace.ModoDepuracao(QStringLiteral("39"));
             q.set(param("NUM_DOCTO"), numDocto.value_or(QStringLiteral("")));
