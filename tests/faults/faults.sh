@@ -28,16 +28,16 @@ case "$MODE" in
 short) STORES=2 PDVS=1 COUPONS=100 FAULTS=10 ;;
 long) STORES=3 PDVS=2 COUPONS=300 FAULTS=40 ;;
 *)
-    echo "faults.sh: modo desconhecido '$MODE' (short|long)" >&2
+    echo "faults.sh: unknown mode '$MODE' (short|long)" >&2
     exit 2
     ;;
 esac
 RANDOM=$((SEED % 32768))
-echo "== falhas: modo $MODE, semente $SEED, $STORES lojas x $PDVS PDVs x $COUPONS cupons"
+echo "== faults: mode $MODE, seed $SEED, $STORES stores x $PDVS PDVs x $COUPONS coupons"
 
 for program in TAV_VARNO_SYNC salesgen korva; do
     [ -x "$BIN/$program" ] || {
-        echo "faults.sh: $BIN/$program não encontrado (compile antes)" >&2
+        echo "faults.sh: $BIN/$program not found (build first)" >&2
         exit 2
     }
 done
@@ -103,7 +103,7 @@ drain() { # the last, undisturbed run until nothing is pending
     wait "$INTEGRATOR_PID" || rc=$?
     INTEGRATOR_PID=
     if [ $rc -ne 0 ]; then
-        echo "faults.sh: o integrador terminou com código $rc (saída: $CONFIG/integrator.out)" >&2
+        echo "faults.sh: the integrator ended with code $rc (output: $CONFIG/integrator.out)" >&2
         tail -n 20 "$CONFIG/integrator.out" >&2
         exit 1
     fi
@@ -141,25 +141,25 @@ SELECT 'TAB_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_CLIENTE;
 SELECT 'TAB_LOJA_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_LOJA_CLIENTE;
 EOF
     [ -s "$1" ] || {
-        echo "faults.sh: consulta de comparação sem resultado em $ERP_FILE" >&2
+        echo "faults.sh: the comparison query gave no result on $ERP_FILE" >&2
         exit 1
     }
 }
 
 # 1. The clean run.
-echo "== execução limpa"
+echo "== clean run"
 prepare clean
 drain
 snapshot "$WORK/clean.txt"
 [ "$(pending)" = 0 ] || {
-    echo "faults.sh: a execução limpa deixou $(pending) registro(s) pendente(s)" >&2
+    echo "faults.sh: the clean run left $(pending) row(s) pending" >&2
     exit 1
 }
 
 # 2. The same sales under faults. First a kill at a fixed point: the register row of the first coupon is
 # held by an uncommitted insert of another session, so the integrator waits right at the register, after
 # the posting; it dies there. Whatever it committed before must still let the next run finish the coupon.
-echo "== execução com falhas"
+echo "== run with faults"
 prepare fault
 read -r b_loja b_pdv b_cupom b_dia < <(maria "$POS_DB" -e \
     "SELECT NUMERO_LOJA, PDV, CUPOM, DATE(DATA) FROM cupom WHERE TIPO_OPERACAO = 'VENDA' ORDER BY DATA LIMIT 1")
@@ -180,7 +180,7 @@ while [ $waited -lt 200 ] && [ "$(maria "$POS_DB" -e "SELECT COALESCE(LV, 0) FRO
     waited=$((waited + 1))
 done
 sleep 2
-echo "   SIGKILL no integrador parado no registro do cupom $b_cupom (loja $b_loja, PDV $b_pdv)"
+echo "   SIGKILL of the integrator held at the register row of coupon $b_cupom (store $b_loja, PDV $b_pdv)"
 kill -KILL "$INTEGRATOR_PID" 2>/dev/null || true
 wait "$INTEGRATOR_PID" 2>/dev/null || true
 INTEGRATOR_PID=
@@ -201,14 +201,14 @@ while [ $faults -lt $FAULTS ] && [ "$(pending)" != 0 ]; do
     esac
     case $action in
     0)
-        echo "   $faults: MariaDB parado e reiniciado"
+        echo "   $faults: MariaDB stopped and restarted"
         bash "$SUPPORT/mariadb-server.sh" stop "$WORK" >/dev/null
         sleep "0.$((RANDOM % 10))"
         bash "$SUPPORT/mariadb-server.sh" start "$WORK" >/dev/null
         sleep 1
         ;;
     1)
-        echo "   $faults: Firebird parado e reiniciado"
+        echo "   $faults: Firebird stopped and restarted"
         bash "$SUPPORT/firebird-server.sh" stop "$WORK" >/dev/null
         sleep "0.$((RANDOM % 10))"
         bash "$SUPPORT/firebird-server.sh" start "$WORK" >/dev/null
@@ -216,7 +216,7 @@ while [ $faults -lt $FAULTS ] && [ "$(pending)" != 0 ]; do
         ;;
     *) ;;
     esac
-    echo "   $faults: SIGKILL no integrador ($(pending) pendente(s))"
+    echo "   $faults: SIGKILL of the integrator ($(pending) pending)"
     kill -KILL "$INTEGRATOR_PID" 2>/dev/null || true
     wait "$INTEGRATOR_PID" 2>/dev/null || true
     INTEGRATOR_PID=
@@ -229,11 +229,11 @@ snapshot "$WORK/fault.txt"
 status=0
 left=$(pending)
 if [ "$left" != 0 ]; then
-    echo "FALHA: $left registro(s) da frente de caixa sem a marca de lido" >&2
+    echo "FAILED: $left point-of-sale row(s) without the read flag" >&2
     status=1
 fi
 if ! diff -u "$WORK/clean.txt" "$WORK/fault.txt" >"$WORK/diff.txt"; then
-    echo "FALHA: o ERP difere da execução limpa (tabela, loja, dia, PDV, linhas, somas):" >&2
+    echo "FAILED: the ERP differs from the clean run (table, store, day, PDV, rows, sums):" >&2
     grep '^[-+]TAB' "$WORK/diff.txt" >&2
     status=1
 fi
@@ -243,14 +243,14 @@ if [ -x "$BIN/Quentara" ]; then
         --de "$DAY" --ate "$DAY" 2>&1) || true
     differences=$(echo "$out" | sed -n 's/.*Linhas com diferença: \([0-9]*\).*/\1/p' | tail -n 1)
     if [ "$differences" != 0 ]; then
-        echo "FALHA: Quentara --resumo não deu 0 linhas com diferença:" >&2
+        echo "FAILED: Quentara --resumo did not report 0 rows with differences:" >&2
         echo "$out" | tail -n 20 >&2
         status=1
     else
-        echo "== Quentara --resumo: 0 linhas com diferença"
+        echo "== Quentara --resumo: 0 rows with differences"
     fi
 else
-    echo "== Quentara não compilado: resumo não conferido"
+    echo "== Quentara not built: summary not compared"
 fi
-[ $status -ne 0 ] || echo "== OK: $faults falha(s) provocada(s), ERP igual ao da execução limpa ($(wc -l <"$WORK/clean.txt") grupos)"
+[ $status -ne 0 ] || echo "== OK: $faults fault(s) caused, ERP equal to the clean run ($(wc -l <"$WORK/clean.txt") groups)"
 exit $status
