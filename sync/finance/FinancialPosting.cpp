@@ -400,9 +400,9 @@ bool FinancialPosting::verificaExistenciaFinanceiro(const QDateTime& pData, int 
                                      {QStringLiteral(":NUM_SEQ_FIN"), pSeqFin}},
                                     resultado, &erro))
         return resultado.asInteger(QStringLiteral("QTD_REG")) > 0;
-    m_ctx->log.HandleError(pLoja, pData, pPdv, pCupom, QStringLiteral("verificaExistenciaFinanceiro"),
-                           QStringLiteral("Erro na function verificaExistenciaFinanceiro"),
-                           QStringLiteral("Erro : ") + erro, QString(), 2, true);
+    m_ctx->log.record(
+        {pLoja, pData, pPdv, pCupom}, OccurrenceKind::Erro, QStringLiteral("verificaExistenciaFinanceiro"),
+        QStringLiteral("Erro na function verificaExistenciaFinanceiro"), QStringLiteral("Erro : ") + erro);
     return true;
 }
 
@@ -532,9 +532,9 @@ void FinancialPosting::ProcessaFinanceiro() {
                                       QStringLiteral(" NAO VINCULADA A NENHUMA ENTIDADE  ");
                 bool ok = false;
                 const QDateTime dia = DateText::StrToDateTime(linhas.asString(QStringLiteral("DATAPROC")), &ok);
-                m_ctx->log.HandleError(
-                    loja, ok ? dia : QDateTime::currentDateTime(), linhas.asInteger(QStringLiteral("PDV")),
-                    linhas.asLargeInt(QStringLiteral("CUPOM")), aviso, aviso, QString(), QString(), 1, false);
+                m_ctx->log.record({loja, ok ? dia : QDateTime::currentDateTime(),
+                                   linhas.asInteger(QStringLiteral("PDV")), linhas.asLargeInt(QStringLiteral("CUPOM"))},
+                                  OccurrenceKind::Aviso, aviso, aviso);
             }
 
             fin.DesFinalizadora = CliEntidade.asString(QStringLiteral("DES_ENTIDADE"));
@@ -555,9 +555,8 @@ void FinancialPosting::ProcessaFinanceiro() {
         }
     } catch (const std::exception& e) {
         erp.rollbackIfActive();
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("processaFinanceiro"),
-                               QStringLiteral("Erro na procedure processaFinanceiro"),
-                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("processaFinanceiro"),
+                                        QStringLiteral("Erro na procedure processaFinanceiro"), mensagemDe(e));
     }
 }
 
@@ -582,9 +581,9 @@ void FinancialPosting::ProcessaFinAnalitico() {
             const QString chave =
                 QString::number(linha.pdv) + QString::number(linha.loja) + DateText::DateTimeToStr(linha.dataProc);
             if (fin.vsTesConf.isEmpty() || fin.vsTesConf != chave) {
-                m_ctx->log.HandleError(
-                    linha.loja, linha.dataProc, linha.pdv, 0, QStringLiteral("Aviso: Tesouraria Já Conferida "),
-                    QStringLiteral("Somente o Financeiro não será incluído."), QString(), QString(), 1, false);
+                m_ctx->log.record({linha.loja, linha.dataProc, linha.pdv, 0}, OccurrenceKind::Aviso,
+                                  QStringLiteral("Aviso: Tesouraria Já Conferida "),
+                                  QStringLiteral("Somente o Financeiro não será incluído."));
                 fin.vsTesConf = chave;
             }
             m_flags.AtualizaFlagCupom(1);
@@ -630,10 +629,10 @@ void FinancialPosting::ProcessaFinAnalitico() {
                     m_clientes.CadastroAutomatico();
                 }
                 const QString texto = QStringLiteral("KORVA não habilitado para permitir Cadastro Automático.");
-                m_ctx->log.HandleError(linha.loja, linha.dataProc, linha.pdv, linha.cupom,
-                                       QStringLiteral("Cliente ") + referencia +
-                                           QStringLiteral(" Não encontrado no tavarix"),
-                                       texto, texto, QString(), 2, false);
+                m_ctx->log.record(
+                    {linha.loja, linha.dataProc, linha.pdv, linha.cupom}, OccurrenceKind::ErroSemVerificacao,
+                    QStringLiteral("Cliente ") + referencia + QStringLiteral(" Não encontrado no tavarix"), texto,
+                    texto);
                 return;
             }
 
@@ -837,10 +836,9 @@ void FinancialPosting::ProcessaFinAnalitico() {
                 // conflict that outlasted its attempts, so that no instalment goes missing unnoticed.
                 const bool esgotou = novaTentativa && vQtdTentativaIns + 1 > kMaxNovasTentativas;
                 if (esgotou || (!novaTentativa && !contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFERIDA"})))
-                    m_ctx->log.HandleError(linha.loja, linha.dataProc, linha.pdv, linha.cupom,
-                                           QStringLiteral("Erro na inclusão do financeiro. QSqlError"),
-                                           QStringLiteral("6 - ProcessaFinAnalitico : ") + m_ctx->Processo, erro,
-                                           QString(), 2, true);
+                    m_ctx->log.record({linha.loja, linha.dataProc, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                                      QStringLiteral("Erro na inclusão do financeiro. QSqlError"),
+                                      QStringLiteral("6 - ProcessaFinAnalitico : ") + m_ctx->Processo, erro);
                 if (!novaTentativa)
                     break;
                 ++vQtdTentativaIns;
@@ -854,9 +852,8 @@ void FinancialPosting::ProcessaFinAnalitico() {
         }
     } catch (const std::exception& e) {
         erp.rollbackIfActive();
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ProcessaFinAnalitico"),
-                               QStringLiteral("Erro na procedure ProcessaFinAnalitico"),
-                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("ProcessaFinAnalitico"),
+                                        QStringLiteral("Erro na procedure ProcessaFinAnalitico"), mensagemDe(e));
     }
 }
 
@@ -864,7 +861,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
 
 void FinancialPosting::registraFalhaSintetico(const Linha& l, const QString& titulo, const QString& texto,
                                               const QString& erro) {
-    m_ctx->log.HandleError(l.loja, l.dataProc, l.pdv, l.cupom, titulo, texto, erro, QString(), 2, true);
+    m_ctx->log.record({l.loja, l.dataProc, l.pdv, l.cupom}, OccurrenceKind::Erro, titulo, texto, erro);
 }
 
 void FinancialPosting::ProcessaFinSintetico() {
@@ -913,9 +910,8 @@ void FinancialPosting::ProcessaFinSintetico() {
                 m_vencimentos.CalcDataCondicao(linha.dataProc, linha.dataProc, NumCond, CodCond, DiaBase).date();
     } catch (const std::exception& e) {
         erp.rollbackIfActive();
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ProcessaFinSintetico"),
-                               QStringLiteral("Erro na procedure ProcessaFinSintetico"),
-                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("ProcessaFinSintetico"),
+                                        QStringLiteral("Erro na procedure ProcessaFinSintetico"), mensagemDe(e));
         return;
     }
 

@@ -511,9 +511,9 @@ void Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
         // The coupon is already in the register of cancelled coupons: nothing is lost.
         if (f.mensagem.toUpper().contains(QStringLiteral("PK_TAB_CUPOM_CANCELADO")))
             return;
-        m_ctx->log.HandleError(pLoja, QDateTime::currentDateTime(), pNumPdv, 0,
-                               QStringLiteral("ERRO Cancela Cupom") + f.classe,
-                               QStringLiteral("ProcessaCancelamentoAnt "), f.mensagem, QString(), 2, true);
+        m_ctx->log.record(CouponKey::now(pLoja, pNumPdv), OccurrenceKind::Erro,
+                          QStringLiteral("ERRO Cancela Cupom") + f.classe, QStringLiteral("ProcessaCancelamentoAnt "),
+                          f.mensagem);
     }
 }
 
@@ -591,9 +591,8 @@ void Cancellations::cancelamentoVendaCOO(const QDateTime& pData, int pLoja, int 
     } catch (const Falha& f) {
         erp.rollbackIfActive();
         m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Erro: ") + f.mensagem);
-        m_ctx->log.HandleError(pLoja, pData, pPDV, pCupom, QStringLiteral("cancelamentoVendaCOO"),
-                               QStringLiteral("Erro na procedure cancelamentoVendaCOO"), f.mensagem, QString(), 2,
-                               true);
+        m_ctx->log.record({pLoja, pData, pPDV, pCupom}, OccurrenceKind::Erro, QStringLiteral("cancelamentoVendaCOO"),
+                          QStringLiteral("Erro na procedure cancelamentoVendaCOO"), f.mensagem);
         return;
     }
     m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta financeiro"));
@@ -630,8 +629,8 @@ void Cancellations::cancelamentoFinanceiroCOO(const QDateTime& pData, int pLoja,
     } catch (const Falha& f) {
         erp.rollbackIfActive();
         m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Erro ") + f.mensagem);
-        m_ctx->log.HandleError(pLoja, pData, pPDV, pCupom, QStringLiteral("cancelamentoFinanceiroCOO"),
-                               QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), f.mensagem, QString(), 2,
-                               true);
+        m_ctx->log.record({pLoja, pData, pPDV, pCupom}, OccurrenceKind::Erro,
+                          QStringLiteral("cancelamentoFinanceiroCOO"),
+                          QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), f.mensagem);
     }
 }
