@@ -11,23 +11,23 @@ DEMO="$ROOT/.demo"
 POS_DB=zanthus
 mkdir -p "$DEMO"
 
-echo "== servidores de banco de dados (MariaDB e Firebird privados em $DEMO)"
+echo "== database servers (private MariaDB and Firebird under $DEMO)"
 bash "$ROOT/tests/support/mariadb-server.sh" start "$DEMO"
 # shellcheck disable=SC1091
 source <(grep -E '^(HOST|PORT|USER|PASSWORD|SOCKET)=' "$DEMO/mariadb.env" | sed 's/^/MARIA_/')
 
-echo "== frente de caixa: esquema de db/pos/mariadb no banco $POS_DB"
+echo "== point of sale: the schema of db/pos/mariadb in the database $POS_DB"
 mariadb --no-defaults --socket="$MARIA_SOCKET" -uroot -e \
     "DROP DATABASE IF EXISTS integracao; DROP DATABASE IF EXISTS controle; DROP DATABASE IF EXISTS $POS_DB; CREATE DATABASE $POS_DB;"
 for f in "$ROOT"/db/pos/mariadb/*.sql; do
     mariadb --no-defaults --socket="$MARIA_SOCKET" -uroot "$POS_DB" <"$f"
 done
 
-echo "== ERP: banco Firebird a partir de db/erp/firebird"
+echo "== ERP: a Firebird database from db/erp/firebird"
 bash "$ROOT/tests/support/erp-template.sh" "$DEMO" >/dev/null
 cp "$DEMO/erp_template.fdb" "$DEMO/erp.fdb"
 
-echo "== KORVA.XML ao lado dos programas ($BIN)"
+echo "== KORVA.XML beside the programs ($BIN)"
 printf '%s\n%s\n' "masterkey" "$MARIA_PASSWORD" | "$BIN/korva" write "$BIN/KORVA.XML" \
     erp-server=localhost erp-engine=0 erp-database="$DEMO/erp.fdb" erp-driver-lib=dbxfb.dll \
     erp-user=SYSDBA erp-password=- \
@@ -35,14 +35,14 @@ printf '%s\n%s\n' "masterkey" "$MARIA_PASSWORD" | "$BIN/korva" write "$BIN/KORVA
     pos-user="$MARIA_USER" pos-password=-
 "$BIN/korva" show "$BIN/KORVA.XML"
 
-echo "== um dia de vendas: 2 lojas, 2 PDVs cada (salesgen)"
+echo "== one day of sales: 2 stores, 2 PDVs each (salesgen)"
 "$BIN/salesgen" --korva "$BIN/KORVA.XML" --seed 1 --stores 2 --pdvs 2 --days 1 --coupons 60
 
-echo "== Varno Sync sem janela até integrar todas as pendências"
+echo "== Varno Sync without a window until everything pending is posted"
 "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 --config "$BIN" --settings "$DEMO/TAV_VARNO_SYNC.ini" |
     grep -E "iniciado|Ciclo concluído|encerrado" || true
 
-echo "== frente de caixa x ERP, por loja e PDV"
+echo "== point of sale x ERP, per store and PDV"
 pos_counts() {
     mariadb --no-defaults --socket="$MARIA_SOCKET" -uroot -N -B "$POS_DB" -e "
         SELECT c.NUMERO_LOJA, c.PDV, COUNT(*),
@@ -61,13 +61,13 @@ erp_count() { # <table> <store column> <pdv column> <store> <pdv>
 }
 # The ERP's register counts the cash movements (opening, closing, withdrawals) besides the coupons; the
 # items and payments of cancelled sales are left out on both sides (the ERP reverses them).
-printf '%-5s %-4s | %-25s | %-25s\n' "Loja" "PDV" "Frente: cupons/itens/pgto" "ERP: registros/itens/pgto"
+printf '%-5s %-4s | %-25s | %-25s\n' "Store" "PDV" "POS: coupons/items/paymt" "ERP: register/items/paymt"
 pos_counts | while read -r loja pdv cupons itens pagamentos lidos; do
     e_cupons=$(erp_count TAB_SEQ_CUPOM COD_LOJA NUM_PDV "$loja" "$pdv")
     e_itens=$(erp_count TAB_PRODUTO_PDV COD_LOJA NUM_PDV "$loja" "$pdv")
     e_pgto=$(erp_count TAB_CUPOM_FINALIZADORA COD_LOJA NUM_PDV "$loja" "$pdv")
-    printf '%-5s %-4s | %6s %7s %7s  | %6s %7s %7s   (%s de %s cupons marcados como lidos)\n' \
+    printf '%-5s %-4s | %6s %7s %7s  | %6s %7s %7s   (%s of %s coupons marked read)\n' \
         "$loja" "$pdv" "$cupons" "$itens" "$pagamentos" "$e_cupons" "$e_itens" "$e_pgto" "$lidos" "$cupons"
 done
 
-echo "== pronto. Para parar os servidores: tests/support/mariadb-server.sh stop $DEMO"
+echo "== done. To stop the servers: tests/support/mariadb-server.sh stop $DEMO"

@@ -1,6 +1,7 @@
 #include "AnaliseKorva.h"
 
 #include "config/KorvaConfig.h"
+#include "config/KorvaField.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,20 +42,20 @@ QString PR_CarregaKorva(const QString& pastaTrabalho, KorvaAnalise& korva) {
                               "Sistemas\r(Versão compatível com KORVA 3.x) Erro :") +
                detalhe;
 
-    korva.erpServidor = cfg.decoded(1);
-    korva.erpEngine = cfg.decoded(3);
-    korva.erpBanco = cfg.decoded(5);
-    korva.erpUsuario = cfg.decoded(8);
-    korva.erpSenha = cfg.decoded(9);
-    korva.frenteServidor = cfg.decoded(44);
-    korva.frenteBanco = cfg.decoded(45);
-    korva.frenteEngine = cfg.decoded(46);
-    korva.frenteUsuario = cfg.decoded(47);
-    korva.frenteSenha = cfg.decoded(48);
-    korva.frente2Servidor = cfg.decoded(60);
-    korva.frente2Banco = cfg.decoded(61);
-    korva.frente2Usuario = cfg.decoded(63);
-    korva.frente2Senha = cfg.decoded(64);
-    korva.frentePorta = cfg.decoded(77);
+    korva.erpServidor = cfg.decoded(KorvaField::ErpServer);
+    korva.erpEngine = cfg.decoded(KorvaField::ErpEngine);
+    korva.erpBanco = cfg.decoded(KorvaField::ErpDatabase);
+    korva.erpUsuario = cfg.decoded(KorvaField::ErpAdminUser);
+    korva.erpSenha = cfg.decoded(KorvaField::ErpAdminPassword);
+    korva.frenteServidor = cfg.decoded(KorvaField::PosServer);
+    korva.frenteBanco = cfg.decoded(KorvaField::PosDatabase);
+    korva.frenteEngine = cfg.decoded(KorvaField::PosEngine);
+    korva.frenteUsuario = cfg.decoded(KorvaField::PosUser);
+    korva.frenteSenha = cfg.decoded(KorvaField::PosPassword);
+    korva.frente2Servidor = cfg.decoded(KorvaField::Pos2Server);
+    korva.frente2Banco = cfg.decoded(KorvaField::Pos2Database);
+    korva.frente2Usuario = cfg.decoded(KorvaField::Pos2User);
+    korva.frente2Senha = cfg.decoded(KorvaField::Pos2Password);
+    korva.frentePorta = cfg.decoded(KorvaField::PosPort);
     return {};
 }

@@ -1,6 +1,7 @@
 #include "AnaliseSessao.h"
 
 #include "config/KorvaConfig.h"
+#include "db/Engine.h"
 
 namespace {
 
@@ -147,9 +148,9 @@ QString TDMGestao::FN_ConectaBDGestao(int engineErp, const QString& banco, const
     m_gestao.close();
     engine = engineErp;
     QString driver;
-    if (engineErp == 0)
+    if (engineErp == Engine::FirebirdA)
         driver = QStringLiteral("QIBASE");
-    else if (engineErp == 3)
+    else if (engineErp == Engine::Oracle)
         driver = QStringLiteral("QOCI");
     if (driver.isEmpty()) {
         if (QSqlDatabase::contains(m_gestao.connectionName()))
@@ -159,7 +160,7 @@ QString TDMGestao::FN_ConectaBDGestao(int engineErp, const QString& banco, const
     if (!m_gestao.setDriver(driver))
         return textoGestao(driverAusente(driver));
     QSqlDatabase db = m_gestao.database();
-    if (engineErp == 0) {
+    if (engineErp == Engine::FirebirdA) {
         db.setDatabaseName(bancoFirebird(servidor, banco));
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     } else {
@@ -202,7 +203,9 @@ QStringList TDMGestao::qrStpResumoVendaLinhas() {
 }
 
 QString TDMGestao::resolveBlocos(const QStringList& linhas, int engineErp) {
-    const QString driver = engineErp == 3 ? QStringLiteral("ORA") : engineErp == 0 ? QStringLiteral("FB") : QString();
+    const QString driver = engineErp == Engine::Oracle      ? QStringLiteral("ORA")
+                           : engineErp == Engine::FirebirdA ? QStringLiteral("FB")
+                                                            : QString();
     QStringList saida;
     bool usa = true;
     for (const QString& linha : linhas) {
@@ -222,7 +225,7 @@ QString TDMGestao::resolveBlocos(const QStringList& linhas, int engineErp) {
 }
 
 QString TDMGestao::chamadaStpRelTesVda(int engineErp) {
-    if (engineErp == 3)
+    if (engineErp == Engine::Oracle)
         return QStringLiteral("BEGIN STP_REL_TES_VDA(:PAR_COD_LOJA, :PAR_DTA_MOV, :PAR_COD_CAIXA); END;");
     return QStringLiteral("EXECUTE PROCEDURE STP_REL_TES_VDA(:PAR_COD_LOJA, :PAR_DTA_MOV, :PAR_COD_CAIXA)");
 }

@@ -2,10 +2,10 @@
 
 #include "AnaliseSessao.h"
 #include "LojasAnalise.h"
+#include "db/SqlPlaceholders.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -21,14 +21,11 @@ double arredonda2(const QVariant& valor) {
     return double(centavos(valor.toDouble())) / 100.0;
 }
 
+// Each placeholder name of the text once, without its colon.
 QStringList placeholders(const QString& texto) {
-    static const QRegularExpression marcador(QStringLiteral(R"((?<![:\w]):([A-Za-z_]\w*))"));
-    QStringList nomes;
-    for (auto it = marcador.globalMatch(texto); it.hasNext();) {
-        const QString nome = it.next().captured(1);
-        if (!nomes.contains(nome))
-            nomes << nome;
-    }
+    QStringList nomes = SqlPlaceholders::distinct(texto);
+    for (QString& nome : nomes)
+        nome.remove(0, 1);
     return nomes;
 }
 

@@ -2,10 +2,10 @@
 
 #include "AnaliseSessao.h"
 #include "LojasAnalise.h"
+#include "db/SqlPlaceholders.h"
 
 #include <QHash>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -23,15 +23,9 @@ double arredonda2(const QVariant& valor) {
 
 // Binds a value to every placeholder of the statement whose name matches without regard to case.
 void vincula(QSqlQuery& q, const QString& nome, const QVariant& valor) {
-    static const QRegularExpression marcador(QStringLiteral(R"((?<![:\w]):([A-Za-z_]\w*))"));
-    QStringList vistos;
-    for (auto it = marcador.globalMatch(q.lastQuery()); it.hasNext();) {
-        const QString encontrado = it.next().captured(1);
-        if (encontrado.compare(nome, Qt::CaseInsensitive) == 0 && !vistos.contains(encontrado)) {
-            vistos << encontrado;
-            q.bindValue(QLatin1Char(':') + encontrado, valor);
-        }
-    }
+    for (const QString& encontrado : SqlPlaceholders::distinct(q.lastQuery()))
+        if (encontrado.mid(1).compare(nome, Qt::CaseInsensitive) == 0)
+            q.bindValue(encontrado, valor);
 }
 
 // Runs a point-of-sale total and keeps its amount per PDV.

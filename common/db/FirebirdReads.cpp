@@ -1,5 +1,7 @@
 #include "db/FirebirdReads.h"
 
+#include "db/SqlPlaceholders.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -17,54 +19,6 @@
 #ifdef VARNO_HAS_FBCLIENT
 #include <ibase.h>
 #endif
-
-QString toPositionalPlaceholders(const QString& sql, QStringList* names) {
-    QString out;
-    out.reserve(sql.size());
-    names->clear();
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (!quote.isNull()) {
-            out += c;
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            out += c;
-            continue;
-        }
-        if (c == QLatin1Char('-') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('-')) {
-            const qsizetype fim = sql.indexOf(QLatin1Char('\n'), i);
-            const qsizetype ate = fim < 0 ? sql.size() : fim;
-            out += sql.mid(i, ate - i);
-            i = ate - 1;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
-            const qsizetype ate = fim < 0 ? sql.size() : fim + 2;
-            out += sql.mid(i, ate - i);
-            i = ate - 1;
-            continue;
-        }
-        if (c == QLatin1Char(':')) {
-            qsizetype j = i + 1;
-            while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
-                ++j;
-            if (j > i + 1) {
-                *names << sql.mid(i, j - i);
-                out += QLatin1Char('?');
-                i = j - 1;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
 
 #ifndef VARNO_HAS_FBCLIENT
 
@@ -393,7 +347,7 @@ std::shared_ptr<FirebirdReads::State::Statement> FirebirdReads::State::statement
         return nullptr;
     }
     auto s = std::make_shared<Statement>();
-    const QByteArray text = toPositionalPlaceholders(sql, &s->names).toUtf8();
+    const QByteArray text = SqlPlaceholders::toPositional(sql, &s->names).toUtf8();
     if (isc_dsql_allocate_statement(status, &db, &s->handle)) {
         *error = errorFrom(status, QStringLiteral("Não foi possível preparar a instrução"), QSqlError::StatementError);
         return nullptr;

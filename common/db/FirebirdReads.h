@@ -58,7 +58,3 @@ private:
     struct State;
     std::unique_ptr<State> d;
 };
-
-// A statement with named placeholders turned into Firebird's positional ones; names receives the name
-// (with its colon) of each position. Quoted text and comments are left alone.
-QString toPositionalPlaceholders(const QString& sql, QStringList* names);

@@ -2,28 +2,13 @@
 
 #include "db/ClientDataset.h"
 #include "db/DbConnection.h"
-#include "db/FirebirdReads.h"
 #include "db/RunCache.h"
+#include "db/SqlPlaceholders.h"
 
 #include <QSqlError>
 
-namespace {
-
-// Named placeholders of a statement, in order, without repeats (quoted text and comments skipped).
-QStringList placeholdersOf(const QString& sql) {
-    QStringList names;
-    toPositionalPlaceholders(sql, &names);
-    QStringList distintos;
-    for (const QString& name : std::as_const(names))
-        if (!distintos.contains(name, Qt::CaseInsensitive))
-            distintos << name;
-    return distintos;
-}
-
-} // namespace
-
 ReusableQuery::ReusableQuery(QStringList lines, Leitura leitura)
-    : m_lines(std::move(lines)), m_placeholders(placeholdersOf(sql())), m_leitura(leitura) {}
+    : m_lines(std::move(lines)), m_placeholders(SqlPlaceholders::distinct(sql(), Qt::CaseInsensitive)), m_leitura(leitura) {}
 
 bool ReusableQuery::prepara(DbConnection& conn, QSqlQuery& query, QString* erro) const {
     if (conn.prepare(query, m_lines))

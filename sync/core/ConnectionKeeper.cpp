@@ -58,16 +58,14 @@ void ConnectionKeeper::ReconectarBase(int PBD)
         ++tentativa;
         if (conecta(tipo)) {
             if (tipo == ERP)
-                m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0,
-                                       QStringLiteral("Conexão Banco de Dados Tavarix."),
-                                       QStringLiteral("Sucesso ao Conectar no Banco de Dados tavarix após perda de "
-                                                      "conexão."),
-                                       QString(), QString(), 1, false);
+                m_ctx->log.record(CouponKey::now(), OccurrenceKind::Aviso,
+                                  QStringLiteral("Conexão Banco de Dados Tavarix."),
+                                  QStringLiteral("Sucesso ao Conectar no Banco de Dados tavarix após perda de "
+                                                 "conexão."));
             else
-                m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0,
-                                       QStringLiteral("Conexão Banco de Dados Sync."),
-                                       QStringLiteral("Sucesso ao Conectar no Banco de Dados Sync."), QString(),
-                                       QString(), 1, false);
+                m_ctx->log.record(CouponKey::now(), OccurrenceKind::Aviso,
+                                  QStringLiteral("Conexão Banco de Dados Sync."),
+                                  QStringLiteral("Sucesso ao Conectar no Banco de Dados Sync."));
             m_ctx->view->setInformacoes(QString());
         } else {
             m_ctx->view->setInformacoes(

@@ -117,9 +117,8 @@ bool InstanceRegistry::apagaInstancia(int pLoja, QString* erro)
 
 void InstanceRegistry::registraErro(int pLoja, const QString& erro)
 {
-    m_ctx->log.HandleError(pLoja, QDateTime::currentDateTime(), 0, 0, QStringLiteral("verificaInstanciaAberta"),
-                           QStringLiteral("Erro na procedure verificaInstanciaAberta"),
-                           QStringLiteral("Erro : ") + erro, QString(), 2, true);
+    m_ctx->log.record(CouponKey::now(pLoja), OccurrenceKind::Erro, QStringLiteral("verificaInstanciaAberta"),
+                      QStringLiteral("Erro na procedure verificaInstanciaAberta"), QStringLiteral("Erro : ") + erro);
 }
 
 bool InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja, StartupStop* stop)
@@ -243,10 +242,10 @@ bool InstanceRegistry::atualizaVerificacao(const QList<int>& lojasErp,
             erro = QStringLiteral("falha ao gravar o arquivo de verificação do serviço");
     }
     if (!ok) {
-        m_ctx->log.HandleError(lojaEmMaos, QDateTime::currentDateTime(), 0, 0,
-                               QStringLiteral("Atualizando verificação de funcionamento."),
-                               QStringLiteral("Falha na atualização de verificação de funcionamento"),
-                               QStringLiteral("Erro : ") + erro, QString(), 2, true);
+        m_ctx->log.record(CouponKey::now(lojaEmMaos), OccurrenceKind::Erro,
+                          QStringLiteral("Atualizando verificação de funcionamento."),
+                          QStringLiteral("Falha na atualização de verificação de funcionamento"),
+                          QStringLiteral("Erro : ") + erro);
         return false;
     }
     return true;

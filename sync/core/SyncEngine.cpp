@@ -366,10 +366,9 @@ void SyncEngine::executaCiclo()
             runCycleBody();
         ProcessoLimpaMemoria();
     } catch (const std::exception& e) {
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Exceção não tratada"),
-                               QStringLiteral("Registro de exceção fora de bloco protegido"),
-                               QStringLiteral("std::exception Mensagem: ") + QString::fromLocal8Bit(e.what()),
-                               QString(), 2, true);
+        m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("Exceção não tratada"),
+                          QStringLiteral("Registro de exceção fora de bloco protegido"),
+                          QStringLiteral("std::exception Mensagem: ") + QString::fromLocal8Bit(e.what()));
     }
     if (m_ctx->online && !m_vFechamentoAutomatico)
         m_timerMain->start(intervaloCicloMs);
@@ -447,9 +446,8 @@ void SyncEngine::pesquisaLogOnlineNow()
     if (LogQuery::pesquisaLogOnline(m_gst->SQLConnGST, m_gst->BD, filtro, &linhas, &erro))
         emit logRows(linhas);
     else
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("pesquisaLogOnline"),
-                               QStringLiteral("Erro na procedure pesquisaLogOnline"), QStringLiteral("Erro : ") + erro,
-                               QString(), 2, true);
+        m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("pesquisaLogOnline"),
+                          QStringLiteral("Erro na procedure pesquisaLogOnline"), QStringLiteral("Erro : ") + erro);
     m_pesquisando = false;
 }
 

@@ -75,8 +75,8 @@ void CouponReader::CliCupomAfterScroll(SyncContext& ctx)
         if (!d.dataset->open(frente, d.sql, *d.params)) {
             const QString erro = d.dataset->lastError();
             d.dataset->close();
-            ctx.log.HandleError(codLoja(), dataProc(), pdv(), nroCupom(), QString::fromUtf8(d.titulo), erro,
-                                QString(), QString(), 2, true);
+            ctx.log.record({codLoja(), dataProc(), pdv(), nroCupom()}, OccurrenceKind::Erro,
+                           QString::fromUtf8(d.titulo), erro);
         } else {
             d.dataset->first();
         }

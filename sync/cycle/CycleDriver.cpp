@@ -168,9 +168,8 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
     } catch (const std::exception& e) {
         const QString msg = QString::fromLocal8Bit(e.what());
         ctx.trace.ModoDepuracao(QStringLiteral("ExecutaFrenteRetag, Erro na leitura dos cupons: ") + msg);
-        ctx.log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("executaFrenteRetag"),
-                            QStringLiteral("Erro na leitura dos cupons"), QStringLiteral("Erro: ") + msg, QString(), 2,
-                            true);
+        ctx.log.recordRoutineFailure(QStringLiteral("executaFrenteRetag"), QStringLiteral("Erro na leitura dos cupons"),
+                                     msg);
     }
 
     // End of the run.
@@ -285,11 +284,10 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         if (!m_gates->ValidaIniciodeDia()) {
             if (dataProc.date() != *vDataIniDia) {
                 *vDataIniDia = dataProc.date();
-                ctx.log.HandleError(0, dataProc, 0, 0, QStringLiteral("Início de dia"),
-                                    QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do "
-                                                   "movimento. Data do último início de dia: ") +
-                                        DateText::DateTimeToStr(m_gates->dtaAbreDia()),
-                                    QString(), QString(), 1, false);
+                ctx.log.record({0, dataProc, 0, 0}, OccurrenceKind::Aviso, QStringLiteral("Início de dia"),
+                               QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do "
+                                              "movimento. Data do último início de dia: ") +
+                                   DateText::DateTimeToStr(m_gates->dtaAbreDia()));
             }
             aguarda(QStringLiteral("início de dia não realizado"));
             return Resultado::Seguinte;
@@ -306,20 +304,20 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         }
         // 4. Stock closing.
         if (m_gates->BloqueiaFech(0, loja, dataProc)) {
-            ctx.log.HandleError(loja, dataProc, pdv, cupom, QStringLiteral("Fechamento de estoque."),
-                                QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de "
-                                               "Estoque."),
-                                QString(), QString(), 1, false);
+            ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Aviso,
+                           QStringLiteral("Fechamento de estoque."),
+                           QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de "
+                                          "Estoque."));
             ctx.trace.ModoDepuracao(QStringLiteral("5"));
             marcaLido();
             return Resultado::Seguinte;
         }
         // 5. Monthly financial closing.
         if (m_gates->BloqueiaFechMensal(2, loja, ultimoDiaDoMes(dataProc.date()))) {
-            ctx.log.HandleError(loja, dataProc, pdv, cupom, QStringLiteral("Fechamento financeiro."),
-                                QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento "
-                                               "Financeiro."),
-                                QString(), QString(), 1, false);
+            ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Aviso,
+                           QStringLiteral("Fechamento financeiro."),
+                           QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento "
+                                          "Financeiro."));
             ctx.trace.ModoDepuracao(QStringLiteral("51"));
             marcaLido();
             return Resultado::Seguinte;
@@ -404,9 +402,8 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
     } catch (const std::exception& e) {
         // 17. The coupon failed: nothing of it stays open, it stays pending, the run goes on.
         rollbackAbertas();
-        ctx.log.HandleError(loja, dataProc, pdv, cupom, nomeDaClasse(e),
-                            QStringLiteral("ExecutaFrenteRetag : ") + ctx.Processo, QString::fromLocal8Bit(e.what()),
-                            QString(), 2, true);
+        ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Erro, nomeDaClasse(e),
+                       QStringLiteral("ExecutaFrenteRetag : ") + ctx.Processo, QString::fromLocal8Bit(e.what()));
     }
     // 16. Switched off: the run ends after the coupon in hand.
     if (!ctx.online) {

@@ -49,9 +49,8 @@ bool DayGates::ValidaIniciodeDia()
     } else {
         erro = DbConnection::errorText(QryDtaAbreDia.lastError());
     }
-    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ValidaIniciodeDia"),
-                           QStringLiteral("Erro na function ValidaIniciodeDia"), QStringLiteral("Erro: ") + erro,
-                           QString(), 2, true);
+    m_ctx->log.recordRoutineFailure(QStringLiteral("ValidaIniciodeDia"),
+                                    QStringLiteral("Erro na function ValidaIniciodeDia"), erro);
     return result;
 }
 
@@ -94,9 +93,9 @@ void DayGates::VerificaRegraIntegraFrente(int pLoja)
     } else {
         erro = DbConnection::errorText(ler.lastError());
     }
-    m_ctx->log.HandleError(pLoja, QDateTime::currentDateTime(), 0, 0,
-                           QStringLiteral("Erro Verificar Tipo Integração Frente"), QString(),
-                           QStringLiteral("Erro:") + erro, QString(), 2, false);
+    m_ctx->log.record(CouponKey::now(pLoja), OccurrenceKind::ErroSemVerificacao,
+                      QStringLiteral("Erro Verificar Tipo Integração Frente"), QString(),
+                      QStringLiteral("Erro:") + erro);
 }
 
 QDateTime DayGates::diaZero()
@@ -125,19 +124,19 @@ bool DayGates::validaCadastroPDV(const QDateTime& data, int loja, int pdv)
             }
             if (!m_ctx->vListaPDVSemCadastro.contains(chave)) {
                 m_ctx->vListaPDVSemCadastro << chave;
-                m_ctx->log.HandleError(loja, data, pdv, 0, QStringLiteral("Validação Cadastro de PDV"),
-                                       QStringLiteral("PDV ") + QString::number(pdv) +
-                                           QStringLiteral(" não cadastrado na loja ") + QString::number(loja),
-                                       QStringLiteral("O movimento deste PDV não será processado até que seja "
-                                                      "cadastrado."),
-                                       QString(), 1, false);
+                m_ctx->log.record({loja, data, pdv, 0}, OccurrenceKind::Aviso,
+                                  QStringLiteral("Validação Cadastro de PDV"),
+                                  QStringLiteral("PDV ") + QString::number(pdv) +
+                                      QStringLiteral(" não cadastrado na loja ") + QString::number(loja),
+                                  QStringLiteral("O movimento deste PDV não será processado até que seja "
+                                                 "cadastrado."));
             }
             return false;
         }
     }
-    m_ctx->log.HandleError(loja, data, pdv, 0, QStringLiteral("Validação Cadastro de PDV"),
-                           QStringLiteral("Erro na procedure de validação de cadastro de PDV."),
-                           DbConnection::errorText(QryBuscaCadPdv.lastError()), QString(), 2, true);
+    m_ctx->log.record({loja, data, pdv, 0}, OccurrenceKind::Erro, QStringLiteral("Validação Cadastro de PDV"),
+                      QStringLiteral("Erro na procedure de validação de cadastro de PDV."),
+                      DbConnection::errorText(QryBuscaCadPdv.lastError()));
     return true;
 }
 
@@ -163,10 +162,9 @@ bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data)
             lido = erp.exec(q);
         }
         if (!lido) {
-            m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BloqueiaFech"),
-                                   QStringLiteral("Erro na function BloqueiaFech"),
-                                   QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2,
-                                   true);
+            m_ctx->log.recordRoutineFailure(QStringLiteral("BloqueiaFech"),
+                                            QStringLiteral("Erro na function BloqueiaFech"),
+                                            DbConnection::errorText(q.lastError()));
             return false;
         }
         armazenado = q.next() ? q.value(0).toString() : QString();
@@ -227,9 +225,9 @@ bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes)
             return decide(valor);
         }
     }
-    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BloqueiaFechMensal"),
-                           QStringLiteral("Erro na function BloqueiaFechMensal"),
-                           QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2, true);
+    m_ctx->log.recordRoutineFailure(QStringLiteral("BloqueiaFechMensal"),
+                                    QStringLiteral("Erro na function BloqueiaFechMensal"),
+                                    DbConnection::errorText(q.lastError()));
     return false;
 }
 
@@ -248,9 +246,9 @@ QDateTime DayGates::DataUltimaInventario(int loja)
             return v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
         }
     }
-    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("DataUltimaInventario"),
-                           QStringLiteral("Erro na function DataUltimaInventario"),
-                           QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2, true);
+    m_ctx->log.recordRoutineFailure(QStringLiteral("DataUltimaInventario"),
+                                    QStringLiteral("Erro na function DataUltimaInventario"),
+                                    DbConnection::errorText(q.lastError()));
     return diaZero();
 }
 
@@ -286,8 +284,9 @@ bool DayGates::ValidaDtaIniOper(int loja, const QDate& dataVenda)
     } else {
         erro = DbConnection::errorText(QryCGCLoja.lastError());
     }
-    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Valida Data Ini Operação"),
-                           QStringLiteral("Erro na Rotina Valida Data Ini Operação"), erro, QString(), 2, false);
+    m_ctx->log.record(CouponKey::now(0), OccurrenceKind::ErroSemVerificacao,
+                      QStringLiteral("Valida Data Ini Operação"),
+                      QStringLiteral("Erro na Rotina Valida Data Ini Operação"), erro);
     return true;
 }
 
@@ -313,17 +312,17 @@ void DayGates::PR_ValidaSequencialFinanceiro(const QDateTime& data, int loja, in
         if (frente.exec(qrValidaSeqFin)) {
             while (qrValidaSeqFin.next()) {
                 if (qrValidaSeqFin.value(5).toInt() > 1)
-                    m_ctx->log.HandleError(loja, data, pdv, cupom, QStringLiteral("Sequencial do Financeiro Repetido"),
-                                           QStringLiteral("Sequencial do Financeiro Repetido"),
-                                           QStringLiteral("Sequencial ") + qrValidaSeqFin.value(2).toString() +
-                                               QStringLiteral(" está duplicado no Frente para esse cupom."),
-                                           QString(), 4, false);
+                    m_ctx->log.record({loja, data, pdv, cupom}, OccurrenceKind::ErroFrente,
+                                      QStringLiteral("Sequencial do Financeiro Repetido"),
+                                      QStringLiteral("Sequencial do Financeiro Repetido"),
+                                      QStringLiteral("Sequencial ") + qrValidaSeqFin.value(2).toString() +
+                                          QStringLiteral(" está duplicado no Frente para esse cupom."));
             }
             return;
         }
     }
-    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0,
-                           QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + QStringLiteral("QSqlError"),
-                           QStringLiteral("PR_ValidaSequencialFinanceiro "),
-                           DbConnection::errorText(qrValidaSeqFin.lastError()), QString(), 2, true);
+    m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro,
+                      QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + QStringLiteral("QSqlError"),
+                      QStringLiteral("PR_ValidaSequencialFinanceiro "),
+                      DbConnection::errorText(qrValidaSeqFin.lastError()));
 }

@@ -2,6 +2,7 @@
 
 #include "config/InstallDir.h"
 #include "config/KorvaConfig.h"
+#include "config/KorvaField.h"
 #include "data/KorvaLoader.h"
 
 TDMTabFRENTE::TDMTabFRENTE() : configFolder(InstallDir::getinstalldir()) {}
@@ -23,7 +24,7 @@ bool TDMTabFRENTE::ConectaBD()
     if (!ok)
         vErroFrente = QStringLiteral("O driver de banco de dados QMYSQL não está instalado neste computador.");
 
-    const QString portText = cfg.decoded(77);
+    const QString portText = cfg.decoded(KorvaField::PosPort);
     int port = kDefaultPort;
     if (ok && !portText.isEmpty()) {
         port = portText.trimmed().toInt(&ok);
@@ -35,12 +36,12 @@ bool TDMTabFRENTE::ConectaBD()
 
     if (ok) {
         QSqlDatabase db = ZConnectFrtRtg.database();
-        db.setHostName(cfg.decoded(44));
+        db.setHostName(cfg.decoded(KorvaField::PosServer));
         db.setPort(port);
-        db.setDatabaseName(cfg.decoded(45));
+        db.setDatabaseName(cfg.decoded(KorvaField::PosDatabase));
         db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=300"));
-        db.setUserName(cfg.decoded(47));
-        db.setPassword(cfg.decoded(48));
+        db.setUserName(cfg.decoded(KorvaField::PosUser));
+        db.setPassword(cfg.decoded(KorvaField::PosPassword));
         ok = ZConnectFrtRtg.open(&vErroFrente);
     }
     cfg.close();

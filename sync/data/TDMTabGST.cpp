@@ -2,6 +2,7 @@
 
 #include "config/InstallDir.h"
 #include "config/KorvaConfig.h"
+#include "config/KorvaField.h"
 #include "data/KorvaLoader.h"
 #include "db/Engine.h"
 
@@ -48,16 +49,16 @@ bool TDMTabGST::ConectaBD(quint16 Tipo)
         return false;
     }
 
-    StatusCli = KorvaConvert::StrToIntDef(cfg.decoded(19), 1);
-    CodStPdv = KorvaConvert::StrToIntDef(cfg.decoded(21), 1);
-    CrPadrao = KorvaConvert::StrToFloatDef(cfg.decoded(20), 300, QLocale());
+    StatusCli = KorvaConvert::StrToIntDef(cfg.decoded(KorvaField::StatusCli), 1);
+    CodStPdv = KorvaConvert::StrToIntDef(cfg.decoded(KorvaField::CodStPdv), 1);
+    CrPadrao = KorvaConvert::StrToFloatDef(cfg.decoded(KorvaField::CrPadrao), 300, QLocale());
 
-    const QString server = cfg.decoded(1);
-    BD = quint16(KorvaConvert::StrToIntDef(cfg.decoded(3), 0));
+    const QString server = cfg.decoded(KorvaField::ErpServer);
+    BD = quint16(KorvaConvert::StrToIntDef(cfg.decoded(KorvaField::ErpEngine), 0));
     SQLConnGST.close();
 
     // The driver library of the old dbExpress InterBase driver is no longer supported.
-    const QString driverLib = cfg.decoded(6);
+    const QString driverLib = cfg.decoded(KorvaField::ErpDriverLib);
     if (driverLib.toLower().contains(QLatin1String("dbexpint.dll"))) {
         vParada.set(StartupStop::Box::Alerta, obsoleteDriverMessage());
         vErro = vParada.message;
@@ -65,8 +66,8 @@ bool TDMTabGST::ConectaBD(quint16 Tipo)
         return false;
     }
 
-    const bool configured = configure(server, cfg.decoded(5), cfg.decoded(13), cfg.decoded(14), cfg.decoded(8),
-                                      cfg.decoded(9));
+    const bool configured = configure(server, cfg.decoded(KorvaField::ErpDatabase), cfg.decoded(KorvaField::ErpUser), cfg.decoded(KorvaField::ErpPassword), cfg.decoded(KorvaField::ErpAdminUser),
+                                      cfg.decoded(KorvaField::ErpAdminPassword));
     cfg.close();
     if (!configured)
         return false;

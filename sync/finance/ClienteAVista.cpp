@@ -16,9 +16,9 @@ int RetornaCliAVista(SyncContext& ctx)
     if (!erp.prepare(q, QStringList{QStringLiteral("SELECT "), QStringLiteral(" COD_PARCEIRO "), QStringLiteral("FROM "),
                                     QStringLiteral(" TAB_PARAMETRO_EMPRESA ")}) ||
         !erp.exec(q)) {
-        ctx.log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("RetornaCliAVista"),
-                            QStringLiteral("Erro na function RetornaCliAVista"),
-                            QStringLiteral("Erro: ") + DbConnection::errorText(q.lastError()), QString(), 2, true);
+        ctx.log.recordRoutineFailure(QStringLiteral("RetornaCliAVista"),
+                                     QStringLiteral("Erro na function RetornaCliAVista"),
+                                     DbConnection::errorText(q.lastError()));
         return 0;
     }
     return q.next() ? q.value(0).toInt() : 0;

@@ -379,9 +379,8 @@ int Customers::BuscaCodCliTavarixNOVO(const QString& CodCliente) {
         }
         return CliCodCliTavarix.isEmpty() ? 0 : CliCodCliTavarix.asInteger(QStringLiteral("COD_CLIENTE"));
     } catch (const std::exception& e) {
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BuscaCodCliTavarixNOVO"),
-                               QStringLiteral("Erro na function BuscaCodCliTavarixNOVO"),
-                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("BuscaCodCliTavarixNOVO"),
+                                        QStringLiteral("Erro na function BuscaCodCliTavarixNOVO"), mensagemDe(e));
         return 0;
     }
 }
@@ -391,9 +390,8 @@ int Customers::RetornaCodConv(int CodCli) {
     ClientDataset conv;
     if (conv.open(erp, QryRetornaCodConv(), {{QStringLiteral(":CodCli"), CodCli}}))
         return conv.isEmpty() ? 0 : conv.asInteger(QStringLiteral("COD_CONVENIO"));
-    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("RetornaCodConv"),
-                           QStringLiteral("Erro na function RetornaCodConv"),
-                           QStringLiteral("Erro: ") + conv.lastError(), QString(), 2, true);
+    m_ctx->log.recordRoutineFailure(QStringLiteral("RetornaCodConv"), QStringLiteral("Erro na function RetornaCodConv"),
+                                    conv.lastError());
     return 0;
 }
 
@@ -424,9 +422,9 @@ int Customers::proximoCodigo(const Linha& linha) {
     if (!CliProxCod.open(m_ctx->gst->SQLConnGST, QryProxCod()))
         throw FalhaBanco(CliProxCod.lastError());
     if (CliProxCod.isEmpty()) {
-        m_ctx->log.HandleError(linha.loja, linha.data, linha.pdv, linha.cupom,
-                               QStringLiteral("Valor Próx.Código não encontrado."), m_ctx->Processo,
-                               QStringLiteral("Nr.Cheque ") + linha.codBarra, QString(), 1, false);
+        m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Aviso,
+                          QStringLiteral("Valor Próx.Código não encontrado."), m_ctx->Processo,
+                          QStringLiteral("Nr.Cheque ") + linha.codBarra);
         return 0;
     }
     for (CliProxCod.first(); !CliProxCod.eof(); CliProxCod.next())
@@ -524,12 +522,11 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
     QString erro;
     if (!executaNoCadastro(QryInsereFluxoCadastro(), v, &erro)) {
         const QString valor = QLocale().toString(linha.valRecebido.toDouble(), 'f', 2);
-        m_ctx->log.HandleError(linha.loja, linha.data, linha.pdv, linha.cupom,
-                               QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + kClasseErroBanco,
-                               m_ctx->Processo + QStringLiteral(" CPF/CNPJ: ") + xProcs::FormataCPF(linha.codCliente) +
-                                   QStringLiteral(" - Nr.Cheque: ") + linha.codBarra + QStringLiteral(" - VALOR: ") +
-                                   valor,
-                               erro, QString(), 2, true);
+        m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                          QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + kClasseErroBanco,
+                          m_ctx->Processo + QStringLiteral(" CPF/CNPJ: ") + xProcs::FormataCPF(linha.codCliente) +
+                              QStringLiteral(" - Nr.Cheque: ") + linha.codBarra + QStringLiteral(" - VALOR: ") + valor,
+                          erro);
     }
 }
 
@@ -583,9 +580,8 @@ void Customers::CadastroAutomatico() {
                      {QStringLiteral(":CodStPDV"), gst.CodStPdv}},
                     &erro) &&
                 !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
-                m_ctx->log.HandleError(linha.loja, linha.data, linha.pdv, linha.cupom,
-                                       QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ") + kClasseErroBanco, T, erro,
-                                       QString(), 2, true);
+                m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                                  QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ") + kClasseErroBanco, T, erro);
 
             // The coupon's store as its items name it; a coupon without items falls back to its header.
             const ClientDataset& itens = m_ctx->reader.CliItens;
@@ -595,23 +591,21 @@ void Customers::CadastroAutomatico() {
                     SQLINSCLILOJA(),
                     {{QStringLiteral(":NEdtCod"), CodProxValor}, {QStringLiteral(":CodLoja"), lojaDoCupom}}, &erro) &&
                 !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
-                m_ctx->log.HandleError(linha.loja, linha.data, linha.pdv, linha.cupom,
-                                       QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. ") + kClasseErroBanco, T, erro,
-                                       QString(), 2, true);
+                m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                                  QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. ") + kClasseErroBanco, T, erro);
 
             if (!executaNoCadastro(SQLUpdProxCod(), {}, &erro))
-                m_ctx->log.HandleError(
-                    linha.loja, linha.data, linha.pdv, linha.cupom, QStringLiteral("CadastroAutomatico"),
-                    QStringLiteral("Erro na execução da procedure CadastroAutomatico - SQLUpdProxCod"), erro, QString(),
-                    2, true);
+                m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                                  QStringLiteral("CadastroAutomatico"),
+                                  QStringLiteral("Erro na execução da procedure CadastroAutomatico - SQLUpdProxCod"),
+                                  erro);
         }
 
         insereFluxo(linha, CodProxValor, cnpjCpf);
     } catch (const std::exception& e) {
         m_ctx->gst->SQLConnGST.rollbackIfActive();
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("cadastroAutomatico"),
-                               QStringLiteral("Erro na procedure cadastroAutomatico"),
-                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("cadastroAutomatico"),
+                                        QStringLiteral("Erro na procedure cadastroAutomatico"), mensagemDe(e));
     }
 }
 
@@ -624,16 +618,16 @@ void Customers::CriaLogTransfTitularidade(const QDateTime& pData, int pLoja, int
                             {QStringLiteral(":pLoja"), pLoja},
                             {QStringLiteral(":pPdv"), pPDV},
                             {QStringLiteral(":pCupom"), pCupom}})) {
-        m_ctx->log.HandleError(pLoja, pData, pPDV, pCupom,
-                               QStringLiteral("Rotina de Log de Transferência de Titularidade"),
-                               QStringLiteral("Erro na Rotina de Log de Transferência de Titularidade"),
-                               QStringLiteral("Erro: ") + transferidos.lastError(), QString(), 2, true);
+        m_ctx->log.record({pLoja, pData, pPDV, pCupom}, OccurrenceKind::Erro,
+                          QStringLiteral("Rotina de Log de Transferência de Titularidade"),
+                          QStringLiteral("Erro na Rotina de Log de Transferência de Titularidade"),
+                          QStringLiteral("Erro: ") + transferidos.lastError());
         return;
     }
     for (transferidos.first(); !transferidos.eof(); transferidos.next())
-        m_ctx->log.HandleError(
-            pLoja, pData, pPDV, pCupom, QStringLiteral("Transferência de Titularidade"),
+        m_ctx->log.record(
+            {pLoja, pData, pPDV, pCupom}, OccurrenceKind::ErroFrente, QStringLiteral("Transferência de Titularidade"),
             QStringLiteral(
                 "Existe Transferência de Titularidade nesse cupom. O Financeiro do mesmo não sera reprocessado."),
-            QStringLiteral("COD_CHAVE : ") + transferidos.asString(QStringLiteral("cod_chave")), QString(), 4, false);
+            QStringLiteral("COD_CHAVE : ") + transferidos.asString(QStringLiteral("cod_chave")));
 }

@@ -298,9 +298,9 @@ QDateTime DueDates::CalculaCarencia(const QDateTime& DtaVencCalculado, const QDa
             return RetornaDataValida(textoData(DtaMov.addMonths(1)));
         return RetornaDataValida(textoData(calculado));
     } catch (const std::exception& e) {
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("CalculaCarencia"),
-                               QStringLiteral("Erro na function CalculaCarencia"),
-                               QStringLiteral("Erro: ") + QString::fromUtf8(e.what()), QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("CalculaCarencia"),
+                                        QStringLiteral("Erro na function CalculaCarencia"),
+                                        QString::fromUtf8(e.what()));
     }
     // The receivable still needs a due date: the computed one, as a day.
     return DtaVencCalculado.isValid() ? meiaNoite(DtaVencCalculado.date()) : DtaVencCalculado;

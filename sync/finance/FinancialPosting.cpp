@@ -2,6 +2,9 @@
 
 #include "core/SyncContext.h"
 #include "data/TDMTabGST.h"
+#include "db/Engine.h"
+#include "db/SqlPlaceholders.h"
+#include "finance/InstalmentRules.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
@@ -14,10 +17,14 @@
 
 namespace {
 
-constexpr int kCartao = 1;
-constexpr int kCheque = 2;
-constexpr int kConvenio = 3;
-constexpr int kConvenio2 = 4;
+using InstalmentRules::RegraVencimento;
+
+// The payment kinds by their short names here.
+constexpr int kCartao = TipoFin::Cartao;
+constexpr int kCheque = TipoFin::Cheque;
+constexpr int kConvenio = TipoFin::Convenio;
+constexpr int kConvenio2 = TipoFin::Convenio2;
+
 constexpr int kBancoDesconhecido = 999;
 // Attempts after the first when a card instalment meets a lock conflict; shared by the line's instalments.
 constexpr int kMaxNovasTentativas = 2;
@@ -180,16 +187,6 @@ QString param(const char* coluna) {
     return QLatin1Char(':') + QLatin1String(coluna);
 }
 
-// Named placeholders of a statement in order of appearance, each once.
-QStringList placeholders(const QString& sql) {
-    static const QRegularExpression re(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-    QStringList nomes;
-    for (const QRegularExpressionMatch& m : re.globalMatch(sql))
-        if (!nomes.contains(QLatin1Char(':') + m.captured(1), Qt::CaseInsensitive))
-            nomes << QLatin1Char(':') + m.captured(1);
-    return nomes;
-}
-
 } // namespace
 
 // The values of one write, by placeholder name, bound just before it runs.
@@ -246,17 +243,13 @@ FinancialPosting::FinancialPosting(SyncContext* ctx)
 // ------------------------------------------------------------------ statements
 
 QString FinancialPosting::sqlProxChaveCtb(int BD) {
-    switch (BD) {
-    case 0:
-    case 1:
+    if (Engine::isFirebird(BD))
         return QStringLiteral("select gen_id(GEN_CHAVE_CTB, 1) AS PROX_COD from rdb$database;");
-    case 2:
+    if (BD == Engine::SqlServer)
         return QStringLiteral("SELECT MAX(COD_CHAVE_CTB) + 1 AS PROX_COD  FROM TAB_FLUXO;");
-    case 3:
+    if (BD == Engine::Oracle)
         return QStringLiteral("select GEN_CHAVE_CTB.NEXTVAL AS PROX_COD FROM DUAL");
-    default:
-        return QString();
-    }
+    return QString();
 }
 
 QStringList FinancialPosting::QryUptTabFluxoAnalitico(int tipo) {
@@ -426,9 +419,9 @@ bool FinancialPosting::verificaExistenciaFinanceiro(const QDateTime& pData, int 
                                      {QStringLiteral(":NUM_SEQ_FIN"), pSeqFin}},
                                     resultado, &erro))
         return resultado.asInteger(QStringLiteral("QTD_REG")) > 0;
-    m_ctx->log.HandleError(pLoja, pData, pPdv, pCupom, QStringLiteral("verificaExistenciaFinanceiro"),
-                           QStringLiteral("Erro na function verificaExistenciaFinanceiro"),
-                           QStringLiteral("Erro : ") + erro, QString(), 2, true);
+    m_ctx->log.record(
+        {pLoja, pData, pPdv, pCupom}, OccurrenceKind::Erro, QStringLiteral("verificaExistenciaFinanceiro"),
+        QStringLiteral("Erro na function verificaExistenciaFinanceiro"), QStringLiteral("Erro : ") + erro);
     return true;
 }
 
@@ -496,7 +489,7 @@ int FinancialPosting::tipoMovimento() {
 // For each parameter of the statement, in order, its name and value as text.
 QString FinancialPosting::dumpParametros(const ReusableQuery& statement, const Parametros& p) {
     QString dump;
-    for (const QString& nome : placeholders(statement.sql())) {
+    for (const QString& nome : SqlPlaceholders::distinct(statement.sql(), Qt::CaseInsensitive)) {
         const QVariant v = p.valor(nome);
         if (!v.isNull() && !v.canConvert<QString>())
             dump += QStringLiteral("\r\n ERRO : O valor do parâmetro %1 não pode ser lido como texto.").arg(nome);
@@ -624,9 +617,9 @@ void FinancialPosting::ProcessaFinanceiro() {
                                       QStringLiteral(" NAO VINCULADA A NENHUMA ENTIDADE  ");
                 bool ok = false;
                 const QDateTime dia = DateText::StrToDateTime(linhas.asString(QStringLiteral("DATAPROC")), &ok);
-                m_ctx->log.HandleError(
-                    loja, ok ? dia : QDateTime::currentDateTime(), linhas.asInteger(QStringLiteral("PDV")),
-                    linhas.asLargeInt(QStringLiteral("CUPOM")), aviso, aviso, QString(), QString(), 1, false);
+                m_ctx->log.record({loja, ok ? dia : QDateTime::currentDateTime(),
+                                   linhas.asInteger(QStringLiteral("PDV")), linhas.asLargeInt(QStringLiteral("CUPOM"))},
+                                  OccurrenceKind::Aviso, aviso, aviso);
             }
 
             fin.DesFinalizadora = CliEntidade.asString(QStringLiteral("DES_ENTIDADE"));
@@ -647,9 +640,8 @@ void FinancialPosting::ProcessaFinanceiro() {
         }
     } catch (const std::exception& e) {
         erp.rollbackIfActive();
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("processaFinanceiro"),
-                               QStringLiteral("Erro na procedure processaFinanceiro"),
-                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("processaFinanceiro"),
+                                        QStringLiteral("Erro na procedure processaFinanceiro"), mensagemDe(e));
     }
 }
 
@@ -674,9 +666,9 @@ void FinancialPosting::ProcessaFinAnalitico() {
             const QString chave =
                 QString::number(linha.pdv) + QString::number(linha.loja) + DateText::DateTimeToStr(linha.dataProc);
             if (fin.vsTesConf.isEmpty() || fin.vsTesConf != chave) {
-                m_ctx->log.HandleError(
-                    linha.loja, linha.dataProc, linha.pdv, 0, QStringLiteral("Aviso: Tesouraria Já Conferida "),
-                    QStringLiteral("Somente o Financeiro não será incluído."), QString(), QString(), 1, false);
+                m_ctx->log.record({linha.loja, linha.dataProc, linha.pdv, 0}, OccurrenceKind::Aviso,
+                                  QStringLiteral("Aviso: Tesouraria Já Conferida "),
+                                  QStringLiteral("Somente o Financeiro não será incluído."));
                 fin.vsTesConf = chave;
             }
             // The coupon is not marked read here: its read flag is its last write, set by the cycle once
@@ -692,22 +684,18 @@ void FinancialPosting::ProcessaFinAnalitico() {
         const qint64 recebido = centavos(l.value(QStringLiteral("VAL_RECEBIDO")));
         const int seqFin = l.asInteger(QStringLiteral("NUM_SEQ_FIN"));
         int vCodChaveCtb = 0;
-        qint64 vf_val_parcela = 0;
+        const QList<qint64> valoresDoCartao =
+            InstalmentRules::valoresDoCartao(liquido, recebido, numParcela, qtdParcela);
         if (numParcela > 0) {
             vCodChaveCtb = RetornaProxCOD_CHAVE_CTB();
-            // fltRound(VAL_LIQUIDO / NUM_PARCELA, 2) worked in cents: a half cent is then an exact binary
-            // half and goes away from zero as it should.
-            vf_val_parcela = qint64(xProcs::fltRound(static_cast<long double>(liquido) / numParcela, 0));
-            trace.ModoDepuracao(QStringLiteral("2 - ProcessaFinAnalitico vf_val_parcela") + decimal(vf_val_parcela));
+            trace.ModoDepuracao(QStringLiteral("2 - ProcessaFinAnalitico vf_val_parcela") +
+                                decimal(InstalmentRules::valorDaParcela(liquido, numParcela)));
         }
 
-        qint64 vf_val_parc_atual = 0;
         int vQtdTentativaIns = 0;
-        for (int vn_parcela = 0; qtdParcela >= vn_parcela; vn_parcela = vn_parcela == 0 ? 2 : vn_parcela + 1) {
+        for (int k = 1; k <= valoresDoCartao.size(); ++k) {
             trace.ModoDepuracao(QStringLiteral("3"));
-            const int k = vn_parcela == 0 ? 1 : vn_parcela;
             trace.ModoDepuracao(QStringLiteral("4"));
-            vf_val_parc_atual += vf_val_parcela;
 
             // The customer who paid; card receivables belong to the store.
             QString referencia;
@@ -727,10 +715,10 @@ void FinancialPosting::ProcessaFinAnalitico() {
                     m_clientes.CadastroAutomatico();
                 }
                 const QString texto = QStringLiteral("KORVA não habilitado para permitir Cadastro Automático.");
-                m_ctx->log.HandleError(linha.loja, linha.dataProc, linha.pdv, linha.cupom,
-                                       QStringLiteral("Cliente ") + referencia +
-                                           QStringLiteral(" Não encontrado no tavarix"),
-                                       texto, texto, QString(), 2, false);
+                m_ctx->log.record(
+                    {linha.loja, linha.dataProc, linha.pdv, linha.cupom}, OccurrenceKind::ErroSemVerificacao,
+                    QStringLiteral("Cliente ") + referencia + QStringLiteral(" Não encontrado no tavarix"), texto,
+                    texto);
                 return;
             }
 
@@ -797,33 +785,42 @@ void FinancialPosting::ProcessaFinAnalitico() {
             const int numCond = cond.numCond.toInt();
             const int codCond = cond.codCond.toInt();
             const std::optional<QDate> vencCheque = vencimentoDoCheque(l);
-            std::optional<QDate> vDataVencimento;
-            if (tipo == kCartao || tipo == kConvenio || tipo == kConvenio2) {
-                if (cond.CondPgtoCli) {
-                    QDateTime venc = m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, 0);
-                    if (codCond == 8)
-                        venc = m_vencimentos.CalculaCarencia(venc, DtaMov, numCond, fin.CodEntTavarix);
-                    vDataVencimento = venc.date();
-                } else if (vencCheque) {
-                    vDataVencimento = vencCheque;
-                } else {
+            const QString banco = l.asString(QStringLiteral("COD_BANCO")).trimmed();
+            const QString cmc7 = l.asString(QStringLiteral("COD_BARRA")).trimmed();
+            const bool chequePreenchido = !banco.isEmpty() || !cmc7.isEmpty();
+            const RegraVencimento regra =
+                InstalmentRules::regraDeVencimento(tipo, cond.CondPgtoCli, codCond, vencCheque.has_value(),
+                                                   chequePreenchido);
+            const auto vencimento = [&]() -> QDate {
+                switch (regra) {
+                case RegraVencimento::DataDoCheque:
+                    return *vencCheque;
+                case RegraVencimento::CondicaoDoCliente:
+                    return m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, 0).date();
+                case RegraVencimento::CondicaoDoClienteComCarencia: {
+                    const QDateTime venc = m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, 0);
+                    return m_vencimentos.CalculaCarencia(venc, DtaMov, numCond, fin.CodEntTavarix).date();
+                }
+                case RegraVencimento::CondicaoComCarencia: {
                     const QDateTime venc =
                         m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase);
-                    vDataVencimento = m_vencimentos.CalculaCarencia(venc, DtaMov, numCond, fin.CodEntTavarix).date();
+                    return m_vencimentos.CalculaCarencia(venc, DtaMov, numCond, fin.CodEntTavarix).date();
                 }
-            }
+                case RegraVencimento::CondicaoDoCheque:
+                case RegraVencimento::Condicao:
+                    break;
+                }
+                return m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase).date();
+            };
+            // A cheque's date is taken with its columns, and the rule of the last resort after all other
+            // columns, as they always were.
+            std::optional<QDate> vDataVencimento;
+            if (regra != RegraVencimento::Condicao && tipo != kCheque)
+                vDataVencimento = vencimento();
 
             // Cheque columns.
-            std::optional<qint64> valParcela;
             if (tipo == kCheque) {
                 trace.ModoDepuracao(QStringLiteral("16"));
-                const QString banco = l.asString(QStringLiteral("COD_BANCO")).trimmed();
-                const QString cmc7 = l.asString(QStringLiteral("COD_BARRA")).trimmed();
-                const auto vencimentoCheque = [&] {
-                    if (vencCheque)
-                        return *vencCheque;
-                    return m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase).date();
-                };
                 if (!banco.isEmpty() && (cmc7.isEmpty() || cmc7 == QLatin1String("0"))) {
                     trace.ModoDepuracao(QStringLiteral("17"));
                     const QString docto = l.asString(QStringLiteral("NUM_DOCTO")).trimmed();
@@ -832,8 +829,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
                         numDocto = digitos + (qtdParcela > 1 ? QLatin1Char('/') + QString::number(k) : QString());
                     q.set(param("COD_BARRA"), xProcs::SoNumero(cmc7));
                     q.set(param("TIPO_ACEITE"), 4);
-                    valParcela = recebido;
-                    vDataVencimento = vencimentoCheque();
+                    vDataVencimento = vencimento();
                     trace.ModoDepuracao(QStringLiteral("18"));
                     q.set(param("COD_BANCO"), bancoDoErp(xProcs::SoNumero(banco).left(3)));
                 } else if (!cmc7.isEmpty()) {
@@ -842,8 +838,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
                         chequeDoCmc7(cmc7) + (numParcela > 1 ? QLatin1Char('/') + QString::number(k) : QString());
                     q.set(param("COD_BARRA"), xProcs::SoNumero(cmc7));
                     q.set(param("TIPO_ACEITE"), 4);
-                    valParcela = recebido;
-                    vDataVencimento = vencimentoCheque();
+                    vDataVencimento = vencimento();
                     trace.ModoDepuracao(QStringLiteral("20"));
                     q.set(param("COD_BANCO"), bancoDoErp(bancoDoCmc7(cmc7)));
                 }
@@ -853,24 +848,11 @@ void FinancialPosting::ProcessaFinAnalitico() {
 
             // Values.
             trace.ModoDepuracao(QStringLiteral("25"));
-            std::optional<qint64> valTesouraria;
-            if (tipo != kCheque) {
-                if (tipo == kCartao && vf_val_parcela != 0) {
-                    // The instalment numbered NUM_PARCELA takes what rounding left over, so the instalments
-                    // add up to the amount received.
-                    if (vn_parcela == numParcela)
-                        vf_val_parcela += recebido - vf_val_parc_atual;
-                    valParcela = vf_val_parcela;
-                    valTesouraria = vf_val_parcela;
-                } else {
-                    valParcela = recebido;
-                }
-            }
-            if (!(vf_val_parcela > 0 && valTesouraria && *valTesouraria > 0))
-                valTesouraria = tipo == kCheque ? recebido : liquido;
-            if (valParcela)
-                q.set(param("VAL_PARCELA"), decimal(*valParcela));
-            q.set(param("VAL_TESOURARIA"), decimal(*valTesouraria));
+            const InstalmentRules::Valores valores =
+                InstalmentRules::valoresDaParcela(tipo, valoresDoCartao.at(k - 1), liquido, recebido, chequePreenchido);
+            if (valores.valParcela)
+                q.set(param("VAL_PARCELA"), decimal(*valores.valParcela));
+            q.set(param("VAL_TESOURARIA"), decimal(valores.valTesouraria));
 
             trace.ModoDepuracao(QStringLiteral("27"));
             q.set(param("NUM_PARCELA"), k);
@@ -904,7 +886,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
             q.set(param("FLG_IMPORT"), QStringLiteral("N"));
             if (!vDataVencimento) {
                 trace.ModoDepuracao(QStringLiteral("38"));
-                vDataVencimento = m_vencimentos.CalcDataCondicao(DtaMov, DtaMov, numCond, codCond, cond.diaBase).date();
+                vDataVencimento = vencimento();
             }
             trace.ModoDepuracao(QStringLiteral("39"));
             q.set(param("NUM_DOCTO"), numDocto.value_or(QStringLiteral("")));
@@ -940,10 +922,9 @@ void FinancialPosting::ProcessaFinAnalitico() {
                 // conflict that outlasted its attempts, so that no instalment goes missing unnoticed.
                 const bool esgotou = novaTentativa && vQtdTentativaIns + 1 > kMaxNovasTentativas;
                 if (esgotou || (!novaTentativa && !contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFERIDA"})))
-                    m_ctx->log.HandleError(linha.loja, linha.dataProc, linha.pdv, linha.cupom,
-                                           QStringLiteral("Erro na inclusão do financeiro. QSqlError"),
-                                           QStringLiteral("6 - ProcessaFinAnalitico : ") + m_ctx->Processo, erro,
-                                           QString(), 2, true);
+                    m_ctx->log.record({linha.loja, linha.dataProc, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                                      QStringLiteral("Erro na inclusão do financeiro. QSqlError"),
+                                      QStringLiteral("6 - ProcessaFinAnalitico : ") + m_ctx->Processo, erro);
                 if (!novaTentativa)
                     break;
                 ++vQtdTentativaIns;
@@ -957,9 +938,8 @@ void FinancialPosting::ProcessaFinAnalitico() {
         }
     } catch (const std::exception& e) {
         erp.rollbackIfActive();
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ProcessaFinAnalitico"),
-                               QStringLiteral("Erro na procedure ProcessaFinAnalitico"),
-                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("ProcessaFinAnalitico"),
+                                        QStringLiteral("Erro na procedure ProcessaFinAnalitico"), mensagemDe(e));
     }
 }
 
@@ -967,7 +947,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
 
 void FinancialPosting::registraFalhaSintetico(const Linha& l, const QString& titulo, const QString& texto,
                                               const QString& erro) {
-    m_ctx->log.HandleError(l.loja, l.dataProc, l.pdv, l.cupom, titulo, texto, erro, QString(), 2, true);
+    m_ctx->log.record({l.loja, l.dataProc, l.pdv, l.cupom}, OccurrenceKind::Erro, titulo, texto, erro);
 }
 
 void FinancialPosting::ProcessaFinSintetico() {
@@ -1018,9 +998,8 @@ void FinancialPosting::ProcessaFinSintetico() {
                 m_vencimentos.CalcDataCondicao(linha.dataProc, linha.dataProc, NumCond, CodCond, DiaBase).date();
     } catch (const std::exception& e) {
         erp.rollbackIfActive();
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ProcessaFinSintetico"),
-                               QStringLiteral("Erro na procedure ProcessaFinSintetico"),
-                               QStringLiteral("Erro: ") + mensagemDe(e), QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("ProcessaFinSintetico"),
+                                        QStringLiteral("Erro na procedure ProcessaFinSintetico"), mensagemDe(e));
         return;
     }
 

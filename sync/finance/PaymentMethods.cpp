@@ -133,9 +133,8 @@ int PaymentMethods::RetornaTipoFin(const QString& ZFinaliz, int ZLoja) {
     if (m_tipoFin.read(erp, {{QStringLiteral(":DES_TECLA"), ZFinaliz}, {QStringLiteral(":COD_LOJA"), ZLoja}}, resultado,
                        &erro))
         return resultado.asInteger(QStringLiteral("NUM_TIPO"));
-    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("RetornaTipoFin"),
-                           QStringLiteral("Erro na function RetornaTipoFin"), QStringLiteral("Erro: ") + erro,
-                           QString(), 2, true);
+    m_ctx->log.recordRoutineFailure(QStringLiteral("RetornaTipoFin"), QStringLiteral("Erro na function RetornaTipoFin"),
+                                    erro);
     return 0;
 }
 
@@ -160,10 +159,10 @@ void PaymentMethods::insere() {
 void PaymentMethods::registraFalha(const ClientDataset& linha, const Falha& falha) {
     bool ok = false;
     const QDateTime dia = DateText::StrToDateTime(linha.asString(QStringLiteral("DATAPROC")), &ok);
-    m_ctx->log.HandleError(linha.asInteger(QStringLiteral("NUMERO_LOJA")), ok ? dia : QDateTime::currentDateTime(),
-                           linha.asInteger(QStringLiteral("PDV")), linha.asLargeInt(QStringLiteral("CUPOM")),
-                           QStringLiteral("ERRO AO INCLUIR TAB_CUPOM_FINALIZADORA ") + falha.classe, m_ctx->Processo,
-                           falha.mensagem, QString(), 2, true);
+    m_ctx->log.record({linha.asInteger(QStringLiteral("NUMERO_LOJA")), ok ? dia : QDateTime::currentDateTime(),
+                       linha.asInteger(QStringLiteral("PDV")), linha.asLargeInt(QStringLiteral("CUPOM"))},
+                      OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TAB_CUPOM_FINALIZADORA ") + falha.classe,
+                      m_ctx->Processo, falha.mensagem);
 }
 
 namespace {

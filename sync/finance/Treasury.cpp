@@ -224,9 +224,9 @@ bool Treasury::verificaTesourariaConferida(int pLoja, int pPdv, const QDateTime&
                                      {QStringLiteral(":NUM_PDV"), pPdv}},
                                     resultado, &erro))
         return resultado.asInteger(QStringLiteral("REG")) != 0;
-    m_ctx->log.HandleError(pLoja, pData, pPdv, 0, QStringLiteral("Verificação de tesouraria conferida"),
-                           QStringLiteral("Erro na verificação de tesouraria conferida"),
-                           QStringLiteral("Erro: ") + erro, QString(), 2, true);
+    m_ctx->log.record({pLoja, pData, pPdv, 0}, OccurrenceKind::Erro,
+                      QStringLiteral("Verificação de tesouraria conferida"),
+                      QStringLiteral("Erro na verificação de tesouraria conferida"), QStringLiteral("Erro: ") + erro);
     return true;
 }
 
@@ -247,9 +247,9 @@ bool Treasury::tesourariaJaConferida() {
         return false;
     const QString chave = chaveTesConf(reader.pdv(), reader.codLoja(), reader.dataProc().date());
     if (m_ctx->fin.vsTesConf.isEmpty() || m_ctx->fin.vsTesConf != chave) {
-        m_ctx->log.HandleError(
-            reader.codLoja(), reader.dataProc(), reader.pdv(), 0, QStringLiteral("Aviso: Tesouraria Já Conferida "),
-            QStringLiteral("Somente o Financeiro não será incluído."), QString(), QString(), 1, false);
+        m_ctx->log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), 0}, OccurrenceKind::Aviso,
+                          QStringLiteral("Aviso: Tesouraria Já Conferida "),
+                          QStringLiteral("Somente o Financeiro não será incluído."));
         m_ctx->fin.vsTesConf = chave;
     }
     return true;
@@ -374,9 +374,9 @@ bool Treasury::registraCadastroAusente(const QString& textoOperador, const QStri
     } else {
         return false;
     }
-    m_ctx->log.HandleError(reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom(),
-                           QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe, texto + m_ctx->Processo,
-                           falha.mensagem, cadastro, 1, false);
+    m_ctx->log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Aviso,
+                      QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe, texto + m_ctx->Processo,
+                      falha.mensagem, cadastro);
     return true;
 }
 
@@ -402,28 +402,25 @@ void Treasury::registraFalhaInsert(Destino destino, const Linha& linha, const Mo
     const QString classe = falha.classe;
     switch (destino) {
     case Destino::Recebido:
-        m_ctx->log.HandleError(linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc,
-                               QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
-                               QStringLiteral("ProcessaTesouraria : ") + m_ctx->Processo + valor, msg, QString(), 2,
-                               true);
+        m_ctx->log.record({linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc},
+                          OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
+                          QStringLiteral("ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::Principal:
-        m_ctx->log.HandleError(linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc,
-                               QStringLiteral("1 - ERRO AO INCLUIR TESOURARIA ") + classe,
-                               QStringLiteral("2 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg, QString(), 2,
-                               true);
+        m_ctx->log.record({linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc},
+                          OccurrenceKind::Erro, QStringLiteral("1 - ERRO AO INCLUIR TESOURARIA ") + classe,
+                          QStringLiteral("2 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::TrocoCV:
-        m_ctx->log.HandleError(linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc,
-                               QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
-                               QStringLiteral("3 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg, QString(), 2,
-                               true);
+        m_ctx->log.record({linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc},
+                          OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
+                          QStringLiteral("3 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::TrocoCartao: {
         const CouponReader& reader = m_ctx->reader;
-        m_ctx->log.HandleError(reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom(),
-                               QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
-                               QStringLiteral("9 - ProcessaTesouraria : ") + m_ctx->Processo, msg, QString(), 2, true);
+        m_ctx->log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Erro,
+                          QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
+                          QStringLiteral("9 - ProcessaTesouraria : ") + m_ctx->Processo, msg);
         break;
     }
     }
@@ -439,9 +436,9 @@ void Treasury::registraFalhaEtapa7(const Linha& linha, const Movimento& mov, con
                                 QStringLiteral("5 - ProcessaTesouraria : "), linha, mov, falha))
         return;
     const CouponReader& reader = m_ctx->reader;
-    m_ctx->log.HandleError(reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom(),
-                           QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
-                           QStringLiteral("6 - ProcessaTesouraria : ") + m_ctx->Processo, msg, QString(), 2, true);
+    m_ctx->log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Erro,
+                      QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
+                      QStringLiteral("6 - ProcessaTesouraria : ") + m_ctx->Processo, msg);
 }
 
 void Treasury::processa(int modo, const ClientDataset& entidade) {
@@ -459,9 +456,8 @@ void Treasury::processa(int modo, const ClientDataset& entidade) {
         linha = leLinha(modo, entidade);
     } catch (const Falha& falha) {
         trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + falha.mensagem);
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("processaTesouraria"),
-                               QStringLiteral("Erro na procedure processaTesouraria"),
-                               QStringLiteral("Erro: ") + falha.mensagem, QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("processaTesouraria"),
+                                        QStringLiteral("Erro na procedure processaTesouraria"), falha.mensagem);
         return;
     }
 
@@ -578,11 +574,11 @@ void Treasury::processa(int modo, const ClientDataset& entidade) {
         erp.rollbackIfActive();
         trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + falha.mensagem);
         if (!falha.mensagem.toUpper().contains(QLatin1String("EXC_EXISTE_CUPOM")))
-            m_ctx->log.HandleError(linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc,
-                                   QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
-                                   QStringLiteral(" 13 - ProcessaTesouraria : ") + m_ctx->Processo +
-                                       QStringLiteral(" - VALOR: ") + formataValor(linha.ValRecebidoFin),
-                                   falha.mensagem, QString(), 2, true);
+            m_ctx->log.record({linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc},
+                              OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
+                              QStringLiteral(" 13 - ProcessaTesouraria : ") + m_ctx->Processo +
+                                  QStringLiteral(" - VALOR: ") + formataValor(linha.ValRecebidoFin),
+                              falha.mensagem);
     }
     CliTipoMov.close();
 }

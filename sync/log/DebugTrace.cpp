@@ -1,6 +1,7 @@
 #include "log/DebugTrace.h"
 
 #include "core/SyncView.h"
+#include "db/SqlPlaceholders.h"
 
 #include <QFile>
 #include <QLocale>
@@ -14,32 +15,14 @@ namespace {
 // The waiting thread looks at the switches at least this often, even if a wake-up were lost.
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
-// Placeholder names of a statement in order of appearance (one entry per occurrence, as the driver binds
-// them), skipping quoted texts and identifiers. `positional` counts the "?" placeholders.
+// Placeholder names of a statement (without their colon) in order of appearance, one entry per
+// occurrence, as the driver binds them. `positional` counts the "?" placeholders.
 QStringList placeholderNames(const QString& sql, int* positional)
 {
     QStringList names;
-    *positional = 0;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A doubled quote inside stays inside: scanning on from the closing one finds its twin.
-            qsizetype j = i + 1;
-            while (j < n && sql.at(j) != c)
-                ++j;
-            i = j;
-        } else if (c == QLatin1Char('?')) {
-            ++*positional;
-        } else if (c == QLatin1Char(':') && (i == 0 || sql.at(i - 1) != QLatin1Char(':')) && i + 1 < n &&
-                   (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
-            qsizetype j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
-                ++j;
-            names << sql.mid(i + 1, j - i - 1);
-            i = j - 1;
-        }
-    }
+    for (const SqlPlaceholders::Occurrence& o : SqlPlaceholders::occurrences(sql))
+        names << o.name.mid(1);
+    *positional = SqlPlaceholders::positionalCount(sql);
     return names;
 }
 

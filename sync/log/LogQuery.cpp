@@ -1,6 +1,7 @@
 #include "log/LogQuery.h"
 
 #include "db/DbConnection.h"
+#include "db/Engine.h"
 #include "util/URotinasUtilitariasSistema.h"
 
 #include <QLocale>
@@ -9,9 +10,6 @@
 #include <QSqlRecord>
 
 namespace {
-
-constexpr int kOracle = 3;
-constexpr int kSqlServer = 2;
 
 // The grid's fields and what the contains-search compares for each. UPPER of a number or a timestamp
 // needs it as text first on Firebird; the text columns are compared as they are.
@@ -60,8 +58,8 @@ QDate dataDigitada(const QString& texto)
 QStringList linhasSelect(int BD)
 {
     // SQL Server has no "||" and wants a name for the derived table.
-    const QString concat = BD == kSqlServer ? QStringLiteral(" + ") : QStringLiteral(" || ");
-    const QString fimDerivada = BD == kSqlServer ? QStringLiteral("FROM TAB_LOG_ONLINE) LOG_ONLINE")
+    const QString concat = BD == Engine::SqlServer ? QStringLiteral(" + ") : QStringLiteral(" || ");
+    const QString fimDerivada = BD == Engine::SqlServer ? QStringLiteral("FROM TAB_LOG_ONLINE) LOG_ONLINE")
                                                  : QStringLiteral("FROM TAB_LOG_ONLINE)");
     return {
         QStringLiteral("SELECT CAST(COD_LOJA AS INTEGER) AS COD_LOJA,"),
@@ -141,7 +139,7 @@ QString montaSql(int BD, const LogFilter& filtro, QVariantList* valores)
     }
 
     QStringList linhas = linhasSelect(BD);
-    if (BD == kOracle)
+    if (BD == Engine::Oracle)
         linhas << QStringLiteral("WHERE TRUNC(DTA_OCORRENCIA) = :DTA_OCORRENCIA");
     else
         linhas << QStringLiteral("WHERE CAST(DTA_OCORRENCIA AS DATE) = :DTA_OCORRENCIA");

@@ -25,6 +25,21 @@ QString OccurrenceLog::semQuebras(const QString& text)
     return result;
 }
 
+void OccurrenceLog::record(const CouponKey& chave, OccurrenceKind tipo, const QString& titulo, const QString& texto,
+                             const QString& mensagem, const QString& sql)
+{
+    const int numTipo = tipo == OccurrenceKind::Aviso        ? TipoOcorrencia::AvisoVarno
+                        : tipo == OccurrenceKind::ErroFrente ? TipoOcorrencia::ErroFrente
+                                                         : TipoOcorrencia::ErroVarno;
+    HandleError(chave.loja, chave.data, chave.pdv, chave.cupom, titulo, texto, mensagem, sql, numTipo,
+                tipo == OccurrenceKind::Erro);
+}
+
+void OccurrenceLog::recordRoutineFailure(const QString& rotina, const QString& texto, const QString& mensagem)
+{
+    record(CouponKey::now(), OccurrenceKind::Erro, rotina, texto, QStringLiteral("Erro: ") + mensagem);
+}
+
 int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, qint64 NumCupom,
                                const QString& AStmtTitulo, const QString& AStmtText, const QString& AErrMessage,
                                const QString& InstrucaoSQL, int numTipo, bool verifConexao)

@@ -15,6 +15,26 @@ constexpr int AvisoFrente = 3;
 constexpr int ErroFrente = 4;
 } // namespace TipoOcorrencia
 
+// The coupon an occurrence belongs to (store, day, PDV, coupon); now() for what belongs to no coupon,
+// dated now.
+struct CouponKey {
+    int loja = 0;
+    QDateTime data;
+    int pdv = 0;
+    qint64 cupom = 0;
+
+    static CouponKey now(int loja = 0, int pdv = 0) { return {loja, QDateTime::currentDateTime(), pdv, 0}; }
+};
+
+// What an occurrence is: its NUM_TIPO, and whether both connections are checked before it is written
+// (an error of the integrator's own work may come from a lost connection; a warning never does).
+enum class OccurrenceKind {
+    Aviso,              // TipoOcorrencia::AvisoVarno, no check
+    Erro,               // TipoOcorrencia::ErroVarno, connections checked first
+    ErroSemVerificacao, // TipoOcorrencia::ErroVarno, no check
+    ErroFrente,         // TipoOcorrencia::ErroFrente (the point of sale's data), no check
+};
+
 // Event types of TAB_LOG_ONLINE.NUM_TIPO_LOG.
 namespace TipoLog {
 constexpr int Programa = 0;       // opening and closing of the instance, shutdown programming
@@ -35,6 +55,14 @@ public:
     int HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, qint64 NumCupom, const QString& AStmtTitulo,
                     const QString& AStmtText, const QString& AErrMessage, const QString& InstrucaoSQL, int numTipo,
                     bool verifConexao);
+
+    // The same, for the coupon given and the kind of occurrence named.
+    void record(const CouponKey& chave, OccurrenceKind tipo, const QString& titulo, const QString& texto,
+                  const QString& mensagem = QString(), const QString& sql = QString());
+
+    // The failure of a routine that belongs to no coupon: titled with the routine's name, the text given,
+    // "Erro: " and the message; an error, after the connections are checked.
+    void recordRoutineFailure(const QString& rotina, const QString& texto, const QString& mensagem);
 
     // Records one program event in TAB_LOG_ONLINE. Mode 0 (the program's own events) takes the machine
     // data from the store's instance row (store 0 and empty texts when the store has none); mode 1 takes

@@ -4,6 +4,7 @@
 #include "core/Version.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/Engine.h"
 #include "log/OccurrenceLog.h"
 #include "mail/MailSettings.h"
 #include "mail/SmtpMailer.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kOracle = 3;
 const QString kTituloEnvio = QStringLiteral("Encaminhamento de análise");
 const QString kFalhaConexao = QStringLiteral("Falha ao se conectar com o host SMTP");
 const QString kPrefixoErroEnvio = QStringLiteral("Erro no encaminhamento de análise de críticas PDV. Erro: ");
@@ -76,7 +76,7 @@ QStringList CriticalAnalysis::QryRelTesVda() {
 
 QStringList CriticalAnalysis::QryResumoVendas(int BD) {
     return {QStringLiteral("SELECT OUT_DES_DIFERENCA, "), QStringLiteral(" OUT_PDV "),
-            BD == kOracle ? QStringLiteral("FROM TABLE(VESTRIMOND.STP_RESUMO_VENDAS(:pLOJA, :pDATA))")
+            BD == Engine::Oracle ? QStringLiteral("FROM TABLE(VESTRIMOND.STP_RESUMO_VENDAS(:pLOJA, :pDATA))")
                           : QStringLiteral("FROM STP_RESUMO_VENDAS(:pLOJA, :pDATA) ")};
 }
 
@@ -87,9 +87,8 @@ void CriticalAnalysis::envioAnaliseCriticas() {
     const QDate hoje = QDate::currentDate();
     m_relatorio.clear();
     auto falha = [this](const QString& mensagem) {
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Análises Varno."),
-                               QStringLiteral("Erro na análise do movimento"), QStringLiteral("Erro : ") + mensagem,
-                               QString(), TipoOcorrencia::ErroVarno, true);
+        m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("Análises Varno."),
+                          QStringLiteral("Erro na análise do movimento"), QStringLiteral("Erro : ") + mensagem);
     };
 
     ClientDataset verificaEnvio;
@@ -120,10 +119,9 @@ void CriticalAnalysis::envioAnaliseCriticas() {
 // ------------------------------------------------------------------ the report
 
 void CriticalAnalysis::registraFalhaAnalise(const QString& mensagem) {
-    m_ctx->log.HandleError(0, QDateTime(QDate::currentDate(), QTime(0, 0)), 0, 0,
-                           QStringLiteral("Validação de Movimentos"), QString(),
-                           QStringLiteral("Erro ao na validação da crítica de movimentos. Erro: ") + mensagem,
-                           QString(), TipoOcorrencia::ErroVarno, true);
+    m_ctx->log.record({0, QDateTime(QDate::currentDate(), QTime(0, 0)), 0, 0}, OccurrenceKind::Erro,
+                      QStringLiteral("Validação de Movimentos"), QString(),
+                      QStringLiteral("Erro ao na validação da crítica de movimentos. Erro: ") + mensagem);
 }
 
 bool CriticalAnalysis::analiseVendas(bool pEnvioEmail, const QDate& pData) {
@@ -191,28 +189,25 @@ void CriticalAnalysis::enviaEmail(const QString& pAssunto, const QString& pMensa
     const QStringList faltando = config.chavesFaltando();
     if (!faltando.isEmpty()) {
         // Only the names of the keys: the values may hold the password.
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, kTituloEnvio, kFalhaConexao,
-                               kPrefixoErroEnvio + QStringLiteral("Configuração de e-mail incompleta (") +
-                                   faltando.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                               QString(), TipoOcorrencia::ErroVarno, false);
+        m_ctx->log.record(CouponKey::now(), OccurrenceKind::ErroSemVerificacao, kTituloEnvio, kFalhaConexao,
+                          kPrefixoErroEnvio + QStringLiteral("Configuração de e-mail incompleta (") +
+                              faltando.join(QStringLiteral(", ")) + QLatin1Char(')'));
         return;
     }
 
     const SmtpMailer::Resultado r = SmtpMailer::envia(config, pAssunto, pMensagem);
     switch (r.falha) {
     case SmtpMailer::Falha::Nenhuma:
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, kTituloEnvio, pAssunto,
-                               QStringLiteral("Analise de críticas PDV enviada com sucesso!"), QString(),
-                               TipoOcorrencia::AvisoVarno, false);
+        m_ctx->log.record(CouponKey::now(), OccurrenceKind::Aviso, kTituloEnvio, pAssunto,
+                          QStringLiteral("Analise de críticas PDV enviada com sucesso!"));
         break;
     case SmtpMailer::Falha::Conexao:
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, kTituloEnvio, kFalhaConexao,
-                               kPrefixoErroEnvio + r.mensagem, QString(), TipoOcorrencia::ErroVarno, false);
+        m_ctx->log.record(CouponKey::now(), OccurrenceKind::ErroSemVerificacao, kTituloEnvio, kFalhaConexao,
+                          kPrefixoErroEnvio + r.mensagem);
         break;
     case SmtpMailer::Falha::Envio:
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, kTituloEnvio,
-                               QStringLiteral("Falha no envio da análise. ") + pAssunto, kPrefixoErroEnvio + r.mensagem,
-                               QString(), TipoOcorrencia::ErroVarno, false);
+        m_ctx->log.record(CouponKey::now(), OccurrenceKind::ErroSemVerificacao, kTituloEnvio,
+                          QStringLiteral("Falha no envio da análise. ") + pAssunto, kPrefixoErroEnvio + r.mensagem);
         break;
     }
 }

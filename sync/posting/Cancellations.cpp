@@ -3,6 +3,8 @@
 #include "core/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/Engine.h"
+#include "db/SqlPlaceholders.h"
 #include "util/xProcs.h"
 
 #include <QLocale>
@@ -10,9 +12,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-constexpr int kSqlServer = 2;
-constexpr int kOracle = 3;
 
 const QString kQuebra = QStringLiteral("\r\n");
 
@@ -44,31 +43,6 @@ qsizetype semParentesAntes(const QString& texto, const QString& chave) {
     return pos;
 }
 
-// The placeholders of a statement in order (":NAME"), outside quoted literals.
-QStringList placeholders(const QString& sql) {
-    QStringList nomes;
-    bool aspas = false;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'')) {
-            aspas = !aspas;
-            continue;
-        }
-        if (aspas || c != QLatin1Char(':') || i + 1 >= sql.size())
-            continue;
-        qsizetype fim = i + 1;
-        while (fim < sql.size() && (sql.at(fim).isLetterOrNumber() || sql.at(fim) == QLatin1Char('_')))
-            ++fim;
-        if (fim > i + 1 && !(i > 0 && sql.at(i - 1) == QLatin1Char(':'))) {
-            const QString nome = sql.mid(i, fim - i);
-            if (!nomes.contains(nome))
-                nomes << nome;
-        }
-        i = fim - 1;
-    }
-    return nomes;
-}
-
 // The digits of a CF-e key; an empty key is stored as an empty text, not as null.
 QString digitosChave(const QString& chave) {
     const QString digitos = xProcs::SoNumero(chave);
@@ -92,7 +66,7 @@ QString Cancellations::AcertProc(const QStringList& linhas, int BD) {
     QString texto = juntaLinhas(linhas);
     const int n = int(texto.size()) - 1;
 
-    if (BD == kSqlServer) {
+    if (BD == Engine::SqlServer) {
         if (texto.left(5).compare(QStringLiteral("SELEC"), Qt::CaseInsensitive) == 0)
             return texto;
         for (int i = 0; i < n; ++i) {
@@ -106,7 +80,7 @@ QString Cancellations::AcertProc(const QStringList& linhas, int BD) {
         return texto;
     }
 
-    if (BD == kOracle) {
+    if (BD == Engine::Oracle) {
         if (texto.contains(QStringLiteral("EXECU"), Qt::CaseInsensitive)) {
             substituiRodadas(texto, QStringLiteral("EXECUTE PROCEDURE"), QStringLiteral("BEGIN "), n);
             if (!texto.endsWith(QLatin1Char(';')))
@@ -140,7 +114,7 @@ QString Cancellations::AcertProc(const QStringList& linhas, int BD) {
 
 QString Cancellations::literalData(const QString& procedure, int BD, const QDate& data) {
     QString formato = QStringLiteral("M-d-yyyy");
-    if (BD == kOracle) {
+    if (BD == Engine::Oracle) {
         if (procedure == QLatin1String("STP_LEITURA_VDA_CANC_TOTAL"))
             formato = QStringLiteral("d/MM/yyyy");
         else if (procedure == QLatin1String("STP_LEITURA_VDA_CANCELA"))
@@ -171,7 +145,7 @@ QStringList Cancellations::sqlCancTemp(int BD, const QDate& data) {
 
 QStringList Cancellations::sqlCancela(int BD, const QDate& data) {
     const QString dia = literalData(QStringLiteral("STP_LEITURA_VDA_CANCELA"), BD, data) + QLatin1Char(',');
-    if (BD == kSqlServer)
+    if (BD == Engine::SqlServer)
         return {QStringLiteral("EXEC STP_LEITURA_VDA_CANCELA "), QStringLiteral(":COD_LOJA"), QStringLiteral(","), dia,
                 QStringLiteral(":NUM_PDV")};
     return {QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANCELA( "), QStringLiteral(":COD_LOJA"),
@@ -180,7 +154,7 @@ QStringList Cancellations::sqlCancela(int BD, const QDate& data) {
 
 QStringList Cancellations::sqlDeletaFinanceiro(int BD, const QDate& data) {
     const QString dia = literalData(QStringLiteral("STP_DELETA_FINANCEIRO"), BD, data);
-    if (BD == kOracle)
+    if (BD == Engine::Oracle)
         return {QStringLiteral("BEGIN"),     QStringLiteral("STP_DELETA_FINANCEIRO( "),
                 QStringLiteral(":COD_LOJA"), QStringLiteral(","),
                 dia + QStringLiteral(",:NUM_PDV);"), QStringLiteral("END;")};
@@ -190,7 +164,7 @@ QStringList Cancellations::sqlDeletaFinanceiro(int BD, const QDate& data) {
 
 QStringList Cancellations::sqlCancTotalCoo(int BD, const QDate& data) {
     QStringList sql;
-    if (BD == kSqlServer)
+    if (BD == Engine::SqlServer)
         sql << QStringLiteral("SET DATEFORMAT mdy");
     sql << QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TOTAL_COO( ") << QStringLiteral(":COD_LOJA,")
         << literalData(QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL_COO"), BD, data) + QLatin1Char(',')
@@ -413,7 +387,7 @@ void Cancellations::executa(const QString& sql, const QVariantMap& valores) {
     if (!erp.prepare(query, sql))
         falhaBanco(DbConnection::errorText(query.lastError()));
     // The statements spell their placeholders in either case; the values are keyed in upper case.
-    for (const QString& nome : placeholders(sql)) {
+    for (const QString& nome : SqlPlaceholders::distinct(sql)) {
         const auto it = valores.constFind(nome.mid(1).toUpper());
         if (it == valores.cend())
             falhaBanco(QStringLiteral("Parâmetro sem valor: ") + nome);
@@ -537,8 +511,9 @@ void Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
         // The coupon is already in the register of cancelled coupons: nothing is lost.
         if (f.mensagem.toUpper().contains(QStringLiteral("PK_TAB_CUPOM_CANCELADO")))
             return;
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ERRO Cancela Cupom") + f.classe,
-                               QStringLiteral("ProcessaCancelamentoAnt "), f.mensagem, QString(), 2, true);
+        m_ctx->log.record(CouponKey::now(0, 0), OccurrenceKind::Erro,
+                          QStringLiteral("ERRO Cancela Cupom") + f.classe, QStringLiteral("ProcessaCancelamentoAnt "),
+                          f.mensagem);
     }
 }
 
@@ -573,7 +548,7 @@ void Cancellations::CancelamentoVenda(const QString& PDV, bool& pError, const QD
         executa(AcertProc(sqlCancela(BD, dia), BD), valores);
         if (Flg_DeletaFinanc) {
             const QStringList sql = sqlDeletaFinanceiro(BD, dia);
-            executa(BD == kOracle ? juntaLinhas(sql) : AcertProc(sql, BD), valores);
+            executa(BD == Engine::Oracle ? juntaLinhas(sql) : AcertProc(sql, BD), valores);
         }
         if (!erp.commitIfActive())
             falhaBanco(DbConnection::errorText(erp.database().lastError()));
@@ -616,9 +591,8 @@ void Cancellations::cancelamentoVendaCOO(const QDateTime& pData, int pLoja, int 
     } catch (const Falha& f) {
         erp.rollbackIfActive();
         m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Erro: ") + f.mensagem);
-        m_ctx->log.HandleError(pLoja, pData, pPDV, pCupom, QStringLiteral("cancelamentoVendaCOO"),
-                               QStringLiteral("Erro na procedure cancelamentoVendaCOO"), f.mensagem, QString(), 2,
-                               true);
+        m_ctx->log.record({pLoja, pData, pPDV, pCupom}, OccurrenceKind::Erro, QStringLiteral("cancelamentoVendaCOO"),
+                          QStringLiteral("Erro na procedure cancelamentoVendaCOO"), f.mensagem);
         return;
     }
     m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta financeiro"));
@@ -655,8 +629,8 @@ void Cancellations::cancelamentoFinanceiroCOO(const QDateTime& pData, int pLoja,
     } catch (const Falha& f) {
         erp.rollbackIfActive();
         m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Erro ") + f.mensagem);
-        m_ctx->log.HandleError(pLoja, pData, pPDV, pCupom, QStringLiteral("cancelamentoFinanceiroCOO"),
-                               QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), f.mensagem, QString(), 2,
-                               true);
+        m_ctx->log.record({pLoja, pData, pPDV, pCupom}, OccurrenceKind::Erro,
+                          QStringLiteral("cancelamentoFinanceiroCOO"),
+                          QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), f.mensagem);
     }
 }

@@ -129,9 +129,9 @@ bool CouponFlags::AtualizaFlagCupom(int pLV) {
     } else if (executa(*statement, valores, &erro)) {
         return true;
     }
-    m_ctx->log.HandleError(reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom(),
-                           QStringLiteral("AtualizaFlagCupom"),
-                           QStringLiteral("Erro na execução da procedure AtualizaFlagCupom"), erro, QString(), 2, true);
+    m_ctx->log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Erro,
+                      QStringLiteral("AtualizaFlagCupom"),
+                      QStringLiteral("Erro na execução da procedure AtualizaFlagCupom"), erro);
     return false;
 }
 
@@ -143,9 +143,9 @@ bool CouponFlags::AtualizaFlagCfe(int pLV) {
             {{QStringLiteral(":LV"), pLV}, {QStringLiteral(":pPK_CFE"), reader.CliCFE.value(QStringLiteral("PK_CFE"))}},
             &erro))
         return true;
-    m_ctx->log.HandleError(reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom(),
-                           QStringLiteral("AtualizaFlagCfe"),
-                           QStringLiteral("Erro na execução da procedure AtualizaFlagCfe"), erro, QString(), 2, true);
+    m_ctx->log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Erro,
+                      QStringLiteral("AtualizaFlagCfe"),
+                      QStringLiteral("Erro na execução da procedure AtualizaFlagCfe"), erro);
     return false;
 }
 
@@ -159,9 +159,9 @@ bool CouponFlags::atualizaFlagCupomParam(const QDate& pData, int pLoja, int pPdv
                  {QStringLiteral(":CodLoja"), pLoja}},
                 &erro))
         return true;
-    m_ctx->log.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPdv, pCupom, QStringLiteral("AtualizaFlagCupomParam"),
-                           QStringLiteral("Erro na execução da procedure AtualizaFlagCupomParam"), erro, QString(), 2,
-                           true);
+    m_ctx->log.record({pLoja, QDateTime(pData, QTime(0, 0)), pPdv, pCupom}, OccurrenceKind::Erro,
+                      QStringLiteral("AtualizaFlagCupomParam"),
+                      QStringLiteral("Erro na execução da procedure AtualizaFlagCupomParam"), erro);
     return false;
 }
 
@@ -199,7 +199,7 @@ bool CouponFlags::MarcaProcessadoCP(const QDate& pData, int pCodLoja) {
     if (ok)
         return true;
     frente.rollbackIfActive();
-    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("MarcaProcessadoCP"),
-                           QStringLiteral("Erro na execução da procedure MarcaProcessadoCP"), erro, QString(), 2, true);
+    m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("MarcaProcessadoCP"),
+                      QStringLiteral("Erro na execução da procedure MarcaProcessadoCP"), erro);
     return false;
 }

@@ -222,9 +222,8 @@ QString ItemPosting::valorTexto(double value) {
 }
 
 void ItemPosting::registraErroDaPassagem(const QString& mensagem) {
-    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ProcessaItens"),
-                           QStringLiteral("Erro na function ProcessaItens"), QStringLiteral("Erro: ") + mensagem,
-                           QString(), 2, true);
+    m_ctx->log.recordRoutineFailure(QStringLiteral("ProcessaItens"), QStringLiteral("Erro na function ProcessaItens"),
+                                    mensagem);
     // The check reopened the connection: whatever was prepared on the old one is dead.
     liberaComandos();
 }
@@ -377,29 +376,27 @@ ItemPosting::InsertResult ItemPosting::insereItem(const Item& item, int contador
     m_ctx->trace.ModoDepuracao(QStringLiteral(" 14 - ProcessaItens ") + mensagem);
     const QString prod = QStringLiteral(" Prod: ") + item.codEan;
     if (mensagem.contains(QStringLiteral("EXC_PROD_DIVERSOS"))) {
-        m_ctx->log.HandleError(cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom(),
-                               QStringLiteral("PRODUTO NÃO CADASTRADO."),
-                               QStringLiteral("ProcessaItens : ") + m_ctx->Processo + prod,
-                               QStringLiteral("Parametro na Regra da Empresa Marcado Para Não Inserir Produtos como "
-                                              "Diversos"),
-                               QStringLiteral("PRODUTO NÃO INSERIDO COMO DIVERSOS"), 1, false);
+        m_ctx->log.record({cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom()}, OccurrenceKind::Aviso,
+                          QStringLiteral("PRODUTO NÃO CADASTRADO."),
+                          QStringLiteral("ProcessaItens : ") + m_ctx->Processo + prod,
+                          QStringLiteral("Parametro na Regra da Empresa Marcado Para Não Inserir Produtos como "
+                                         "Diversos"),
+                          QStringLiteral("PRODUTO NÃO INSERIDO COMO DIVERSOS"));
         return InsertResult::Refused;
     }
     const QString upper = mensagem.toUpper();
     const bool conflito = upper.contains(QStringLiteral("DEADLOCK")) || upper.contains(QStringLiteral("CONFLITO"));
     if (conflito && podeRepetir) {
-        m_ctx->log.HandleError(cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom(),
-                               QStringLiteral("Conflito na inclusão de itens."),
-                               QStringLiteral("20 - REG ") + QString::number(contador) + QLatin1Char(' ') +
-                                   m_ctx->Processo + prod + QStringLiteral(", Valor Total: ") +
-                                   valorTexto(emReais(item.liquido)),
-                               mensagem, QStringLiteral("O item será processado novamente."), 2, false);
+        m_ctx->log.record({cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom()},
+                          OccurrenceKind::ErroSemVerificacao, QStringLiteral("Conflito na inclusão de itens."),
+                          QStringLiteral("20 - REG ") + QString::number(contador) + QLatin1Char(' ') + m_ctx->Processo +
+                              prod + QStringLiteral(", Valor Total: ") + valorTexto(emReais(item.liquido)),
+                          mensagem, QStringLiteral("O item será processado novamente."));
         return InsertResult::Retry;
     }
-    m_ctx->log.HandleError(cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom(),
-                           QStringLiteral("Erro inclusão TAB_PRODUTO_PDV."),
-                           QStringLiteral("2 - ProcessaItens : ") + m_ctx->Processo + prod, mensagem,
-                           QStringLiteral("BUG"), 2, true);
+    m_ctx->log.record({cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom()}, OccurrenceKind::Erro,
+                      QStringLiteral("Erro inclusão TAB_PRODUTO_PDV."),
+                      QStringLiteral("2 - ProcessaItens : ") + m_ctx->Processo + prod, mensagem, QStringLiteral("BUG"));
     liberaComandos();
     return InsertResult::Failed;
 }
@@ -457,12 +454,12 @@ bool ItemPosting::ProcessaItens() {
         if (novaTentativa) {
             novaTentativa = false;
             const QString aviso = QStringLiteral("O item será processado novamente agora.");
-            m_ctx->log.HandleError(cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom(),
-                                   QStringLiteral("Nova Tentativa de inserção."),
-                                   QStringLiteral("REG ") + QString::number(contador) + QLatin1Char(' ') +
-                                       m_ctx->Processo + QStringLiteral(" Prod: ") + item.codEan +
-                                       QStringLiteral(", Valor Total: ") + valorTexto(emReais(item.liquido)),
-                                   aviso, aviso, 1, false);
+            m_ctx->log.record({cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom()}, OccurrenceKind::Aviso,
+                              QStringLiteral("Nova Tentativa de inserção."),
+                              QStringLiteral("REG ") + QString::number(contador) + QLatin1Char(' ') + m_ctx->Processo +
+                                  QStringLiteral(" Prod: ") + item.codEan + QStringLiteral(", Valor Total: ") +
+                                  valorTexto(emReais(item.liquido)),
+                              aviso, aviso);
         }
         item = Item();
         item.seq = itens.asInteger(QStringLiteral("NUM_SEQ_ITEM"));
@@ -476,11 +473,10 @@ bool ItemPosting::ProcessaItens() {
             return false;
         }
         if (*duplicado) {
-            m_ctx->log.HandleError(
-                cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom(),
+            m_ctx->log.record(
+                {cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom()}, OccurrenceKind::Aviso,
                 QStringLiteral("Validação de itens do cupom"), QStringLiteral("Leitura duplicada desconsiderada."),
-                QStringLiteral("Item duplicado na leitura do cupom. Sequencial: ") + QString::number(item.seq),
-                QString(), 1, false);
+                QStringLiteral("Item duplicado na leitura do cupom. Sequencial: ") + QString::number(item.seq));
             tentativas = 0;
             ++contador;
             itens.next();
@@ -554,9 +550,8 @@ bool ItemPosting::AtribuiTributacao(const QString& Tribut, double& ValICMS, doub
     if (ok)
         ok = liquidoDaLinha(itens, &liquido, &erro);
     if (!ok) {
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("AtribuiTributacao"),
-                               QStringLiteral("Erro na procedure AtribuiTributacao"), QStringLiteral("Erro: ") + erro,
-                               QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("AtribuiTributacao"),
+                                        QStringLiteral("Erro na procedure AtribuiTributacao"), erro);
         liberaComandos();
         return false;
     }
@@ -605,9 +600,8 @@ int ItemPosting::SelecionaTributacao(const QString& pCOD_TRIBUTACAO_PDV) {
         ok = abre(m_tributacao);
     if (!ok) {
         CDSTributacao.close();
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("SelecionaTributacao"),
-                               QStringLiteral("Erro na function SelecionaTributacao"), QStringLiteral("Erro: ") + erro,
-                               QString(), 2, true);
+        m_ctx->log.recordRoutineFailure(QStringLiteral("SelecionaTributacao"),
+                                        QStringLiteral("Erro na function SelecionaTributacao"), erro);
         liberaComandos();
         return 0;
     }

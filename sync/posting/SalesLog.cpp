@@ -78,9 +78,8 @@ void SalesLog::VerificaTabLogVenda() {
         return;
     }
     erp.rollbackIfActive();
-    m_ctx->log.HandleError(loja, reader.dataProc(), 0, 0, QStringLiteral("VerificaTabLogVenda"),
-                           QStringLiteral("Erro na execução da procedure VerificaTabLogVenda"), erro, QString(), 2,
-                           true);
+    m_ctx->log.record({loja, reader.dataProc(), 0, 0}, OccurrenceKind::Erro, QStringLiteral("VerificaTabLogVenda"),
+                      QStringLiteral("Erro na execução da procedure VerificaTabLogVenda"), erro);
 }
 
 void SalesLog::ProcessaCuponsNaoFiscais() {
@@ -112,10 +111,10 @@ void SalesLog::ProcessaCuponsNaoFiscais() {
     }
     if (!erro.isEmpty()) {
         const CouponReader& reader = m_ctx->reader;
-        m_ctx->log.HandleError(reader.codLoja(), QDateTime::currentDateTime(), reader.pdv(), 0,
-                               QStringLiteral("ProcessaCuponsNaoFiscais"),
-                               QStringLiteral("Erro na procedure ProcessaCuponsNaoFiscais"),
-                               QStringLiteral("Erro: ") + erro, QString(), 2, true);
+        m_ctx->log.record(CouponKey::now(reader.codLoja(), reader.pdv()), OccurrenceKind::Erro,
+                          QStringLiteral("ProcessaCuponsNaoFiscais"),
+                          QStringLiteral("Erro na procedure ProcessaCuponsNaoFiscais"),
+                          QStringLiteral("Erro: ") + erro);
     }
     m_ctx->view->setInformacoes(QString());
 }

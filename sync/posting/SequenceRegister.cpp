@@ -94,9 +94,8 @@ std::optional<bool> SequenceRegister::existeTabSeqCupom() {
             return CliExisteCupom.asInteger(QStringLiteral("REG")) > 0;
         erro = QStringLiteral("A contagem do registro de cupons não retornou linha.");
     }
-    m_ctx->log.HandleError(loja, QDateTime::currentDateTime(), pdv, 0, QStringLiteral("existeTabSeqCupom"),
-                           QStringLiteral("Erro na function existeTabSeqCupom"), QStringLiteral("Erro: ") + erro,
-                           QString(), 2, true);
+    m_ctx->log.record(CouponKey::now(loja, pdv), OccurrenceKind::Erro, QStringLiteral("existeTabSeqCupom"),
+                      QStringLiteral("Erro na function existeTabSeqCupom"), QStringLiteral("Erro: ") + erro);
     return std::nullopt;
 }
 
@@ -107,9 +106,8 @@ QString SequenceRegister::RetornaNumFabSat(int pPdv, int pLoja) {
     if (m_numFabSat.read(erp, {{QStringLiteral(":COD_LOJA"), pLoja}, {QStringLiteral(":NUM_CAIXA"), pPdv}}, resultado,
                          &erro))
         return resultado.asString(QStringLiteral("num_serie_sat"));
-    m_ctx->log.HandleError(pLoja, QDateTime::currentDateTime(), pPdv, 0, QStringLiteral("RetornaNumFabSat"),
-                           QStringLiteral("Erro na function RetornaNumFabSat"), QStringLiteral("Erro: ") + erro,
-                           QString(), 2, true);
+    m_ctx->log.record(CouponKey::now(pLoja, pPdv), OccurrenceKind::Erro, QStringLiteral("RetornaNumFabSat"),
+                      QStringLiteral("Erro na function RetornaNumFabSat"), QStringLiteral("Erro: ") + erro);
     return {};
 }
 
@@ -144,11 +142,11 @@ bool SequenceRegister::InsereTabSeqCupom(int pCodLoja, int pPdv, qint64 pCupom, 
         // A garbled amount must not cost the document its place in the register: the row goes in
         // without that amount and the point of sale's data is reported.
         if (!pis || !cofins) {
-            m_ctx->log.HandleError(pCodLoja, pDtaVenda, pPdv, pCupom, QStringLiteral("InsereTabSeqCupom"),
-                                   QStringLiteral("Valor de PIS/COFINS do CF-e inválido; o cupom foi registrado sem "
-                                                  "esse valor."),
-                                   QStringLiteral("PIS: \"%1\" COFINS: \"%2\"").arg(pValPis, pValCofins), QString(), 4,
-                                   false);
+            m_ctx->log.record({pCodLoja, pDtaVenda, pPdv, pCupom}, OccurrenceKind::ErroFrente,
+                              QStringLiteral("InsereTabSeqCupom"),
+                              QStringLiteral("Valor de PIS/COFINS do CF-e inválido; o cupom foi registrado sem "
+                                             "esse valor."),
+                              QStringLiteral("PIS: \"%1\" COFINS: \"%2\"").arg(pValPis, pValCofins));
         }
     }
 
@@ -195,7 +193,7 @@ bool SequenceRegister::InsereTabSeqCupom(int pCodLoja, int pPdv, qint64 pCupom, 
     if (erro.toUpper().contains(QLatin1String("PK_TAB_SEQ_CUPOM")))
         return true;
     trace.ModoDepuracao(QStringLiteral("10 - InsereTabSeqCupom, :") + erro);
-    m_ctx->log.HandleError(pCodLoja, pDtaVenda, pPdv, pCupom, QStringLiteral("InsereTabSeqCupom"),
-                           QStringLiteral("Erro na execução da procedure InsereTabSeqCupom"), erro, QString(), 2, true);
+    m_ctx->log.record({pCodLoja, pDtaVenda, pPdv, pCupom}, OccurrenceKind::Erro, QStringLiteral("InsereTabSeqCupom"),
+                      QStringLiteral("Erro na execução da procedure InsereTabSeqCupom"), erro);
     return false;
 }

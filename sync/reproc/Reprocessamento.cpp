@@ -283,9 +283,9 @@ void Reprocessamento::PR_InsereLogReproc(const QString& pDescricao, int pPDV, in
                                          hoje);
         }
     } catch (const std::exception& e) {
-        m_ctx->log.HandleError(pLoja, QDateTime::currentDateTime(), pPDV, 0,
-                               QStringLiteral("1- Erro Rotina de Log PR_InsereLogReproc."), QString(),
-                               QStringLiteral("1- Erro : ") + QString::fromLocal8Bit(e.what()), QString(), 2, true);
+        m_ctx->log.record(CouponKey::now(pLoja, pPDV), OccurrenceKind::Erro,
+                          QStringLiteral("1- Erro Rotina de Log PR_InsereLogReproc."), QString(),
+                          QStringLiteral("1- Erro : ") + QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -323,9 +323,9 @@ void Reprocessamento::executaReprocessoCupomAgendado()
                                    pdv, loja);
 
                 if (m_mapa->verificaMapaConferido(dia, loja, pdv)) {
-                    m_ctx->log.HandleError(loja, meiaNoite(dia), pdv, cupom, titulo,
-                                           QStringLiteral("Mapa resumo do PDV e data conferido"),
-                                           QStringLiteral("Reprocesso abortado"), QString(), 1, false);
+                    m_ctx->log.record({loja, meiaNoite(dia), pdv, cupom}, OccurrenceKind::Aviso, titulo,
+                                      QStringLiteral("Mapa resumo do PDV e data conferido"),
+                                      QStringLiteral("Reprocesso abortado"));
                     atualizaFlagReprocCupomAgendado(codReproc,
                                                     QStringLiteral("Mapa resumo do PDV e data conferido, reprocesso abortado"));
                     continue;
@@ -334,9 +334,9 @@ void Reprocessamento::executaReprocessoCupomAgendado()
                 bool tesourariaConferida = false;
                 if (tipo == 1 && m_tesouraria->verificaTesourariaConferida(loja, pdv, meiaNoite(dia))) {
                     tesourariaConferida = true;
-                    m_ctx->log.HandleError(loja, meiaNoite(dia), pdv, cupom, titulo,
-                                           QStringLiteral("Tesouraria já conferida para esta data e PDV"),
-                                           QStringLiteral("Somente os itens serão reprocessados"), QString(), 1, false);
+                    m_ctx->log.record({loja, meiaNoite(dia), pdv, cupom}, OccurrenceKind::Aviso, titulo,
+                                      QStringLiteral("Tesouraria já conferida para esta data e PDV"),
+                                      QStringLiteral("Somente os itens serão reprocessados"));
                 }
 
                 m_cancelamentos->cancelamentoVendaCOO(meiaNoite(dia), loja, pdv, cupom, tipo == 1);
@@ -353,9 +353,9 @@ void Reprocessamento::executaReprocessoCupomAgendado()
     } catch (const std::exception& e) {
         m_ctx->gst->SQLConnGST.rollbackIfActive();
         m_ctx->frente->ZConnectFrtRtg.rollbackIfActive();
-        m_ctx->log.HandleError(loja, QDateTime::currentDateTime(), pdv, 0, QStringLiteral("executaReprocessoCupomAgendado"),
-                               QStringLiteral("Erro na procedure executaReprocessoCupomAgendado"),
-                               QString::fromLocal8Bit(e.what()), QString(), 2, true);
+        m_ctx->log.record(
+            CouponKey::now(loja, pdv), OccurrenceKind::Erro, QStringLiteral("executaReprocessoCupomAgendado"),
+            QStringLiteral("Erro na procedure executaReprocessoCupomAgendado"), QString::fromLocal8Bit(e.what()));
     }
     m_ctx->view->setInformacoes(QString());
     vbReprocAutomat = false;
@@ -391,9 +391,9 @@ void Reprocessamento::atualizaFlagReprocCupomAgendado(int pCodReproc, const QStr
     if (ok)
         return;
     erp.rollbackIfActive();
-    m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("atualizaFlagReprocCupomAgendado"),
-                           QStringLiteral("Erro na execução da procedure atualizaFlagReprocCupomAgendado"), erro,
-                           QryUpdReprocCupAgendado().join(QLatin1Char('\n')), 2, true);
+    m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("atualizaFlagReprocCupomAgendado"),
+                      QStringLiteral("Erro na execução da procedure atualizaFlagReprocCupomAgendado"), erro,
+                      QryUpdReprocCupAgendado().join(QLatin1Char('\n')));
 }
 
 // ----------------------------------------------------------------------------------------- daily
@@ -436,9 +436,9 @@ void Reprocessamento::executaReprocessosDiarios()
         m_ctx->view->setInformacoes(QString());
     } catch (const std::exception& e) {
         m_ctx->gst->SQLConnGST.rollbackIfActive();
-        m_ctx->log.HandleError(loja, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Falha na reprocesso automatico"),
-                               QStringLiteral("Falha na reprocesso automatico."),
-                               QStringLiteral("Erro: ") + QString::fromLocal8Bit(e.what()), QString(), 2, true);
+        m_ctx->log.record(CouponKey::now(loja), OccurrenceKind::Erro, QStringLiteral("Falha na reprocesso automatico"),
+                          QStringLiteral("Falha na reprocesso automatico."),
+                          QStringLiteral("Erro: ") + QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -467,9 +467,9 @@ QList<int> Reprocessamento::buscaPDVs(int pLoja, const QDate& de, const QDate& a
                            {{QStringLiteral(":COD_LOJA"), pLoja},
                             {QStringLiteral(":DTA_SAIDA"), meiaNoite(de)},
                             {QStringLiteral(":DTA_SAIDA_ATE"), meiaNoite(fim.addDays(1))}})) {
-        m_ctx->log.HandleError(pLoja, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Reprocesso por ECF"),
-                               QStringLiteral("Erro ao buscar os PDVs"), QStringLiteral("Erro: ") + CdsBuscaPDVs.lastError(),
-                               QryBuscaPDVs().join(QLatin1Char('\n')), 2, true);
+        m_ctx->log.record(CouponKey::now(pLoja), OccurrenceKind::Erro, QStringLiteral("Reprocesso por ECF"),
+                          QStringLiteral("Erro ao buscar os PDVs"), QStringLiteral("Erro: ") + CdsBuscaPDVs.lastError(),
+                          QryBuscaPDVs().join(QLatin1Char('\n')));
         if (erro)
             *erro = QStringLiteral("Erro ao buscar os PDVs: ") + CdsBuscaPDVs.lastError();
         return pdvs;
@@ -503,9 +503,9 @@ QList<CupomRep> Reprocessamento::buscaCupons(int pLoja, int pPDV, const QDate& d
                            {{QStringLiteral(":DATAPROC"), data},
                             {QStringLiteral(":COD_LOJA"), pLoja},
                             {QStringLiteral(":NUM_PDV"), pPDV}})) {
-        m_ctx->log.HandleError(pLoja, QDateTime::currentDateTime(), pPDV, 0, QStringLiteral("Reprocesso por cupom"),
-                               QStringLiteral("Erro ao buscar os cupons"), QStringLiteral("Erro: ") + CdsCuponsRep.lastError(),
-                               QryCuponsRep().join(QLatin1Char('\n')), 2, true);
+        m_ctx->log.record(CouponKey::now(pLoja, pPDV), OccurrenceKind::Erro, QStringLiteral("Reprocesso por cupom"),
+                          QStringLiteral("Erro ao buscar os cupons"),
+                          QStringLiteral("Erro: ") + CdsCuponsRep.lastError(), QryCuponsRep().join(QLatin1Char('\n')));
         if (erro)
             *erro = QStringLiteral("Erro ao buscar os cupons: ") + CdsCuponsRep.lastError();
         return cupons;
@@ -579,9 +579,9 @@ bool Reprocessamento::validaReprocesso(int pLoja)
                           QStringLiteral("TAB_LOJA.NUM_VER_BD_R,"), QStringLiteral("TAB_LOJA.DTA_INI_OPER"),
                           QStringLiteral("FROM TAB_LOJA"), QStringLiteral("WHERE TAB_LOJA.COD_LOJA =:PCOD_LOJA")},
                          {{QStringLiteral(":PCOD_LOJA"), loja}})) {
-        m_ctx->log.HandleError(loja, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Reprocesso"),
-                               QStringLiteral("Erro ao ler a data de início de operação da loja"),
-                               QStringLiteral("Erro: ") + QryCGCLoja.lastError(), QString(), 2, true);
+        m_ctx->log.record(CouponKey::now(loja), OccurrenceKind::Erro, QStringLiteral("Reprocesso"),
+                          QStringLiteral("Erro ao ler a data de início de operação da loja"),
+                          QStringLiteral("Erro: ") + QryCGCLoja.lastError());
         view.mensagemErro(QStringLiteral("Erro ao ler a data de início de operação da loja: ") + QryCGCLoja.lastError());
         return false;
     }

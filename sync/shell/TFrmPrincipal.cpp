@@ -791,15 +791,33 @@ void TFrmPrincipal::setEngine(SyncEngine* engine) {
     // waiting engine thread.
     QPointer<TFrmPrincipal> self(this);
     engine->context().trace.aguardandoMudou = [self](bool aguardando) {
-        if (self)
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, aguardando] {
-                    if (self)
-                        self->btnDepAvancar->setEnabled(aguardando);
-                },
-                Qt::QueuedConnection);
+        runOnWindow(self, [aguardando](TFrmPrincipal& w) { w.btnDepAvancar->setEnabled(aguardando); });
     };
+}
+
+void TFrmPrincipal::runOnEngine(std::function<void(SyncEngine&)> work) {
+    if (!m_engine)
+        return;
+    QPointer<SyncEngine> engine = m_engine;
+    QMetaObject::invokeMethod(
+        engine.data(),
+        [engine, work = std::move(work)] {
+            if (engine)
+                work(*engine);
+        },
+        Qt::QueuedConnection);
+}
+
+void TFrmPrincipal::runOnWindow(const QPointer<TFrmPrincipal>& window, std::function<void(TFrmPrincipal&)> work) {
+    if (!window)
+        return;
+    QMetaObject::invokeMethod(
+        window.data(),
+        [window, work = std::move(work)] {
+            if (window)
+                work(*window);
+        },
+        Qt::QueuedConnection);
 }
 
 SyncEngine* TFrmPrincipal::engine() const {
@@ -826,8 +844,7 @@ void TFrmPrincipal::FormCreate(const QStringList& args) {
     edtExeProc->setDate(QDate::currentDate());
     edtManProc->setDate(QDate::currentDate());
 
-    if (m_engine)
-        QMetaObject::invokeMethod(m_engine.data(), &SyncEngine::startup, Qt::QueuedConnection);
+    runOnEngine([](SyncEngine& e) { e.startup(); });
 }
 
 void TFrmPrincipal::leParametroExecutavel(const QStringList& args) {
@@ -919,17 +936,7 @@ void TFrmPrincipal::LeIni() {
     chkLeChequeCMC7->setChecked(p.leChequeCMC7);
     chkIniMinimizado->setChecked(p.iniMinimizado);
 
-    if (m_engine) {
-        const QString pasta = p.pastaServico;
-        QPointer<SyncEngine> engine = m_engine;
-        QMetaObject::invokeMethod(
-            engine.data(),
-            [engine, pasta] {
-                if (engine)
-                    engine->pastaServico = pasta;
-            },
-            Qt::QueuedConnection);
-    }
+    runOnEngine([pasta = p.pastaServico](SyncEngine& e) { e.pastaServico = pasta; });
 }
 
 void TFrmPrincipal::ParametrizarFecharAutomatico() {
@@ -963,11 +970,8 @@ void TFrmPrincipal::chkEnviarEmailClick(bool checked) {
 }
 
 void TFrmPrincipal::enviaParametrosEmail() {
-    if (!m_engine)
-        return;
-    QMetaObject::invokeMethod(m_engine.data(), "setEnvioEmail", Qt::QueuedConnection,
-                              Q_ARG(bool, chkEnviaEmail->isChecked()),
-                              Q_ARG(QString, MailSettings::caminhoAoLadoDe(m_iniPath)));
+    runOnEngine([ativo = chkEnviaEmail->isChecked(), arquivo = MailSettings::caminhoAoLadoDe(m_iniPath)](
+                    SyncEngine& e) { e.setEnvioEmail(ativo, arquivo); });
 }
 
 // The exchange with the mail server may take up to a minute: it runs on the engine thread, which owns the
@@ -978,7 +982,7 @@ void TFrmPrincipal::btnTesteEnvioClick() {
     m_testeEnvioEmAndamento = true;
     btnTesteEnvio->setEnabled(false);
     enviaParametrosEmail();
-    QMetaObject::invokeMethod(m_engine.data(), &SyncEngine::testeEnvioEmail, Qt::QueuedConnection);
+    runOnEngine([](SyncEngine& e) { e.testeEnvioEmail(); });
 }
 
 void TFrmPrincipal::onTesteEnvioConcluido() {
@@ -1072,19 +1076,14 @@ void TFrmPrincipal::TsDesligarClick(bool on) {
     const QString texto = on ? QStringLiteral("Programação de fechamento automático ativada. Horario: ") +
                                    nbHora->text() + QLatin1Char(':') + nbMin->text() + QLatin1Char('.')
                              : QStringLiteral("Programação de fechamento automático desativada");
-    if (m_engine) {
-        QMetaObject::invokeMethod(m_engine.data(), "registraLogOnline", Qt::QueuedConnection, Q_ARG(int, 0),
-                                  Q_ARG(int, 0), Q_ARG(int, 0), Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("Varno")),
-                                  Q_ARG(QString, texto), Q_ARG(QDate, QDate::currentDate()));
-    }
+    runOnEngine([texto, hoje = QDate::currentDate()](SyncEngine& e) {
+        e.registraLogOnline(0, 0, 0, 0, QStringLiteral("Varno"), texto, hoje);
+    });
 }
 
 void TFrmPrincipal::enviaFechamentoAutomatico() {
-    if (!m_engine)
-        return;
     const FechamentoAutomatico f{TsDesligar->isChecked(), nbHora->text(), nbMin->text()};
-    QMetaObject::invokeMethod(m_engine.data(), "setFechamentoAutomatico", Qt::QueuedConnection,
-                              Q_ARG(FechamentoAutomatico, f));
+    runOnEngine([f](SyncEngine& e) { e.setFechamentoAutomatico(f); });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1171,8 +1170,7 @@ void TFrmPrincipal::onLogRows(const QList<LogRow>& rows) {
 }
 
 void TFrmPrincipal::lblIniDiaDblClick() {
-    if (m_engine)
-        QMetaObject::invokeMethod(m_engine.data(), &SyncEngine::textoIniDia, Qt::QueuedConnection);
+    runOnEngine([](SyncEngine& e) { e.textoIniDia(); });
 }
 
 bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event) {
@@ -1220,14 +1218,13 @@ void TFrmPrincipal::btnDepAvancarClick() {
 }
 
 void TFrmPrincipal::chkMonitorBDClick(bool checked) {
-    if (m_engine)
-        QMetaObject::invokeMethod(m_engine.data(), "setMonitor", Qt::QueuedConnection, Q_ARG(bool, checked));
+    runOnEngine([checked](SyncEngine& e) { e.setMonitor(checked); });
 }
 
 void TFrmPrincipal::btnAtualizarSQLClick() {
     if (m_online || !m_engine)
         return;
-    QMetaObject::invokeMethod(m_engine.data(), &SyncEngine::atualizaCatalogoSql, Qt::QueuedConnection);
+    runOnEngine([](SyncEngine& e) { e.atualizaCatalogoSql(); });
 }
 
 void TFrmPrincipal::onSqlCatalogue(const QList<QPair<QString, QString>>& entries) {
@@ -1274,25 +1271,14 @@ void TFrmPrincipal::carregaLojas() {
     // The store list belongs to the engine's thread: it is copied there and handed back.
     if (!m_engine)
         return;
-    QPointer<SyncEngine> engine = m_engine;
-    QPointer<TFrmPrincipal> self(this);
-    QMetaObject::invokeMethod(
-        engine.data(),
-        [engine, self] {
-            if (!engine || !self)
-                return;
-            QList<QPair<int, QString>> lojas;
-            for (const LojaAtiva& l : engine->context().CliVerifCGC)
-                lojas << qMakePair(l.codLojaFrente, l.descricao());
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, lojas] {
-                    if (self)
-                        self->setLojas(lojas);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    runOnEngine([self = QPointer<TFrmPrincipal>(this)](SyncEngine& e) {
+        if (!self)
+            return;
+        QList<QPair<int, QString>> lojas;
+        for (const LojaAtiva& l : e.context().CliVerifCGC)
+            lojas << qMakePair(l.codLojaFrente, l.descricao());
+        runOnWindow(self, [lojas](TFrmPrincipal& w) { w.setLojas(lojas); });
+    });
 }
 
 int TFrmPrincipal::lojaSelecionada(const QComboBox* combo) const {
@@ -1466,17 +1452,10 @@ void TFrmPrincipal::pedePDVs(QCheckBox* origem) {
     if (!m_engine)
         return;
     m_pedidosPDVs << PedidoPDVs{origem, m_marcacao};
-    QPointer<SyncEngine> engine = m_engine;
     const int loja = lojaSelecionada(NEdtLoja);
     const QDate de = edtExeProc->date();
     const QDate ate = edtExeProcAte->date();
-    QMetaObject::invokeMethod(
-        engine.data(),
-        [engine, loja, de, ate] {
-            if (engine)
-                engine->buscaPDVsReproc(loja, de, ate);
-        },
-        Qt::QueuedConnection);
+    runOnEngine([loja, de, ate](SyncEngine& e) { e.buscaPDVsReproc(loja, de, ate); });
 }
 
 void TFrmPrincipal::onPdvsReproc(const QList<int>& pdvs, const QString& erro) {
@@ -1518,17 +1497,10 @@ void TFrmPrincipal::dblkcmbRepCupomClick() {
     if (!m_engine || dblkcmbRepCupom->currentIndex() < 0)
         return;
     ++m_pedidosCupons;
-    QPointer<SyncEngine> engine = m_engine;
     const int loja = lojaSelecionada(NEdtLoja);
     const int pdv = dblkcmbRepCupom->currentData().toInt();
     const QDate data = edtExeProc->date();
-    QMetaObject::invokeMethod(
-        engine.data(),
-        [engine, loja, pdv, data] {
-            if (engine)
-                engine->buscaCuponsReproc(loja, pdv, data);
-        },
-        Qt::QueuedConnection);
+    runOnEngine([loja, pdv, data](SyncEngine& e) { e.buscaCuponsReproc(loja, pdv, data); });
 }
 
 void TFrmPrincipal::onCuponsReproc(const QList<CupomRep>& cupons, const QString& erro) {
@@ -1625,16 +1597,11 @@ void TFrmPrincipal::btnExeProcClick() {
     m_execucaoCupom = rdbRepCupom->isChecked();
     controleChecksReprocesso(false);
     bloqueiaJanelaDuranteExecucao(true);
-    QPointer<SyncEngine> engine = m_engine;
     const ReprocTela tela = telaReproc();
     const int loja = lojaSelecionada(NEdtLoja);
-    QMetaObject::invokeMethod(
-        engine.data(),
-        [engine, tela, loja, pdvs, pdvCupom, cupons] {
-            if (engine)
-                engine->reprocessar(tela, loja, pdvs, pdvCupom, cupons);
-        },
-        Qt::QueuedConnection);
+    runOnEngine([tela, loja, pdvs, pdvCupom, cupons](SyncEngine& e) {
+        e.reprocessar(tela, loja, pdvs, pdvCupom, cupons);
+    });
 }
 
 void TFrmPrincipal::onReprocessoTerminou(bool ok) {
@@ -1690,16 +1657,9 @@ void TFrmPrincipal::btnExeManClick() {
     lblInformacoes->setText(QStringLiteral("Executando Manutenção"));
     habilitaManutencao(false);
     bloqueiaJanelaDuranteExecucao(true);
-    QPointer<SyncEngine> engine = m_engine;
     const ReprocTela tela = telaReproc();
     const int loja = lojaSelecionada(EdtLoja);
-    QMetaObject::invokeMethod(
-        engine.data(),
-        [engine, tela, loja] {
-            if (engine)
-                engine->manutencao(tela, loja);
-        },
-        Qt::QueuedConnection);
+    runOnEngine([tela, loja](SyncEngine& e) { e.manutencao(tela, loja); });
 }
 
 void TFrmPrincipal::habilitaManutencao(bool habilita) {
@@ -1789,8 +1749,7 @@ void TFrmPrincipal::fechamentoVarno() {
         onClosingFinished(true, QString());
         return;
     }
-    QMetaObject::invokeMethod(m_engine.data(), "fechamentoVarno", Qt::QueuedConnection,
-                              Q_ARG(bool, m_vFechamentoAutomatico));
+    runOnEngine([automatico = m_vFechamentoAutomatico](SyncEngine& e) { e.fechamentoVarno(automatico); });
 }
 
 void TFrmPrincipal::onClosingFinished(bool ok, const QString& error) {

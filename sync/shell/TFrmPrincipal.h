@@ -189,6 +189,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Queues work to the engine's thread, which owns both connections. Nothing runs when there is no
+    // engine, or when it is gone by the time the work comes up.
+    void runOnEngine(std::function<void(SyncEngine&)> work);
+    // Queues work to the window's thread, from any thread; nothing runs when the window is gone by then.
+    static void runOnWindow(const QPointer<TFrmPrincipal>& window, std::function<void(TFrmPrincipal&)> work);
+
     QWidget* criaBarraSuperior();
     QWidget* criaAbaPrincipal();
     QWidget* criaAbaDepuracao();

@@ -7,6 +7,7 @@
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/Engine.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -135,7 +136,7 @@ QStringList DailySummary::QryDeletaMapa() {
 
 QString DailySummary::diaDaColuna(quint16 bd, const QString& coluna) {
     // Oracle truncates with trunc; Firebird and SQL Server have no such function for dates.
-    if (bd == 3)
+    if (bd == Engine::Oracle)
         return QStringLiteral("trunc(%1)").arg(coluna);
     return QStringLiteral("CAST(%1 AS DATE)").arg(coluna);
 }
@@ -362,9 +363,9 @@ void DailySummary::ExecutaFrtRtgMR() {
         const QString msg = CliMR.lastError();
         CliMR.close();
         trace.ModoDepuracao(QStringLiteral("12 - Mapa TipoProc erro") + msg);
-        m_ctx->log.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ExecutaFrtRtgMR"),
-                               QStringLiteral("Erro na abertura do dataset CliMR"), QStringLiteral("Erro: ") + msg,
-                               selecao.join(QLatin1Char('\n')), 2, true);
+        m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("ExecutaFrtRtgMR"),
+                          QStringLiteral("Erro na abertura do dataset CliMR"), QStringLiteral("Erro: ") + msg,
+                          selecao.join(QLatin1Char('\n')));
     } else {
         trace.ModoDepuracao(QStringLiteral("11 - Mapa TipoProc "));
         const int total = CliMR.recordCount();
@@ -423,9 +424,9 @@ void DailySummary::ExecutaFrtRtgMR() {
             try {
                 valores.insert(QStringLiteral(":VAL_IMPOSTO"), impostoDebitado(dia, loja, pdv));
             } catch (const Falha& f) {
-                m_ctx->log.HandleError(loja, QDateTime::currentDateTime(), pdv, 0, QStringLiteral("ExecutaFrtRtgMR"),
-                                       QStringLiteral("Erro na procedure ExecutaFrtRtgMR"),
-                                       QStringLiteral("Erro: ") + f.mensagem, f.sql, 2, true);
+                m_ctx->log.record(CouponKey::now(loja, pdv), OccurrenceKind::Erro, QStringLiteral("ExecutaFrtRtgMR"),
+                                  QStringLiteral("Erro na procedure ExecutaFrtRtgMR"),
+                                  QStringLiteral("Erro: ") + f.mensagem, f.sql);
                 break;
             }
 
@@ -450,30 +451,28 @@ void DailySummary::ExecutaFrtRtgMR() {
                 erp.rollbackIfActive();
                 trace.ModoDepuracao(QStringLiteral("26 - Mapa TipoProc ") + falha->mensagem);
                 if (falha->mensagem.toUpper().contains(QStringLiteral("EXC_NAO_TEM_CONTROLE_FISCAL")))
-                    m_ctx->log.HandleError(loja, diaHora, pdv, 0, QStringLiteral("CONTROLE FISCAL NÃO EXISTE..."),
-                                           QStringLiteral("INCLUINDO MAPA RESUMO..."),
-                                           QStringLiteral("Não existe controle Fiscal para a loja ") +
-                                               QString::number(loja),
-                                           falha->sql, 1, false);
+                    m_ctx->log.record(
+                        {loja, diaHora, pdv, 0}, OccurrenceKind::Aviso, QStringLiteral("CONTROLE FISCAL NÃO EXISTE..."),
+                        QStringLiteral("INCLUINDO MAPA RESUMO..."),
+                        QStringLiteral("Não existe controle Fiscal para a loja ") + QString::number(loja), falha->sql);
                 else
-                    m_ctx->log.HandleError(loja, diaHora, pdv, 0, QStringLiteral("ERRO MAPA RESUMO..."),
-                                           QStringLiteral("INCLUINDO MAPA RESUMO..."),
-                                           falha->classe + QStringLiteral(" Mensagem: ") + falha->mensagem, falha->sql,
-                                           2, true);
+                    m_ctx->log.record({loja, diaHora, pdv, 0}, OccurrenceKind::Erro,
+                                      QStringLiteral("ERRO MAPA RESUMO..."), QStringLiteral("INCLUINDO MAPA RESUMO..."),
+                                      falha->classe + QStringLiteral(" Mensagem: ") + falha->mensagem, falha->sql);
                 // A refused summary is not offered again: the next pass would only be refused again. One that
                 // was not refused but lost its connection is.
                 if (conexaoIntacta() && !marcaLido(dia, loja, pdv, &erro))
-                    m_ctx->log.HandleError(loja, diaHora, pdv, 0, QStringLiteral("ERRO MAPA RESUMO"),
-                                           QStringLiteral("1 - ATUALIZANDO TABELA NO SYNC..."),
-                                           kClasseSql + QStringLiteral(" Mensagem: ") + erro,
-                                           ZQryUpdFrtRtgMR().join(QLatin1Char('\n')), 2, true);
+                    m_ctx->log.record({loja, diaHora, pdv, 0}, OccurrenceKind::Erro, QStringLiteral("ERRO MAPA RESUMO"),
+                                      QStringLiteral("1 - ATUALIZANDO TABELA NO SYNC..."),
+                                      kClasseSql + QStringLiteral(" Mensagem: ") + erro,
+                                      ZQryUpdFrtRtgMR().join(QLatin1Char('\n')));
                 break;
             }
 
             if (!marcaLido(dia, loja, pdv, &erro))
-                m_ctx->log.HandleError(loja, diaHora, pdv, 0, QStringLiteral("ExecutaFrtRtgMR"),
-                                       QStringLiteral("Erro ao marcar MR como processado no banco do frente"), erro,
-                                       ZQryUpdFrtRtgMR().join(QLatin1Char('\n')), 2, true);
+                m_ctx->log.record({loja, diaHora, pdv, 0}, OccurrenceKind::Erro, QStringLiteral("ExecutaFrtRtgMR"),
+                                  QStringLiteral("Erro ao marcar MR como processado no banco do frente"), erro,
+                                  ZQryUpdFrtRtgMR().join(QLatin1Char('\n')));
             trace.ModoDepuracao(QStringLiteral("27 - Mapa TipoProc "));
             CliMR.next();
         }
@@ -509,8 +508,8 @@ bool DailySummary::MarcaProcessadoMR(const QDate& pData, int pCodLoja) {
     if (ok)
         return true;
     frente.rollbackIfActive();
-    m_ctx->log.HandleError(pCodLoja, QDateTime::currentDateTime(), 0, 0, QStringLiteral("MarcaProcessadoMR"),
-                           QStringLiteral("Erro na execução da procedure MarcaProcessadoMR"), erro, QString(), 2, true);
+    m_ctx->log.record(CouponKey::now(pCodLoja), OccurrenceKind::Erro, QStringLiteral("MarcaProcessadoMR"),
+                      QStringLiteral("Erro na execução da procedure MarcaProcessadoMR"), erro);
     return false;
 }
 
@@ -592,17 +591,16 @@ bool DailySummary::CriaMapaInfTavarix(const QDate& pData) {
                 throw Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
 
             const QString aviso = QStringLiteral("Mapa Resumo Criado com informações do Tavarix.");
-            m_ctx->log.HandleError(loja, QDateTime(dia, QTime(0, 0)), pdv, 0,
-                                   QStringLiteral("Criação de Mapa com Informações do Tavarix"), aviso, aviso, QString(),
-                                   1, false);
+            m_ctx->log.record({loja, QDateTime(dia, QTime(0, 0)), pdv, 0}, OccurrenceKind::Aviso,
+                              QStringLiteral("Criação de Mapa com Informações do Tavarix"), aviso, aviso);
         }
         return true;
     } catch (const Falha& f) {
         erp.rollbackIfActive();
-        m_ctx->log.HandleError(loja, QDateTime::currentDateTime(), pdv, 0,
-                               QStringLiteral("Criação de Mapa com Informações do Tavarix"),
-                               QStringLiteral("Erro Criação de Mapa com Informações do Tavarix"),
-                               QStringLiteral("Erro: ") + f.mensagem, f.sql, 2, false);
+        m_ctx->log.record(CouponKey::now(loja, pdv), OccurrenceKind::ErroSemVerificacao,
+                          QStringLiteral("Criação de Mapa com Informações do Tavarix"),
+                          QStringLiteral("Erro Criação de Mapa com Informações do Tavarix"),
+                          QStringLiteral("Erro: ") + f.mensagem, f.sql);
         return false;
     }
 }
@@ -620,10 +618,9 @@ bool DailySummary::PR_VerificaImpostoDebitadoMapa(int pLoja, const QDate& pData)
     if (!falha)
         return true;
     erp.rollbackIfActive();
-    m_ctx->log.HandleError(pLoja, QDateTime::currentDateTime(), 0, 0,
-                           QStringLiteral("Erro na Rotina de Verificar Imposto Debitado") + falha->classe,
-                           QStringLiteral("Erro na Rotina de Verificar Imposto Debitado"), falha->mensagem, falha->sql, 2,
-                           true);
+    m_ctx->log.record(CouponKey::now(pLoja), OccurrenceKind::Erro,
+                      QStringLiteral("Erro na Rotina de Verificar Imposto Debitado") + falha->classe,
+                      QStringLiteral("Erro na Rotina de Verificar Imposto Debitado"), falha->mensagem, falha->sql);
     return false;
 }
 
@@ -679,9 +676,8 @@ bool DailySummary::verificaMapaConferido(const QDate& pData, int pLoja, int pPDV
                         {QStringLiteral(":NUM_PDV"), pPDV}}) &&
         conferido.first())
         return conferido.asInteger(QStringLiteral("TOTAL_REG")) > 0;
-    m_ctx->log.HandleError(pLoja, QDateTime(QDate::currentDate(), QTime(0, 0)), pPDV, 0,
-                           QStringLiteral("verificaMapaConferido"), QStringLiteral("Erro na function verificaMapaConferido"),
-                           QStringLiteral("Erro : ") + conferido.lastError(), QryMRConferido().join(QLatin1Char('\n')),
-                           2, true);
+    m_ctx->log.record({pLoja, QDateTime(QDate::currentDate(), QTime(0, 0)), pPDV, 0}, OccurrenceKind::Erro,
+                      QStringLiteral("verificaMapaConferido"), QStringLiteral("Erro na function verificaMapaConferido"),
+                      QStringLiteral("Erro : ") + conferido.lastError(), QryMRConferido().join(QLatin1Char('\n')));
     return false;
 }

@@ -2,20 +2,14 @@
 // sale undone by its cancellation coupon, the register of cancelled coupons, and the undoing of a coupon
 // and of a PDV's day for reprocessing.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
-#include "core/SyncContext.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 #include "posting/Cancellations.h"
 
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -34,15 +28,13 @@ class TestCancellations : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDMTabGST> m_gst;
-    std::unique_ptr<TDMTabFRENTE> m_frente;
-    RecordingSyncView m_view;
-    std::unique_ptr<SyncContext> m_ctx;
+    SyncRig m_rig;
+    RecordingSyncView& m_view = m_rig.view;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
     std::unique_ptr<Cancellations> m_canc;
     QStringList m_memo;
 
-    DbConnection& erp() { return m_gst->SQLConnGST; }
+    DbConnection& erp() { return m_rig.erp(); }
 
     bool run(const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q = erp().newQuery();
@@ -152,30 +144,7 @@ private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        const QString posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(error));
-        const QString erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(error));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
-        QVERIFY2(KorvaConfig::write(m_dir.filePath(QStringLiteral("KORVA.XML")),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, erpFile},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")},
-                                     {44, maria.host},
-                                     {45, posDb},
-                                     {47, maria.user},
-                                     {48, maria.password},
-                                     {77, QString::number(maria.port)}},
-                                    &error),
-                 qPrintable(error));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_frente = std::make_unique<TDMTabFRENTE>();
-        m_gst->configFolder = m_frente->configFolder = m_dir.path();
-        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
-        QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), &m_view);
+        QVERIFY2(m_rig.abre(&error), qPrintable(error));
         m_ctx->keeper.intervaloReconexaoMs = 100;
         m_canc = std::make_unique<Cancellations>(m_ctx.get());
         m_canc->memoLogRep = [this](const QString& linha) { m_memo << linha; };

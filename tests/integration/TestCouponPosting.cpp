@@ -2,13 +2,8 @@
 // read flags, the coupon sequence register, the sales log, the non-fiscal movements and the payment-method
 // rows. The coupon in hand always comes from the reader's own pending list.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
-#include "core/SyncContext.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 #include "finance/PaymentMethods.h"
 #include "posting/CouponFlags.h"
 #include "posting/SalesLog.h"
@@ -19,7 +14,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -43,17 +37,12 @@ class TestCouponPosting : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    TestSupport::ServerInfo m_maria;
-    QString m_posDb;
-    QString m_erpFile;
-    std::unique_ptr<TDMTabGST> m_gst;
-    std::unique_ptr<TDMTabFRENTE> m_frente;
-    RecordingSyncView m_view;
-    std::unique_ptr<SyncContext> m_ctx;
+    SyncRig m_rig;
+    RecordingSyncView& m_view = m_rig.view;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
 
-    DbConnection& erp() { return m_gst->SQLConnGST; }
-    DbConnection& pos() { return m_frente->ZConnectFrtRtg; }
+    DbConnection& erp() { return m_rig.erp(); }
+    DbConnection& pos() { return m_rig.pos(); }
 
     static bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q = conn.newQuery();
@@ -151,62 +140,16 @@ private:
 
     bool pendente(qint64 numero, const QString& tipo = QString()) { return vaiPara(numero, tipo, kLoja, kDia); }
 
-    struct Ocorrencia {
-        int loja = -1, pdv = -1;
-        qint64 cupom = -1;
-        QDate dia;
-        QString titulo, texto, excecao, sql;
-        int tipo = -1;
-    };
-    QList<Ocorrencia> ocorrencias() {
-        QList<Ocorrencia> list;
-        for (const QSqlRecord& r :
-             rows(erp(), QStringLiteral("SELECT COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DTA_CUPOM, DES_TITULO, DES_TEXTO, "
-                                        "DES_EXCECAO, DES_SQL, NUM_TIPO FROM TAB_OCORRENCIA_ONLINE "
-                                        "ORDER BY NUM_OCORRENCIA")))
-            list << Ocorrencia{r.value(0).toInt(),    r.value(1).toInt(),    r.value(2).toLongLong(),
-                               r.value(3).toDate(),   r.value(4).toString(), r.value(5).toString(),
-                               r.value(6).toString(), r.value(7).toString(), r.value(8).toInt()};
-        return list;
-    }
+    using Ocorrencia = SyncRig::Ocorrencia;
+    QList<Ocorrencia> ocorrencias() { return m_rig.ocorrencias(); }
 
-    // The occurrences written, one line each, for a comparison that shows them when there should be none.
-    QString resumoOcorrencias() {
-        QStringList linhas;
-        for (const Ocorrencia& o : ocorrencias())
-            linhas << QStringLiteral("%1 | %2 | %3 | %4").arg(o.titulo, o.texto, o.excecao, o.sql);
-        return linhas.join(QLatin1Char('\n'));
-    }
+    QString resumoOcorrencias() { return m_rig.resumoOcorrencias(); }
 
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        m_maria = *TestSupport::mariaDbServer();
-        QVERIFY2(KorvaConfig::write(m_dir.filePath(QStringLiteral("KORVA.XML")),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, m_erpFile},
-                                     {6, QStringLiteral("dbxfb.dll")},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")},
-                                     {44, m_maria.host},
-                                     {45, m_posDb},
-                                     {47, m_maria.user},
-                                     {48, m_maria.password},
-                                     {77, QString::number(m_maria.port)}},
-                                    &error),
-                 qPrintable(error));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_frente = std::make_unique<TDMTabFRENTE>();
-        m_gst->configFolder = m_frente->configFolder = m_dir.path();
-        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
-        QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), &m_view);
+        QVERIFY2(m_rig.abre(&error), qPrintable(error));
         m_ctx->keeper.intervaloReconexaoMs = 100;
 
         // Stores 3 and 4; PDV 2 of store 3 has a SAT device; payment keys of store 3 and one of store 4.

@@ -1,14 +1,9 @@
 // Customer lookup, automatic registration of unknown cheque issuers and the ownership-transfer log, against
 // a real point of sale (MariaDB) and ERP (Firebird). The cheque line always comes from the reader.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
 #include "core/Lojas.h"
-#include "core/SyncContext.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 #include "finance/Customers.h"
 #include "finance/PaymentMethods.h"
 
@@ -16,7 +11,6 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -38,15 +32,6 @@ struct Cheque {
     QString valor = QStringLiteral("150.00");
 };
 
-struct Ocorrencia {
-    int tipo = -1;
-    int loja = -1;
-    int pdv = -1;
-    qint64 cupom = -1;
-    QDate dtaCupom;
-    QString titulo, texto, excecao;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Cheque)
@@ -55,21 +40,17 @@ class TestCustomers : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_posDb;
-    QString m_erpFile;
-    TestSupport::ServerInfo m_maria;
-    int m_caso = 0;
+    SyncRig m_rig;
+    RecordingSyncView& m_view = m_rig.view;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
+    std::unique_ptr<TDMTabGST>& m_gst = m_rig.gst;
+    QString& m_posDb = m_rig.posDb;
 
-    std::unique_ptr<TDMTabGST> m_gst;
-    std::unique_ptr<TDMTabFRENTE> m_frente;
-    RecordingSyncView m_view;
-    std::unique_ptr<SyncContext> m_ctx;
     std::unique_ptr<Customers> m_customers;
     ClientDataset m_entidade;
 
     QSqlDatabase pos() const { return QSqlDatabase::database(QStringLiteral("pos_fixture")); }
-    DbConnection& erp() { return m_gst->SQLConnGST; }
+    DbConnection& erp() { return m_rig.erp(); }
 
     void posExec(const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q(pos());
@@ -93,18 +74,8 @@ private:
         return q.value(0);
     }
 
-    QList<Ocorrencia> ocorrencias() {
-        QList<Ocorrencia> list;
-        QSqlQuery q = erp().newQuery();
-        if (!q.exec(QStringLiteral("SELECT NUM_TIPO, COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DTA_CUPOM, DES_TITULO, "
-                                   "DES_TEXTO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE ORDER BY NUM_OCORRENCIA")))
-            qWarning("%s", qPrintable(q.lastError().text()));
-        while (q.next())
-            list << Ocorrencia{q.value(0).toInt(),      q.value(1).toInt(),   q.value(2).toInt(),
-                               q.value(3).toLongLong(), q.value(4).toDate(),  q.value(5).toString(),
-                               q.value(6).toString(),   q.value(7).toString()};
-        return list;
-    }
+    using Ocorrencia = SyncRig::Ocorrencia;
+    QList<Ocorrencia> ocorrencias() { return m_rig.ocorrencias(); }
 
     QMap<int, int> contadores() {
         QMap<int, int> m;
@@ -204,11 +175,8 @@ private:
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        QVERIFY(m_dir.isValid());
         QString error;
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        m_maria = *TestSupport::mariaDbServer();
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
         QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("pos_fixture"), m_posDb, &error);
         QVERIFY2(db.isOpen(), qPrintable(error));
         // Some tills keep the customer reference as text; it need not be a number then.
@@ -220,29 +188,7 @@ private slots:
         posExec(QStringLiteral("DELETE FROM cupom"));
         posExec(QStringLiteral("DELETE FROM financeiro"));
         QString error;
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        const QString korva = m_dir.filePath(QStringLiteral("caso%1").arg(++m_caso));
-        QDir().mkpath(korva);
-        QVERIFY2(KorvaConfig::write(korva + QStringLiteral("/KORVA.XML"),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, m_erpFile},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")},
-                                     {44, m_maria.host},
-                                     {45, m_posDb},
-                                     {47, m_maria.user},
-                                     {48, m_maria.password},
-                                     {77, QString::number(m_maria.port)}},
-                                    &error),
-                 qPrintable(error));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_frente = std::make_unique<TDMTabFRENTE>();
-        m_gst->configFolder = m_frente->configFolder = korva;
-        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
-        QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), &m_view);
+        QVERIFY2(m_rig.novoErp(&error), qPrintable(error));
         m_ctx->keeper.intervaloReconexaoMs = 100;
         m_customers = std::make_unique<Customers>(m_ctx.get());
         m_gst->StatusCli = 1;
@@ -290,9 +236,7 @@ private slots:
     void cleanup() {
         m_entidade.close();
         m_customers.reset();
-        m_ctx.reset();
-        m_frente.reset();
-        m_gst.reset();
+        m_rig.fecha();
     }
 
     // ------------------------------------------------------------------------------------ lookup
@@ -575,7 +519,7 @@ private slots:
         QCOMPARE(oc[0].loja, kLoja);
         QCOMPARE(oc[0].pdv, kPdv);
         QCOMPARE(oc[0].cupom, qint64(kCupom));
-        QCOMPARE(oc[0].dtaCupom, QDate(2024, 3, 13));
+        QCOMPARE(oc[0].dia, QDate(2024, 3, 13));
         QCOMPARE(oc[0].titulo, QStringLiteral("Valor Próx.Código não encontrado."));
         QCOMPARE(oc[0].texto, kProcesso);
         QCOMPARE(oc[0].excecao, QStringLiteral("Nr.Cheque ") + kCmc7);
@@ -781,7 +725,7 @@ private slots:
             QCOMPARE(o.loja, kLoja);
             QCOMPARE(o.pdv, kPdv);
             QCOMPARE(o.cupom, qint64(kCupom));
-            QCOMPARE(o.dtaCupom, QDate(2024, 3, 13));
+            QCOMPARE(o.dia, QDate(2024, 3, 13));
             QCOMPARE(o.titulo, QStringLiteral("Transferência de Titularidade"));
             QCOMPARE(o.texto, QStringLiteral("Existe Transferência de Titularidade nesse cupom. O Financeiro do "
                                              "mesmo não sera reprocessado."));

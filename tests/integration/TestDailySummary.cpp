@@ -2,20 +2,14 @@
 // the pending mapa_resumo rows, the ICMS fallback, conferred summaries, stores without fiscal control,
 // the maintenance marking by calendar day and the summaries the ERP builds from its own items.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
-#include "core/SyncContext.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 #include "summary/DailySummary.h"
 
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -30,15 +24,13 @@ class TestDailySummary : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDMTabGST> m_gst;
-    std::unique_ptr<TDMTabFRENTE> m_frente;
-    RecordingSyncView m_view;
-    std::unique_ptr<SyncContext> m_ctx;
+    SyncRig m_rig;
+    RecordingSyncView& m_view = m_rig.view;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
     std::unique_ptr<DailySummary> m_mapa;
 
-    DbConnection& erp() { return m_gst->SQLConnGST; }
-    DbConnection& pos() { return m_frente->ZConnectFrtRtg; }
+    DbConnection& erp() { return m_rig.erp(); }
+    DbConnection& pos() { return m_rig.pos(); }
 
     static bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q = conn.newQuery();
@@ -141,30 +133,7 @@ private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        const QString posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(error));
-        const QString erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(error));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
-        QVERIFY2(KorvaConfig::write(m_dir.filePath(QStringLiteral("KORVA.XML")),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, erpFile},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")},
-                                     {44, maria.host},
-                                     {45, posDb},
-                                     {47, maria.user},
-                                     {48, maria.password},
-                                     {77, QString::number(maria.port)}},
-                                    &error),
-                 qPrintable(error));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_frente = std::make_unique<TDMTabFRENTE>();
-        m_gst->configFolder = m_frente->configFolder = m_dir.path();
-        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
-        QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), &m_view);
+        QVERIFY2(m_rig.abre(&error), qPrintable(error));
         m_ctx->keeper.intervaloReconexaoMs = 100;
         m_mapa = std::make_unique<DailySummary>(m_ctx.get());
 

@@ -1,19 +1,13 @@
 // Due dates of payment conditions against a real ERP (Firebird) holding the holidays 01/01, 21/04, 01/05,
 // 07/09, 12/10, 02/11, 15/11 and 25/12, and payment methods with grace days.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
-#include "core/SyncContext.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 #include "finance/DueDates.h"
 
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -31,74 +25,32 @@ constexpr int kEntCarencia5 = 12;
 constexpr int kEntCarenciaNula = 13;
 constexpr int kEntInexistente = 99;
 
-struct Ocorrencia {
-    int tipo = -1;
-    int loja = -1;
-    QString titulo, texto, excecao;
-};
-
 } // namespace
 
 class TestDueDates : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_posDb;
-    QString m_erpFile;
-    std::unique_ptr<TDMTabGST> m_gst;
-    std::unique_ptr<TDMTabFRENTE> m_frente;
-    RecordingSyncView m_view;
-    std::unique_ptr<SyncContext> m_ctx;
+    SyncRig m_rig;
+    RecordingSyncView& m_view = m_rig.view;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
     std::unique_ptr<DueDates> m_due;
 
-    DbConnection& erp() { return m_gst->SQLConnGST; }
+    DbConnection& erp() { return m_rig.erp(); }
 
     void erpExec(const QString& sql) {
         QSqlQuery q = erp().newQuery();
         QVERIFY2(q.exec(sql), qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
     }
 
-    QList<Ocorrencia> ocorrencias() {
-        QList<Ocorrencia> list;
-        QSqlQuery q = erp().newQuery();
-        if (!q.exec(QStringLiteral("SELECT NUM_TIPO, COD_LOJA, DES_TITULO, DES_TEXTO, DES_EXCECAO "
-                                   "FROM TAB_OCORRENCIA_ONLINE ORDER BY NUM_OCORRENCIA")))
-            qWarning("%s", qPrintable(q.lastError().text()));
-        while (q.next())
-            list << Ocorrencia{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
-                               q.value(4).toString()};
-        return list;
-    }
+    using Ocorrencia = SyncRig::Ocorrencia;
+    QList<Ocorrencia> ocorrencias() { return m_rig.ocorrencias(); }
 
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
-        QVERIFY2(KorvaConfig::write(m_dir.filePath(QStringLiteral("KORVA.XML")),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, m_erpFile},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")},
-                                     {44, maria.host},
-                                     {45, m_posDb},
-                                     {47, maria.user},
-                                     {48, maria.password},
-                                     {77, QString::number(maria.port)}},
-                                    &error),
-                 qPrintable(error));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_frente = std::make_unique<TDMTabFRENTE>();
-        m_gst->configFolder = m_frente->configFolder = m_dir.path();
-        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
-        QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), &m_view);
+        QVERIFY2(m_rig.abre(&error), qPrintable(error));
         m_ctx->keeper.intervaloReconexaoMs = 100;
         m_due = std::make_unique<DueDates>(m_ctx.get());
 
@@ -125,9 +77,7 @@ private slots:
 
     void cleanupTestCase() {
         m_due.reset();
-        m_ctx.reset();
-        m_frente.reset();
-        m_gst.reset();
+        m_rig.fecha();
     }
 
     // Every kind of condition; emission = entry unless the row says otherwise.

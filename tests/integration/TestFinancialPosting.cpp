@@ -3,8 +3,7 @@
 // customers and their own conditions, a customer the ERP does not know, posting a coupon again, a treasury
 // day already conferred, lock conflicts on card lines, and the synthetic receivable of a store's day.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
 #include "config/KorvaConfig.h"
 #include "core/SyncContext.h"
@@ -18,7 +17,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -36,33 +34,22 @@ const QString kCmc7Digitos = QStringLiteral("341001230180000567123456789012");
 
 using Colunas = QMap<QString, QString>;
 
-struct Ocorrencia {
-    int loja = -1, pdv = -1;
-    qint64 cupom = -1;
-    QString titulo, texto, excecao;
-    int tipo = -1;
-};
-
 } // namespace
 
 class TestFinancialPosting : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    TestSupport::ServerInfo m_maria;
-    QString m_posDb;
-    int m_caso = 0;
-    std::unique_ptr<TDMTabGST> m_gst;
-    std::unique_ptr<TDMTabFRENTE> m_frente;
-    RecordingSyncView m_view;
-    std::unique_ptr<SyncContext> m_ctx;
+    SyncRig m_rig;
+    RecordingSyncView& m_view = m_rig.view;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
+    std::unique_ptr<TDMTabGST>& m_gst = m_rig.gst;
     std::unique_ptr<FinancialPosting> m_fp;
     // What the treasury hook saw: the line's two-digit key and ERP method, once per call.
     QStringList m_tesouraria;
 
-    DbConnection& erp() { return m_gst->SQLConnGST; }
-    DbConnection& pos() { return m_frente->ZConnectFrtRtg; }
+    DbConnection& erp() { return m_rig.erp(); }
+    DbConnection& pos() { return m_rig.pos(); }
 
     static bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q = conn.newQuery();
@@ -130,18 +117,8 @@ private:
         return comoTexto(q.value(0));
     }
 
-    QList<Ocorrencia> ocorrencias() {
-        QList<Ocorrencia> list;
-        QSqlQuery q = erp().newQuery();
-        if (!q.exec(QStringLiteral("SELECT COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_TEXTO, DES_EXCECAO, "
-                                   "NUM_TIPO FROM TAB_OCORRENCIA_ONLINE ORDER BY NUM_OCORRENCIA")))
-            qWarning("%s", qPrintable(q.lastError().text()));
-        while (q.next())
-            list << Ocorrencia{q.value(0).toInt(),    q.value(1).toInt(),    q.value(2).toLongLong(),
-                               q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
-                               q.value(6).toInt()};
-        return list;
-    }
+    using Ocorrencia = SyncRig::Ocorrencia;
+    QList<Ocorrencia> ocorrencias() { return m_rig.ocorrencias(); }
 
     QString resumoOcorrencias() {
         QStringList linhas;
@@ -206,38 +183,13 @@ private:
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        QVERIFY(m_dir.isValid());
         QString error;
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        m_maria = *TestSupport::mariaDbServer();
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
     }
 
     void init() {
         QString error;
-        const QString erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(error));
-        const QString pasta = m_dir.filePath(QStringLiteral("caso%1").arg(++m_caso));
-        QDir().mkpath(pasta);
-        QVERIFY2(KorvaConfig::write(pasta + QStringLiteral("/KORVA.XML"),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, erpFile},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")},
-                                     {44, m_maria.host},
-                                     {45, m_posDb},
-                                     {47, m_maria.user},
-                                     {48, m_maria.password},
-                                     {77, QString::number(m_maria.port)}},
-                                    &error),
-                 qPrintable(error));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_frente = std::make_unique<TDMTabFRENTE>();
-        m_gst->configFolder = m_frente->configFolder = pasta;
-        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
-        QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), &m_view);
+        QVERIFY2(m_rig.novoErp(&error), qPrintable(error));
         m_ctx->keeper.intervaloReconexaoMs = 100;
         m_gst->StatusCli = 0;
         m_fp = std::make_unique<FinancialPosting>(m_ctx.get());
@@ -309,9 +261,7 @@ private slots:
 
     void cleanup() {
         m_fp.reset();
-        m_ctx.reset();
-        m_frente.reset();
-        m_gst.reset();
+        m_rig.fecha();
     }
 
     // ------------------------------------------------------------------ one payment line of each kind

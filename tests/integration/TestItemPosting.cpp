@@ -2,7 +2,7 @@
 // exact amounts, the taxation lookups, posting again, refused items, a real lock conflict and the failures
 // that stop a pass.
 
-#include "RecordingSyncView.h"
+#include "SyncRig.h"
 #include "TestSupport.h"
 
 #include "config/KorvaConfig.h"
@@ -43,14 +43,6 @@ struct Venda {
     QVariant icmsValor = QStringLiteral("0.00");
 };
 
-struct Ocorrencia {
-    int tipo = -1;
-    int loja = -1;
-    int pdv = -1;
-    qint64 cupom = -1;
-    QDate dtaCupom;
-    QString titulo, texto, excecao, sql;
-};
 
 } // namespace
 
@@ -148,28 +140,8 @@ private:
         return seqs;
     }
 
-    QList<Ocorrencia> ocorrencias() {
-        QList<Ocorrencia> list;
-        QSqlQuery q = erp().newQuery();
-        if (!q.exec(
-                QStringLiteral("SELECT NUM_TIPO, COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DTA_CUPOM, DES_TITULO, "
-                               "DES_TEXTO, DES_EXCECAO, DES_SQL FROM TAB_OCORRENCIA_ONLINE ORDER BY NUM_OCORRENCIA")))
-            qWarning("%s", qPrintable(q.lastError().text()));
-        while (q.next()) {
-            Ocorrencia o;
-            o.tipo = q.value(0).toInt();
-            o.loja = q.value(1).toInt();
-            o.pdv = q.value(2).toInt();
-            o.cupom = q.value(3).toLongLong();
-            o.dtaCupom = q.value(4).toDate();
-            o.titulo = q.value(5).toString();
-            o.texto = q.value(6).toString();
-            o.excecao = q.value(7).toString();
-            o.sql = q.value(8).toString();
-            list << o;
-        }
-        return list;
-    }
+    using Ocorrencia = SyncRig::Ocorrencia;
+    QList<Ocorrencia> ocorrencias() { return SyncRig::ocorrenciasDe(erp()); }
 
     // The columns of one posted item, numbers as the ERP's own decimal text.
     QVariantMap linha(int seq) {
@@ -481,7 +453,7 @@ private slots:
             QCOMPARE(avisos[i].loja, kLoja);
             QCOMPARE(avisos[i].pdv, kPdv);
             QCOMPARE(avisos[i].cupom, kCupom);
-            QCOMPARE(avisos[i].dtaCupom, kVenda.date());
+            QCOMPARE(avisos[i].dia, kVenda.date());
             QVERIFY(avisos[i].sql.endsWith(QStringLiteral(" - ")));
         }
     }

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include "config/Scrambling.h"
+#include "config/KorvaConfig.h"
+#include "config/KorvaField.h"
 #include "db/FirebirdShutdown.h"
 
 #include <QCoreApplication>
@@ -336,3 +338,26 @@ void registerFirebirdShutdown()
 }
 } // namespace
 Q_COREAPP_STARTUP_FUNCTION(registerFirebirdShutdown)
+
+namespace TestSupport {
+
+QMap<int, QString> korvaValues(const QString& erpFile, const QString& posDb) {
+    const ServerInfo maria = mariaDbServer().value_or(ServerInfo{});
+    return {{KorvaField::ErpServer, QStringLiteral("localhost")},
+            {KorvaField::ErpEngine, QStringLiteral("0")},
+            {KorvaField::ErpDatabase, erpFile},
+            {KorvaField::ErpDriverLib, QStringLiteral("dbxfb.dll")},
+            {KorvaField::ErpUser, QStringLiteral("SYSDBA")},
+            {KorvaField::ErpPassword, QStringLiteral("masterkey")},
+            {KorvaField::PosServer, maria.host},
+            {KorvaField::PosDatabase, posDb},
+            {KorvaField::PosUser, maria.user},
+            {KorvaField::PosPassword, maria.password},
+            {KorvaField::PosPort, QString::number(maria.port)}};
+}
+
+bool writeKorva(const QString& folder, const QMap<int, QString>& values, QString* error) {
+    return KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"), values, error);
+}
+
+} // namespace TestSupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -69,5 +70,12 @@ bool runMariaDbScript(const QString& database, const QString& file, QString* err
 
 // Runs a SQL script file with isql-fb (embedded) against a Firebird database file; stops at the first error.
 bool runFirebirdScript(const QString& databaseFile, const QString& file, QString* error);
+
+// KORVA.XML values (KorvaField keys) for both connections on the private servers: the ERP file erpFile
+// opened directly (engine 0, SYSDBA) and the point-of-sale database posDb on the shared MariaDB.
+QMap<int, QString> korvaValues(const QString& erpFile, const QString& posDb);
+
+// Writes folder/KORVA.XML with the values given.
+bool writeKorva(const QString& folder, const QMap<int, QString>& values, QString* error);
 
 } // namespace TestSupport

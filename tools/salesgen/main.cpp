@@ -8,6 +8,7 @@
 #include "SalesGenOptions.h"
 
 #include "config/KorvaConfig.h"
+#include "config/KorvaField.h"
 #include "db/DbConnection.h"
 #include "db/Engine.h"
 
@@ -36,7 +37,7 @@ QString reais(qint64 cents) {
 }
 
 bool openErp(const KorvaConfig& cfg, DbConnection& conn, QString* error) {
-    if (!Engine::isFirebird(KorvaConvert::StrToIntDef(cfg.decoded(3), 0))) {
+    if (!Engine::isFirebird(KorvaConvert::StrToIntDef(cfg.decoded(KorvaField::ErpEngine), 0))) {
         *error = QStringLiteral("O gerador grava apenas em ERP Firebird (BD 0 ou 1 no KORVA.XML).");
         return false;
     }
@@ -44,13 +45,13 @@ bool openErp(const KorvaConfig& cfg, DbConnection& conn, QString* error) {
         *error = QStringLiteral("O driver de banco de dados QIBASE não está instalado neste computador.");
         return false;
     }
-    const QString server = cfg.decoded(1);
-    const QString file = cfg.decoded(5);
+    const QString server = cfg.decoded(KorvaField::ErpServer);
+    const QString file = cfg.decoded(KorvaField::ErpDatabase);
     QSqlDatabase db = conn.database();
     // "localhost" names a database file of this machine; any other server is reached as server:path.
     db.setDatabaseName(server == QLatin1String("localhost") ? file : server + QLatin1Char(':') + file);
-    db.setUserName(cfg.decoded(13));
-    db.setPassword(cfg.decoded(14));
+    db.setUserName(cfg.decoded(KorvaField::ErpUser));
+    db.setPassword(cfg.decoded(KorvaField::ErpPassword));
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     return conn.open(error);
 }
@@ -61,7 +62,7 @@ bool openPos(const KorvaConfig& cfg, DbConnection& conn, QString* error) {
         return false;
     }
     int port = 3306;
-    const QString portText = cfg.decoded(77).trimmed();
+    const QString portText = cfg.decoded(KorvaField::PosPort).trimmed();
     if (!portText.isEmpty()) {
         bool ok = false;
         port = portText.toInt(&ok);
@@ -71,11 +72,11 @@ bool openPos(const KorvaConfig& cfg, DbConnection& conn, QString* error) {
         }
     }
     QSqlDatabase db = conn.database();
-    db.setHostName(cfg.decoded(44));
+    db.setHostName(cfg.decoded(KorvaField::PosServer));
     db.setPort(port);
-    db.setDatabaseName(cfg.decoded(45));
-    db.setUserName(cfg.decoded(47));
-    db.setPassword(cfg.decoded(48));
+    db.setDatabaseName(cfg.decoded(KorvaField::PosDatabase));
+    db.setUserName(cfg.decoded(KorvaField::PosUser));
+    db.setPassword(cfg.decoded(KorvaField::PosPassword));
     db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=30"));
     return conn.open(error);
 }
