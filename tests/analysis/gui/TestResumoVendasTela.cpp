@@ -4,6 +4,7 @@
 //
 // With VARNO_SCREENSHOTS_DIR set, it also writes the README's pictures into that folder.
 
+#include "CorNaGrade.h"
 #include "TestSupport.h"
 
 #include "AnaliseSessao.h"
@@ -284,7 +285,18 @@ private slots:
             }
         }
         QCOMPARE(diferencas, 1);
-        m_tela->dbgDados->clearSelection(); // the yellow row shows in the picture, not the selection colour
+        // Selected, the difference stays yellow; the selection is the frame around it.
+        const QModelIndex selecionada = m_tela->dbgDados->currentIndex().siblingAtColumn(ResumoVendasModel::ITENS_GESTAO);
+        QVERIFY(model->linha(selecionada.row()).DIFERENCA);
+        QVERIFY(m_tela->dbgDados->selectionModel()->isRowSelected(selecionada.row(), {}));
+        QCOMPARE(corDoFundo(m_tela->dbgDados, selecionada), QColor(Qt::yellow));
+        QVERIFY(corDaBorda(m_tela->dbgDados, selecionada) != QColor(Qt::yellow));
+        // A row without difference, selected, takes the selection colour as before.
+        const int outra = selecionada.row() == 0 ? 1 : 0;
+        m_tela->dbgDados->selectRow(outra);
+        const QColor selecao = corDoFundo(m_tela->dbgDados, model->index(outra, ResumoVendasModel::ITENS_GESTAO));
+        QVERIFY(selecao != QColor(Qt::yellow) && selecao != QColor(Qt::white));
+        m_tela->dbgDados->selectRow(selecionada.row());
         salva(m_janela.get(), QStringLiteral("quentara-resumo-diferenca.png"));
     }
 
