@@ -7,6 +7,10 @@
 # Prints one table and writes it, with the machine, to bench/RESULTS.md.
 #
 #   bench/run.sh <build dir> [coupons per PDV for the throughput] [large backlog]
+#
+# BENCH_PARTS chooses the measurements (default "vazao memoria resumo"); BENCH_PARTS=resumo runs only the
+# sales summary. A partial run prints its rows and leaves bench/RESULTS.md alone. The notes below the table
+# in RESULTS.md (from its first "## " heading on) are kept when the table is rewritten.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
@@ -21,6 +25,8 @@ mkdir -p "$TMPDIR"
 POS_DB=zanthus
 DAY=$(date +%d/%m/%Y)
 RESULTS="$ROOT/bench/RESULTS.md"
+PARTS=" ${BENCH_PARTS:-vazao memoria resumo} "
+part() { [[ $PARTS == *" $1 "* ]]; }
 
 for program in TAV_VARNO_SYNC salesgen korva floor; do
     [ -x "$BIN/$program" ] || {
@@ -89,6 +95,7 @@ median_round() { # lines "ratio rest..." on stdin; prints the middle line by rat
     sort -g | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'
 }
 ROUNDS=${BENCH_ROUNDS:-3}
+if part vazao; then
 for round in $(seq "$ROUNDS"); do
     echo "== vazão ($round/$ROUNDS): 2 lojas x 2 PDVs x $PER_PDV cupons, 8 itens e 2 pagamentos por venda" >&2
     prepare vazao --stores 2 --pdvs 2 --coupons "$PER_PDV" --items 8 --payments 2
@@ -111,30 +118,40 @@ floor_stmt=$(echo "$floor_stmts / $floor_n" | bc -l)
 row "Lançamento: integrador sem janela ($n cupons)" "$(fmt "$integ_rate") cupons/s" "$(fmt "$integ_stmt") instruções/cupom" "$(fmt "$integ_secs") s nos ciclos ($(fmt "$integ_wall") s com início e fechamento)"
 row "Lançamento: piso (só as gravações, mesmos cupons)" "$(fmt "$floor_rate") cupons/s" "$(fmt "$floor_stmt") instruções/cupom" "$(fmt "$floor_secs") s"
 row "Razão integrador / piso (mediana de $ROUNDS rodadas)" "$(fmt "$ratio" 2)×" "meta ≤ 1,5×; rodadas: $ratios" ""
+fi
 
 # 2. Peak resident memory: a small and a large backlog.
-for backlog in 100 "$LARGE"; do
+part memoria && for backlog in 100 "$LARGE"; do
     echo "== memória: $backlog cupons pendentes"
     prepare "memoria$backlog" --stores 1 --pdvs 1 --coupons "$backlog"
     integrate
     row "Memória residente máxima (VmHWM), $backlog cupons pendentes" "$((PEAK_KB / 1024)) MiB" "" "$(fmt "$SECONDS_TAKEN") s"
 done
 
-# 3. One month of the sales summary for five stores, when the analysis program is built.
-if [ -x "$BIN/Quentara" ]; then
+# 3. One month of the sales summary for five stores, when the analysis program is built. The program reports
+# where its time went (VARNO_RESUMO_TEMPOS); the summary runs three times and the median is kept.
+if part resumo && [ -x "$BIN/Quentara" ]; then
     echo "== Resumo de Vendas: 5 lojas, um mês"
     first=$(date -d "-29 days" +%d/%m/%Y)
     prepare resumo --stores 5 --pdvs 1 --days 30 --coupons 10
     integrate
-    start=$(date +%s.%N)
-    (cd "$CONFIG" && QT_QPA_PLATFORM=offscreen "$BIN/Quentara" --resumo --lojas 1,2,3,4,5 --de "$first" --ate "$DAY" \
-        >"$CONFIG/quentara.out" 2>&1) || true
-    q_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
-    start=$(date +%s.%N)
-    bash "$ROOT/bench/resumo-bare.sh" "$WORK" "$POS_DB" "$ERP_FILE" 1,2,3,4,5 "$first" "$DAY" >"$CONFIG/bare.out"
-    b_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
-    row "Resumo de Vendas, 5 lojas, 1 mês: Quentara --resumo" "$(fmt "$q_secs") s" "instruções puras: $(fmt "$b_secs") s" "$(fmt "$(echo "$q_secs / $b_secs" | bc -l)" 2)×"
-else
+    for round in 1 2 3; do
+        start=$(date +%s.%N)
+        (cd "$CONFIG" && VARNO_RESUMO_TEMPOS=1 QT_QPA_PLATFORM=offscreen "$BIN/Quentara" --resumo \
+            --lojas 1,2,3,4,5 --de "$first" --ate "$DAY" >"$CONFIG/quentara.out" 2>"$CONFIG/quentara.err") || true
+        q_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
+        start=$(date +%s.%N)
+        bash "$ROOT/bench/resumo-bare.sh" "$WORK" "$POS_DB" "$ERP_FILE" 1,2,3,4,5 "$first" "$DAY" >"$CONFIG/bare.out"
+        b_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
+        echo "$(echo "$q_secs / $b_secs" | bc -l) $q_secs $b_secs $(sed -n 's/^timings ms: //p' "$CONFIG/quentara.err" | tr ' ' ',')"
+    done >"$WORK/resumo-rodadas.txt"
+    read -r q_ratio q_secs b_secs q_timings < <(median_round <"$WORK/resumo-rodadas.txt")
+    q_ratios=$(sort -g "$WORK/resumo-rodadas.txt" | awk '{ printf "%s%.2f", (NR > 1 ? ", " : ""), $1 }')
+    q_rows=$(grep -c '^[0-9][0-9]/' "$CONFIG/quentara.out" || true)
+    q_diff=$(sed -n 's/^Linhas com diferença: //p' "$CONFIG/quentara.out")
+    row "Resumo de Vendas, 5 lojas, 1 mês: Quentara --resumo ($q_rows linhas, $q_diff com diferença)" "$(fmt "$q_secs") s" "instruções puras: $(fmt "$b_secs") s" "$(fmt "$q_ratio" 2)× (meta ≤ 1,2×; rodadas: $q_ratios)"
+    row "Resumo de Vendas: onde vai o tempo (ms)" "${q_timings//,/ }" "" ""
+elif part resumo; then
     row "Resumo de Vendas, 5 lojas, 1 mês: Quentara --resumo" "n/d" "Quentara não compilado" ""
 fi
 
@@ -142,6 +159,13 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 cores=$(nproc)
 ram=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 debian=$(cat /etc/debian_version 2>/dev/null || echo "?")
+if [ "$PARTS" != " vazao memoria resumo " ]; then
+    echo "Medições parciais ($PARTS); $RESULTS não foi alterado."
+    printf '%s\n' "${ROWS[@]}"
+    exit 0
+fi
+notes=""
+[ -f "$RESULTS" ] && notes=$(sed -n '/^## /,$p' "$RESULTS")
 {
     echo "# Resultados das medições"
     echo
@@ -151,6 +175,10 @@ debian=$(cat /etc/debian_version 2>/dev/null || echo "?")
     echo "| Medida | Valor | Detalhe | Tempo |"
     echo "|---|---|---|---|"
     printf '%s\n' "${ROWS[@]}"
+    if [ -n "$notes" ]; then
+        echo
+        echo "$notes"
+    fi
 } >"$RESULTS.new"
 mv -f "$RESULTS.new" "$RESULTS"
 cat "$RESULTS"
