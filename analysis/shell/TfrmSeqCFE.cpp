@@ -535,12 +535,14 @@ void TfrmSeqCFE::ajustaColunas() {
         f.setBold(true);
         return f;
     }());
-    // Wide enough for the longest value of each column and for its title's longest word.
+    // Wide enough for the longest value of each column and for its title on at most two lines.
     auto largura = [&](int coluna, const QString& amostra) {
-        int titulo = 0;
-        for (const QString& palavra : SeqCFeModel::titulo(coluna).split(QLatin1Char(' ')))
-            titulo = qMax(titulo, negrito.horizontalAdvance(palavra));
-        return qMax(titulo, texto.horizontalAdvance(amostra)) + 14;
+        const QStringList palavras = SeqCFeModel::titulo(coluna).split(QLatin1Char(' '));
+        int titulo = negrito.horizontalAdvance(palavras.join(QLatin1Char(' ')));
+        for (int i = 1; i < palavras.size(); ++i)
+            titulo = qMin(titulo, qMax(negrito.horizontalAdvance(palavras.mid(0, i).join(QLatin1Char(' '))),
+                                       negrito.horizontalAdvance(palavras.mid(i).join(QLatin1Char(' ')))));
+        return qMax(titulo + 8, texto.horizontalAdvance(amostra)) + 14;
     };
     const QList<QPair<int, QString>> fixas{{SeqCFeModel::COD_LOJA, QStringLiteral("0000")},
                                           {SeqCFeModel::DTA_MOVIMENTO, QStringLiteral("00/00/0000")},
