@@ -6,14 +6,8 @@
 #include "shell/TfrmPrincipal.h"
 #include "ui/TMensagemSistema.h"
 
-#include "core/TerminationSignals.h"
-
 #include <QApplication>
 #include <QFileInfo>
-#include <QLoggingCategory>
-
-// "Janela aberta." tells a supervisor (and the tests) that start-up is over.
-Q_LOGGING_CATEGORY(lcQuentara, "quentara.janela", QtWarningMsg)
 
 bool ProgramaEstaRodando(const QString& naoUsado) {
     Q_UNUSED(naoUsado);
@@ -50,20 +44,10 @@ int InicioQuentara::inicia(QApplication& app, const QString& pastaTrabalho) {
 }
 
 int executaJanela(QApplication& app, const QString& pastaTrabalho) {
-    // SIGTERM (a session logout, a service manager) and SIGINT close the windows as their close buttons do
-    // (an open detail window first), and the program ends normally.
-    TerminationSignals sinais([](int) {
-        QApplication::closeAllWindows();
-        QCoreApplication::exit(0);
-    });
-    sinais.install();
     InicioQuentara inicio;
     const int rc = inicio.inicia(app, pastaTrabalho);
     if (rc != 0 || !inicio.janela)
         return rc;
-    // The database client put its own handlers in while the connections opened.
-    sinais.install();
     inicio.janela->showMaximized();
-    qCInfo(lcQuentara) << "Janela aberta.";
     return app.exec();
 }
