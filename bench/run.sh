@@ -13,7 +13,8 @@
 #   bench/run.sh <build dir> [coupons per PDV for the throughput] [large backlog]
 #   BENCH_ROUNDS (3) rounds of the throughput; BENCH_CONCURRENT_COUPONS (60) coupons per PDV of each store in
 #   the runs with several integrators; BENCH_CONCURRENT_ROUNDS (3) rounds of those; BENCH_ONLY, a list of
-#   throughput, memory (with the sales summary) and concurrent, runs only those parts.
+#   throughput, memory (with the sales summary), resumo (the sales summary alone) and concurrent, runs only
+#   those parts.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
@@ -182,20 +183,34 @@ if part memory; then
         row "Peak resident memory (VmHWM), $backlog coupons pending" "$((PEAK_KB / 1024)) MiB" "" "$(fmt "$SECONDS_TAKEN") s"
     done
 
-    # 3. One month of the sales summary for five stores, when the analysis program is built.
+fi
+
+# 3. One month of the sales summary for five stores, when the analysis program is built. The program reports
+# where its time went (VARNO_RESUMO_TEMPOS); the summary runs three times and the median is kept.
+# BENCH_ONLY=resumo runs only this part.
+if part memory || part resumo; then
     if [ -x "$BIN/Quentara" ]; then
         echo "== sales summary: 5 stores, one month"
         first=$(date -d "-29 days" +%d/%m/%Y)
         prepare resumo --stores 5 --pdvs 1 --days 30 --coupons 10
         integrate
-        start=$(date +%s.%N)
-        (cd "$CONFIG" && QT_QPA_PLATFORM=offscreen "$BIN/Quentara" --resumo --lojas 1,2,3,4,5 --de "$first" --ate "$DAY" \
-            >"$CONFIG/quentara.out" 2>&1) || true
-        q_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
-        start=$(date +%s.%N)
-        bash "$ROOT/bench/resumo-bare.sh" "$WORK" "$POS_DB" "$ERP_FILE" 1,2,3,4,5 "$first" "$DAY" >"$CONFIG/bare.out"
-        b_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
-        row "Sales summary, 5 stores, 1 month: Quentara --resumo" "$(fmt "$q_secs") s" "bare statements: $(fmt "$b_secs") s" "$(fmt "$(echo "$q_secs / $b_secs" | bc -l)" 2)×"
+        for round in 1 2 3; do
+            start=$(date +%s.%N)
+            (cd "$CONFIG" && VARNO_RESUMO_TEMPOS=1 QT_QPA_PLATFORM=offscreen "$BIN/Quentara" --resumo \
+                --lojas 1,2,3,4,5 --de "$first" --ate "$DAY" >"$CONFIG/quentara.out" 2>"$CONFIG/quentara.err") || true
+            q_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
+            start=$(date +%s.%N)
+            bash "$ROOT/bench/resumo-bare.sh" "$WORK" "$POS_DB" "$ERP_FILE" 1,2,3,4,5 "$first" "$DAY" >"$CONFIG/bare.out"
+            b_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
+            echo "$(echo "$q_secs / $b_secs" | bc -l) $q_secs $b_secs $(sed -n 's/^timings ms: //p' "$CONFIG/quentara.err" | tr ' ' ',')"
+        done >"$WORK/resumo-rounds.txt"
+        read -r q_ratio q_secs b_secs q_timings < <(median_round <"$WORK/resumo-rounds.txt")
+        q_ratios=$(sort -g "$WORK/resumo-rounds.txt" | awk '{ printf "%s%.2f", (NR > 1 ? ", " : ""), $1 }')
+        q_rows=$(grep -c '^[0-9][0-9]/' "$CONFIG/quentara.out" || true)
+        q_diff=$(sed -n 's/^Linhas com diferença: //p' "$CONFIG/quentara.out")
+        row "Sales summary, 5 stores, 1 month: Quentara --resumo ($q_rows rows, $q_diff with a difference)" \
+            "$(fmt "$q_secs") s" "bare statements: $(fmt "$b_secs") s" "$(fmt "$q_ratio" 2)× (target ≤ 1.2×; rounds: $q_ratios)"
+        row "Sales summary: where the time went (ms)" "${q_timings//,/ }" "" ""
     else
         row "Sales summary, 5 stores, 1 month: Quentara --resumo" "n/a" "Quentara not built" ""
     fi

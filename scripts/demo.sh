@@ -9,6 +9,7 @@ BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 BIN="$BUILD/bin"
 DEMO="$ROOT/.demo"
 POS_DB=zanthus
+DAY=$(date +%d/%m/%Y) # the posted day, compared by Quentara at the end
 mkdir -p "$DEMO"
 
 echo "== database servers (private MariaDB and Firebird under $DEMO)"
@@ -28,15 +29,18 @@ bash "$ROOT/tests/support/erp-template.sh" "$DEMO" >/dev/null
 cp "$DEMO/erp_template.fdb" "$DEMO/erp.fdb"
 
 echo "== KORVA.XML beside the programs ($BIN)"
-printf '%s\n%s\n' "masterkey" "$MARIA_PASSWORD" | "$BIN/korva" write "$BIN/KORVA.XML" \
+# Quentara opens a second point-of-sale connection (CAMPO_60/61/63/64) besides the integrator's; both go to
+# the same private server (the port, CAMPO_77, is shared).
+printf '%s\n%s\n%s\n' "masterkey" "$MARIA_PASSWORD" "$MARIA_PASSWORD" | "$BIN/korva" write "$BIN/KORVA.XML" \
     erp-server=localhost erp-engine=0 erp-database="$DEMO/erp.fdb" erp-driver-lib=dbxfb.dll \
     erp-user=SYSDBA erp-password=- \
     pos-server="$MARIA_HOST" pos-port="$MARIA_PORT" pos-database="$POS_DB" pos-engine=0 \
-    pos-user="$MARIA_USER" pos-password=-
+    pos-user="$MARIA_USER" pos-password=- \
+    pos2-server="$MARIA_HOST" pos2-database="$POS_DB" pos2-user="$MARIA_USER" pos2-password=-
 "$BIN/korva" show "$BIN/KORVA.XML"
 
 echo "== one day of sales: 2 stores, 2 PDVs each (salesgen)"
-"$BIN/salesgen" --korva "$BIN/KORVA.XML" --seed 1 --stores 2 --pdvs 2 --days 1 --coupons 60
+"$BIN/salesgen" --korva "$BIN/KORVA.XML" --seed 1 --stores 2 --pdvs 2 --days 1 --coupons 60 --date "$DAY"
 
 echo "== Varno Sync without a window until everything pending is posted"
 "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 --config "$BIN" --settings "$DEMO/TAV_VARNO_SYNC.ini" |
@@ -70,4 +74,15 @@ pos_counts | while read -r loja pdv cupons itens pagamentos lidos; do
         "$loja" "$pdv" "$cupons" "$itens" "$pagamentos" "$e_cupons" "$e_itens" "$e_pgto" "$lidos" "$cupons"
 done
 
-echo "== done. To stop the servers: tests/support/mariadb-server.sh stop $DEMO"
+echo "== Quentara --resumo: sales summary of $DAY, stores 1 and 2 (KORVA.XML of the working folder)"
+resumo=$(cd "$BIN" && QT_QPA_PLATFORM=offscreen "$BIN/Quentara" --resumo --lojas 1,2 --de "$DAY" --ate "$DAY")
+echo "$resumo"
+echo "$resumo" | grep -qx "Linhas com diferença: 0" || {
+    echo "demo: the sales summary found differences between the point of sale and the ERP" >&2
+    exit 1
+}
+
+echo "== done. The windows on this data (one at a time: the ERP file is opened embedded, without a server):"
+echo "  (cd $BIN && ./Quentara)"
+echo "  $BIN/TAV_VARNO_SYNC --config $BIN --settings $DEMO/TAV_VARNO_SYNC.ini"
+echo "To stop the servers: tests/support/mariadb-server.sh stop $DEMO"

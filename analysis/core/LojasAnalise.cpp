@@ -87,10 +87,11 @@ void LojasAnalise::carregaVariaveisLoja(const QList<int>& marcadas, QString& vLo
         if (!vLojas.isEmpty())
             vLojas += separador;
         vLojas += QString::number(codigo);
-    }
-    // A checked store without a point-of-sale counterpart is searched there as store 1.
-    if (vLojasFrente.isEmpty()) {
-        vLojasFrente = QStringLiteral("1");
-        lojasFrente = {1};
+        // A first checked store without a point-of-sale counterpart is searched there as store 1; a later one
+        // without counterpart adds nothing to the point-of-sale list.
+        if (vLojasFrente.isEmpty()) {
+            vLojasFrente = QStringLiteral("1");
+            lojasFrente = {1};
+        }
     }
 }

@@ -26,7 +26,7 @@ public:
     int buscaLojaTavarix(int lojaFrente) const; // 0 when there is none
     int buscaLojaFrente(int lojaGestao) const;  // 0 when there is none
     // carregaVariaveisLoja for the checked ERP codes (in list order): vLojas, vLojasFrente and the
-    // point-of-sale numbers behind vLojasFrente ({1} when none maps).
+    // point-of-sale numbers behind vLojasFrente (1 stands for a first store without counterpart).
     void carregaVariaveisLoja(const QList<int>& marcadas, QString& vLojas, QString& vLojasFrente,
                               QList<int>& lojasFrente) const;
 

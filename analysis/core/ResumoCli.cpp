@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
 
 namespace {
@@ -119,13 +120,59 @@ void imprimeTabela(const QList<LinhaResumo>& linhas, QTextStream& saida) {
 
 } // namespace
 
+ModoQuentara modoDaLinhaDeComando(const QStringList& argumentos, QString* opcao) {
+    const QStringList resto = argumentos.mid(1);
+    if (resto.contains(QStringLiteral("--help")) || resto.contains(QStringLiteral("-h")))
+        return ModoQuentara::Ajuda;
+    if (resto.contains(QStringLiteral("--resumo")))
+        return ModoQuentara::Resumo; // its own reader judges the rest
+    if (resto.contains(QStringLiteral("--monitor")))
+        return ModoQuentara::Monitor; // so does the monitor's
+    // Qt's own options ("-platform offscreen", "-style Fusion", ...) are Qt's business; some take a value.
+    static const QStringList qtComValor{
+        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),   QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"), QStringLiteral("-style"),          QStringLiteral("-stylesheet"),
+        QStringLiteral("-session"),  QStringLiteral("-display"),            QStringLiteral("-geometry"),
+        QStringLiteral("-title"),    QStringLiteral("-name")};
+    for (int i = 0; i < resto.size(); ++i) {
+        const QString& a = resto.at(i);
+        if (a.size() > 1 && a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--"))) {
+            if (qtComValor.contains(a))
+                ++i;
+            continue;
+        }
+        if (opcao)
+            *opcao = a;
+        return ModoQuentara::OpcaoInvalida;
+    }
+    return ModoQuentara::Janela;
+}
+
 bool ehLinhaDeComandoResumo(const QStringList& argumentos) {
-    return argumentos.mid(1).contains(QStringLiteral("--resumo"));
+    return modoDaLinhaDeComando(argumentos) == ModoQuentara::Resumo;
+}
+
+QString usoQuentara() {
+    return QStringLiteral("Uso: Quentara                      abre a janela (KORVA.XML da pasta atual)\n"
+                          "     Quentara --resumo --lojas 1,2 --de DD/MM/AAAA --ate DD/MM/AAAA [--csv ARQUIVO]\n"
+                          "                                   Resumo de Vendas sem janela: a tabela e o número de\n"
+                          "                                   linhas com diferença; código 0 quando a comparação\n"
+                          "                                   rodou, 2 argumentos inválidos, 3 configuração ou\n"
+                          "                                   conexão, 4 falha na pesquisa\n"
+                          "     Quentara --monitor [--csv ARQUIVO] [--atraso-max MINUTOS]\n"
+                          "                                   Monitor de Integração sem janela; código 0 quando\n"
+                          "                                   todas as lojas têm integrador ativo (veja o README)\n"
+                          "     Quentara --help               esta ajuda\n");
 }
 
 int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros) {
-    auto falha = [&erros](const QString& texto, int codigo) {
-        erros << texto << '\n';
+    auto falha = [&erros](QString texto, int codigo) {
+        // The boxes' texts break lines with a carriage return, which a terminal takes as "back to column 0".
+        texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (!texto.endsWith(QLatin1Char('\n')))
+            texto += QLatin1Char('\n');
+        erros << texto;
         erros.flush();
         return codigo;
     };
@@ -144,10 +191,13 @@ int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStr
     if (!leLojas(a.lojas, &pedidas, &erro))
         return falha(erro, kArgumentos);
 
+    QElapsedTimer relogio;
+    relogio.start();
     AnaliseSessao sessao(QStringLiteral("quentara_cli"));
     LojasAnalise lojas(sessao);
     if (const QString msg = conectaAnaliseCli(QDir::currentPath(), sessao, lojas); !msg.isEmpty())
         return falha(msg, kConfiguracao);
+    const qint64 inicioMs = relogio.restart();
 
     // Only the stores a screen would offer can be chosen, and they are taken in the list's order.
     const QList<int> oferecidas = lojas.lojasOferecidas();
@@ -171,11 +221,27 @@ int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStr
     QList<int> lojasFrente;
     lojas.carregaVariaveisLoja(marcadas, vLojas, vLojasFrente, lojasFrente);
 
+    const qint64 lojasMs = relogio.restart();
     QList<LinhaResumo> linhas;
     ResumoVendas resumo(sessao, lojas);
     if (const QString msg = resumo.pesquisa(inicio, fim, lojasFrente, linhas); !msg.isEmpty())
         return falha(QStringLiteral("Erro na pesquisa dos registros. Erro: ") + msg, kPesquisa);
 
+    // For measurements (bench/run.sh): where the time went, on the error stream so the table stays clean.
+    if (qEnvironmentVariableIsSet("VARNO_RESUMO_TEMPOS")) {
+        const TemposResumo& t = resumo.tempos();
+        erros << QStringLiteral("timings ms: start-up=%1 stores=%2 list=%3 prepare=%4 erp=%5 pos=%6 search=%7 "
+                                "store-days=%8\n")
+                     .arg(inicioMs)
+                     .arg(lojasMs)
+                     .arg(t.listaMs)
+                     .arg(t.preparoMs)
+                     .arg(t.gestaoMs)
+                     .arg(t.frenteMs)
+                     .arg(relogio.elapsed())
+                     .arg(resumo.execucoesErp());
+        erros.flush();
+    }
     imprimeTabela(linhas, saida);
     const auto comDiferenca =
         std::count_if(linhas.cbegin(), linhas.cend(), [](const LinhaResumo& l) { return l.DIFERENCA; });

@@ -4,6 +4,7 @@
 #include "LojasAnalise.h"
 #include "db/SqlPlaceholders.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLocale>
 #include <QSqlError>
@@ -28,11 +29,8 @@ void vincula(QSqlQuery& q, const QString& nome, const QVariant& valor) {
             q.bindValue(encontrado, valor);
 }
 
-// Runs a point-of-sale total and keeps its amount per PDV.
-bool totalPorPdv(QSqlDatabase db, const QString& texto, const QString& coluna, const QDate& dia, int lojaFrente,
-                 QHash<int, QVariant>& saida, QString* erro) {
-    saida.clear();
-    QSqlQuery q(db);
+// A point-of-sale total, prepared once and run again for every store and day.
+bool preparaTotal(QSqlQuery& q, const QString& texto, QString* erro) {
     q.setForwardOnly(true);
     if (texto.isEmpty()) {
         *erro = QStringLiteral("Consulta da frente de caixa não definida para este banco de dados.");
@@ -42,6 +40,13 @@ bool totalPorPdv(QSqlDatabase db, const QString& texto, const QString& coluna, c
         *erro = DbConnection::errorText(q.lastError());
         return false;
     }
+    return true;
+}
+
+// Runs a prepared point-of-sale total and keeps its amount per PDV.
+bool totalPorPdv(QSqlQuery& q, const QString& coluna, const QDate& dia, int lojaFrente, QHash<int, QVariant>& saida,
+                 QString* erro) {
+    saida.clear();
     vincula(q, QStringLiteral("PDATA"), dia);
     vincula(q, QStringLiteral("PLOJA"), lojaFrente);
     if (!q.exec()) {
@@ -53,52 +58,104 @@ bool totalPorPdv(QSqlDatabase db, const QString& texto, const QString& coluna, c
         if (!saida.contains(pdv)) // the first row of a PDV counts, as a locate would find it
             saida.insert(pdv, q.value(coluna));
     }
-    return true;
+    const bool ok = !q.lastError().isValid();
+    if (!ok)
+        *erro = DbConnection::errorText(q.lastError());
+    q.finish();
+    return ok;
 }
 
 struct TotaisGestao {
     QVariant mapa, itens, financeiro;
 };
 
-// The three ERP steps of one store and day; the summary's rows are kept per PDV.
-bool refrescaGestao(QSqlDatabase gestao, int engineErp, int lojaGestao, const QDate& dia,
-                    QHash<int, TotaisGestao>& totais, QString* erro) {
-    totais.clear();
-    QSqlQuery apaga(gestao);
-    if (!apaga.exec(QStringLiteral("DELETE FROM TMP_STP_REL_CONF_CAIXA"))) {
-        *erro = DbConnection::errorText(apaga.lastError());
+// The three ERP steps of one store and day, prepared once inside the search's transaction (Firebird ties
+// a prepared statement to the transaction it was prepared in).
+class PassosGestao {
+public:
+    explicit PassosGestao(QSqlDatabase gestao) : m_apaga(gestao), m_relTes(gestao), m_resumo(gestao) {}
+
+    bool prepara(int engineErp, QString* erro) {
+        m_resumo.setForwardOnly(true);
+        if (!m_apaga.prepare(QStringLiteral("DELETE FROM TMP_STP_REL_CONF_CAIXA")))
+            return falha(m_apaga, erro);
+        if (!m_relTes.prepare(TDMGestao::chamadaStpRelTesVda(engineErp)))
+            return falha(m_relTes, erro);
+        if (!m_resumo.prepare(TDMGestao::resolveBlocos(TDMGestao::qrStpResumoVendaLinhas(), engineErp)))
+            return falha(m_resumo, erro);
+        return true;
+    }
+
+    // The ERP fills its work table for the store and day, then the summary reads it back per PDV.
+    bool refresca(int lojaGestao, const QDate& dia, QHash<int, TotaisGestao>& totais, QString* erro) {
+        totais.clear();
+        if (!m_apaga.exec())
+            return falha(m_apaga, erro);
+        m_relTes.bindValue(QStringLiteral(":PAR_COD_LOJA"), lojaGestao);
+        m_relTes.bindValue(QStringLiteral(":PAR_DTA_MOV"), dia);
+        m_relTes.bindValue(QStringLiteral(":PAR_COD_CAIXA"), 0);
+        if (!m_relTes.exec())
+            return falha(m_relTes, erro);
+        vincula(m_resumo, QStringLiteral("pLOJA"), lojaGestao);
+        vincula(m_resumo, QStringLiteral("pDATA"), dia);
+        if (!m_resumo.exec())
+            return falha(m_resumo, erro);
+        while (m_resumo.next()) {
+            const int pdv = m_resumo.value(QStringLiteral("PDV")).toInt();
+            if (!totais.contains(pdv))
+                totais.insert(pdv, {m_resumo.value(QStringLiteral("OUT_TOTAL_MR")),
+                                    m_resumo.value(QStringLiteral("OUT_TOTAL_ITENS")),
+                                    m_resumo.value(QStringLiteral("OUT_TOTAL_FINANCEIRO"))});
+        }
+        if (m_resumo.lastError().isValid())
+            return falha(m_resumo, erro);
+        m_resumo.finish();
+        return true;
+    }
+
+    void fecha() {
+        m_apaga.finish();
+        m_relTes.finish();
+        m_resumo.finish();
+    }
+
+private:
+    static bool falha(const QSqlQuery& q, QString* erro) {
+        *erro = DbConnection::errorText(q.lastError());
         return false;
     }
-    QSqlQuery relTes(gestao);
-    if (!relTes.prepare(TDMGestao::chamadaStpRelTesVda(engineErp))) {
-        *erro = DbConnection::errorText(relTes.lastError());
+    QSqlQuery m_apaga, m_relTes, m_resumo;
+};
+
+// One row of qrPdvVendas.
+struct DiaLojaPdv {
+    QDate dia;
+    int lojaFrente = 0;
+    int pdv = 0;
+};
+
+// qrPdvVendas read to its end before anything else runs on the connection: ODBC (SQL Server through
+// FreeTDS) refuses a second statement while a result is open on it.
+bool lePdvVendas(QSqlDatabase frente, const QString& texto, const QDate& inicio, const QDate& fim,
+                 QList<DiaLojaPdv>& saida, QString* erro) {
+    QSqlQuery q(frente);
+    q.setForwardOnly(true);
+    if (!q.prepare(texto)) {
+        *erro = DbConnection::errorText(q.lastError());
         return false;
     }
-    relTes.bindValue(QStringLiteral(":PAR_COD_LOJA"), lojaGestao);
-    relTes.bindValue(QStringLiteral(":PAR_DTA_MOV"), dia);
-    relTes.bindValue(QStringLiteral(":PAR_COD_CAIXA"), 0);
-    if (!relTes.exec()) {
-        *erro = DbConnection::errorText(relTes.lastError());
+    vincula(q, QStringLiteral("PDATAINI"), inicio);
+    vincula(q, QStringLiteral("PDATAFIM"), fim);
+    if (!q.exec()) {
+        *erro = DbConnection::errorText(q.lastError());
         return false;
     }
-    QSqlQuery resumo(gestao);
-    resumo.setForwardOnly(true);
-    if (!resumo.prepare(TDMGestao::resolveBlocos(TDMGestao::qrStpResumoVendaLinhas(), engineErp))) {
-        *erro = DbConnection::errorText(resumo.lastError());
+    while (q.next())
+        saida.append({q.value(QStringLiteral("DATA")).toDate(), q.value(QStringLiteral("LOJA")).toInt(),
+                      q.value(QStringLiteral("PDV")).toInt()});
+    if (q.lastError().isValid()) {
+        *erro = DbConnection::errorText(q.lastError());
         return false;
-    }
-    vincula(resumo, QStringLiteral("pLOJA"), lojaGestao);
-    vincula(resumo, QStringLiteral("pDATA"), dia);
-    if (!resumo.exec()) {
-        *erro = DbConnection::errorText(resumo.lastError());
-        return false;
-    }
-    while (resumo.next()) {
-        const int pdv = resumo.value(QStringLiteral("PDV")).toInt();
-        if (!totais.contains(pdv))
-            totais.insert(pdv, {resumo.value(QStringLiteral("OUT_TOTAL_MR")),
-                                resumo.value(QStringLiteral("OUT_TOTAL_ITENS")),
-                                resumo.value(QStringLiteral("OUT_TOTAL_FINANCEIRO"))});
     }
     return true;
 }
@@ -119,6 +176,9 @@ QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QLis
                                QList<LinhaResumo>& linhas) {
     linhas.clear();
     m_execucoesErp = 0;
+    m_tempos = {};
+    QElapsedTimer relogio;
+    relogio.start();
     const CatalogoFrente& catalogo = m_sessao.frente.catalogo;
     QSqlDatabase frente = m_sessao.frente.ConexaoFrente();
     QSqlDatabase gestao = m_sessao.gestao.ConexaoGestao();
@@ -126,47 +186,56 @@ QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QLis
 
     if (catalogo.qrPdvVendas.isEmpty())
         return QStringLiteral("Consulta da frente de caixa não definida para este banco de dados.");
-    QSqlQuery pdvVendas(frente);
-    pdvVendas.setForwardOnly(true);
-    if (!pdvVendas.prepare(CatalogoFrente::aplicaMacroLoja(catalogo.qrPdvVendas, lojasFrente)))
-        return DbConnection::errorText(pdvVendas.lastError());
-    vincula(pdvVendas, QStringLiteral("PDATAINI"), inicio);
-    vincula(pdvVendas, QStringLiteral("PDATAFIM"), fim);
-    if (!pdvVendas.exec())
-        return DbConnection::errorText(pdvVendas.lastError());
+    QString erro;
+    QList<DiaLojaPdv> vendas;
+    if (!lePdvVendas(frente, CatalogoFrente::aplicaMacroLoja(catalogo.qrPdvVendas, lojasFrente), inicio, fim, vendas,
+                     &erro))
+        return erro;
+    m_tempos.listaMs = relogio.restart();
 
-    QString ultimaChave, erro;
+    QSqlQuery qItens(frente), qFinanceiro(frente), qMapa(frente);
+    if (!preparaTotal(qItens, catalogo.qrTotalItens, &erro) ||
+        !preparaTotal(qFinanceiro, catalogo.qrTotalFinanceiro, &erro) ||
+        !preparaTotal(qMapa, catalogo.qrTotalMapa, &erro))
+        return erro;
+    // The ERP steps of every store and day share one transaction: the procedure's rows are read back in the
+    // transaction that wrote them, and the three statements are prepared once for the whole search.
+    if (!gestao.transaction())
+        return DbConnection::errorText(gestao.lastError());
+    PassosGestao passos(gestao);
+    auto desiste = [&](const QString& texto) {
+        passos.fecha();
+        gestao.rollback();
+        return texto;
+    };
+    if (!passos.prepara(engineErp, &erro))
+        return desiste(erro);
+    m_tempos.preparoMs = relogio.restart();
+
+    QString ultimaChave;
     QHash<int, TotaisGestao> totaisGestao;
     QHash<int, QVariant> itens, financeiro, mapa;
-    while (pdvVendas.next()) {
+    for (const DiaLojaPdv& venda : std::as_const(vendas)) {
         LinhaResumo linha;
-        linha.DATA = pdvVendas.value(QStringLiteral("DATA")).toDate();
-        const int lojaFrente = pdvVendas.value(QStringLiteral("LOJA")).toInt();
-        linha.LOJA = m_lojas.buscaLojaTavarix(lojaFrente);
-        linha.PDV = pdvVendas.value(QStringLiteral("PDV")).toInt();
+        linha.DATA = venda.dia;
+        linha.LOJA = m_lojas.buscaLojaTavarix(venda.lojaFrente);
+        linha.PDV = venda.pdv;
 
-        const QString chave = linha.DATA.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(lojaFrente);
+        const QString chave =
+            linha.DATA.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(venda.lojaFrente);
         if (ultimaChave.isEmpty() || ultimaChave != chave) {
             ultimaChave = chave;
-            // The ERP fills its work table for the store and day, then the summary reads it back. The three
-            // steps share one transaction: run apart, the procedure's rows were not there for the reading.
-            if (!gestao.transaction())
-                return DbConnection::errorText(gestao.lastError());
-            QString erroErp;
-            if (!refrescaGestao(gestao, engineErp, linha.LOJA, linha.DATA, totaisGestao, &erroErp)) {
-                gestao.rollback();
-                return erroErp;
-            }
+            relogio.restart();
+            if (!passos.refresca(linha.LOJA, linha.DATA, totaisGestao, &erro))
+                return desiste(erro);
             ++m_execucoesErp;
-            if (!gestao.commit())
-                return DbConnection::errorText(gestao.lastError());
-            if (!totalPorPdv(frente, catalogo.qrTotalItens, QStringLiteral("VAL_VENDA"), linha.DATA, lojaFrente, itens,
+            m_tempos.gestaoMs += relogio.restart();
+            if (!totalPorPdv(qItens, QStringLiteral("VAL_VENDA"), linha.DATA, venda.lojaFrente, itens, &erro) ||
+                !totalPorPdv(qFinanceiro, QStringLiteral("VAL_FINANC"), linha.DATA, venda.lojaFrente, financeiro,
                              &erro) ||
-                !totalPorPdv(frente, catalogo.qrTotalFinanceiro, QStringLiteral("VAL_FINANC"), linha.DATA, lojaFrente,
-                             financeiro, &erro) ||
-                !totalPorPdv(frente, catalogo.qrTotalMapa, QStringLiteral("VAL_MAPA"), linha.DATA, lojaFrente, mapa,
-                             &erro))
-                return erro;
+                !totalPorPdv(qMapa, QStringLiteral("VAL_MAPA"), linha.DATA, venda.lojaFrente, mapa, &erro))
+                return desiste(erro);
+            m_tempos.frenteMs += relogio.restart();
         }
 
         if (const auto g = totaisGestao.constFind(linha.PDV); g != totaisGestao.constEnd()) {
@@ -180,8 +249,11 @@ QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QLis
         linha.DIFERENCA = calculaDiferenca(linha);
         linhas.append(linha);
     }
-    if (pdvVendas.lastError().isValid())
-        return DbConnection::errorText(pdvVendas.lastError());
+    passos.fecha();
+    relogio.restart();
+    if (!gestao.commit())
+        return DbConnection::errorText(gestao.lastError());
+    m_tempos.gestaoMs += relogio.elapsed();
     return {};
 }
 

@@ -19,6 +19,14 @@ struct LinhaResumo {
 // True when the six totals, read as currency values, are not all equal.
 bool calculaDiferenca(const LinhaResumo& linha);
 
+// Where the last search spent its time, in milliseconds.
+struct TemposResumo {
+    qint64 listaMs = 0;   // qrPdvVendas, read whole
+    qint64 preparoMs = 0; // the point-of-sale totals and the ERP steps prepared
+    qint64 gestaoMs = 0;  // the ERP steps of every store and day, and their commit
+    qint64 frenteMs = 0;  // the three point-of-sale totals of every store and day
+};
+
 class ResumoVendas {
 public:
     ResumoVendas(AnaliseSessao& sessao, LojasAnalise& lojas);
@@ -26,11 +34,13 @@ public:
     // error text (the screen adds "Erro na pesquisa dos registros. Erro: ").
     QString pesquisa(const QDate& inicio, const QDate& fim, const QList<int>& lojasFrente, QList<LinhaResumo>& linhas);
     int execucoesErp() const { return m_execucoesErp; } // STP_REL_TES_VDA runs of the last search
+    const TemposResumo& tempos() const { return m_tempos; }
 
 private:
     AnaliseSessao& m_sessao;
     LojasAnalise& m_lojas;
     int m_execucoesErp = 0;
+    TemposResumo m_tempos;
 };
 
 // The grid as semicolon-separated text: header line with the grid's titles, dates day/month/year,

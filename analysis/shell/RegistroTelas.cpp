@@ -1,5 +1,6 @@
 #include "shell/RegistroTelas.h"
 
+#include "shell/TFrmDetalhePDV.h"
 #include "shell/TFrmModelo.h"
 #include "shell/TfrmModeloPdv.h"
 #include "shell/TfrmMonitorIntegracao.h"
@@ -19,6 +20,21 @@ QMap<QString, RegistroTelas::Fabrica>& tabela() {
 template <typename Tela> QWidget* fabrica(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent) {
     return new Tela(sessao, lojas, parent);
 }
+
+// The program's screens by class name: one line per screen.
+struct TelaDoPrograma {
+    const char* classe;
+    RegistroTelas::Fabrica fabrica;
+};
+const TelaDoPrograma telasDoPrograma[] = {
+    {"TFrmModelo", &fabrica<TFrmModelo>},
+    {"TfrmModeloPdv", &fabrica<TfrmModeloPdv>},
+    {"TfrmResumoVendas", &fabrica<TfrmResumoVendas>},
+    {"TfrmTotalTrib", &fabrica<TfrmTotalTrib>},
+    {"TfrmSeqCFE", &fabrica<TfrmSeqCFE>},
+    {"TFrmDetalhePDV", &fabrica<TFrmDetalhePDV>},
+    {"TfrmMonitorIntegracao", &fabrica<TfrmMonitorIntegracao>},
+};
 
 } // namespace
 
@@ -41,18 +57,13 @@ QStringList classes() {
 }
 
 void registraTelasQuentara() {
-    RegisterClass(QStringLiteral("TFrmModelo"), &fabrica<TFrmModelo>);
-    RegisterClass(QStringLiteral("TfrmModeloPdv"), &fabrica<TfrmModeloPdv>);
-    RegisterClass(QStringLiteral("TfrmResumoVendas"), &fabrica<TfrmResumoVendas>);
-    RegisterClass(QStringLiteral("TfrmTotalTrib"), &fabrica<TfrmTotalTrib>);
-    RegisterClass(QStringLiteral("TfrmSeqCFE"), &fabrica<TfrmSeqCFE>);
-    RegisterClass(QStringLiteral("TfrmMonitorIntegracao"), &fabrica<TfrmMonitorIntegracao>);
+    for (const TelaDoPrograma& tela : telasDoPrograma)
+        RegisterClass(QString::fromLatin1(tela.classe), tela.fabrica);
 }
 
 void desregistraTelasQuentara() {
-    for (const char* nome :
-         {"TFrmModelo", "TfrmModeloPdv", "TfrmResumoVendas", "TfrmTotalTrib", "TfrmSeqCFE", "TfrmMonitorIntegracao"})
-        UnRegisterClass(QString::fromLatin1(nome));
+    for (const TelaDoPrograma& tela : telasDoPrograma)
+        UnRegisterClass(QString::fromLatin1(tela.classe));
 }
 
 QWidget* cria(const QString& nomeClasse, AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent, QString* erro) {

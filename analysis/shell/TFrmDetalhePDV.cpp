@@ -3,6 +3,7 @@
 #include "LojasAnalise.h"
 #include "shell/CabecalhoColorido.h"
 #include "shell/CampoData.h"
+#include "shell/HighlightDelegate.h"
 #include "shell/ResumoVendasModel.h"
 #include "shell/TelasComuns.h"
 #include "ui/TMensagemSistema.h"
@@ -19,7 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
-#include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,19 +36,13 @@ const QString marcarTodos = QStringLiteral("Marcar Todos");
 const QString desmarcarTodos = QStringLiteral("Desmarcar Todos");
 
 // The two mark columns: the cell cleared and a check-box frame drawn in it, checked when the field is.
-class CelulaMarca : public QStyledItemDelegate {
+class CelulaMarca : public HighlightDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using HighlightDelegate::HighlightDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem fundo(option);
-        initStyleOption(&fundo, index);
-        fundo.text.clear();
-        fundo.features &= ~QStyleOptionViewItem::HasCheckIndicator; // the frame below is the only box
-        fundo.state &= ~QStyle::State_HasFocus;
+        desenhaCelula(painter, option, index, true); // the frame below is the only box
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &fundo, painter, widget);
-
         const QRect area = option.rect.adjusted(2, 2, -2, -2);
         const int lado = qMin(area.width(), area.height());
         QStyleOptionButton caixa;
@@ -253,12 +248,6 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     ckbDiferenca = new QCheckBox(QStringLiteral("Somente valores com diferença?"), linha);
     ckbDiferenca->setObjectName(QStringLiteral("ckbDiferenca"));
     campos->addWidget(ckbDiferenca);
-    spbtnMtodos = botaoPlano(QStringLiteral("spbtnMtodos"), marcarTodos, linha);
-    spbtnMtodos->setToolTip(QStringLiteral("Reprocessar Cupom?"));
-    campos->addWidget(spbtnMtodos);
-    spbtnDeletaFinanc = botaoPlano(QStringLiteral("spbtnDeletaFinanc"), marcarTodos, linha);
-    spbtnDeletaFinanc->setToolTip(QStringLiteral("Deleta Financeiro?"));
-    campos->addWidget(spbtnDeletaFinanc);
     campos->addStretch(1);
     spbtnPesquisar = botaoPlano(QStringLiteral("spbtnPesquisar"), QStringLiteral("Pesquisar"), linha);
     QFont negrito = spbtnPesquisar->font();
@@ -277,6 +266,17 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     cupons->layout()->addWidget(chkModoTotFinanceiro);
     principal->addWidget(cupons);
 
+    // Both buttons are captioned "Marcar Todos": each sits right above the column it marks (placed by
+    // posicionaBotoesMarcar), so the operator tells them apart at a glance.
+    pnMarcar = new QWidget(this);
+    pnMarcar->setObjectName(QStringLiteral("pnMarcar"));
+    pnMarcar->setFixedHeight(26);
+    spbtnMtodos = botaoPlano(QStringLiteral("spbtnMtodos"), marcarTodos, pnMarcar);
+    spbtnMtodos->setToolTip(QStringLiteral("Reprocessar Cupom?"));
+    spbtnDeletaFinanc = botaoPlano(QStringLiteral("spbtnDeletaFinanc"), marcarTodos, pnMarcar);
+    spbtnDeletaFinanc->setToolTip(QStringLiteral("Deleta Financeiro?"));
+    principal->addWidget(pnMarcar);
+
     m_model = new DetalhePdvModel(this);
     dbDados = new QTableView(this);
     dbDados->setObjectName(QStringLiteral("dbDados"));
@@ -291,6 +291,7 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     dbDados->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbDados->setSelectionMode(QAbstractItemView::SingleSelection);
     dbDados->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbDados->setItemDelegate(new HighlightDelegate(dbDados));
     for (int c = DetalhePdvModel::CUPOM; c <= DetalhePdvModel::FINANC_FRENTE; ++c)
         dbDados->setColumnWidth(c, qMax(120, dbDados->horizontalHeader()->sectionSizeHint(c)));
     auto* marca = new CelulaMarca(dbDados);
@@ -299,6 +300,7 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
         dbDados->setColumnWidth(c, dbDados->horizontalHeader()->sectionSizeHint(c) + 8);
     }
     dbDados->installEventFilter(this);
+    dbDados->viewport()->installEventFilter(this);
     principal->addWidget(dbDados, 1);
 
     auto* pnButton = new QFrame(this);
@@ -322,6 +324,10 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     // Toggled, not clicked: the summary checks the box before the first search and the filter follows.
     connect(ckbDiferenca, &QCheckBox::toggled, this, &TFrmDetalhePDV::ckbDiferencaClick);
     connect(dbDados, &QTableView::clicked, this, &TFrmDetalhePDV::dbDadosCellClick);
+    connect(dbDados->horizontalHeader(), &QHeaderView::sectionResized, this, &TFrmDetalhePDV::posicionaBotoesMarcar);
+    connect(dbDados->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+            &TFrmDetalhePDV::posicionaBotoesMarcar);
+    connect(dbDados->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TFrmDetalhePDV::posicionaBotoesMarcar);
     connect(dbDados->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
             [this](const QModelIndex& atual) { dbDadosColEnter(atual.column()); });
 
@@ -363,7 +369,6 @@ void TFrmDetalhePDV::showEvent(QShowEvent* event) {
 bool TFrmDetalhePDV::spbtnPesquisarClick() {
     QList<LinhaDetalhe> linhas;
     QString erro;
-    m_model->setLinhas({});
     alteraQueryFinanceiro();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -378,7 +383,12 @@ bool TFrmDetalhePDV::spbtnPesquisarClick() {
     }
     QApplication::restoreOverrideCursor();
 
-    // A new search discards the marks; the rows built before a failure stay.
+    // A search that fails leaves the previous coupons and their marks as they were.
+    if (!erro.isEmpty()) {
+        TMensagemSistema::Mensagem(tituloTela, QStringLiteral("Erro:") + erro, TMensagemSistema::IconError);
+        return false;
+    }
+    // A new search discards the marks.
     m_model->setLinhas(linhas);
     spbtnMtodos->setText(marcarTodos);
     spbtnDeletaFinanc->setText(marcarTodos);
@@ -386,10 +396,6 @@ bool TFrmDetalhePDV::spbtnPesquisarClick() {
         mostraMarcacao(m_model->rowCount() > 0);
     atualizaDestaque();
     primeiraLinha();
-    if (!erro.isEmpty()) {
-        TMensagemSistema::Mensagem(tituloTela, QStringLiteral("Erro:") + erro, TMensagemSistema::IconError);
-        return false;
-    }
     return true;
 }
 
@@ -412,9 +418,21 @@ void TFrmDetalhePDV::ckbDiferencaClick() {
 void TFrmDetalhePDV::mostraMarcacao(bool visivel) {
     spbtnDeletaFinanc->setVisible(visivel);
     spbtnMtodos->setVisible(visivel);
+    pnMarcar->setVisible(visivel);
     dbDados->setColumnHidden(DetalhePdvModel::REPROCESSA, !visivel);
     dbDados->setColumnHidden(DetalhePdvModel::DELETA_FINANCEIRO, !visivel);
     spbtnReprocessar->setVisible(visivel);
+    posicionaBotoesMarcar();
+}
+
+void TFrmDetalhePDV::posicionaBotoesMarcar() {
+    const QHeaderView* cabecalho = dbDados->horizontalHeader();
+    for (const auto& [botao, coluna] : {std::pair{spbtnMtodos, int(DetalhePdvModel::REPROCESSA)},
+                                        std::pair{spbtnDeletaFinanc, int(DetalhePdvModel::DELETA_FINANCEIRO)}}) {
+        const QPoint inicio = dbDados->viewport()->mapTo(this, QPoint(cabecalho->sectionViewportPosition(coluna), 0));
+        const int x = pnMarcar->mapFrom(this, inicio).x();
+        botao->setGeometry(x, 1, cabecalho->sectionSize(coluna), pnMarcar->height() - 2);
+    }
 }
 
 void TFrmDetalhePDV::atualizaDestaque() {
@@ -457,6 +475,8 @@ void TFrmDetalhePDV::dbDadosColEnter(int coluna) {
 }
 
 bool TFrmDetalhePDV::eventFilter(QObject* objeto, QEvent* event) {
+    if (objeto == dbDados->viewport() && event->type() == QEvent::Resize)
+        posicionaBotoesMarcar();
     if (objeto == dbDados && event->type() == QEvent::KeyRelease) {
         auto* tecla = static_cast<QKeyEvent*>(event);
         if (!tecla->isAutoRepeat() && tecla->key() == Qt::Key_Space) {

@@ -87,6 +87,7 @@ public:
     QLineEdit* edtPDV = nullptr;
     CampoData* CPInicio = nullptr;
     QCheckBox* ckbDiferenca = nullptr;
+    QWidget* pnMarcar = nullptr; // the strip above the grid that holds the two "Marcar Todos"
     QToolButton* spbtnMtodos = nullptr;
     QToolButton* spbtnDeletaFinanc = nullptr;
     QToolButton* spbtnPesquisar = nullptr;
@@ -101,6 +102,7 @@ protected:
 
 private:
     void mostraMarcacao(bool visivel);
+    void posicionaBotoesMarcar();
     void atualizaDestaque();
     void primeiraLinha();
 

@@ -2,6 +2,8 @@
 
 #include "shell/CabecalhoColorido.h"
 #include "shell/CampoData.h"
+#include "shell/HighlightDelegate.h"
+#include "shell/RegistroTelas.h"
 #include "shell/ResumoVendasModel.h"
 #include "shell/TFrmDetalhePDV.h"
 #include "ui/TMensagemSistema.h"
@@ -76,6 +78,7 @@ TfrmResumoVendas::TfrmResumoVendas(AnaliseSessao& sessao, LojasAnalise& lojas, Q
     dbgDados->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgDados->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgDados->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgDados->setItemDelegate(new HighlightDelegate(dbgDados));
     dbgDados->setColumnWidth(ResumoVendasModel::DATA, 90);
     dbgDados->setColumnWidth(ResumoVendasModel::LOJA, 60);
     dbgDados->setColumnWidth(ResumoVendasModel::PDV, 60);
@@ -148,16 +151,16 @@ bool TfrmResumoVendas::spbtnPesquisarClick() {
     }
     QApplication::restoreOverrideCursor();
 
-    // The rows built before a failure stay on the screen.
-    m_model->setLinhas(linhas);
-    if (m_model->rowCount() > 0)
-        dbgDados->selectRow(0);
+    // A search that fails (a lost connection halfway, a refused statement) leaves the previous results on
+    // the screen as they were: half a month beside the error would read as a month without sales.
     if (!erro.isEmpty()) {
-        atualizaGrafico();
         TMensagemSistema::Mensagem(tituloTela, QStringLiteral("Erro na pesquisa dos registros. Erro: ") + erro,
                                    TMensagemSistema::IconError);
         return false;
     }
+    m_model->setLinhas(linhas);
+    if (m_model->rowCount() > 0)
+        dbgDados->selectRow(0);
     ckbDiferenca->show();
     atualizaDestaque();
     atualizaGrafico();
@@ -186,7 +189,14 @@ void TfrmResumoVendas::DetalhedoPDV1Click() {
         abreDetalhePdv(this, linha);
         return;
     }
-    auto* detalhe = new TFrmDetalhePDV(m_sessao, m_lojas, this);
+    QString erro;
+    auto* detalhe =
+        qobject_cast<TFrmDetalhePDV*>(RegistroTelas::cria(QStringLiteral("TFrmDetalhePDV"), m_sessao, m_lojas, this, &erro));
+    if (!detalhe) {
+        TMensagemSistema::Mensagem(tituloTela, QStringLiteral("ERRO : Problemas ao abrir form. ") + erro,
+                                   TMensagemSistema::IconError);
+        return;
+    }
     detalhe->edtLoja->setText(QString::number(linha.LOJA));
     detalhe->edtPDV->setText(QString::number(linha.PDV));
     detalhe->CPInicio->setData(linha.DATA);

@@ -2,6 +2,7 @@
 
 #include "AnaliseSessao.h"
 #include "shell/CampoData.h"
+#include "shell/HighlightDelegate.h"
 #include "shell/RelatorioCFe.h"
 #include "shell/TelasComuns.h"
 #include "ui/TMensagemSistema.h"
@@ -9,7 +10,10 @@
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -249,9 +253,24 @@ QVariant SeqCFeModel::data(const QModelIndex& index, int role) const {
         if (index.column() == FLG_REPROCESSA)
             return int(Qt::AlignCenter);
         return {};
+    case Qt::FontRole:
+        if (index.column() == CHAVE_FRENTE || index.column() == CHAVE_TAVARIX)
+            return fonteChave();
+        return {};
+    case Qt::ToolTipRole:
+        if (index.column() == CHAVE_FRENTE || index.column() == CHAVE_TAVARIX)
+            return texto(r, index.column());
+        return {};
     default:
         return {};
     }
+}
+
+QFont SeqCFeModel::fonteChave() {
+    // Digits of one width, so that two keys read against each other line up.
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(11);
+    return f;
 }
 
 QVariant SeqCFeModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -316,22 +335,20 @@ TfrmSeqCFE::TfrmSeqCFE(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* pare
     dbgDados->setObjectName(QStringLiteral("dbgDados"));
     dbgDados->setModel(m_model);
     dbgDados->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgDados->setItemDelegate(new HighlightDelegate(dbgDados));
     dbgDados->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgDados->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgDados->verticalHeader()->hide();
     dbgDados->verticalHeader()->setDefaultSectionSize(22);
     dbgDados->horizontalHeader()->setSectionsClickable(true);
-    dbgDados->setColumnWidth(SeqCFeModel::FLG_REPROCESSA, 28);
-    dbgDados->setColumnWidth(SeqCFeModel::COD_LOJA, 50);
-    dbgDados->setColumnWidth(SeqCFeModel::DTA_MOVIMENTO, 86);
-    dbgDados->setColumnWidth(SeqCFeModel::NUM_PDV, 45);
-    // The access keys are read digit by digit against each other: they are never cut short.
-    const int larguraChave = dbgDados->fontMetrics().horizontalAdvance(QString(44, QLatin1Char('0'))) + 16;
-    dbgDados->setColumnWidth(SeqCFeModel::CHAVE_FRENTE, larguraChave);
-    dbgDados->setColumnWidth(SeqCFeModel::CHAVE_TAVARIX, larguraChave);
-    dbgDados->setColumnWidth(SeqCFeModel::NUM_SERIE_SAT, 112);
-    dbgDados->setColumnWidth(SeqCFeModel::TIPO_REGISTRO_FRENTE, 140);
-    dbgDados->setColumnWidth(SeqCFeModel::TIPO_REGISTRO_TAVARIX, 140);
+    // At 1366x768 every column must show without scrolling sideways: the long titles take two lines and
+    // the access keys share what the other columns leave (see ajustaColunas).
+    dbgDados->setTextElideMode(Qt::ElideMiddle);
+    dbgDados->setWordWrap(false);
+    dbgDados->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    dbgDados->horizontalHeader()->setMinimumHeight(2 * dbgDados->horizontalHeader()->fontMetrics().height() + 8);
+    dbgDados->horizontalHeader()->setStretchLastSection(false);
+    dbgDados->viewport()->installEventFilter(this);
     dbgDados->installEventFilter(this);
     corpo->addWidget(dbgDados, 1);
     layoutCentro()->addLayout(corpo, 1);
@@ -357,6 +374,7 @@ TfrmSeqCFE::TfrmSeqCFE(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* pare
     connect(spbtnReprocessar, &QToolButton::clicked, this, &TfrmSeqCFE::spbtnReprocessarClick);
     connect(btnImprimirResultados, &QToolButton::clicked, this, &TfrmSeqCFE::btnImprimirResultadosClick);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmSeqCFE::dsDadosStateChange);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmSeqCFE::ajustaColunas);
 
     mostraRelatorio = [](const RelatorioCFe& relatorio, QWidget* dono) { relatorio.mostraPreview(dono); };
     carregaComboFiltros();
@@ -379,13 +397,16 @@ bool TfrmSeqCFE::spbtnPesquisarClick() {
 }
 
 void TfrmSeqCFE::buscaEquipamentosSAT() {
-    lklstboxEquipSAT->clear();
     const int lojaFrente = lojasFrente.isEmpty() ? 1 : lojasFrente.first();
     QString erro = m_seq.alteraQueryCfeFrente(vLojas.toInt());
     QStringList emissores;
     if (erro.isEmpty())
         erro = m_seq.buscaEquipamentosSAT(CPInicio->date(), CPFim->date(), lojaFrente, emissores);
-    lklstboxEquipSAT->addItems(emissores);
+    // A failed search leaves the emitters listed before.
+    if (erro.isEmpty()) {
+        lklstboxEquipSAT->clear();
+        lklstboxEquipSAT->addItems(emissores);
+    }
     if (!erro.isEmpty())
         TMensagemSistema::Mensagem(QStringLiteral("Sequencial CFE"),
                                    QStringLiteral("Erro na busca dos equipamentos SAT na loja selecionada. Erro: ") +
@@ -405,6 +426,8 @@ void TfrmSeqCFE::efetuaPesquisaRegistros() {
         edtFiltroPesq->clear();
     }
     m_model->setFiltro(false, -1, {});
+    // The box is unchecked again, so the divergences are yellow again.
+    m_model->setDestaque(true);
     carregaComboFiltros();
     QListWidgetItem* escolhido = lklstboxEquipSAT->currentItem();
     if (!escolhido || !escolhido->isSelected()) {
@@ -505,7 +528,62 @@ void TfrmSeqCFE::dbgDadosCellClick(const QModelIndex& index) {
         alternaMarca(index.row());
 }
 
+void TfrmSeqCFE::ajustaColunas() {
+    const QFontMetrics texto(dbgDados->font());
+    const QFontMetrics negrito([this] {
+        QFont f = dbgDados->horizontalHeader()->font();
+        f.setBold(true);
+        return f;
+    }());
+    // Wide enough for the longest value of each column and for its title on at most two lines.
+    auto largura = [&](int coluna, const QString& amostra) {
+        const QStringList palavras = SeqCFeModel::titulo(coluna).split(QLatin1Char(' '));
+        int titulo = negrito.horizontalAdvance(palavras.join(QLatin1Char(' ')));
+        for (int i = 1; i < palavras.size(); ++i)
+            titulo = qMin(titulo, qMax(negrito.horizontalAdvance(palavras.mid(0, i).join(QLatin1Char(' '))),
+                                       negrito.horizontalAdvance(palavras.mid(i).join(QLatin1Char(' ')))));
+        return qMax(titulo + 8, texto.horizontalAdvance(amostra)) + 14;
+    };
+    const QList<QPair<int, QString>> fixas{{SeqCFeModel::COD_LOJA, QStringLiteral("0000")},
+                                          {SeqCFeModel::DTA_MOVIMENTO, QStringLiteral("00/00/0000")},
+                                          {SeqCFeModel::NUM_PDV, QStringLiteral("000")},
+                                          {SeqCFeModel::NUM_CUPOM_FISCAL, QStringLiteral("000000")},
+                                          {SeqCFeModel::NUM_SERIE_SAT, QStringLiteral("000000000")},
+                                          {SeqCFeModel::NUM_CFE_FRENTE, QStringLiteral("000000")},
+                                          {SeqCFeModel::TIPO_REGISTRO_FRENTE, QStringLiteral("Cancelamento")},
+                                          {SeqCFeModel::TIPO_REGISTRO_TAVARIX, QStringLiteral("Cancelamento")},
+                                          {SeqCFeModel::NUM_CUPOM_CANCELADO, QStringLiteral("000000")}};
+    int usada = 26;
+    dbgDados->setColumnWidth(SeqCFeModel::FLG_REPROCESSA, 26);
+    for (const auto& [coluna, amostra] : fixas) {
+        // What a value of the model needs, if longer than the sample.
+        int w = largura(coluna, amostra);
+        for (int r = 0; r < qMin(m_model->rowCount(), 200); ++r)
+            w = qMax(w, texto.horizontalAdvance(SeqCFeModel::texto(m_model->linha(r), coluna)) + 14);
+        dbgDados->setColumnWidth(coluna, w);
+        usada += w;
+    }
+    // The keys: whole when there is room, else shortened in the middle (the tooltip and a copy give them whole).
+    const QFontMetrics chave(SeqCFeModel::fonteChave());
+    const int inteira = chave.horizontalAdvance(QString(44, QLatin1Char('0'))) + 14;
+    const int resto = (dbgDados->viewport()->width() - usada) / 2;
+    const int w = qBound(chave.horizontalAdvance(QString(14, QLatin1Char('0'))) + 14, resto, inteira);
+    dbgDados->setColumnWidth(SeqCFeModel::CHAVE_FRENTE, w);
+    dbgDados->setColumnWidth(SeqCFeModel::CHAVE_TAVARIX, w);
+}
+
 bool TfrmSeqCFE::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == dbgDados->viewport() && evento->type() == QEvent::Resize)
+        ajustaColunas();
+    // A copy of a key cell gives the whole key, whatever the cell shows.
+    if (objeto == dbgDados && evento->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(evento)->matches(QKeySequence::Copy)) {
+        const QModelIndex atual = dbgDados->currentIndex();
+        if (atual.isValid()) {
+            QGuiApplication::clipboard()->setText(atual.data(Qt::DisplayRole).toString());
+            return true;
+        }
+    }
     // The space bar in the mark column marks the current row, as a click on it does.
     if (objeto == dbgDados && evento->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Space) {

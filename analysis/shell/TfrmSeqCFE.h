@@ -4,6 +4,7 @@
 #include "shell/TFrmModelo.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QMap>
 
 #include <functional>
@@ -49,6 +50,8 @@ public:
     static QString texto(const RegistroCFe& r, int coluna);
     static QString titulo(int coluna);
     static QString campo(int coluna);
+    // The access keys' font: monospace and small, so that both keys fit beside the other columns.
+    static QFont fonteChave();
 
     // The filter: only divergences, and/or the upper-cased field containing the text (as "like '%x%'",
     // where "_" stands for any one character).
@@ -109,6 +112,9 @@ public:
     void spbtnMtodosClick();
     void spbtnReprocessarClick();
     void btnImprimirResultadosClick();
+    // The columns' widths for the rows shown and the grid's width: every column but the keys as wide as
+    // its values and title words, the keys sharing the rest.
+    void ajustaColunas();
 
     SeqCFeModel* model() const { return m_model; }
     const SeqCFe& consultas() const { return m_seq; }

@@ -23,7 +23,16 @@ int main(int argc, char** argv) {
     QStringList argumentos;
     for (int i = 0; i < argc; ++i)
         argumentos.append(QString::fromLocal8Bit(argv[i]));
-    if (ehLinhaDeComandoResumo(argumentos)) {
+    // Help and wrong options are answered before anything needs a display.
+    QString opcao;
+    switch (modoDaLinhaDeComando(argumentos, &opcao)) {
+    case ModoQuentara::Ajuda:
+        QTextStream(stdout) << usoQuentara();
+        return 0;
+    case ModoQuentara::OpcaoInvalida:
+        QTextStream(stderr) << QStringLiteral("Opção desconhecida: %1\n").arg(opcao) << usoQuentara();
+        return 2;
+    case ModoQuentara::Resumo: {
         // No window and no single-instance guard: it runs beside an open window and without a display.
         QCoreApplication app(argc, argv);
         QTextStream saida(stdout);
@@ -34,7 +43,7 @@ int main(int argc, char** argv) {
         shutdownFirebirdClient();
         return rc;
     }
-    if (ehLinhaDeComandoMonitor(argumentos)) {
+    case ModoQuentara::Monitor: {
         QCoreApplication app(argc, argv);
         QTextStream saida(stdout);
         QTextStream erros(stderr);
@@ -44,6 +53,9 @@ int main(int argc, char** argv) {
         erros.flush();
         shutdownFirebirdClient();
         return rc;
+    }
+    case ModoQuentara::Janela:
+        break;
     }
 
     int rc = 0;

@@ -380,8 +380,13 @@ private slots:
                               << "1 , 2" << QList<int>{1, 2};
         QTest::newRow("uma") << QList<int>{20} << "20"
                              << "2" << QList<int>{2};
+        // The first checked store without a counterpart is searched as store 1, the later ones are appended.
         QTest::newRow("sem contraparte primeiro") << QList<int>{30, 20} << "30 , 20"
-                                                  << "2" << QList<int>{2};
+                                                  << "1 , 2" << QList<int>{1, 2};
+        QTest::newRow("sem contraparte depois") << QList<int>{20, 30} << "20 , 30"
+                                                << "2" << QList<int>{2};
+        QTest::newRow("sem contraparte no meio") << QList<int>{10, 30, 20} << "10 , 30 , 20"
+                                                 << "1 , 2" << QList<int>{1, 2};
         QTest::newRow("só sem contraparte") << QList<int>{30} << "30"
                                             << "1" << QList<int>{1};
     }

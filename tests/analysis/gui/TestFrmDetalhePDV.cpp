@@ -4,6 +4,7 @@
 //
 // With VARNO_SCREENSHOTS_DIR set, it also writes the README's picture of the window into that folder.
 
+#include "CorNaGrade.h"
 #include "TestDetalhePdvFixture.h"
 
 #include "LojasAnalise.h"
@@ -239,12 +240,46 @@ private slots:
             else
                 QVERIFY(!fundo.isValid());
         }
+        // Selected, the damaged coupon stays yellow; the selection is the frame around it.
+        const int danificado = linhaDoCupom(CUPOM_DANIFICADO);
+        m_tela->dbDados->selectRow(danificado);
+        QCoreApplication::processEvents();
+        const QModelIndex celula = m->index(danificado, DetalhePdvModel::ITENS_GESTAO);
+        QCOMPARE(corDoFundo(m_tela->dbDados, celula), QColor(Qt::yellow));
+        QVERIFY(corDaBorda(m_tela->dbDados, celula) != QColor(Qt::yellow));
         m_tela->ckbDiferenca->click();
         QCOMPARE(m->rowCount(), 1);
         QVERIFY(marcacaoVisivel());
         m_tela->ckbDiferenca->click();
         QCOMPARE(m->rowCount(), CUPONS);
         QVERIFY(marcacaoOculta());
+    }
+
+    // The two buttons captioned "Marcar Todos" stand each over the column it marks, also after a resize.
+    void botoesSobreAsColunas() {
+        abre(true);
+        QVERIFY(QTest::qWaitForWindowExposed(m_tela));
+        for (int largura : {1040, 1300}) {
+            m_tela->resize(largura, 520);
+            QCoreApplication::processEvents();
+            const QHeaderView* cabecalho = m_tela->dbDados->horizontalHeader();
+            for (const auto& [botao, coluna] :
+                 {std::pair{m_tela->spbtnMtodos, int(DetalhePdvModel::REPROCESSA)},
+                  std::pair{m_tela->spbtnDeletaFinanc, int(DetalhePdvModel::DELETA_FINANCEIRO)}}) {
+                QVERIFY(botao->isVisible());
+                const int inicio = cabecalho->mapToGlobal(QPoint(cabecalho->sectionViewportPosition(coluna), 0)).x();
+                const int fim = inicio + cabecalho->sectionSize(coluna);
+                const int centro = botao->mapToGlobal(botao->rect().center()).x();
+                QVERIFY2(centro >= inicio && centro < fim,
+                         qPrintable(QStringLiteral("%1: centro %2, coluna %3..%4")
+                                        .arg(botao->objectName())
+                                        .arg(centro)
+                                        .arg(inicio)
+                                        .arg(fim)));
+                // Right above the grid's title row.
+                QVERIFY(botao->mapToGlobal(QPoint(0, botao->height())).y() <= cabecalho->mapToGlobal(QPoint(0, 0)).y());
+            }
+        }
     }
 
     // Clicks and the space bar on the mark columns; "D" marks the deletion, which implies the re-post.

@@ -5,15 +5,23 @@
 // With VARNO_SCREENSHOTS_DIR set, it also writes the screen's and a report page's pictures into that folder.
 
 #include "../core/TestSeqCFeFixture.h"
+#include "CorNaGrade.h"
 
 #include "LojasAnalise.h"
 #include "shell/CampoData.h"
 #include "shell/QuentaraApplication.h"
 #include "shell/RelatorioCFe.h"
+#include "shell/TfrmPrincipal.h"
 #include "shell/TfrmSeqCFE.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,6 +220,79 @@ private slots:
         QCOMPARE(t->model()->rowCount(), 2);
     }
 
+    // Listing an emitter again unchecks the divergence box: every row is back and the divergences are
+    // yellow again, also the selected first row.
+    void relistarDestaca() {
+        auto t = documentos(D1, D1);
+        t->resize(1300, 500);
+        t->ckbDiferenca->click();
+        QCOMPARE(t->model()->rowCount(), 2);
+        t->lklstboxEquipSATDblClick();
+        QVERIFY(!t->ckbDiferenca->isChecked());
+        QCOMPARE(t->model()->rowCount(), 7);
+        const int ausente = linhaDoNumero(*t, QStringLiteral("5002"));
+        QCOMPARE(t->model()->index(ausente, SeqCFeModel::COD_LOJA).data(Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(Qt::yellow));
+        t->dbgDados->selectRow(ausente);
+        QCoreApplication::processEvents();
+        const QModelIndex celula = t->model()->index(ausente, SeqCFeModel::COD_LOJA);
+        QCOMPARE(corDoFundo(t->dbgDados, celula), QColor(Qt::yellow));
+        QVERIFY(corDaBorda(t->dbgDados, celula) != QColor(Qt::yellow));
+    }
+
+    // In the main window of a 1366x768 screen every column shows without scrolling sideways and none of the
+    // divergence columns is cut; a key shortened on screen is whole in its tooltip and in a copy.
+    void cabeEm1366() {
+        AnaliseSessao& sessao = *m_sessao;
+        TfrmPrincipal janela(sessao);
+        janela.resize(1366, 768 - 60); // less the title bar and the task bar
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        janela.spbtnSeqCFEClick();
+        auto* t = janela.pcTelas->currentWidget()->findChild<TfrmSeqCFE*>();
+        QVERIFY(t);
+        for (int i = 0; i < t->ClbLojas->count(); ++i)
+            if (t->ClbLojas->item(i)->text() == QLatin1String("10"))
+                t->ClbLojas->item(i)->setCheckState(Qt::Checked);
+        t->CPInicio->setDate(D1);
+        t->CPFim->setDate(D2);
+        QVERIFY(t->spbtnPesquisarClick());
+        t->lklstboxEquipSAT->setCurrentItem(t->lklstboxEquipSAT->findItems(kSat1, Qt::MatchExactly).first());
+        t->lklstboxEquipSATDblClick();
+        QVERIFY(t->model()->rowCount() > 7);
+        QCoreApplication::processEvents();
+        QTableView* grade = t->dbgDados;
+        QVERIFY(!grade->horizontalScrollBar()->isVisible());
+        const int ultima = SeqCFeModel::NUM_CUPOM_CANCELADO;
+        QVERIFY2(grade->columnViewportPosition(ultima) + grade->columnWidth(ultima) <= grade->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3")
+                                .arg(grade->columnViewportPosition(ultima))
+                                .arg(grade->columnWidth(ultima))
+                                .arg(grade->viewport()->width())));
+        for (int c : {int(SeqCFeModel::NUM_SERIE_SAT), int(SeqCFeModel::TIPO_REGISTRO_FRENTE),
+                      int(SeqCFeModel::TIPO_REGISTRO_TAVARIX), int(SeqCFeModel::NUM_CUPOM_CANCELADO)})
+            QVERIFY2(grade->columnWidth(c) >= static_cast<QAbstractItemView*>(grade)->sizeHintForColumn(c),
+                     qPrintable(SeqCFeModel::titulo(c)));
+        const QModelIndex chaveFrente = t->model()->index(0, SeqCFeModel::CHAVE_FRENTE);
+        const QString inteira = t->model()->linha(0).CHAVE_FRENTE;
+        QCOMPARE(inteira.size(), 44);
+        QCOMPARE(chaveFrente.data(Qt::ToolTipRole).toString(), inteira);
+        grade->setFocus();
+        grade->setCurrentIndex(chaveFrente);
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(grade, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), inteira);
+
+        const QString screenshots = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
+        if (!screenshots.isEmpty()) {
+            janela.resize(1366, 768);
+            t->dbgDadosCellClick(t->model()->index(linhaDoNumero(*t, QStringLiteral("5004")), 0));
+            QCoreApplication::processEvents();
+            QDir().mkpath(screenshots);
+            QVERIFY(janela.grab().save(screenshots + QStringLiteral("/quentara-sequencial-cfe.png")));
+        }
+    }
+
     void filtroPorData() {
         auto t = documentos(D1, D2);
         QCOMPARE(t->model()->rowCount(), 7 + kVendasSerie);
@@ -371,6 +452,55 @@ private slots:
         }
     }
 
+    // Find in the preview: each search goes to the next page holding the text, wrapping round, and the
+    // text is marked yellow there; a text on no page says so and stays where it was.
+    void localizarNoRelatorio() {
+        QList<RegistroCFe> registros(25); // pages: 9, 10, 6 rows
+        for (int i = 0; i < registros.size(); ++i) {
+            registros[i].NUM_CUPOM_FISCAL = 900 + i;
+            registros[i].CHAVE_FRENTE = chave(kSat1, 6000 + i);
+            registros[i].TIPO_REGISTRO_FRENTE = i == 12 || i == 22 ? QStringLiteral("Cancelamento")
+                                                                   : QStringLiteral("Venda");
+        }
+        const RelatorioCFe relatorio(registros);
+        QCOMPARE(relatorio.paginas(), 3);
+        QCOMPARE(relatorio.localiza(QStringLiteral("cancelamento"), 0), 1);
+        QCOMPARE(relatorio.localiza(QStringLiteral("cancelamento"), 2), 2);
+        QCOMPARE(relatorio.localiza(QStringLiteral("CANCELAMENTO"), 3), 1); // round to the start
+        QCOMPARE(relatorio.localiza(QStringLiteral("nada disso"), 0), -1);
+
+        std::unique_ptr<QPrintPreviewDialog> preview(relatorio.criaPreview(nullptr));
+        preview->show();
+        auto* paginas = preview->findChild<QPrintPreviewWidget*>();
+        auto* busca = preview->findChild<QLineEdit*>(QStringLiteral("edtLocalizar"));
+        QVERIFY(paginas && busca);
+        QTRY_COMPARE(paginas->pageCount(), 3);
+        QCOMPARE(paginas->currentPage(), 1);
+        busca->setText(QStringLiteral("cancelamento"));
+        QTest::keyClick(busca, Qt::Key_Return);
+        QCOMPARE(paginas->currentPage(), 2);
+        QTest::keyClick(busca, Qt::Key_Return);
+        QCOMPARE(paginas->currentPage(), 3);
+        QTest::keyClick(busca, Qt::Key_Return);
+        QCOMPARE(paginas->currentPage(), 2);
+        busca->setText(QStringLiteral("nada disso"));
+        QTest::keyClick(busca, Qt::Key_Return);
+        QCOMPARE(paginas->currentPage(), 2);
+        QCOMPARE(m_caixas, QStringList{"Sequencial CF-e: Texto não encontrado: nada disso"});
+
+        // The mark: yellow on the page that holds the text, none where it is not.
+        auto amarelos = [](const QImage& imagem) {
+            int n = 0;
+            for (int y = 0; y < imagem.height(); y += 2)
+                for (int x = 0; x < imagem.width(); x += 2)
+                    n += imagem.pixelColor(x, y) == QColor(Qt::yellow) ? 1 : 0;
+            return n;
+        };
+        QVERIFY(amarelos(relatorio.imagemPagina(1, 1400, QStringLiteral("cancelamento"))) > 50);
+        QCOMPARE(amarelos(relatorio.imagemPagina(0, 1400, QStringLiteral("cancelamento"))), 0);
+        QCOMPARE(amarelos(relatorio.imagemPagina(1, 1400)), 0);
+    }
+
     // The count behind "Pagina: x de y": nine rows under the title of the first page, ten on the others.
     void paginas_data() {
         QTest::addColumn<int>("linhas");
@@ -404,19 +534,6 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
         QVERIFY(!relatorio.exportaPdf(arquivo, &erro));
         QCOMPARE(erro, QStringLiteral("Não foi possível gravar o arquivo %1.").arg(arquivo));
-    }
-
-    void captura() {
-        const QString screenshots = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
-        if (screenshots.isEmpty())
-            QSKIP("VARNO_SCREENSHOTS_DIR not set");
-        auto t = documentos(D1, D1);
-        t->dbgDadosCellClick(t->model()->index(linhaDoNumero(*t, QStringLiteral("5004")), 0));
-        t->resize(1400, 560);
-        t->show();
-        QCoreApplication::processEvents();
-        QDir().mkpath(screenshots);
-        QVERIFY(t->grab().save(screenshots + QStringLiteral("/quentara-sequencial-cfe.png")));
     }
 };
 

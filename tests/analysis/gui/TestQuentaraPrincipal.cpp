@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -171,9 +172,17 @@ private slots:
     void registroDasTelas() {
         AnaliseSessao sessao(QStringLiteral("registro"));
         TfrmPrincipal janela(sessao);
-        for (const char* classe : {"TFrmModelo", "TfrmModeloPdv", "TfrmResumoVendas", "TfrmTotalTrib", "TfrmSeqCFE"})
+        for (const char* classe :
+             {"TFrmModelo", "TfrmModeloPdv", "TfrmResumoVendas", "TfrmTotalTrib", "TfrmSeqCFE", "TFrmDetalhePDV"})
             QVERIFY2(RegistroTelas::registrada(QString::fromLatin1(classe)), classe);
         QVERIFY(RegistroTelas::registrada(QStringLiteral("TfrmMonitorIntegracao")));
+        // The detail window comes out of the registry as the summary asks for it, without a database.
+        QString erro;
+        std::unique_ptr<QWidget> detalhe(
+            RegistroTelas::cria(QStringLiteral("TFrmDetalhePDV"), sessao, janela.lojas(), nullptr, &erro));
+        QVERIFY2(detalhe, qPrintable(erro));
+        QCOMPARE(detalhe->metaObject()->className(), "TFrmDetalhePDV");
+        m_caixas.clear();
         janela.PR_AbreForm(QStringLiteral("btnX"), QStringLiteral("Tela X"), QStringLiteral("TfrmInexistente"));
         QCOMPARE(janela.pcTelas->count(), 0);
         QCOMPARE(m_caixas.size(), 1);

@@ -4,6 +4,7 @@
 //
 // With VARNO_SCREENSHOTS_DIR set, it also writes the README's pictures into that folder.
 
+#include "CorNaGrade.h"
 #include "TestSupport.h"
 
 #include "AnaliseSessao.h"
@@ -181,7 +182,7 @@ private slots:
         m_janela = std::make_unique<TfrmPrincipal>(*m_sessao);
         QVERIFY2(m_janela->FormCreate(m_folder), qPrintable(textoCaixas()));
         QVERIFY(m_janela->menuAberto());
-        m_janela->resize(1360, 780);
+        m_janela->resize(1366, 768); // the operators' screens
         m_janela->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_janela.get()));
         m_janela->sbtnResumoVendasClick();
@@ -285,7 +286,18 @@ private slots:
             }
         }
         QCOMPARE(diferencas, 1);
-        m_tela->dbgDados->clearSelection(); // the yellow row shows in the picture, not the selection colour
+        // Selected, the difference stays yellow; the selection is the frame around it.
+        const QModelIndex selecionada = m_tela->dbgDados->currentIndex().siblingAtColumn(ResumoVendasModel::ITENS_GESTAO);
+        QVERIFY(model->linha(selecionada.row()).DIFERENCA);
+        QVERIFY(m_tela->dbgDados->selectionModel()->isRowSelected(selecionada.row(), {}));
+        QCOMPARE(corDoFundo(m_tela->dbgDados, selecionada), QColor(Qt::yellow));
+        QVERIFY(corDaBorda(m_tela->dbgDados, selecionada) != QColor(Qt::yellow));
+        // A row without difference, selected, takes the selection colour as before.
+        const int outra = selecionada.row() == 0 ? 1 : 0;
+        m_tela->dbgDados->selectRow(outra);
+        const QColor selecao = corDoFundo(m_tela->dbgDados, model->index(outra, ResumoVendasModel::ITENS_GESTAO));
+        QVERIFY(selecao != QColor(Qt::yellow) && selecao != QColor(Qt::white));
+        m_tela->dbgDados->selectRow(selecionada.row());
         salva(m_janela.get(), QStringLiteral("quentara-resumo-diferenca.png"));
     }
 
@@ -385,31 +397,43 @@ private slots:
         m_janela->fechaMenu();
     }
 
-    // A search that fails says why, under the screen's caption, and the screen stays usable.
+    // A search that fails says why, under the screen's caption, leaves the previous results as they were,
+    // and the screen stays usable: the point-of-sale list itself refused, or a total refused halfway, after
+    // the list has been read.
+    void erroNaPesquisa_data() {
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("lista") << QStringLiteral("cupom");
+        QTest::newRow("no meio") << QStringLiteral("fpagtoCupom");
+    }
     void erroNaPesquisa() {
-        QString error;
-        {
-            QSqlDatabase pos = TestSupport::openMariaDb(QStringLiteral("renomeia"), m_posDb, &error);
-            QVERIFY2(pos.isOpen(), qPrintable(error));
-            QSqlQuery q(pos);
-            QVERIFY2(q.exec(QStringLiteral("RENAME TABLE cupom TO cupom_fora")), qPrintable(q.lastError().text()));
-            pos.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("renomeia"));
+        QFETCH(QString, tabela);
+        const QList<LinhaResumo> antes = m_tela->model()->todas();
+        QVERIFY(!antes.isEmpty());
+        auto renomeia = [this](const QString& de, const QString& para) {
+            QString error;
+            {
+                QSqlDatabase pos = TestSupport::openMariaDb(QStringLiteral("renomeia"), m_posDb, &error);
+                QVERIFY2(pos.isOpen(), qPrintable(error));
+                QSqlQuery q(pos);
+                QVERIFY2(q.exec(QStringLiteral("RENAME TABLE %1 TO %2").arg(de, para)), qPrintable(q.lastError().text()));
+                pos.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("renomeia"));
+        };
+        renomeia(tabela, tabela + QStringLiteral("_fora"));
         const bool pesquisou = pesquisaTudo();
-        {
-            QSqlDatabase pos = TestSupport::openMariaDb(QStringLiteral("renomeia"), m_posDb, &error);
-            QSqlQuery q(pos);
-            q.exec(QStringLiteral("RENAME TABLE cupom_fora TO cupom"));
-            pos.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("renomeia"));
+        renomeia(tabela + QStringLiteral("_fora"), tabela);
         QVERIFY(!pesquisou);
         QCOMPARE(m_caixas.size(), 1);
         QCOMPARE(m_caixas.at(0).titulo, QStringLiteral("Resumo de Vendas"));
         QVERIFY2(m_caixas.at(0).texto.startsWith(QStringLiteral("Erro na pesquisa dos registros. Erro: ")),
                  qPrintable(m_caixas.at(0).texto));
-        QVERIFY2(m_caixas.at(0).texto.contains(QStringLiteral("cupom")), qPrintable(m_caixas.at(0).texto));
+        QVERIFY2(m_caixas.at(0).texto.contains(tabela, Qt::CaseInsensitive), qPrintable(m_caixas.at(0).texto));
+        const QList<LinhaResumo> depois = m_tela->model()->todas();
+        QCOMPARE(depois.size(), antes.size());
+        for (int i = 0; i < antes.size(); ++i)
+            QVERIFY(depois.at(i).DATA == antes.at(i).DATA && depois.at(i).LOJA == antes.at(i).LOJA &&
+                    depois.at(i).PDV == antes.at(i).PDV && depois.at(i).ITENS_FRENTE == antes.at(i).ITENS_FRENTE);
 
         m_caixas.clear();
         QVERIFY(pesquisaTudo());
