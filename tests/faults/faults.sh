@@ -155,8 +155,8 @@ drained() { # <exit status>
 # The last, undisturbed run until nothing postable is pending. The rows it lists as waiting are kept in
 # $CONFIG/waiting.txt for the comparison.
 drain() {
-    local rc=0 before
-    before=$(cat "$CONFIG/integrator.out" 2>/dev/null | wc -l)
+    local rc=0 before=0
+    [ ! -f "$CONFIG/integrator.out" ] || before=$(wc -l <"$CONFIG/integrator.out")
     integrator --until-idle
     wait "$INTEGRATOR_PID" || rc=$?
     INTEGRATOR_PID=
