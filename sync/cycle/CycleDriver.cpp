@@ -146,6 +146,12 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
                         terminou = true;
                         break;
                     }
+                    // Switched off: a row that waited returned before the coupon's own look at the switch.
+                    if (!ctx.online) {
+                        fim = Fim::Desligado;
+                        terminou = true;
+                        break;
+                    }
                     ctx.falhasDeConexaoNoCupom = ctx.falhasDeConexao();
                     ha = reader.proximo(ctx);
                 }
