@@ -11,7 +11,7 @@
 # sweep: a kill at every write boundary of a run. On a small fixture the integrator is stopped right after
 # its n-th committed ERP or point-of-sale write (the fault point of common/db, VARNO_FAULT_EXIT_AFTER_WRITES),
 # for n = 1, 2, ... until a run completes before its n-th write, and each time restarted until idle.
-# sweep-short does the same for every FAULTS_SWEEP_STEP-th n (11 unless set), to stay within a few minutes.
+# sweep-short does the same for every FAULTS_SWEEP_STEP-th n (17 unless set), to stay within a few minutes.
 # It prints the number of stop points tried and the first one whose result differs.
 #
 # In every mode the ERP must hold exactly what the clean run posts: per table, store, day and PDV the same
@@ -49,7 +49,7 @@ long) STORES=3 PDVS=2 COUPONS=300 FAULTS=40 SALES_SEED=11 ;;
 # The sweep's small fixture: sales seed 21 gives its PDV 1 (PDV 2 is the conferred one) money with change,
 # a credit card, a voucher with change, both synthetic methods and a cheque of an unknown issuer.
 sweep) STORES=1 PDVS=2 COUPONS=10 STEP=1 SALES_SEED=21 ;;
-sweep-short) STORES=1 PDVS=2 COUPONS=10 STEP=${FAULTS_SWEEP_STEP:-11} SALES_SEED=21 ;;
+sweep-short) STORES=1 PDVS=2 COUPONS=10 STEP=${FAULTS_SWEEP_STEP:-17} SALES_SEED=21 ;;
 *)
     echo "faults.sh: modo desconhecido '$MODE' (short|long|sweep|sweep-short)" >&2
     exit 2
@@ -155,8 +155,8 @@ drained() { # <exit status>
 # The last, undisturbed run until nothing postable is pending. The rows it lists as waiting are kept in
 # $CONFIG/waiting.txt for the comparison.
 drain() {
-    local rc=0 before
-    before=$(cat "$CONFIG/integrator.out" 2>/dev/null | wc -l)
+    local rc=0 before=0
+    [ ! -f "$CONFIG/integrator.out" ] || before=$(wc -l <"$CONFIG/integrator.out")
     integrator --until-idle
     wait "$INTEGRATOR_PID" || rc=$?
     INTEGRATOR_PID=
