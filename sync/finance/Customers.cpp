@@ -397,7 +397,7 @@ int Customers::RetornaCodConv(int CodCli) {
 
 // ------------------------------------------------------------------------- automatic registration
 
-bool Customers::executaNoCadastro(const QStringList& sql, const QVariantMap& valores, QString* erro) {
+bool Customers::executaNoCadastro(const QStringList& sql, const QVariantMap& valores, QString* erro, bool confirma) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     erp.startTransactionIfNone();
     QSqlQuery q = erp.newQuery();
@@ -407,13 +407,14 @@ bool Customers::executaNoCadastro(const QStringList& sql, const QVariantMap& val
             q.bindValue(it.key(), it.value());
         ok = erp.execWrite(q);
     }
-    if (ok && erp.commitIfActive())
+    if (ok && (!confirma || erp.commitIfActive()))
         return true;
     *erro = DbConnection::errorText(q.lastError());
     if (erro->isEmpty())
         *erro = DbConnection::errorText(erp.database().lastError());
     q.finish();
-    erp.rollbackIfActive();
+    if (confirma)
+        erp.rollbackIfActive();
     return false;
 }
 
@@ -552,7 +553,12 @@ void Customers::CadastroAutomatico() {
         linha.codOperador = sel.value(QStringLiteral("COD_OPERADOR"));
         linha.data = diaDaLinha(sel);
 
-        const QString cnpjCpf = CNPJCPF(linha.codCliente, linha.numCgcCnpj);
+        // The issuer as the lookup searched for it: a line without a customer code names it by its document.
+        // Registered under a zero document, it would never be found again and every later cheque of the
+        // same issuer would register it once more.
+        const QString codigo = linha.codCliente.trimmed();
+        const QString cnpjCpf = CNPJCPF(codigo.isEmpty() || codigo == QLatin1String("0") ? linha.numCgcCnpj : codigo,
+                                        linha.numCgcCnpj);
         int CodProxValor = 0;
         if (gst.StatusCli == 1) {
             CodProxValor = proximoCodigo(linha);
@@ -564,6 +570,9 @@ void Customers::CadastroAutomatico() {
             const LojaErp loja = m_ctx->CliLoja.isEmpty() ? LojaErp() : m_ctx->CliLoja.first();
             const bool empresa = linha.numCgcCnpj.size() > 11;
             QString erro;
+            // The customer, its store link and the counter commit together: stopped after the customer alone,
+            // the counter would stay behind, and the next registration would take a code already in use.
+            m_ctx->gst->SQLConnGST.startTransactionIfNone();
             if (!executaNoCadastro(
                     SQLIBCadCli(),
                     {{QStringLiteral(":CodCli"), CodProxValor},
@@ -578,7 +587,7 @@ void Customers::CadastroAutomatico() {
                      {QStringLiteral(":CodCid"), loja.codCidade},
                      {QStringLiteral(":DES_SIGLA"), loja.desSigla},
                      {QStringLiteral(":CodStPDV"), gst.CodStPdv}},
-                    &erro) &&
+                    &erro, false) &&
                 !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
                 m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ") + kClasseErroBanco, T, erro);
@@ -589,7 +598,8 @@ void Customers::CadastroAutomatico() {
                                                                         : QVariant(m_ctx->reader.codLoja());
             if (!executaNoCadastro(
                     SQLINSCLILOJA(),
-                    {{QStringLiteral(":NEdtCod"), CodProxValor}, {QStringLiteral(":CodLoja"), lojaDoCupom}}, &erro) &&
+                    {{QStringLiteral(":NEdtCod"), CodProxValor}, {QStringLiteral(":CodLoja"), lojaDoCupom}}, &erro,
+                    false) &&
                 !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
                 m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. ") + kClasseErroBanco, T, erro);

@@ -71,7 +71,9 @@ private:
     int bancoDoErp(int codBanco);
     int codTipoDoCupom();
     int proximoCodigo(const Linha& linha);
-    bool executaNoCadastro(const QStringList& sql, const QVariantMap& valores, QString* erro);
+    // confirma = false leaves the statement in the open transaction, which a later one commits; a refused
+    // statement then keeps what the transaction already holds.
+    bool executaNoCadastro(const QStringList& sql, const QVariantMap& valores, QString* erro, bool confirma = true);
     void insereFluxo(const Linha& linha, int CodProxValor, const QString& cnpjCpf);
 
     SyncContext* m_ctx;

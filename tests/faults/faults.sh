@@ -12,6 +12,8 @@
 # its n-th committed ERP or point-of-sale write (the fault point of common/db, VARNO_FAULT_EXIT_AFTER_WRITES),
 # for n = 1, 2, ... until a run completes before its n-th write, and each time restarted until idle.
 # sweep-short does the same for every FAULTS_SWEEP_STEP-th n (17 unless set), to stay within a few minutes.
+# FAULTS_SWEEP_FIRST (1) is the first n tried: a stop point that differed is tried again alone with
+# FAULTS_SWEEP_FIRST=n and a run that stops there.
 # It prints the number of stop points tried and the first one whose result differs.
 #
 # In every mode the ERP must hold exactly what the clean run posts: per table, store, day and PDV the same
@@ -258,7 +260,7 @@ grep -q '^aguardando' "$WORK/clean.txt" && grep -q '^relatado' "$WORK/clean.txt"
 
 # 2a. The sweep: a stop right after every committed write, until a run gets through.
 if [[ $MODE == sweep* ]]; then
-    n=1
+    n=${FAULTS_SWEEP_FIRST:-1}
     tried=0
     differing=()
     while :; do
