@@ -53,19 +53,19 @@ long) STORES=3 PDVS=2 COUPONS=300 FAULTS=40 SALES_SEED=11 ;;
 sweep) STORES=1 PDVS=2 COUPONS=10 STEP=1 SALES_SEED=21 ;;
 sweep-short) STORES=1 PDVS=2 COUPONS=10 STEP=${FAULTS_SWEEP_STEP:-17} SALES_SEED=21 ;;
 *)
-    echo "faults.sh: modo desconhecido '$MODE' (short|long|sweep|sweep-short)" >&2
+    echo "faults.sh: unknown mode '$MODE' (short|long|sweep|sweep-short)" >&2
     exit 2
     ;;
 esac
 RANDOM=$((SEED % 32768))
 case "$MODE" in
-sweep*) echo "== falhas: modo $MODE, $STORES loja x $PDVS PDVs x $COUPONS cupons, perfil completo" ;;
-*) echo "== falhas: modo $MODE, semente $SEED, $STORES lojas x $PDVS PDVs x $COUPONS cupons, perfil completo" ;;
+sweep*) echo "== faults: mode $MODE, $STORES store x $PDVS PDVs x $COUPONS coupons, complete profile" ;;
+*) echo "== faults: mode $MODE, seed $SEED, $STORES stores x $PDVS PDVs x $COUPONS coupons, complete profile" ;;
 esac
 
 for program in TAV_VARNO_SYNC salesgen korva; do
     [ -x "$BIN/$program" ] || {
-        echo "faults.sh: $BIN/$program não encontrado (compile antes)" >&2
+        echo "faults.sh: $BIN/$program not found (build first)" >&2
         exit 2
     }
 done
@@ -163,7 +163,7 @@ drain() {
     wait "$INTEGRATOR_PID" || rc=$?
     INTEGRATOR_PID=
     drained $rc || {
-        echo "faults.sh: o integrador terminou com código $rc (saída: $CONFIG/integrator.out)" >&2
+        echo "faults.sh: the integrator ended with code $rc (output: $CONFIG/integrator.out)" >&2
         tail -n 20 "$CONFIG/integrator.out" >&2
         exit 1
     }
@@ -219,7 +219,7 @@ SELECT DISTINCT 'TAB_OCORRENCIA_ONLINE', COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DE
        WHERE DES_TITULO IN ('Data do cupom', 'Validação Cadastro de PDV');
 EOF
     [ -s "$1" ] || {
-        echo "faults.sh: consulta de comparação sem resultado em $ERP_FILE" >&2
+        echo "faults.sh: the comparison query gave nothing on $ERP_FILE" >&2
         exit 1
     }
     maria "$POS_DB" -e "
@@ -247,14 +247,14 @@ compare() { # <snapshot file> <diff file>
 }
 
 # 1. The clean run.
-echo "== execução limpa"
+echo "== clean run"
 prepare clean
 drain
 snapshot "$WORK/clean.txt"
 CLEAN_PENDING=$(pending)
-echo "   $(grep -c '^TAB_' "$WORK/clean.txt") grupos no ERP; $CLEAN_PENDING registro(s) aguardando na frente de caixa"
+echo "   $(grep -c '^TAB_' "$WORK/clean.txt") groups in the ERP; $CLEAN_PENDING row(s) waiting on the point of sale"
 grep -q '^aguardando' "$WORK/clean.txt" && grep -q '^relatado' "$WORK/clean.txt" || {
-    echo "faults.sh: a execução limpa não deixou aguardando, com o motivo, os registros que não podem ser lançados" >&2
+    echo "faults.sh: the clean run did not leave the rows that cannot be posted waiting, with their reason" >&2
     exit 1
 }
 
@@ -271,7 +271,7 @@ if [[ $MODE == sweep* ]]; then
         if [ $rc -ne $FAULT_EXIT ]; then
             # The run got through before its n-th write: every boundary of the run has been tried.
             drained $rc || {
-                echo "faults.sh: o integrador terminou com código $rc antes da gravação $n (saída: $CONFIG/integrator.out)" >&2
+                echo "faults.sh: the integrator ended with code $rc before write $n (output: $CONFIG/integrator.out)" >&2
                 exit 1
             }
             rm -rf "$CONFIG" "$ERP_FILE"
@@ -282,25 +282,25 @@ if [[ $MODE == sweep* ]]; then
         snapshot "$WORK/n$n.txt"
         if compare "$WORK/n$n.txt" "$WORK/n$n.diff" 2>"$WORK/n$n.lines"; then
             rm -rf "$CONFIG" "$ERP_FILE" "$WORK/n$n.txt" "$WORK/n$n.diff" "$WORK/n$n.lines"
-            echo "   parada após a gravação $n: igual"
+            echo "   stop after write $n: equal"
         else
             differing+=("$n")
-            echo "   parada após a gravação $n: DIFERENTE (detalhes em $WORK/n$n.diff)"
+            echo "   stop after write $n: DIFFERENT (details in $WORK/n$n.diff)"
             sed 's/^/      /' "$WORK/n$n.lines"
         fi
         n=$((n + STEP))
     done
-    echo "== pontos de parada tentados: $tried (após as gravações 1 a $((n - STEP)), de $STEP em $STEP)"
+    echo "== stop points tried: $tried (after writes ${FAULTS_SWEEP_FIRST:-1} to $((n - STEP)), every $STEP)"
     [ $tried -gt 0 ] || {
-        echo "FALHA: nenhum ponto de parada foi atingido (o ponto de falha do integrador está compilado?)" >&2
+        echo "FAILED: no stop point was reached (is the integrator's fault point built in?)" >&2
         exit 1
     }
     if [ ${#differing[@]} -ne 0 ]; then
-        echo "FALHA: ${#differing[@]} ponto(s) de parada diferem da execução limpa; o primeiro: após a gravação ${differing[0]}" >&2
-        echo "   todos: ${differing[*]}" >&2
+        echo "FAILED: ${#differing[@]} stop point(s) differ from the clean run; the first: after write ${differing[0]}" >&2
+        echo "   all: ${differing[*]}" >&2
         exit 1
     fi
-    echo "== OK: todos os pontos de parada dão o ERP e as marcas de lido da execução limpa"
+    echo "== OK: every stop point gives the ERP and the read flags of the clean run"
     exit 0
 fi
 
@@ -308,7 +308,7 @@ fi
 # coupon is held by an uncommitted insert of another session, so the integrator waits right at the
 # register, after the posting; it dies there. Whatever it committed before must still let the next run
 # finish the coupon. (PDV 1 of the first store: its treasury is not conferred.)
-echo "== execução com falhas"
+echo "== run with faults"
 prepare fault
 read -r b_loja b_pdv b_cupom b_dia < <(maria "$POS_DB" -e \
     "SELECT NUMERO_LOJA, PDV, CUPOM, DATE(DATA) FROM cupom WHERE TIPO_OPERACAO = 'VENDA' AND PDV = 1
@@ -330,7 +330,7 @@ while [ $waited -lt 200 ] && [ "$(maria "$POS_DB" -e "SELECT COALESCE(LV, 0) FRO
     waited=$((waited + 1))
 done
 sleep 2
-echo "   SIGKILL no integrador parado no registro do cupom $b_cupom (loja $b_loja, PDV $b_pdv)"
+echo "   SIGKILL of the integrator held at the register of coupon $b_cupom (store $b_loja, PDV $b_pdv)"
 kill -KILL "$INTEGRATOR_PID" 2>/dev/null || true
 wait "$INTEGRATOR_PID" 2>/dev/null || true
 INTEGRATOR_PID=
@@ -351,14 +351,14 @@ while [ $faults -lt $FAULTS ] && [ "$(pending)" != "$CLEAN_PENDING" ]; do
     esac
     case $action in
     0)
-        echo "   $faults: MariaDB parado e reiniciado"
+        echo "   $faults: MariaDB stopped and restarted"
         bash "$SUPPORT/mariadb-server.sh" stop "$WORK" >/dev/null
         sleep "0.$((RANDOM % 10))"
         bash "$SUPPORT/mariadb-server.sh" start "$WORK" >/dev/null
         sleep 1
         ;;
     1)
-        echo "   $faults: Firebird parado e reiniciado"
+        echo "   $faults: Firebird stopped and restarted"
         bash "$SUPPORT/firebird-server.sh" stop "$WORK" >/dev/null
         sleep "0.$((RANDOM % 10))"
         bash "$SUPPORT/firebird-server.sh" start "$WORK" >/dev/null
@@ -366,7 +366,7 @@ while [ $faults -lt $FAULTS ] && [ "$(pending)" != "$CLEAN_PENDING" ]; do
         ;;
     *) ;;
     esac
-    echo "   $faults: SIGKILL no integrador ($(pending) pendente(s))"
+    echo "   $faults: SIGKILL of the integrator ($(pending) pending)"
     kill -KILL "$INTEGRATOR_PID" 2>/dev/null || true
     wait "$INTEGRATOR_PID" 2>/dev/null || true
     INTEGRATOR_PID=
@@ -378,7 +378,7 @@ snapshot "$WORK/fault.txt"
 # 3. Both runs agree.
 status=0
 if ! compare "$WORK/fault.txt" "$WORK/diff.txt"; then
-    echo "FALHA: o ERP ou as marcas de lido diferem da execução limpa (tabela, loja, dia, PDV, linhas, somas)" >&2
+    echo "FAILED: the ERP or the read flags differ from the clean run (table, store, day, PDV, rows, sums)" >&2
     status=1
 fi
 # The analysis program reads KORVA.XML from its working folder.
@@ -387,15 +387,15 @@ if [ -x "$BIN/Quentara" ]; then
         --de "$DAY" --ate "$DAY" 2>&1) || true
     differences=$(echo "$out" | sed -n 's/.*Linhas com diferença: \([0-9]*\).*/\1/p' | tail -n 1)
     if [ "$differences" != 0 ]; then
-        echo "FALHA: Quentara --resumo não deu 0 linhas com diferença:" >&2
+        echo "FAILED: Quentara --resumo did not give 0 rows with a difference:" >&2
         echo "$out" | tail -n 20 >&2
         status=1
     else
-        echo "== Quentara --resumo: 0 linhas com diferença"
+        echo "== Quentara --resumo: 0 rows with a difference"
     fi
 else
-    echo "== Quentara não compilado: resumo não conferido"
+    echo "== Quentara not built: summary not checked"
 fi
 [ $status -ne 0 ] ||
-    echo "== OK: $faults falha(s) provocada(s), ERP igual ao da execução limpa ($(grep -c '^TAB_' "$WORK/clean.txt") grupos)"
+    echo "== OK: $faults fault(s) caused, ERP equal to the clean run ($(grep -c '^TAB_' "$WORK/clean.txt") groups)"
 exit $status

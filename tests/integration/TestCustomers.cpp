@@ -594,6 +594,21 @@ private slots:
         QVERIFY(ocorrencias().isEmpty());
     }
 
+    // An issuer named only by its document (customer code 0) is registered under that document, so that
+    // its next cheque finds it instead of registering it again.
+    void issuerNamedByDocumentIsFoundAgain() {
+        Cheque c;
+        c.codCliente = QStringLiteral("0");
+        abreCheque(c);
+        m_customers->CadastroAutomatico();
+        QCOMPARE(cliente(800).value("NUM_CGC").toString(), QStringLiteral("11144477735"));
+        QCOMPARE(fluxos().size(), 1);
+        QCOMPARE(fluxos()[0].value("NUM_CGC_CPF").toString(), QStringLiteral("11144477735"));
+        QCOMPARE(m_customers->BuscaCodCliTavarixNOVO(QStringLiteral("11144477735")), 800);
+        QCOMPARE(contadores(), (QMap<int, int>{{1, 501}, {2, 801}}));
+        QVERIFY(ocorrencias().isEmpty());
+    }
+
     // Registering the same cheque once more by hand: a new customer, and the receivable refused as
     // existing is reported all the same.
     void secondRegistrationOfSameCheque() {
