@@ -71,7 +71,9 @@ if [ -z "$dbgsym" ]; then
     fail=1
 else
     id=$(file "$work/root/opt/varno/TAV_VARNO_SYNC" | sed -n 's/.*BuildID\[sha1\]=\([0-9a-f]*\).*/\1/p')
-    dpkg-deb -c "$dbgsym" | grep -q "/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ||
+    # The whole listing first: grep -q would stop reading early and dpkg-deb die of the closed pipe.
+    listing=$(dpkg-deb -c "$dbgsym")
+    grep -qF "/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$listing" ||
         { echo "varno-dbgsym lacks the debug symbols of TAV_VARNO_SYNC (build id $id)"; fail=1; }
 fi
 [ $fail -eq 0 ] && echo "package ok: $(basename "$deb")"
