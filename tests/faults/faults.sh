@@ -120,8 +120,10 @@ prepare() { # <name>
 
 # The sales summary of the analysis program over the generated day, as it prints it (nothing when it is not
 # built). What the faults must not change is held here: a faulted run gives the clean run's summary, row by
-# row, differences included. On the complete profile the clean run itself shows payment totals that differ
-# from the point of sale on some PDVs; that is a question for the posting and the summary, not for faults.
+# row, differences included. On the complete profile the clean run itself shows a "Financeiro" difference on
+# the PDVs with a voucher whose change was given as a change voucher (CONTRAVALE): the ERP takes such a line at
+# the amount received, with the change issued as a new voucher, while the point of sale's net amount leaves the
+# change out.
 resumo() {
     [ -x "$BIN/Quentara" ] || return 0
     (cd "$CONFIG" && QT_QPA_PLATFORM=offscreen "$BIN/Quentara" --resumo --lojas "$(seq -s, 1 "$STORES")" \
