@@ -129,12 +129,13 @@ ModoQuentara modoDaLinhaDeComando(const QStringList& argumentos, QString* opcao)
     if (resto.contains(QStringLiteral("--monitor")))
         return ModoQuentara::Monitor; // so does the monitor's
     // Qt's own options ("-platform offscreen", "-style Fusion", ...) are Qt's business; some take a value.
-    static const QStringList qtComValor{
-        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
-        QStringLiteral("-plugin"),   QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowicon"),
-        QStringLiteral("-qwindowtitle"), QStringLiteral("-style"),          QStringLiteral("-stylesheet"),
-        QStringLiteral("-session"),  QStringLiteral("-display"),            QStringLiteral("-geometry"),
-        QStringLiteral("-title"),    QStringLiteral("-name")};
+    static const QStringList qtComValor{QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
+                                        QStringLiteral("-platformtheme"),   QStringLiteral("-plugin"),
+                                        QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+                                        QStringLiteral("-qwindowtitle"),    QStringLiteral("-style"),
+                                        QStringLiteral("-stylesheet"),      QStringLiteral("-session"),
+                                        QStringLiteral("-display"),         QStringLiteral("-geometry"),
+                                        QStringLiteral("-title"),           QStringLiteral("-name")};
     for (int i = 0; i < resto.size(); ++i) {
         const QString& a = resto.at(i);
         if (a.size() > 1 && a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--"))) {

@@ -221,8 +221,7 @@ QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QLis
         linha.LOJA = m_lojas.buscaLojaTavarix(venda.lojaFrente);
         linha.PDV = venda.pdv;
 
-        const QString chave =
-            linha.DATA.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(venda.lojaFrente);
+        const QString chave = linha.DATA.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(venda.lojaFrente);
         if (ultimaChave.isEmpty() || ultimaChave != chave) {
             ultimaChave = chave;
             relogio.restart();

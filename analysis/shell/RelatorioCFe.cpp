@@ -5,10 +5,10 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -54,9 +54,9 @@ int par(QPainter& p, int x, int y, const QString& titulo, const QString& valor, 
     p.drawText(QRect(x, y, larguraTitulo, 50), Qt::AlignLeft | Qt::AlignVCenter, titulo);
     p.setFont(fonte(30, false));
     if (contem(valor, marca))
-        p.fillRect(QRect(x + larguraTitulo - 4, y + 2,
-                         qMin(larguraValor, p.fontMetrics().horizontalAdvance(valor)) + 8, 46),
-                   QColor(Qt::yellow));
+        p.fillRect(
+            QRect(x + larguraTitulo - 4, y + 2, qMin(larguraValor, p.fontMetrics().horizontalAdvance(valor)) + 8, 46),
+            QColor(Qt::yellow));
     p.drawText(QRect(x + larguraTitulo, y, larguraValor, 50), Qt::AlignLeft | Qt::AlignVCenter, valor);
     return x + larguraTitulo + larguraValor + 25;
 }
@@ -151,7 +151,8 @@ void RelatorioCFe::desenhaPagina(QPainter& p, int pagina, const QString& marca) 
         p.setPen(Qt::black);
         int x = kMargem + 15;
         x = par(p, x, y + 15, QStringLiteral("Loja"), QString::number(r.COD_LOJA), 110, marca);
-        x = par(p, x, y + 15, QStringLiteral("Data"), r.DTA_MOVIMENTO.toString(QStringLiteral("dd/MM/yyyy")), 200, marca);
+        x = par(p, x, y + 15, QStringLiteral("Data"), r.DTA_MOVIMENTO.toString(QStringLiteral("dd/MM/yyyy")), 200,
+                marca);
         x = par(p, x, y + 15, QStringLiteral("PDV"), QString::number(r.NUM_PDV), 90, marca);
         x = par(p, x, y + 15, QStringLiteral("Cupom Fiscal"), QString::number(r.NUM_CUPOM_FISCAL), 160, marca);
         x = par(p, x, y + 15, QStringLiteral("CF-e"), r.NUM_CFE_FRENTE, 160, marca);
@@ -233,9 +234,9 @@ QPrintPreviewDialog* RelatorioCFe::criaPreview(QWidget* parent) const {
     QAction* pdf = barra->addAction(QStringLiteral("Exportar PDF"));
     pdf->setObjectName(QStringLiteral("actExportarPdf"));
     QObject::connect(pdf, &QAction::triggered, preview, [this, preview] {
-        const QString arquivo = QFileDialog::getSaveFileName(preview, QStringLiteral("Exportar PDF"),
-                                                             QStringLiteral("sequencial-cfe.pdf"),
-                                                             QStringLiteral("Arquivos PDF (*.pdf)"));
+        const QString arquivo =
+            QFileDialog::getSaveFileName(preview, QStringLiteral("Exportar PDF"), QStringLiteral("sequencial-cfe.pdf"),
+                                         QStringLiteral("Arquivos PDF (*.pdf)"));
         if (arquivo.isEmpty())
             return;
         QString erro;

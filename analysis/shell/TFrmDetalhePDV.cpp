@@ -325,8 +325,7 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     connect(ckbDiferenca, &QCheckBox::toggled, this, &TFrmDetalhePDV::ckbDiferencaClick);
     connect(dbDados, &QTableView::clicked, this, &TFrmDetalhePDV::dbDadosCellClick);
     connect(dbDados->horizontalHeader(), &QHeaderView::sectionResized, this, &TFrmDetalhePDV::posicionaBotoesMarcar);
-    connect(dbDados->horizontalHeader(), &QHeaderView::geometriesChanged, this,
-            &TFrmDetalhePDV::posicionaBotoesMarcar);
+    connect(dbDados->horizontalHeader(), &QHeaderView::geometriesChanged, this, &TFrmDetalhePDV::posicionaBotoesMarcar);
     connect(dbDados->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TFrmDetalhePDV::posicionaBotoesMarcar);
     connect(dbDados->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
             [this](const QModelIndex& atual) { dbDadosColEnter(atual.column()); });

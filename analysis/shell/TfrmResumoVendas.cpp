@@ -190,8 +190,8 @@ void TfrmResumoVendas::DetalhedoPDV1Click() {
         return;
     }
     QString erro;
-    auto* detalhe =
-        qobject_cast<TFrmDetalhePDV*>(RegistroTelas::cria(QStringLiteral("TFrmDetalhePDV"), m_sessao, m_lojas, this, &erro));
+    auto* detalhe = qobject_cast<TFrmDetalhePDV*>(
+        RegistroTelas::cria(QStringLiteral("TFrmDetalhePDV"), m_sessao, m_lojas, this, &erro));
     if (!detalhe) {
         TMensagemSistema::Mensagem(tituloTela, QStringLiteral("ERRO : Problemas ao abrir form. ") + erro,
                                    TMensagemSistema::IconError);

@@ -13,8 +13,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -545,14 +545,14 @@ void TfrmSeqCFE::ajustaColunas() {
         return qMax(titulo + 8, texto.horizontalAdvance(amostra)) + 14;
     };
     const QList<QPair<int, QString>> fixas{{SeqCFeModel::COD_LOJA, QStringLiteral("0000")},
-                                          {SeqCFeModel::DTA_MOVIMENTO, QStringLiteral("00/00/0000")},
-                                          {SeqCFeModel::NUM_PDV, QStringLiteral("000")},
-                                          {SeqCFeModel::NUM_CUPOM_FISCAL, QStringLiteral("000000")},
-                                          {SeqCFeModel::NUM_SERIE_SAT, QStringLiteral("000000000")},
-                                          {SeqCFeModel::NUM_CFE_FRENTE, QStringLiteral("000000")},
-                                          {SeqCFeModel::TIPO_REGISTRO_FRENTE, QStringLiteral("Cancelamento")},
-                                          {SeqCFeModel::TIPO_REGISTRO_TAVARIX, QStringLiteral("Cancelamento")},
-                                          {SeqCFeModel::NUM_CUPOM_CANCELADO, QStringLiteral("000000")}};
+                                           {SeqCFeModel::DTA_MOVIMENTO, QStringLiteral("00/00/0000")},
+                                           {SeqCFeModel::NUM_PDV, QStringLiteral("000")},
+                                           {SeqCFeModel::NUM_CUPOM_FISCAL, QStringLiteral("000000")},
+                                           {SeqCFeModel::NUM_SERIE_SAT, QStringLiteral("000000000")},
+                                           {SeqCFeModel::NUM_CFE_FRENTE, QStringLiteral("000000")},
+                                           {SeqCFeModel::TIPO_REGISTRO_FRENTE, QStringLiteral("Cancelamento")},
+                                           {SeqCFeModel::TIPO_REGISTRO_TAVARIX, QStringLiteral("Cancelamento")},
+                                           {SeqCFeModel::NUM_CUPOM_CANCELADO, QStringLiteral("000000")}};
     int usada = 26;
     dbgDados->setColumnWidth(SeqCFeModel::FLG_REPROCESSA, 26);
     for (const auto& [coluna, amostra] : fixas) {

@@ -10,30 +10,25 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-QString KorvaConfig::msgNaoEncontrado()
-{
+QString KorvaConfig::msgNaoEncontrado() {
     return QStringLiteral("KORVA.XML não encontrado");
 }
 
-QString KorvaConfig::msgNaoAbre()
-{
+QString KorvaConfig::msgNaoAbre() {
     return QStringLiteral("Não foi possível abrir arquivo KORVA.XML.\n"
                           "Favor, contacte o seu Administrador de Sistemas\n"
                           "(Versão compatível com KORVA 3.x)");
 }
 
-QString KorvaConfig::columnName(int n)
-{
+QString KorvaConfig::columnName(int n) {
     return QStringLiteral("CAMPO_%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-bool KorvaConfig::isRequired(int n)
-{
+bool KorvaConfig::isRequired(int n) {
     return n >= 1 && n <= kColumnCount && n != 59;
 }
 
-static int columnNumber(QStringView name)
-{
+static int columnNumber(QStringView name) {
     if (!name.startsWith(u"CAMPO_") || name.size() != 8)
         return 0;
     bool ok = false;
@@ -41,8 +36,7 @@ static int columnNumber(QStringView name)
     return ok && n >= 1 && n <= KorvaConfig::kColumnCount ? n : 0;
 }
 
-KorvaConfig::Status KorvaConfig::load(const QString& path, QString* detail)
-{
+KorvaConfig::Status KorvaConfig::load(const QString& path, QString* detail) {
     close();
     auto fail = [detail](const QString& why) {
         if (detail)
@@ -111,36 +105,30 @@ KorvaConfig::Status KorvaConfig::load(const QString& path, QString* detail)
     return Status::Ok;
 }
 
-void KorvaConfig::close()
-{
+void KorvaConfig::close() {
     m_open = false;
     m_row.clear();
 }
 
-bool KorvaConfig::hasColumn(int n) const
-{
+bool KorvaConfig::hasColumn(int n) const {
     return m_row.contains(n);
 }
 
-QString KorvaConfig::raw(int n) const
-{
+QString KorvaConfig::raw(int n) const {
     return m_row.value(n);
 }
 
-QString KorvaConfig::decoded(int n) const
-{
+QString KorvaConfig::decoded(int n) const {
     return Scrambling::Decrypt1(m_row.value(n));
 }
 
-static bool storableInXml(QChar ch)
-{
+static bool storableInXml(QChar ch) {
     const ushort c = ch.unicode();
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
 }
 
 bool KorvaConfig::write(const QString& path, const QMap<int, QString>& plainValues, QString* error,
-                        const QList<int>& omit)
-{
+                        const QList<int>& omit) {
     QMap<int, QString> scrambled;
     for (auto it = plainValues.cbegin(); it != plainValues.cend(); ++it) {
         const int n = it.key();
@@ -149,7 +137,9 @@ bool KorvaConfig::write(const QString& path, const QMap<int, QString>& plainValu
             return false;
         }
         if (it.value().size() > kColumnWidth) {
-            *error = QStringLiteral("valor longo demais para %1 (máximo %2 caracteres)").arg(columnName(n)).arg(kColumnWidth);
+            *error = QStringLiteral("valor longo demais para %1 (máximo %2 caracteres)")
+                         .arg(columnName(n))
+                         .arg(kColumnWidth);
             return false;
         }
         for (const QChar ch : it.value()) {
@@ -215,15 +205,13 @@ bool KorvaConfig::write(const QString& path, const QMap<int, QString>& plainValu
 
 namespace KorvaConvert {
 
-int StrToIntDef(const QString& text, int def)
-{
+int StrToIntDef(const QString& text, int def) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok, 10);
     return ok ? value : def;
 }
 
-double StrToFloatDef(const QString& text, double def, const QLocale& locale)
-{
+double StrToFloatDef(const QString& text, double def, const QLocale& locale) {
     QLocale strict = locale;
     strict.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;

@@ -11,8 +11,7 @@
 
 namespace SecretFile {
 
-bool isOpenToOthers(const QString& path, QString* mode)
-{
+bool isOpenToOthers(const QString& path, QString* mode) {
 #ifdef Q_OS_UNIX
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -27,15 +26,13 @@ bool isOpenToOthers(const QString& path, QString* mode)
 #endif
 }
 
-QString warningText(const QString& path, const QString& mode)
-{
+QString warningText(const QString& path, const QString& mode) {
     return QStringLiteral("Aviso: o arquivo %1 contém senhas e pode ser lido por outros usuários desta máquina "
                           "(permissões %2). Deixe-o somente para o usuário do programa: chmod 600 %1")
         .arg(path, mode);
 }
 
-void warnIfOpenToOthers(const QString& path)
-{
+void warnIfOpenToOthers(const QString& path) {
     QString mode;
     if (!isOpenToOthers(path, &mode))
         return;

@@ -8,7 +8,8 @@
 #include <QSqlError>
 
 ReusableQuery::ReusableQuery(QStringList lines, Leitura leitura)
-    : m_lines(std::move(lines)), m_placeholders(SqlPlaceholders::distinct(sql(), Qt::CaseInsensitive)), m_leitura(leitura) {}
+    : m_lines(std::move(lines)), m_placeholders(SqlPlaceholders::distinct(sql(), Qt::CaseInsensitive)),
+      m_leitura(leitura) {}
 
 bool ReusableQuery::prepara(DbConnection& conn, QSqlQuery& query, QString* erro) const {
     if (conn.prepare(query, m_lines))

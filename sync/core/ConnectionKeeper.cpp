@@ -9,18 +9,15 @@
 #include <QDateTime>
 #include <QThread>
 
-bool ConnectionKeeper::conecta(int pTipo)
-{
+bool ConnectionKeeper::conecta(int pTipo) {
     return pTipo == ERP ? m_ctx->gst->ConectaBD(0) : m_ctx->frente->ConectaBD();
 }
 
-bool ConnectionKeeper::estaAberta(int pTipo) const
-{
+bool ConnectionKeeper::estaAberta(int pTipo) const {
     return pTipo == ERP ? m_ctx->gst->SQLConnGST.isOpen() : m_ctx->frente->ZConnectFrtRtg.isOpen();
 }
 
-bool ConnectionKeeper::verificaConexaoBD(int pTipo)
-{
+bool ConnectionKeeper::verificaConexaoBD(int pTipo) {
     if (pTipo == ERP)
         m_ctx->gst->SQLConnGST.close();
     else
@@ -32,8 +29,7 @@ bool ConnectionKeeper::verificaConexaoBD(int pTipo)
     return false;
 }
 
-void ConnectionKeeper::tentativaReconexaoBD(int pTipo)
-{
+void ConnectionKeeper::tentativaReconexaoBD(int pTipo) {
     m_ctx->view->setOnlineSwitchEnabled(false);
     if (pTipo == ERP)
         m_ctx->gst->SQLConnGST.close();
@@ -43,8 +39,7 @@ void ConnectionKeeper::tentativaReconexaoBD(int pTipo)
     m_ctx->view->setOnlineSwitchEnabled(true);
 }
 
-void ConnectionKeeper::ReconectarBase(int PBD)
-{
+void ConnectionKeeper::ReconectarBase(int PBD) {
     const int tipo = PBD == 1 ? ERP : Frente;
     if (m_ctx->setTimerInstancia)
         m_ctx->setTimerInstancia(false);
@@ -79,8 +74,7 @@ void ConnectionKeeper::ReconectarBase(int PBD)
         aposReconexao();
 }
 
-void ConnectionKeeper::ChecaConexao()
-{
+void ConnectionKeeper::ChecaConexao() {
     if (!verificaConexaoBD(ERP))
         tentativaReconexaoBD(ERP);
     if (!verificaConexaoBD(Frente))

@@ -15,8 +15,7 @@ constexpr int kMaxRodadas = 5;
 
 InstanceRegistry::InstanceRegistry(SyncContext* ctx) : m_ctx(ctx) {}
 
-QStringList InstanceRegistry::sqlLeitura()
-{
+QStringList InstanceRegistry::sqlLeitura() {
     return {QStringLiteral("SELECT tab_instancia_online.cod_loja,"),
             QStringLiteral("       tab_instancia_online.des_maquina,"),
             QStringLiteral("       tab_instancia_online.hra_ult_verificacao,"),
@@ -30,8 +29,7 @@ QStringList InstanceRegistry::sqlLeitura()
             QStringLiteral("      tab_instancia_online.num_tipo_frente = :NUM_TIPO_FRENTE")};
 }
 
-bool InstanceRegistry::leInstancia(int pLoja, std::optional<Registro>* registro, QString* erro)
-{
+bool InstanceRegistry::leInstancia(int pLoja, std::optional<Registro>* registro, QString* erro) {
     registro->reset();
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery QryInstancia = erp.newQuery();
@@ -58,8 +56,7 @@ bool InstanceRegistry::leInstancia(int pLoja, std::optional<Registro>* registro,
     return true;
 }
 
-bool InstanceRegistry::registraInstancia(int pLoja, QString* erro)
-{
+bool InstanceRegistry::registraInstancia(int pLoja, QString* erro) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     const MachineIdentity& eu = m_ctx->identidade;
     QSqlQuery QryInstancia = erp.newQuery();
@@ -97,8 +94,7 @@ bool InstanceRegistry::registraInstancia(int pLoja, QString* erro)
     return ok;
 }
 
-bool InstanceRegistry::apagaInstancia(int pLoja, QString* erro)
-{
+bool InstanceRegistry::apagaInstancia(int pLoja, QString* erro) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery QryInstancia = erp.newQuery();
     const QStringList sql{QStringLiteral("DELETE FROM TAB_INSTANCIA_ONLINE"),
@@ -115,14 +111,12 @@ bool InstanceRegistry::apagaInstancia(int pLoja, QString* erro)
     return ok;
 }
 
-void InstanceRegistry::registraErro(int pLoja, const QString& erro)
-{
+void InstanceRegistry::registraErro(int pLoja, const QString& erro) {
     m_ctx->log.record(CouponKey::now(pLoja), OccurrenceKind::Erro, QStringLiteral("verificaInstanciaAberta"),
                       QStringLiteral("Erro na procedure verificaInstanciaAberta"), QStringLiteral("Erro : ") + erro);
 }
 
-bool InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja, StartupStop* stop)
-{
+bool InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja, StartupStop* stop) {
     QString erro;
     const Resultado resultado =
         pOpcao == 0 ? verificaAbertura(pLoja, stop, &erro) : verificaAposReconexao(pLoja, &erro);
@@ -131,14 +125,12 @@ bool InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja, StartupSto
     return resultado != Resultado::Encerra;
 }
 
-InstanceRegistry::Resultado InstanceRegistry::verificaAbertura(int pLoja, StartupStop* stop, QString* erro)
-{
+InstanceRegistry::Resultado InstanceRegistry::verificaAbertura(int pLoja, StartupStop* stop, QString* erro) {
     for (int rodada = 0; rodada < kMaxRodadas; ++rodada) {
         tempoInstancia = 10;
         m_ctx->trace.ModoDepuracao(QStringLiteral("3 - verificaInstanciaAberta"));
         m_ctx->trace.ModoDepuracao(QStringLiteral("4 - verificaInstanciaAberta: CodLoja") + QString::number(pLoja) +
-                                   QStringLiteral("NUM_TIPO_FRENTE:") +
-                                   QString::number(SyncContext::vNumTipoFrente));
+                                   QStringLiteral("NUM_TIPO_FRENTE:") + QString::number(SyncContext::vNumTipoFrente));
 
         std::optional<Registro> registro;
         if (!leInstancia(pLoja, &registro, erro))
@@ -159,8 +151,8 @@ InstanceRegistry::Resultado InstanceRegistry::verificaAbertura(int pLoja, Startu
             r.ultVerificacao.isValid() ? r.ultVerificacao.addSecs(qint64(tempoInstancia) * 60) : QDateTime();
         const bool viva = vence.isValid() && vence >= agora;
         const MachineIdentity& eu = m_ctx->identidade;
-        const bool minha = viva && r.codLoja == pLoja && r.tipoFrente == SyncContext::vNumTipoFrente &&
-                           r.ip == eu.ip && r.usuario == eu.usuario;
+        const bool minha = viva && r.codLoja == pLoja && r.tipoFrente == SyncContext::vNumTipoFrente && r.ip == eu.ip &&
+                           r.usuario == eu.usuario;
         const bool vencida = !vence.isValid() || vence <= agora;
 
         if (minha || vencida) {
@@ -186,8 +178,7 @@ InstanceRegistry::Resultado InstanceRegistry::verificaAbertura(int pLoja, Startu
     return Resultado::Falhou;
 }
 
-InstanceRegistry::Resultado InstanceRegistry::verificaAposReconexao(int pLoja, QString* erro)
-{
+InstanceRegistry::Resultado InstanceRegistry::verificaAposReconexao(int pLoja, QString* erro) {
     std::optional<Registro> registro;
     if (!leInstancia(pLoja, &registro, erro))
         return Resultado::Falhou;
@@ -211,8 +202,7 @@ InstanceRegistry::Resultado InstanceRegistry::verificaAposReconexao(int pLoja, Q
 }
 
 bool InstanceRegistry::atualizaVerificacao(const QList<int>& lojasErp,
-                                           const std::function<bool(QString*)>& gravaINIServico)
-{
+                                           const std::function<bool(QString*)>& gravaINIServico) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     int lojaEmMaos = 0;
     QString erro;
@@ -251,8 +241,7 @@ bool InstanceRegistry::atualizaVerificacao(const QList<int>& lojasErp,
     return true;
 }
 
-bool InstanceRegistry::removeInstancia(int pLoja, QString* erro)
-{
+bool InstanceRegistry::removeInstancia(int pLoja, QString* erro) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     // Prepared after the transaction began, as Firebird needs.
     bool ok = erp.startTransactionIfNone();

@@ -17,13 +17,13 @@
 #include "finance/PaymentMethods.h"
 #include "finance/Treasury.h"
 #include "mail/CriticalAnalysis.h"
-#include "summary/DailySummary.h"
 #include "posting/Cancellations.h"
 #include "posting/CouponFlags.h"
 #include "posting/ItemPosting.h"
 #include "posting/SalesLog.h"
 #include "posting/SequenceRegister.h"
 #include "reproc/Reprocessamento.h"
+#include "summary/DailySummary.h"
 #include "util/URotinasUtilitariasSistema.h"
 
 #include <QDateTime>
@@ -33,8 +33,7 @@
 #include <exception>
 
 SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* parent)
-    : QObject(parent), m_gst(std::make_unique<TDMTabGST>()), m_frente(std::make_unique<TDMTabFRENTE>())
-{
+    : QObject(parent), m_gst(std::make_unique<TDMTabGST>()), m_frente(std::make_unique<TDMTabFRENTE>()) {
     qRegisterMetaType<StartupStop>("StartupStop");
     qRegisterMetaType<LogFilter>("LogFilter");
     qRegisterMetaType<QList<LogRow>>("QList<LogRow>");
@@ -124,8 +123,7 @@ SyncEngine::SyncEngine(SyncView* view, const QString& configFolder, QObject* par
 
 SyncEngine::~SyncEngine() = default;
 
-void SyncEngine::ligaPassosDoCupom()
-{
+void SyncEngine::ligaPassosDoCupom() {
     CycleDriver::Passos& p = m_ciclo->passos;
     p.ProcessaCupomFinalizadora = [this] { m_finalizadoras->ProcessaCupomFinalizadora(); };
     p.ProcessaCupomFinalizadoraNF = [this] { m_finalizadoras->ProcessaCupomFinalizadoraNF(); };
@@ -148,7 +146,9 @@ void SyncEngine::ligaPassosDoCupom()
         m_cancelamentos->ProcessaCancelamentoAnt(cupom, cancelado, pdv, loja, data, chave, numero);
     };
     // The treasury takes the payment lines of a sale and the cash movements of the till.
-    m_financeiro->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaFinanceiro(m_financeiro->CliEntidade); };
+    m_financeiro->ProcessaTesouraria = [this] {
+        m_tesouraria->ProcessaTesourariaFinanceiro(m_financeiro->CliEntidade);
+    };
     m_logVenda->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaNaoFiscal(*m_logVenda); };
     // A coupon counts as posted when its read flag is set right after its register row was written.
     p.AtualizaFlagCupom = [this](int lv) {
@@ -170,57 +170,51 @@ void SyncEngine::ligaPassosDoCupom()
     };
 }
 
-QString SyncEngine::chaveCupomAtual() const
-{
+QString SyncEngine::chaveCupomAtual() const {
     const CouponReader& r = m_ctx->reader;
-    return QStringLiteral("%1/%2/%3/%4").arg(r.codLoja()).arg(r.pdv()).arg(r.nroCupom()).arg(r.dataProc().toString(Qt::ISODate));
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(r.codLoja())
+        .arg(r.pdv())
+        .arg(r.nroCupom())
+        .arg(r.dataProc().toString(Qt::ISODate));
 }
 
-void SyncEngine::ligaVigia(int intervaloMs)
-{
+void SyncEngine::ligaVigia(int intervaloMs) {
     if (intervaloMs > 0)
         m_timerVigia->start(intervaloMs);
     else
         m_timerVigia->stop();
 }
 
-CycleDriver& SyncEngine::ciclo()
-{
+CycleDriver& SyncEngine::ciclo() {
     return *m_ciclo;
 }
 
-Reprocessamento& SyncEngine::reprocessamento()
-{
+Reprocessamento& SyncEngine::reprocessamento() {
     return *m_reproc;
 }
 
-CriticalAnalysis& SyncEngine::analise()
-{
+CriticalAnalysis& SyncEngine::analise() {
     return *m_analise;
 }
 
-SyncContext& SyncEngine::context()
-{
+SyncContext& SyncEngine::context() {
     return *m_ctx;
 }
 
-InstanceRegistry& SyncEngine::instancias()
-{
+InstanceRegistry& SyncEngine::instancias() {
     return *m_instancias;
 }
 
-DayGates& SyncEngine::gates()
-{
+DayGates& SyncEngine::gates() {
     return *m_gates;
 }
 
-bool SyncEngine::online() const
-{
+bool SyncEngine::online() const {
     return m_ctx->online.load();
 }
 
-void SyncEngine::pedirOnline(bool on)
-{
+void SyncEngine::pedirOnline(bool on) {
     m_ctx->online = on;
     // A request still queued when a later one arrives is stale: applying it would put back the flag
     // the operator has just changed.
@@ -234,25 +228,21 @@ void SyncEngine::pedirOnline(bool on)
         Qt::QueuedConnection);
 }
 
-void SyncEngine::setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso)
-{
+void SyncEngine::setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso) {
     m_ctx->trace.setModoDepuracao(ativo, arquivo, passoAPasso);
 }
 
-void SyncEngine::avancarDepuracao()
-{
+void SyncEngine::avancarDepuracao() {
     m_ctx->trace.avancar();
 }
 
-bool SyncEngine::horaDeFechar(const FechamentoAutomatico& f, const QTime& agora)
-{
+bool SyncEngine::horaDeFechar(const FechamentoAutomatico& f, const QTime& agora) {
     if (!f.ativo)
         return false;
     return f.hora + QLatin1Char(':') + f.minuto == agora.toString(QStringLiteral("HH:mm"));
 }
 
-void SyncEngine::startup()
-{
+void SyncEngine::startup() {
     StartupStop stop;
     TDMTabGST& gst = *m_gst;
     TDMTabFRENTE& frente = *m_frente;
@@ -307,8 +297,7 @@ void SyncEngine::startup()
     emit startupFinished(true, StartupStop(), QString(), QString());
 }
 
-void SyncEngine::setOnline(bool on)
-{
+void SyncEngine::setOnline(bool on) {
     m_ctx->online = on;
     if (on) {
         m_gates->ValidaIniciodeDia();
@@ -323,21 +312,18 @@ void SyncEngine::setOnline(bool on)
     emit onlineChanged(on);
 }
 
-void SyncEngine::setFechamentoAutomatico(const FechamentoAutomatico& f)
-{
+void SyncEngine::setFechamentoAutomatico(const FechamentoAutomatico& f) {
     m_fechamento = f;
 }
 
-bool SyncEngine::executaFechamentoAutomatico()
-{
+bool SyncEngine::executaFechamentoAutomatico() {
     if (!horaDeFechar(m_fechamento, QTime::currentTime()))
         return false;
     m_vFechamentoAutomatico = true;
     return true;
 }
 
-void SyncEngine::onTimerMain()
-{
+void SyncEngine::onTimerMain() {
     executaFechamentoAutomatico();
     if (m_vFechamentoAutomatico) {
         m_timerMain->stop();
@@ -347,8 +333,7 @@ void SyncEngine::onTimerMain()
     executaCiclo();
 }
 
-void SyncEngine::executaCiclo()
-{
+void SyncEngine::executaCiclo() {
     if (vThreadExec)
         return;
     vThreadExec = true;
@@ -380,8 +365,7 @@ void SyncEngine::executaCiclo()
         m_timerMain->start(intervaloCicloMs); // the next tick closes the window
 }
 
-void SyncEngine::runCycleBody()
-{
+void SyncEngine::runCycleBody() {
     EmProcFrtRtg = true;
     struct Reset {
         std::atomic<bool>& flag;
@@ -393,19 +377,16 @@ void SyncEngine::runCycleBody()
     m_listaCheia = m_ciclo->pendentesLidos() >= 100;
 }
 
-void SyncEngine::atualizaVerificacao()
-{
+void SyncEngine::atualizaVerificacao() {
     QList<int> lojas;
     for (const LojaAtiva& loja : m_ctx->CliVerifCGC)
         lojas << loja.codLojaErp;
     const QString pasta = pastaServico;
-    m_instancias->atualizaVerificacao(lojas, [pasta](QString* erro) {
-        return HeartbeatFile::GravaINIServico(pasta, erro);
-    });
+    m_instancias->atualizaVerificacao(lojas,
+                                      [pasta](QString* erro) { return HeartbeatFile::GravaINIServico(pasta, erro); });
 }
 
-void SyncEngine::fechamentoVarno(bool fechamentoAutomatico)
-{
+void SyncEngine::fechamentoVarno(bool fechamentoAutomatico) {
     const bool automatico = fechamentoAutomatico || m_vFechamentoAutomatico;
     m_timerMain->stop();
     m_timerInstancia->stop();
@@ -426,14 +407,12 @@ void SyncEngine::fechamentoVarno(bool fechamentoAutomatico)
     emit closingFinished(true, QString());
 }
 
-void SyncEngine::setFiltroLog(const LogFilter& filtro)
-{
+void SyncEngine::setFiltroLog(const LogFilter& filtro) {
     m_filtroLog = filtro;
     pesquisaLogOnlineNow();
 }
 
-void SyncEngine::pesquisaLogOnlineNow()
-{
+void SyncEngine::pesquisaLogOnlineNow() {
     // A failing refresh records an occurrence, whose insert asks for a refresh again.
     if (m_pesquisando || !m_gst->SQLConnGST.isOpen())
         return;
@@ -452,36 +431,32 @@ void SyncEngine::pesquisaLogOnlineNow()
 }
 
 void SyncEngine::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
-                                   const QString& pMensagem, const QDate& pDataMR)
-{
+                                   const QString& pMensagem, const QDate& pDataMR) {
     m_ctx->log.registraLogOnline(pLoja, pIndice, pTipoLog, pPDV, pUsuario, pMensagem, pDataMR);
 }
 
-void SyncEngine::setMonitor(bool ativo)
-{
+void SyncEngine::setMonitor(bool ativo) {
     if (ativo)
-        m_gst->SQLConnGST.setMonitorHook(
-            [this](const DbConnection::StatementEvent& ev) { emit monitorLine(DebugTrace::linhaMonitor(ev, QDateTime::currentDateTime())); });
+        m_gst->SQLConnGST.setMonitorHook([this](const DbConnection::StatementEvent& ev) {
+            emit monitorLine(DebugTrace::linhaMonitor(ev, QDateTime::currentDateTime()));
+        });
     else
         m_gst->SQLConnGST.setMonitorHook(nullptr);
 }
 
-void SyncEngine::atualizaCatalogoSql()
-{
+void SyncEngine::atualizaCatalogoSql() {
     if (m_ctx->online)
         return;
     emit sqlCatalogue(CycleDriver::catalogoSql());
 }
 
-void SyncEngine::textoIniDia()
-{
+void SyncEngine::textoIniDia() {
     const QString texto = m_gates->textoIniDia();
     if (!texto.isEmpty())
         m_ctx->view->mensagemInformacao(texto);
 }
 
-bool SyncEngine::operadorPodeExecutar()
-{
+bool SyncEngine::operadorPodeExecutar() {
     // The switch may have been turned on after the window's own check; the cycle must not meet a run.
     if (m_ctx->online || vThreadExec) {
         m_ctx->view->mensagemAlerta(QStringLiteral("Aplicação é preciso estar OFF!"));
@@ -491,8 +466,7 @@ bool SyncEngine::operadorPodeExecutar()
 }
 
 void SyncEngine::reprocessar(const ReprocTela& tela, int loja, const QList<int>& pdvs, int pdvCupom,
-                             const QList<qint64>& cupons)
-{
+                             const QList<qint64>& cupons) {
     if (!operadorPodeExecutar()) {
         emit reprocessoTerminou(false);
         return;
@@ -504,8 +478,7 @@ void SyncEngine::reprocessar(const ReprocTela& tela, int loja, const QList<int>&
     emit reprocessoTerminou(ok);
 }
 
-void SyncEngine::manutencao(const ReprocTela& tela, int loja)
-{
+void SyncEngine::manutencao(const ReprocTela& tela, int loja) {
     if (!operadorPodeExecutar()) {
         emit manutencaoTerminou(false);
         return;
@@ -517,28 +490,24 @@ void SyncEngine::manutencao(const ReprocTela& tela, int loja)
     emit manutencaoTerminou(ok);
 }
 
-void SyncEngine::buscaPDVsReproc(int loja, const QDate& de, const QDate& ate)
-{
+void SyncEngine::buscaPDVsReproc(int loja, const QDate& de, const QDate& ate) {
     QString erro;
     const QList<int> pdvs = m_reproc->buscaPDVs(loja, de, ate, &erro);
     emit pdvsReproc(pdvs, erro);
 }
 
-void SyncEngine::buscaCuponsReproc(int loja, int pdv, const QDate& data)
-{
+void SyncEngine::buscaCuponsReproc(int loja, int pdv, const QDate& data) {
     QString erro;
     const QList<CupomRep> cupons = m_reproc->buscaCupons(loja, pdv, data, &erro);
     emit cuponsReproc(cupons, erro);
 }
 
-void SyncEngine::setEnvioEmail(bool ativo, const QString& arquivoEmail)
-{
+void SyncEngine::setEnvioEmail(bool ativo, const QString& arquivoEmail) {
     m_analise->enviaEmailAtivo = ativo;
     m_analise->arquivoEmail = arquivoEmail;
 }
 
-void SyncEngine::testeEnvioEmail()
-{
+void SyncEngine::testeEnvioEmail() {
     m_analise->enviaEmail(QStringLiteral("Teste de envio de analise - Varno"),
                           QStringLiteral("Teste de envio de analise  - Varno Sync versao ") + FN_BuscaVersaoExe());
     emit testeEnvioConcluido();

@@ -74,7 +74,7 @@ public:
     CriticalAnalysis& analise();
     // Folder of the heartbeat file outside Windows (the setting PastaServico); empty for the default.
     QString pastaServico;
-    int intervaloCicloMs = 10000;     // TimerMain
+    int intervaloCicloMs = 10000;      // TimerMain
     int intervaloInstanciaMs = 180000; // timerInstancia
 
     // What the runs did, for the service manager's status line; on the engine thread only (a slot
@@ -126,7 +126,7 @@ public slots:
     // with its message). Memo lines arrive through memoReproc, questions through the view's confirma.
     // "Executar" of "Reprocessamento", after the window's own checks; emits reprocessoTerminou.
     void reprocessar(const ReprocTela& tela, int loja, const QList<int>& pdvs, int pdvCupom,
-                                 const QList<qint64>& cupons);
+                     const QList<qint64>& cupons);
     // "Executar" of "Manutenção", after the warning was accepted; emits manutencaoTerminou.
     void manutencao(const ReprocTela& tela, int loja);
     // PDVs with coupons in the period (for CbxListECF and dblkcmbRepCupom); emits pdvsReproc.
@@ -198,7 +198,7 @@ private:
     int m_retiradosNoCiclo = 0; // coupons of the run whose read flag was set
     int m_pendentesAposCiclo = 0;
     bool m_listaCheia = false;
-    QString m_cupomRegistrado;  // the coupon whose register row the run wrote last (store/PDV/number/date)
+    QString m_cupomRegistrado; // the coupon whose register row the run wrote last (store/PDV/number/date)
     QString chaveCupomAtual() const;
     FechamentoAutomatico m_fechamento;
     LogFilter m_filtroLog;

@@ -7,12 +7,10 @@
 
 #include <QSqlQuery>
 
-bool CouponReader::abreCliCupom(SyncContext& ctx, QString* erro, int deslocamento)
-{
-    const bool aberto = deslocamento > 0
-                            ? CliCupom.open(ctx.frente->ZConnectFrtRtg, ReaderSql::ZQryCupomAPartirDe(),
-                                            {{QStringLiteral(":pDeslocamento"), deslocamento}})
-                            : CliCupom.open(ctx.frente->ZConnectFrtRtg, ReaderSql::ZQryCupom());
+bool CouponReader::abreCliCupom(SyncContext& ctx, QString* erro, int deslocamento) {
+    const bool aberto = deslocamento > 0 ? CliCupom.open(ctx.frente->ZConnectFrtRtg, ReaderSql::ZQryCupomAPartirDe(),
+                                                         {{QStringLiteral(":pDeslocamento"), deslocamento}})
+                                         : CliCupom.open(ctx.frente->ZConnectFrtRtg, ReaderSql::ZQryCupom());
     if (!aberto) {
         *erro = CliCupom.lastError();
         return false;
@@ -23,16 +21,14 @@ bool CouponReader::abreCliCupom(SyncContext& ctx, QString* erro, int deslocament
     return true;
 }
 
-bool CouponReader::proximo(SyncContext& ctx)
-{
+bool CouponReader::proximo(SyncContext& ctx) {
     if (!CliCupom.next())
         return false;
     CliCupomAfterScroll(ctx);
     return true;
 }
 
-void CouponReader::CliCupomAfterScroll(SyncContext& ctx)
-{
+void CouponReader::CliCupomAfterScroll(SyncContext& ctx) {
     DbConnection& frente = ctx.frente->ZConnectFrtRtg;
     const QVariantMap params{{QStringLiteral(":pCUPOM"), nroCupom()},
                              {QStringLiteral(":pPDV"), pdv()},
@@ -47,19 +43,20 @@ void CouponReader::CliCupomAfterScroll(SyncContext& ctx)
         const QVariantMap* params;
         const char* titulo;
     };
-    const QStringList cfe{QStringLiteral("    SELECT "),
-                          QStringLiteral("     Coalesce(cfe.PK_CFE,'') as PK_CFE"),
-                          QStringLiteral("    , Coalesce(Cfe.CFE,'') as CFE"),
-                          QStringLiteral("    , coalesce(Cfe.Chave_acesso,'') as Chave_acesso"),
-                          QStringLiteral("    , coalesce(Cfe.cofins,'') as COFINS"),
-                          QStringLiteral("    , coalesce(cfe.PIS,'') as PIS"),
-                          QStringLiteral("    , coalesce(Cfe.numero_SERIE_SAT,'') as numero_SERIE_SAT"),
-                          QStringLiteral("    , coalesce(Cfe.Status,'') as Status"),
-                          QStringLiteral("    from cfe "),
-                          QStringLiteral("    WHERE cfe.cupom                        =:pCUPOM"),
-                          QStringLiteral("    AND   cfe.numero_loja                  =:pLOJA"),
-                          QStringLiteral("    AND   cfe.PDV                          =:pPDV"),
-                          QStringLiteral("    AND   Date_Format(Cfe.DATA,'%d/%m/%Y') = Date_Format(:pDATA,'%d/%m/%Y')")};
+    const QStringList cfe{
+        QStringLiteral("    SELECT "),
+        QStringLiteral("     Coalesce(cfe.PK_CFE,'') as PK_CFE"),
+        QStringLiteral("    , Coalesce(Cfe.CFE,'') as CFE"),
+        QStringLiteral("    , coalesce(Cfe.Chave_acesso,'') as Chave_acesso"),
+        QStringLiteral("    , coalesce(Cfe.cofins,'') as COFINS"),
+        QStringLiteral("    , coalesce(cfe.PIS,'') as PIS"),
+        QStringLiteral("    , coalesce(Cfe.numero_SERIE_SAT,'') as numero_SERIE_SAT"),
+        QStringLiteral("    , coalesce(Cfe.Status,'') as Status"),
+        QStringLiteral("    from cfe "),
+        QStringLiteral("    WHERE cfe.cupom                        =:pCUPOM"),
+        QStringLiteral("    AND   cfe.numero_loja                  =:pLOJA"),
+        QStringLiteral("    AND   cfe.PDV                          =:pPDV"),
+        QStringLiteral("    AND   Date_Format(Cfe.DATA,'%d/%m/%Y') = Date_Format(:pDATA,'%d/%m/%Y')")};
     const Detalhe detalhes[] = {
         {&CliItens, ReaderSql::ZQryItens(), &paramsItens, "CliCupomAfterScroll CliItens"},
         {&CliSelFinc, ReaderSql::QrySelFinc(), &params, "CliCupomAfterScroll CliSelFinc"},
@@ -83,14 +80,12 @@ void CouponReader::CliCupomAfterScroll(SyncContext& ctx)
     }
 }
 
-void CouponReader::fechaCupomEItens()
-{
+void CouponReader::fechaCupomEItens() {
     CliCupom.close();
     CliItens.close();
 }
 
-QString CouponReader::descricaoTrace() const
-{
+QString CouponReader::descricaoTrace() const {
     if (CliCupom.eof())
         return {};
     return QStringLiteral(" || Data: ") + DateText::DateTimeToStr(dataProc()) + QStringLiteral(" PDV: ") +
