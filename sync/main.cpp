@@ -1,6 +1,6 @@
 // TAV_VARNO_SYNC: the window by default; --headless runs the same engine on the console.
 
-#include "core/SingleInstanceGuard.h"
+#include "app/SingleInstanceGuard.h"
 #include "db/FirebirdShutdown.h"
 #include "shell/GuiMain.h"
 #include "shell/HeadlessRunner.h"

@@ -1,6 +1,6 @@
 #include "cycle/CouponReader.h"
 
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "cycle/ReaderSql.h"
 #include "data/TDMTabFRENTE.h"
 #include "util/DateText.h"

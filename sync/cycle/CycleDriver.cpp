@@ -1,8 +1,8 @@
 #include "cycle/CycleDriver.h"
 
-#include "core/SyncContext.h"
-#include "core/SyncView.h"
-#include "core/Version.h"
+#include "context/SyncContext.h"
+#include "context/SyncView.h"
+#include "app/Version.h"
 #include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
 #include "data/TDMTabFRENTE.h"

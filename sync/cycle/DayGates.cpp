@@ -1,8 +1,8 @@
 #include "cycle/DayGates.h"
 
 #include "config/Scrambling.h"
-#include "core/SyncContext.h"
-#include "core/SyncView.h"
+#include "context/SyncContext.h"
+#include "context/SyncView.h"
 #include "data/TDMTabGST.h"
 #include "data/TDMTabFRENTE.h"
 #include "util/DateText.h"

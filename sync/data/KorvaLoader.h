@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/KorvaConfig.h"
-#include "core/StartupStop.h"
+#include "data/StartupStop.h"
 
 // Opens KORVA.XML from the integrator's folder for one connection operation. On failure records the
 // message that ends the program (box kind chosen by the caller) and returns false.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/StartupStop.h"
+#include "data/StartupStop.h"
 #include "db/DbConnection.h"
 
 #include <QString>

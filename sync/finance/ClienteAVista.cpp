@@ -1,7 +1,7 @@
 #include "finance/ClienteAVista.h"
 
-#include "core/SyncContext.h"
-#include "core/SyncView.h"
+#include "context/SyncContext.h"
+#include "context/SyncView.h"
 #include "data/TDMTabGST.h"
 
 #include <QDateTime>

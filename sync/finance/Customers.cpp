@@ -1,6 +1,6 @@
 #include "finance/Customers.h"
 
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/DbConnection.h"
 #include "util/DateText.h"

@@ -1,6 +1,6 @@
 #include "finance/DueDates.h"
 
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
 #include "util/DateText.h"

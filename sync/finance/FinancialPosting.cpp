@@ -1,6 +1,6 @@
 #include "finance/FinancialPosting.h"
 
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/Engine.h"
 #include "db/SqlPlaceholders.h"

@@ -1,6 +1,6 @@
 #include "finance/PaymentMethods.h"
 
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"

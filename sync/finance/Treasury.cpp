@@ -1,8 +1,7 @@
 #include "finance/Treasury.h"
 
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
-#include "posting/SalesLog.h"
 #include "util/DateText.h"
 
 #include <QLocale>
@@ -210,9 +209,9 @@ void Treasury::ProcessaTesourariaFinanceiro(const ClientDataset& CliEntidade) {
     ProcessaTesouraria(CliEntidade);
 }
 
-void Treasury::ProcessaTesourariaNaoFiscal(const SalesLog& origem) {
-    m_ctx->fin.X = origem.X;
-    ProcessaTesouraria(origem.CliEntidade);
+void Treasury::ProcessaTesourariaNaoFiscal(int x, const ClientDataset& entidade) {
+    m_ctx->fin.X = x;
+    ProcessaTesouraria(entidade);
 }
 
 bool Treasury::verificaTesourariaConferida(int pLoja, int pPdv, const QDateTime& pData) {

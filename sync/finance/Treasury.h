@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QVariant>
 
-class SalesLog;
 class SyncContext;
 
 // The cash-desk ledger of the ERP (TAB_CAIXA_MOV_TEMP): for each payment line of a coupon, and for each
@@ -30,7 +29,7 @@ public:
     // The two callers: the financial posting with its fiscal line, and the non-fiscal coupons with the line
     // and entity SalesLog holds (its ProcessaTesouraria hook). Each sets X before posting.
     void ProcessaTesourariaFinanceiro(const ClientDataset& CliEntidade);
-    void ProcessaTesourariaNaoFiscal(const SalesLog& origem);
+    void ProcessaTesourariaNaoFiscal(int x, const ClientDataset& entidade);
 
     // True when the ERP has conferred the treasury of that store, PDV and day (any status but 0), and also
     // when the question could not be answered: a caller must then leave the day alone.

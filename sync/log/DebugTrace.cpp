@@ -1,6 +1,6 @@
 #include "log/DebugTrace.h"
 
-#include "core/SyncView.h"
+#include "context/SyncView.h"
 #include "db/SqlPlaceholders.h"
 
 #include <QFile>

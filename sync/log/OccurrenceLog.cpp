@@ -1,8 +1,8 @@
 #include "log/OccurrenceLog.h"
 
-#include "core/InstanceRegistry.h"
-#include "core/SyncContext.h"
-#include "core/SyncView.h"
+#include "context/InstanceRegistry.h"
+#include "context/SyncContext.h"
+#include "context/SyncView.h"
 #include "data/TDMTabGST.h"
 #include "log/DebugTrace.h"
 

@@ -1,7 +1,7 @@
 #include "mail/CriticalAnalysis.h"
 
-#include "core/SyncContext.h"
-#include "core/Version.h"
+#include "context/SyncContext.h"
+#include "app/Version.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
 #include "db/Engine.h"

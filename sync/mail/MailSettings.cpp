@@ -1,7 +1,7 @@
 #include "mail/MailSettings.h"
 
 #include "config/SecretFile.h"
-#include "core/IniFile.h"
+#include "context/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

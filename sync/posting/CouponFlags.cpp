@@ -1,7 +1,7 @@
 #include "posting/CouponFlags.h"
 
-#include "core/SyncContext.h"
-#include "core/SyncView.h"
+#include "context/SyncContext.h"
+#include "context/SyncView.h"
 #include "data/TDMTabFRENTE.h"
 
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #include "posting/SequenceRegister.h"
 
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "util/xProcs.h"
 

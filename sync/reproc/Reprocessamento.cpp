@@ -1,8 +1,8 @@
 #include "reproc/Reprocessamento.h"
 
 #include "config/Scrambling.h"
-#include "core/SyncContext.h"
-#include "core/SyncView.h"
+#include "context/SyncContext.h"
+#include "context/SyncView.h"
 #include "cycle/DayGates.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"

@@ -1,8 +1,8 @@
 #include "shell/GuiSession.h"
 
-#include "core/SettingsFile.h"
-#include "core/SyncEngine.h"
-#include "core/SyncEngineHost.h"
+#include "context/SettingsFile.h"
+#include "engine/SyncEngine.h"
+#include "engine/SyncEngineHost.h"
 #include "shell/QueuedSyncView.h"
 #include "shell/TFrmPrincipal.h"
 

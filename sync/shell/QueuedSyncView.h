@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SyncView.h"
+#include "context/SyncView.h"
 
 #include <QPointer>
 

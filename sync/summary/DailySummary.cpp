@@ -1,7 +1,7 @@
 #include "summary/DailySummary.h"
 
-#include "core/SyncContext.h"
-#include "core/SyncView.h"
+#include "context/SyncContext.h"
+#include "context/SyncView.h"
 #include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
 #include "data/TDMTabFRENTE.h"

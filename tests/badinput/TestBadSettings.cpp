@@ -1,7 +1,7 @@
 // Broken TAV_VARNO_SYNC.ini files: what cannot be read leaves the setting as it was (the defaults of the
 // "Parâmetros" tab), what can be read is taken, and saving afterwards keeps the rest of the file.
 
-#include "core/SettingsFile.h"
+#include "context/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,9 +8,9 @@
 
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "core/SettingsFile.h"
-#include "core/SyncEngine.h"
-#include "core/Version.h"
+#include "context/SettingsFile.h"
+#include "engine/SyncEngine.h"
+#include "app/Version.h"
 #include "shell/GuiSession.h"
 #include "shell/LogTableModel.h"
 #include "shell/TFrmPrincipal.h"

@@ -9,8 +9,8 @@
 
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "core/SyncEngine.h"
-#include "core/Version.h"
+#include "engine/SyncEngine.h"
+#include "app/Version.h"
 #include "shell/GuiSession.h"
 #include "shell/ReprocCuponsModel.h"
 #include "shell/TFrmPrincipal.h"

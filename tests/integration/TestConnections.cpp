@@ -6,8 +6,8 @@
 #include "TestSupport.h"
 
 #include "config/KorvaConfig.h"
-#include "core/SyncContext.h"
-#include "core/VerificaVersao.h"
+#include "context/SyncContext.h"
+#include "context/VerificaVersao.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 

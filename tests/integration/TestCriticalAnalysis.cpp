@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 
 #include "config/KorvaConfig.h"
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "mail/CriticalAnalysis.h"

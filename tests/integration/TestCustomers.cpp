@@ -3,7 +3,7 @@
 
 #include "SyncRig.h"
 
-#include "core/Lojas.h"
+#include "context/Lojas.h"
 #include "finance/Customers.h"
 #include "finance/PaymentMethods.h"
 

@@ -6,7 +6,7 @@
 
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "cycle/CycleDriver.h"
 #include "cycle/DayGates.h"
 #include "data/TDMTabFRENTE.h"

@@ -5,7 +5,7 @@
 
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "cycle/DayGates.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"

@@ -6,7 +6,7 @@
 #include "SyncRig.h"
 
 #include "config/KorvaConfig.h"
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/RunCache.h"

@@ -5,8 +5,8 @@
 
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "core/SingleInstanceGuard.h"
-#include "core/Version.h"
+#include "app/SingleInstanceGuard.h"
+#include "app/Version.h"
 
 #include <QDir>
 #include <QProcess>

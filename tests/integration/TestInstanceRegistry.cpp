@@ -6,8 +6,8 @@
 #include "TestSupport.h"
 
 #include "config/KorvaConfig.h"
-#include "core/InstanceRegistry.h"
-#include "core/SyncContext.h"
+#include "context/InstanceRegistry.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 

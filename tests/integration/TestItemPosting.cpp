@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 
 #include "config/KorvaConfig.h"
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "posting/ItemPosting.h"

@@ -7,8 +7,8 @@
 
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "core/SyncContext.h"
-#include "core/SyncEngine.h"
+#include "context/SyncContext.h"
+#include "engine/SyncEngine.h"
 #include "cycle/CycleDriver.h"
 #include "data/TDMTabGST.h"
 #include "reproc/Reprocessamento.h"

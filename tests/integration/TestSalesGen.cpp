@@ -5,7 +5,7 @@
 
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "core/Version.h"
+#include "app/Version.h"
 
 #include <QProcess>
 #include <QSet>

@@ -6,10 +6,10 @@
 
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "core/SyncContext.h"
-#include "core/SyncEngine.h"
-#include "core/SyncEngineHost.h"
-#include "core/Version.h"
+#include "context/SyncContext.h"
+#include "engine/SyncEngine.h"
+#include "engine/SyncEngineHost.h"
+#include "app/Version.h"
 #include "data/TDMTabGST.h"
 
 #include <QDir>

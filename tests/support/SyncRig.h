@@ -3,7 +3,7 @@
 #include "RecordingSyncView.h"
 #include "TestSupport.h"
 
-#include "core/SyncContext.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 

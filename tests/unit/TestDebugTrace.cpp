@@ -1,7 +1,7 @@
 // The debug trace: where its lines go in each mode, the trace file, the step-by-step hold released from
 // another thread, and the statement monitor's lines.
 
-#include "core/SyncView.h"
+#include "context/SyncView.h"
 #include "log/DebugTrace.h"
 
 #include <QDir>

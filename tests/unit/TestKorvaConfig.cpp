@@ -1,7 +1,7 @@
 #include "config/InstallDir.h"
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "core/Version.h"
+#include "app/Version.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "core/HeartbeatFile.h"
-#include "core/IniFile.h"
-#include "core/SettingsFile.h"
-#include "core/SyncEngine.h"
+#include "context/HeartbeatFile.h"
+#include "context/IniFile.h"
+#include "context/SettingsFile.h"
+#include "engine/SyncEngine.h"
 
 #include <QFile>
 #include <QTemporaryDir>

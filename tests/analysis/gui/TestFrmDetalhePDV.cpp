@@ -7,11 +7,11 @@
 #include "CorNaGrade.h"
 #include "TestDetalhePdvFixture.h"
 
-#include "LojasAnalise.h"
+#include "compare/LojasAnalise.h"
 #include "db/FirebirdShutdown.h"
-#include "shell/CampoData.h"
-#include "shell/QuentaraApplication.h"
-#include "shell/TFrmDetalhePDV.h"
+#include "screens/CampoData.h"
+#include "screens/QuentaraApplication.h"
+#include "screens/TFrmDetalhePDV.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QApplication>

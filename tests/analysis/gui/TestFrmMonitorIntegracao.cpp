@@ -7,11 +7,11 @@
 
 #include "TestMonitorFixture.h"
 
-#include "shell/MonitorIntegracaoModel.h"
-#include "shell/QuentaraApplication.h"
-#include "shell/TfrmMonitorIntegracao.h"
-#include "shell/TfrmOcorrenciasLoja.h"
-#include "shell/TfrmPrincipal.h"
+#include "screens/MonitorIntegracaoModel.h"
+#include "screens/QuentaraApplication.h"
+#include "screens/TfrmMonitorIntegracao.h"
+#include "screens/TfrmOcorrenciasLoja.h"
+#include "screens/TfrmPrincipal.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QFile>

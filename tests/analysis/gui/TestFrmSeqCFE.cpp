@@ -7,12 +7,12 @@
 #include "../core/TestSeqCFeFixture.h"
 #include "CorNaGrade.h"
 
-#include "LojasAnalise.h"
-#include "shell/CampoData.h"
-#include "shell/QuentaraApplication.h"
-#include "shell/RelatorioCFe.h"
-#include "shell/TfrmPrincipal.h"
-#include "shell/TfrmSeqCFE.h"
+#include "compare/LojasAnalise.h"
+#include "screens/CampoData.h"
+#include "screens/QuentaraApplication.h"
+#include "screens/RelatorioCFe.h"
+#include "screens/TfrmPrincipal.h"
+#include "screens/TfrmSeqCFE.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QCheckBox>

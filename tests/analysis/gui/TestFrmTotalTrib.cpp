@@ -6,13 +6,13 @@
 
 #include "TestSupport.h"
 
-#include "AnaliseKorva.h"
-#include "AnaliseSessao.h"
-#include "LojasAnalise.h"
+#include "compare/AnaliseKorva.h"
+#include "compare/AnaliseSessao.h"
+#include "compare/LojasAnalise.h"
 #include "config/KorvaConfig.h"
-#include "shell/CampoData.h"
-#include "shell/QuentaraApplication.h"
-#include "shell/TfrmTotalTrib.h"
+#include "screens/CampoData.h"
+#include "screens/QuentaraApplication.h"
+#include "screens/TfrmTotalTrib.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QCheckBox>

@@ -1,14 +1,14 @@
 // Quentara's main window without databases: the menu search, the tabs of the screens, the screen
 // registry, the last-resort exception handler and the start-up refusals.
 
-#include "AnaliseSessao.h"
+#include "compare/AnaliseSessao.h"
 #include "config/KorvaConfig.h"
-#include "core/SingleInstanceGuard.h"
-#include "shell/QuentaraApplication.h"
-#include "shell/QuentaraMain.h"
-#include "shell/RegistroTelas.h"
-#include "shell/TFrmModelo.h"
-#include "shell/TfrmPrincipal.h"
+#include "app/SingleInstanceGuard.h"
+#include "screens/QuentaraApplication.h"
+#include "screens/QuentaraMain.h"
+#include "screens/RegistroTelas.h"
+#include "screens/TFrmModelo.h"
+#include "screens/TfrmPrincipal.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QEvent>

@@ -1,13 +1,13 @@
 // The base screens' parameter checks, the start date that resets the end date, the check-list limiter and
 // the summary grid's model (formats, highlight, filter), without databases.
 
-#include "AnaliseSessao.h"
-#include "LojasAnalise.h"
-#include "shell/CampoData.h"
-#include "shell/ResumoVendasModel.h"
-#include "shell/TFrmModelo.h"
-#include "shell/TfrmModeloPdv.h"
-#include "shell/TfrmResumoVendas.h"
+#include "compare/AnaliseSessao.h"
+#include "compare/LojasAnalise.h"
+#include "screens/CampoData.h"
+#include "screens/ResumoVendasModel.h"
+#include "screens/TFrmModelo.h"
+#include "screens/TfrmModeloPdv.h"
+#include "screens/TfrmResumoVendas.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QBrush>

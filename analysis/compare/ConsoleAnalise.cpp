@@ -1,0 +1,49 @@
+#include "compare/ConsoleAnalise.h"
+
+#include "compare/AnaliseKorva.h"
+#include "compare/AnaliseSessao.h"
+#include "compare/LojasAnalise.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+
+QString conectaAnaliseCli(const QString& pastaTrabalho, AnaliseSessao& sessao, LojasAnalise& lojas) {
+    KorvaAnalise korva;
+    if (const QString msg = PR_CarregaKorva(pastaTrabalho, korva); !msg.isEmpty())
+        return msg;
+    if (const QString msg = sessao.PR_ConectaBancos(korva); !msg.isEmpty())
+        return msg;
+    if (const QString msg = sessao.PR_MontaQuerys(korva); !msg.isEmpty())
+        return msg;
+    if (const QString msg = lojas.abre(); !msg.isEmpty())
+        return QStringLiteral("Erro Carregar Lojas : ") + msg;
+    if (lojas.frente().isEmpty())
+        return QStringLiteral("Nenhuma Loja Encontrada !");
+    return {};
+}
+
+void imprimeTabelaConsole(const QList<QStringList>& tabela, QTextStream& saida,
+                          const std::function<bool(int coluna, int colunas)>& aDireita) {
+    QList<qsizetype> largura;
+    for (const QStringList& linha : tabela)
+        for (int c = 0; c < linha.size(); ++c) {
+            if (largura.size() <= c)
+                largura.append(0);
+            largura[c] = std::max(largura[c], linha[c].size());
+        }
+    for (const QStringList& linha : tabela) {
+        QStringList celulas;
+        for (int c = 0; c < linha.size(); ++c)
+            celulas << (aDireita(c, int(linha.size())) ? linha[c].rightJustified(largura[c])
+                                                       : linha[c].leftJustified(largura[c]));
+        saida << celulas.join(QStringLiteral("  ")).trimmed() << '\n';
+    }
+}
+
+QString gravaArquivoTexto(const QString& caminho, const QString& texto) {
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(texto.toUtf8()) < 0 || !arquivo.commit())
+        return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, arquivo.errorString());
+    return {};
+}

@@ -1,0 +1,280 @@
+#include "compare/ResumoVendas.h"
+
+#include "compare/AnaliseSessao.h"
+#include "compare/LojasAnalise.h"
+#include "db/SqlPlaceholders.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+qint64 centavos(double valor) {
+    return std::llround(valor * 100.0);
+}
+
+double arredonda2(const QVariant& valor) {
+    return double(centavos(valor.toDouble())) / 100.0;
+}
+
+// Binds a value to every placeholder of the statement whose name matches without regard to case.
+void vincula(QSqlQuery& q, const QString& nome, const QVariant& valor) {
+    for (const QString& encontrado : SqlPlaceholders::distinct(q.lastQuery()))
+        if (encontrado.mid(1).compare(nome, Qt::CaseInsensitive) == 0)
+            q.bindValue(encontrado, valor);
+}
+
+// A point-of-sale total, prepared once and run again for every store and day.
+bool preparaTotal(QSqlQuery& q, const QString& texto, QString* erro) {
+    q.setForwardOnly(true);
+    if (texto.isEmpty()) {
+        *erro = QStringLiteral("Consulta da frente de caixa não definida para este banco de dados.");
+        return false;
+    }
+    if (!q.prepare(texto)) {
+        *erro = DbConnection::errorText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+// Runs a prepared point-of-sale total and keeps its amount per PDV.
+bool totalPorPdv(QSqlQuery& q, const QString& coluna, const QDate& dia, int lojaFrente, QHash<int, QVariant>& saida,
+                 QString* erro) {
+    saida.clear();
+    vincula(q, QStringLiteral("PDATA"), dia);
+    vincula(q, QStringLiteral("PLOJA"), lojaFrente);
+    if (!q.exec()) {
+        *erro = DbConnection::errorText(q.lastError());
+        return false;
+    }
+    while (q.next()) {
+        const int pdv = q.value(QStringLiteral("PDV")).toInt();
+        if (!saida.contains(pdv)) // the first row of a PDV counts, as a locate would find it
+            saida.insert(pdv, q.value(coluna));
+    }
+    const bool ok = !q.lastError().isValid();
+    if (!ok)
+        *erro = DbConnection::errorText(q.lastError());
+    q.finish();
+    return ok;
+}
+
+struct TotaisGestao {
+    QVariant mapa, itens, financeiro;
+};
+
+// The three ERP steps of one store and day, prepared once inside the search's transaction (Firebird ties
+// a prepared statement to the transaction it was prepared in).
+class PassosGestao {
+public:
+    explicit PassosGestao(QSqlDatabase gestao) : m_apaga(gestao), m_relTes(gestao), m_resumo(gestao) {}
+
+    bool prepara(int engineErp, QString* erro) {
+        m_resumo.setForwardOnly(true);
+        if (!m_apaga.prepare(QStringLiteral("DELETE FROM TMP_STP_REL_CONF_CAIXA")))
+            return falha(m_apaga, erro);
+        if (!m_relTes.prepare(TDMGestao::chamadaStpRelTesVda(engineErp)))
+            return falha(m_relTes, erro);
+        if (!m_resumo.prepare(TDMGestao::resolveBlocos(TDMGestao::qrStpResumoVendaLinhas(), engineErp)))
+            return falha(m_resumo, erro);
+        return true;
+    }
+
+    // The ERP fills its work table for the store and day, then the summary reads it back per PDV.
+    bool refresca(int lojaGestao, const QDate& dia, QHash<int, TotaisGestao>& totais, QString* erro) {
+        totais.clear();
+        if (!m_apaga.exec())
+            return falha(m_apaga, erro);
+        m_relTes.bindValue(QStringLiteral(":PAR_COD_LOJA"), lojaGestao);
+        m_relTes.bindValue(QStringLiteral(":PAR_DTA_MOV"), dia);
+        m_relTes.bindValue(QStringLiteral(":PAR_COD_CAIXA"), 0);
+        if (!m_relTes.exec())
+            return falha(m_relTes, erro);
+        vincula(m_resumo, QStringLiteral("pLOJA"), lojaGestao);
+        vincula(m_resumo, QStringLiteral("pDATA"), dia);
+        if (!m_resumo.exec())
+            return falha(m_resumo, erro);
+        while (m_resumo.next()) {
+            const int pdv = m_resumo.value(QStringLiteral("PDV")).toInt();
+            if (!totais.contains(pdv))
+                totais.insert(pdv, {m_resumo.value(QStringLiteral("OUT_TOTAL_MR")),
+                                    m_resumo.value(QStringLiteral("OUT_TOTAL_ITENS")),
+                                    m_resumo.value(QStringLiteral("OUT_TOTAL_FINANCEIRO"))});
+        }
+        if (m_resumo.lastError().isValid())
+            return falha(m_resumo, erro);
+        m_resumo.finish();
+        return true;
+    }
+
+    void fecha() {
+        m_apaga.finish();
+        m_relTes.finish();
+        m_resumo.finish();
+    }
+
+private:
+    static bool falha(const QSqlQuery& q, QString* erro) {
+        *erro = DbConnection::errorText(q.lastError());
+        return false;
+    }
+    QSqlQuery m_apaga, m_relTes, m_resumo;
+};
+
+// One row of qrPdvVendas.
+struct DiaLojaPdv {
+    QDate dia;
+    int lojaFrente = 0;
+    int pdv = 0;
+};
+
+// qrPdvVendas read to its end before anything else runs on the connection: ODBC (SQL Server through
+// FreeTDS) refuses a second statement while a result is open on it.
+bool lePdvVendas(QSqlDatabase frente, const QString& texto, const QDate& inicio, const QDate& fim,
+                 QList<DiaLojaPdv>& saida, QString* erro) {
+    QSqlQuery q(frente);
+    q.setForwardOnly(true);
+    if (!q.prepare(texto)) {
+        *erro = DbConnection::errorText(q.lastError());
+        return false;
+    }
+    vincula(q, QStringLiteral("PDATAINI"), inicio);
+    vincula(q, QStringLiteral("PDATAFIM"), fim);
+    if (!q.exec()) {
+        *erro = DbConnection::errorText(q.lastError());
+        return false;
+    }
+    while (q.next())
+        saida.append({q.value(QStringLiteral("DATA")).toDate(), q.value(QStringLiteral("LOJA")).toInt(),
+                      q.value(QStringLiteral("PDV")).toInt()});
+    if (q.lastError().isValid()) {
+        *erro = DbConnection::errorText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool calculaDiferenca(const LinhaResumo& l) {
+    const qint64 mapaG = centavos(l.MAPA_GESTAO), mapaF = centavos(l.MAPA_FRENTE), itensG = centavos(l.ITENS_GESTAO),
+                 itensF = centavos(l.ITENS_FRENTE), finG = centavos(l.FINANC_GESTAO), finF = centavos(l.FINANC_FRENTE);
+    const bool iguais = itensF == mapaF && itensF == finF && mapaG == mapaF && finG == finF && itensG == itensF &&
+                        itensG == mapaG && itensG == finG;
+    return !iguais;
+}
+
+ResumoVendas::ResumoVendas(AnaliseSessao& sessao, LojasAnalise& lojas) : m_sessao(sessao), m_lojas(lojas) {}
+
+QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QList<int>& lojasFrente,
+                               QList<LinhaResumo>& linhas) {
+    linhas.clear();
+    m_execucoesErp = 0;
+    m_tempos = {};
+    QElapsedTimer relogio;
+    relogio.start();
+    const CatalogoFrente& catalogo = m_sessao.frente.catalogo;
+    QSqlDatabase frente = m_sessao.frente.ConexaoFrente();
+    QSqlDatabase gestao = m_sessao.gestao.ConexaoGestao();
+    const int engineErp = m_sessao.gestao.engine;
+
+    if (catalogo.qrPdvVendas.isEmpty())
+        return QStringLiteral("Consulta da frente de caixa não definida para este banco de dados.");
+    QString erro;
+    QList<DiaLojaPdv> vendas;
+    if (!lePdvVendas(frente, CatalogoFrente::aplicaMacroLoja(catalogo.qrPdvVendas, lojasFrente), inicio, fim, vendas,
+                     &erro))
+        return erro;
+    m_tempos.listaMs = relogio.restart();
+
+    QSqlQuery qItens(frente), qFinanceiro(frente), qMapa(frente);
+    if (!preparaTotal(qItens, catalogo.qrTotalItens, &erro) ||
+        !preparaTotal(qFinanceiro, catalogo.qrTotalFinanceiro, &erro) ||
+        !preparaTotal(qMapa, catalogo.qrTotalMapa, &erro))
+        return erro;
+    // The ERP steps of every store and day share one transaction: the procedure's rows are read back in the
+    // transaction that wrote them, and the three statements are prepared once for the whole search.
+    if (!gestao.transaction())
+        return DbConnection::errorText(gestao.lastError());
+    PassosGestao passos(gestao);
+    auto desiste = [&](const QString& texto) {
+        passos.fecha();
+        gestao.rollback();
+        return texto;
+    };
+    if (!passos.prepara(engineErp, &erro))
+        return desiste(erro);
+    m_tempos.preparoMs = relogio.restart();
+
+    QString ultimaChave;
+    QHash<int, TotaisGestao> totaisGestao;
+    QHash<int, QVariant> itens, financeiro, mapa;
+    for (const DiaLojaPdv& venda : std::as_const(vendas)) {
+        LinhaResumo linha;
+        linha.DATA = venda.dia;
+        linha.LOJA = m_lojas.buscaLojaTavarix(venda.lojaFrente);
+        linha.PDV = venda.pdv;
+
+        const QString chave = linha.DATA.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(venda.lojaFrente);
+        if (ultimaChave.isEmpty() || ultimaChave != chave) {
+            ultimaChave = chave;
+            relogio.restart();
+            if (!passos.refresca(linha.LOJA, linha.DATA, totaisGestao, &erro))
+                return desiste(erro);
+            ++m_execucoesErp;
+            m_tempos.gestaoMs += relogio.restart();
+            if (!totalPorPdv(qItens, QStringLiteral("VAL_VENDA"), linha.DATA, venda.lojaFrente, itens, &erro) ||
+                !totalPorPdv(qFinanceiro, QStringLiteral("VAL_FINANC"), linha.DATA, venda.lojaFrente, financeiro,
+                             &erro) ||
+                !totalPorPdv(qMapa, QStringLiteral("VAL_MAPA"), linha.DATA, venda.lojaFrente, mapa, &erro))
+                return desiste(erro);
+            m_tempos.frenteMs += relogio.restart();
+        }
+
+        if (const auto g = totaisGestao.constFind(linha.PDV); g != totaisGestao.constEnd()) {
+            linha.MAPA_GESTAO = arredonda2(g->mapa);
+            linha.ITENS_GESTAO = arredonda2(g->itens);
+            linha.FINANC_GESTAO = arredonda2(g->financeiro);
+        }
+        linha.ITENS_FRENTE = arredonda2(itens.value(linha.PDV, 0));
+        linha.FINANC_FRENTE = arredonda2(financeiro.value(linha.PDV, 0));
+        linha.MAPA_FRENTE = arredonda2(mapa.value(linha.PDV, 0));
+        linha.DIFERENCA = calculaDiferenca(linha);
+        linhas.append(linha);
+    }
+    passos.fecha();
+    relogio.restart();
+    if (!gestao.commit())
+        return DbConnection::errorText(gestao.lastError());
+    m_tempos.gestaoMs += relogio.elapsed();
+    return {};
+}
+
+QString resumoCsv(const QList<LinhaResumo>& linhas) {
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    auto valor = [&](double v) {
+        QString t = brasil.toString(v, 'f', 2);
+        t.remove(brasil.groupSeparator());
+        return t;
+    };
+    QStringList saida{QStringLiteral(
+        "Data;Loja;PDV;Mapa Tavarix;Mapa Frente;Itens Tavarix;Itens Frente;Financeiro Tavarix;Financeiro Frente")};
+    for (const LinhaResumo& l : linhas)
+        saida << QStringList{l.DATA.toString(QStringLiteral("dd/MM/yyyy")),
+                             QString::number(l.LOJA),
+                             QString::number(l.PDV),
+                             valor(l.MAPA_GESTAO),
+                             valor(l.MAPA_FRENTE),
+                             valor(l.ITENS_GESTAO),
+                             valor(l.ITENS_FRENTE),
+                             valor(l.FINANC_GESTAO),
+                             valor(l.FINANC_FRENTE)}
+                     .join(QLatin1Char(';'));
+    return saida.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}

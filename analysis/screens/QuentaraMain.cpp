@@ -1,0 +1,53 @@
+#include "screens/QuentaraMain.h"
+
+#include "compare/AnaliseSessao.h"
+#include "app/SingleInstanceGuard.h"
+#include "screens/QuentaraApplication.h"
+#include "screens/TfrmPrincipal.h"
+#include "ui/TMensagemSistema.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+bool ProgramaEstaRodando(const QString& naoUsado) {
+    Q_UNUSED(naoUsado);
+    static SingleInstanceGuard* guarda = nullptr;
+    if (guarda)
+        return false;
+    auto* nova = new SingleInstanceGuard(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (!nova->tryAcquire()) {
+        delete nova;
+        return true;
+    }
+    guarda = nova; // held for the life of the process
+    return false;
+}
+
+InicioQuentara::~InicioQuentara() {
+    // The window's screens use the session's connections until they are gone.
+    janela.reset();
+    sessao.reset();
+}
+
+int InicioQuentara::inicia(QApplication& app, const QString& pastaTrabalho) {
+    if (ProgramaEstaRodando(QStringLiteral("TFrmMain"))) {
+        TMensagemSistema::MensagemInformacao(QStringLiteral("Aplicativo Quentara já se encontra em execução"));
+        return 0;
+    }
+    app.setApplicationName(QStringLiteral("Quentara"));
+    QuentaraApplication::aplicaEstilo(app);
+    sessao = std::make_unique<AnaliseSessao>();
+    janela = std::make_unique<TfrmPrincipal>(*sessao);
+    if (!janela->FormCreate(pastaTrabalho))
+        return 1;
+    return 0;
+}
+
+int executaJanela(QApplication& app, const QString& pastaTrabalho) {
+    InicioQuentara inicio;
+    const int rc = inicio.inicia(app, pastaTrabalho);
+    if (rc != 0 || !inicio.janela)
+        return rc;
+    inicio.janela->showMaximized();
+    return app.exec();
+}

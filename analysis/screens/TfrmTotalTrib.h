@@ -1,0 +1,42 @@
+#pragma once
+
+#include "compare/TotalTrib.h"
+#include "screens/TfrmModeloPdv.h"
+
+class QGroupBox;
+class QLabel;
+class QStandardItemModel;
+class QTableView;
+
+// "Total por Tributações": for one store, PDV and day, the ERP's item totals per taxation on the left and the
+// point of sale's on the right, with the items the till recorded without taxation and the negative item
+// lines. The operator compares by eye; the screen computes no difference.
+class TfrmTotalTrib : public TfrmModeloPdv {
+    Q_OBJECT
+public:
+    TfrmTotalTrib(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent = nullptr);
+    bool spbtnPesquisarClick() override;
+
+    QGroupBox* gbGestao = nullptr;
+    QGroupBox* gbFrente = nullptr;
+    QTableView* dbgTribGes = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QTableView* dbgTribFrent = nullptr;
+    QTableView* DBGrid2 = nullptr;
+    QLabel* lblSemTributacao = nullptr;
+    QLabel* lblItensNegativos = nullptr;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Shows what the statements returned so far (also after a failure, as open queries keep their rows).
+    void mostraResultados();
+    void ajustaLarguraGestao();
+    TotalTrib m_totalTrib;
+    QStandardItemModel* m_gestao = nullptr;
+    QStandardItemModel* m_frente = nullptr;
+    QStandardItemModel* m_semTrib = nullptr;
+    QStandardItemModel* m_negativos = nullptr;
+};

@@ -1,9 +1,0 @@
-#include "shell/TelaQuentara.h"
-
-#include <QCloseEvent>
-
-void TelaQuentara::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    if (event->isAccepted())
-        emit telaFechada(this);
-}
