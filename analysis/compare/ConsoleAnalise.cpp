@@ -23,6 +23,25 @@ QString conectaAnaliseCli(const QString& pastaTrabalho, AnaliseSessao& sessao, L
     return {};
 }
 
+bool leOpcoesComValor(const QStringList& argumentos, const QString& modo, const QStringList& opcoes,
+                      QHash<QString, QString>* valores, QString* erro) {
+    for (int i = 1; i < argumentos.size(); ++i) {
+        const QString op = argumentos.at(i);
+        if (op == modo)
+            continue;
+        if (!opcoes.contains(op)) {
+            *erro = QStringLiteral("Opção desconhecida: %1").arg(op);
+            return false;
+        }
+        if (i + 1 >= argumentos.size()) {
+            *erro = QStringLiteral("Falta o valor de %1.").arg(op);
+            return false;
+        }
+        valores->insert(op, argumentos.at(++i));
+    }
+    return true;
+}
+
 void imprimeTabelaConsole(const QList<QStringList>& tabela, QTextStream& saida,
                           const std::function<bool(int coluna, int colunas)>& aDireita) {
     QList<qsizetype> largura;

@@ -1,6 +1,7 @@
 #pragma once
 // What the analysis program's command lines share: the start-up without a window, the table on the
 // console and the file written whole or not at all.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,11 @@ class LojasAnalise;
 // KORVA.XML from the folder, both connections, the statement catalogue and the store lists, in the
 // window's order. Empty on success, else the message to print (the exit code is the caller's).
 QString conectaAnaliseCli(const QString& pastaTrabalho, AnaliseSessao& sessao, LojasAnalise& lojas);
+
+// Reads "<modo> --opcao valor ..." (the first item is the program itself): every option after the mode must
+// be one of `opcoes` and carry a value. Fills `valores` by option name; false with the message otherwise.
+bool leOpcoesComValor(const QStringList& argumentos, const QString& modo, const QStringList& opcoes,
+                      QHash<QString, QString>* valores, QString* erro);
 
 // The rows as columns as wide as their widest cell; `aDireita(coluna, colunas)` right-aligns numbers.
 void imprimeTabelaConsole(const QList<QStringList>& tabela, QTextStream& saida,

@@ -23,30 +23,19 @@ QString uso() {
 }
 
 bool leArgumentos(const QStringList& argumentos, Argumentos& a, QString* erro) {
-    // The first item is the program itself.
-    for (int i = 1; i < argumentos.size(); ++i) {
-        const QString op = argumentos.at(i);
-        if (op == QLatin1String("--monitor"))
-            continue;
-        if (op != QLatin1String("--csv") && op != QLatin1String("--atraso-max")) {
-            *erro = QStringLiteral("Opção desconhecida: %1").arg(op);
-            return false;
-        }
-        if (i + 1 >= argumentos.size()) {
-            *erro = QStringLiteral("Falta o valor de %1.").arg(op);
-            return false;
-        }
-        const QString valor = argumentos.at(++i);
-        if (op == QLatin1String("--csv")) {
-            a.csv = valor;
-            continue;
-        }
-        bool ok = false;
-        a.atrasoMax = valor.trimmed().toInt(&ok);
-        if (!ok || a.atrasoMax < 0) {
-            *erro = QStringLiteral("Valor inválido em --atraso-max: \"%1\" (minutos, 0 ou mais).").arg(valor);
-            return false;
-        }
+    QHash<QString, QString> valores;
+    if (!leOpcoesComValor(argumentos, QStringLiteral("--monitor"),
+                          {QStringLiteral("--csv"), QStringLiteral("--atraso-max")}, &valores, erro))
+        return false;
+    a.csv = valores.value(QStringLiteral("--csv"));
+    if (!valores.contains(QStringLiteral("--atraso-max")))
+        return true;
+    const QString valor = valores.value(QStringLiteral("--atraso-max"));
+    bool ok = false;
+    a.atrasoMax = valor.trimmed().toInt(&ok);
+    if (!ok || a.atrasoMax < 0) {
+        *erro = QStringLiteral("Valor inválido em --atraso-max: \"%1\" (minutos, 0 ou mais).").arg(valor);
+        return false;
     }
     return true;
 }

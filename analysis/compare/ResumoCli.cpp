@@ -27,28 +27,17 @@ QString uso() {
 }
 
 bool leArgumentos(const QStringList& argumentos, Argumentos& a, QString* erro) {
-    // The first item is the program itself.
-    for (int i = 1; i < argumentos.size(); ++i) {
-        const QString op = argumentos.at(i);
-        if (op == QLatin1String("--resumo"))
-            continue;
-        QString* destino = op == QLatin1String("--lojas") ? &a.lojas
-                           : op == QLatin1String("--de")  ? &a.de
-                           : op == QLatin1String("--ate") ? &a.ate
-                           : op == QLatin1String("--csv") ? &a.csv
-                                                          : nullptr;
-        if (!destino) {
-            *erro = QStringLiteral("Opção desconhecida: %1").arg(op);
-            return false;
-        }
-        if (i + 1 >= argumentos.size()) {
-            *erro = QStringLiteral("Falta o valor de %1.").arg(op);
-            return false;
-        }
-        *destino = argumentos.at(++i);
-        if (destino == &a.lojas)
-            a.temLojas = true;
-    }
+    QHash<QString, QString> valores;
+    if (!leOpcoesComValor(argumentos, QStringLiteral("--resumo"),
+                          {QStringLiteral("--lojas"), QStringLiteral("--de"), QStringLiteral("--ate"),
+                           QStringLiteral("--csv")},
+                          &valores, erro))
+        return false;
+    a.temLojas = valores.contains(QStringLiteral("--lojas"));
+    a.lojas = valores.value(QStringLiteral("--lojas"));
+    a.de = valores.value(QStringLiteral("--de"));
+    a.ate = valores.value(QStringLiteral("--ate"));
+    a.csv = valores.value(QStringLiteral("--csv"));
     return true;
 }
 

@@ -72,6 +72,8 @@ done
 
 # shellcheck source=../support/private-servers.sh
 source "$ROOT/tests/support/private-servers.sh"
+# shellcheck source=../support/erp-compare.sh
+source "$ROOT/tests/support/erp-compare.sh"
 INTEGRATOR_PID=
 cleanup() {
     [ -n "$INTEGRATOR_PID" ] && kill -KILL "$INTEGRATOR_PID" 2>/dev/null || true
@@ -183,57 +185,11 @@ drain() {
         sort >"$CONFIG/waiting.txt"
 }
 
-pending() {
-    maria "$POS_DB" -e "SELECT
-        (SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) <> 1) +
-        (SELECT COUNT(*) FROM cupom_nao_fiscal WHERE COALESCE(LV, 0) <> 1
-            OR (CUPOM_FECHAMENTO > 0 AND COALESCE(LV_FECHAMENTO, 0) <> 1)) +
-        (SELECT COUNT(*) FROM cfe WHERE COALESCE(LV, 0) <> 1) +
-        (SELECT COUNT(*) FROM mapa_resumo WHERE COALESCE(LV, 0) <> 1)"
-}
 
-# What the integrator wrote, per table and store, day and PDV: row count and sums of amounts (receivables
-# also per due date and method); the occurrences that report rows left waiting, whatever their number; then
-# the point of sale's read flags per table, store, day and PDV, every row left unread, and the rows that the
-# last run listed as waiting.
-snapshot() { # <output file>
-    erp_sql "$ERP_FILE" <<'EOF' | awk 'NF > 0 && $1 ~ /^TAB_/' | sort >"$1"
-SET HEADING OFF;
-SELECT 'TAB_PRODUTO_PDV', COD_LOJA, DTA_SAIDA, NUM_PDV, COUNT(*), SUM(VAL_TOTAL_PRODUTO), SUM(QTD_TOTAL_PRODUTO),
-       SUM(VAL_DEB_ICMS_FISC) FROM TAB_PRODUTO_PDV GROUP BY 2, 3, 4;
-SELECT 'TAB_CUPOM_FINALIZADORA', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_RECEBIDO), SUM(VAL_LIQUIDO),
-       SUM(VAL_TROCO) FROM TAB_CUPOM_FINALIZADORA GROUP BY 2, 3, 4;
-SELECT 'TAB_CUPOM_PDV', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_LIQUIDO),
-       SUM(IIF(FLG_FINANCEIRO = 'S', 1, 0)), 0 FROM TAB_CUPOM_PDV GROUP BY 2, 3, 4;
-SELECT 'TAB_FLUXO', COD_LOJA, DTA_ENTRADA, NUM_PDV, COUNT(*), SUM(VAL_PARCELA), SUM(NUM_PARCELA),
-       SUM(VAL_TESOURARIA) FROM TAB_FLUXO GROUP BY 2, 3, 4;
-SELECT 'TAB_FLUXO_VENCIMENTO', COD_LOJA, DTA_VENCIMENTO, COD_ENTIDADE, COUNT(*), SUM(VAL_PARCELA),
-       SUM(TIPO_PARCEIRO), SUM(COD_PARCEIRO) FROM TAB_FLUXO GROUP BY 2, 3, 4;
-SELECT 'TAB_CAIXA_MOV_TEMP', COD_LOJA, DTA_MOV, COD_CAIXA, COUNT(*), SUM(VALOR_MOV), SUM(COD_TIPO), 0
-       FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4;
-SELECT 'TAB_CAIXA_MOV_TEMP_TIPO', COD_LOJA, DTA_MOV, COD_TIPO, COUNT(*), SUM(VALOR_MOV), SUM(COD_ENTIDADE),
-       SUM(COALESCE(NUM_TIPO_TROCO, -1)) FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4;
-SELECT 'TAB_TESOURARIA_STATUS', COD_LOJA, DTA_MOV, NUM_PDV, COUNT(*), SUM(TIPO_STATUS), 0, 0
-       FROM TAB_TESOURARIA_STATUS GROUP BY 2, 3, 4;
-SELECT 'TAB_SEQ_CUPOM', COD_LOJA, DTA_SEQ, NUM_PDV, COUNT(*), SUM(NUM_SEQ), SUM(COALESCE(NUM_CFE, 0)),
-       SUM(IIF(FLG_CANCELADO = 'S', 1, 0)) FROM TAB_SEQ_CUPOM GROUP BY 2, 3, 4;
-SELECT 'TAB_CUPOM_CANCELADO', COD_LOJA, DTA_SEQ, NUM_PDV, COUNT(*), SUM(NUM_SEQ), 0, 0 FROM TAB_CUPOM_CANCELADO
-       GROUP BY 2, 3, 4;
-SELECT 'TAB_MR', COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COUNT(*), SUM(VAL_VENDA_BRUTA), SUM(VAL_GT_FINAL), 0
-       FROM TAB_MR GROUP BY 2, 3, 4;
-SELECT 'TAB_LOG_VENDA', COD_LOJA, CAST(DTA_VENDA AS DATE), 0, COUNT(*), 0, 0, 0 FROM TAB_LOG_VENDA GROUP BY 2, 3;
-SELECT 'TAB_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), COUNT(DISTINCT NUM_CGC),
-       SUM(IIF(DES_CLIENTE = 'CADASTRO AUTOMATICO', 1, 0)), 0 FROM TAB_CLIENTE;
-SELECT 'TAB_LOJA_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_LOJA_CLIENTE;
-SELECT 'TAB_PROXIMO_CODIGO', COD_LOJA, CURRENT_DATE, 0, COUNT(*), SUM(PROXIMO_VALOR), 0, 0
-       FROM TAB_PROXIMO_CODIGO WHERE CAMPO = 'CLI_CPREF_LNEGRA' GROUP BY 2;
-SELECT DISTINCT 'TAB_OCORRENCIA_ONLINE', COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO FROM TAB_OCORRENCIA_ONLINE
-       WHERE DES_TITULO IN ('Data do cupom', 'Validação Cadastro de PDV');
-EOF
-    [ -s "$1" ] || {
-        echo "faults.sh: the comparison query gave nothing on $ERP_FILE" >&2
-        exit 1
-    }
+# The ERP's rows as erp-compare.sh's snapshot sees them; then the point of sale's read flags per table,
+# store, day and PDV, every row left unread, and the rows that the last run listed as waiting.
+fault_snapshot() { # <output file>
+    snapshot "$1"
     maria "$POS_DB" -e "
 SELECT 'cupom', NUMERO_LOJA, DATE(DATA), PDV, COUNT(*), SUM(COALESCE(LV, 0) = 1) FROM cupom GROUP BY 2, 3, 4;
 SELECT 'cupom_nao_fiscal', NUMERO_LOJA, DATE(DATA), PDV, COUNT(*), SUM(COALESCE(LV, 0) = 1),
@@ -262,7 +218,7 @@ compare() { # <snapshot file> <diff file>
 echo "== clean run"
 prepare clean
 drain
-snapshot "$WORK/clean.txt"
+fault_snapshot "$WORK/clean.txt"
 resumo >"$WORK/clean-resumo.txt"
 CLEAN_PENDING=$(pending)
 echo "   $(grep -c '^TAB_' "$WORK/clean.txt") groups in the ERP; $CLEAN_PENDING row(s) waiting on the point of sale"
@@ -292,7 +248,7 @@ if [[ $MODE == sweep* ]]; then
         fi
         tried=$((tried + 1))
         drain
-        snapshot "$WORK/n$n.txt"
+        fault_snapshot "$WORK/n$n.txt"
         if compare "$WORK/n$n.txt" "$WORK/n$n.diff" 2>"$WORK/n$n.lines"; then
             rm -rf "$CONFIG" "$ERP_FILE" "$WORK/n$n.txt" "$WORK/n$n.diff" "$WORK/n$n.lines"
             echo "   stop after write $n: equal"
@@ -386,7 +342,7 @@ while [ $faults -lt $FAULTS ] && [ "$(pending)" != "$CLEAN_PENDING" ]; do
     faults=$((faults + 1))
 done
 drain
-snapshot "$WORK/fault.txt"
+fault_snapshot "$WORK/fault.txt"
 
 # 3. Both runs agree.
 status=0

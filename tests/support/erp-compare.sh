@@ -12,9 +12,11 @@ pending() {
         (SELECT COUNT(*) FROM mapa_resumo WHERE COALESCE(LV, 0) <> 1)"
 }
 
-# What the integrator wrote, per table and store, day and PDV: row count and a sum of amounts. The
-# customer lists belong to no store (store 0). With a list of stores ("1 3"), only their lines are kept, so
-# that one store's rows in an ERP shared by several integrators can be held against a run of that store alone.
+# What the integrator wrote, per table and store, day and PDV: row count and sums of amounts (receivables
+# also per due date and method), and the occurrences that report rows left waiting, whatever their number.
+# The customer lists belong to no store (store 0). With a list of stores ("1 3"), only their lines are kept,
+# so that one store's rows in an ERP shared by several integrators can be held against a run of that store
+# alone.
 snapshot() { # <output file> [ERP file, default $ERP_FILE] [stores]
     local erp=${2:-$ERP_FILE} stores=${3:-}
     erp_sql "$erp" <<'EOF' | awk -v stores="$stores" '
@@ -23,24 +25,37 @@ snapshot() { # <output file> [ERP file, default $ERP_FILE] [stores]
 SET HEADING OFF;
 SELECT 'TAB_PRODUTO_PDV', COD_LOJA, DTA_SAIDA, NUM_PDV, COUNT(*), SUM(VAL_TOTAL_PRODUTO), SUM(QTD_TOTAL_PRODUTO),
        SUM(VAL_DEB_ICMS_FISC) FROM TAB_PRODUTO_PDV GROUP BY 2, 3, 4;
-SELECT 'TAB_CUPOM_FINALIZADORA', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_RECEBIDO), SUM(VAL_LIQUIDO), SUM(VAL_TROCO)
-       FROM TAB_CUPOM_FINALIZADORA GROUP BY 2, 3, 4;
-SELECT 'TAB_CUPOM_PDV', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_LIQUIDO), 0, 0 FROM TAB_CUPOM_PDV GROUP BY 2, 3, 4;
-SELECT 'TAB_FLUXO', COD_LOJA, DTA_ENTRADA, NUM_PDV, COUNT(*), SUM(VAL_PARCELA), SUM(NUM_PARCELA), 0 FROM TAB_FLUXO
-       GROUP BY 2, 3, 4;
+SELECT 'TAB_CUPOM_FINALIZADORA', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_RECEBIDO), SUM(VAL_LIQUIDO),
+       SUM(VAL_TROCO) FROM TAB_CUPOM_FINALIZADORA GROUP BY 2, 3, 4;
+SELECT 'TAB_CUPOM_PDV', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_LIQUIDO),
+       SUM(IIF(FLG_FINANCEIRO = 'S', 1, 0)), 0 FROM TAB_CUPOM_PDV GROUP BY 2, 3, 4;
+SELECT 'TAB_FLUXO', COD_LOJA, DTA_ENTRADA, NUM_PDV, COUNT(*), SUM(VAL_PARCELA), SUM(NUM_PARCELA),
+       SUM(VAL_TESOURARIA) FROM TAB_FLUXO GROUP BY 2, 3, 4;
+SELECT 'TAB_FLUXO_VENCIMENTO', COD_LOJA, DTA_VENCIMENTO, COD_ENTIDADE, COUNT(*), SUM(VAL_PARCELA),
+       SUM(TIPO_PARCEIRO), SUM(COD_PARCEIRO) FROM TAB_FLUXO GROUP BY 2, 3, 4;
 SELECT 'TAB_CAIXA_MOV_TEMP', COD_LOJA, DTA_MOV, COD_CAIXA, COUNT(*), SUM(VALOR_MOV), SUM(COD_TIPO), 0
        FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4;
+SELECT 'TAB_CAIXA_MOV_TEMP_TIPO', COD_LOJA, DTA_MOV, COD_TIPO, COUNT(*), SUM(VALOR_MOV), SUM(COD_ENTIDADE),
+       SUM(COALESCE(NUM_TIPO_TROCO, -1)) FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4;
+SELECT 'TAB_TESOURARIA_STATUS', COD_LOJA, DTA_MOV, NUM_PDV, COUNT(*), SUM(TIPO_STATUS), 0, 0
+       FROM TAB_TESOURARIA_STATUS GROUP BY 2, 3, 4;
 SELECT 'TAB_SEQ_CUPOM', COD_LOJA, DTA_SEQ, NUM_PDV, COUNT(*), SUM(NUM_SEQ), SUM(COALESCE(NUM_CFE, 0)),
        SUM(IIF(FLG_CANCELADO = 'S', 1, 0)) FROM TAB_SEQ_CUPOM GROUP BY 2, 3, 4;
 SELECT 'TAB_CUPOM_CANCELADO', COD_LOJA, DTA_SEQ, NUM_PDV, COUNT(*), SUM(NUM_SEQ), 0, 0 FROM TAB_CUPOM_CANCELADO
        GROUP BY 2, 3, 4;
-SELECT 'TAB_MR', COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COUNT(*), 0, 0, 0 FROM TAB_MR GROUP BY 2, 3, 4;
+SELECT 'TAB_MR', COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COUNT(*), SUM(VAL_VENDA_BRUTA), SUM(VAL_GT_FINAL), 0
+       FROM TAB_MR GROUP BY 2, 3, 4;
 SELECT 'TAB_LOG_VENDA', COD_LOJA, CAST(DTA_VENDA AS DATE), 0, COUNT(*), 0, 0, 0 FROM TAB_LOG_VENDA GROUP BY 2, 3;
-SELECT 'TAB_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_CLIENTE;
-SELECT 'TAB_LOJA_CLIENTE', COD_LOJA, CURRENT_DATE, 0, COUNT(*), SUM(COD_CLIENTE), 0, 0 FROM TAB_LOJA_CLIENTE GROUP BY 2;
+SELECT 'TAB_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), COUNT(DISTINCT NUM_CGC),
+       SUM(IIF(DES_CLIENTE = 'CADASTRO AUTOMATICO', 1, 0)), 0 FROM TAB_CLIENTE;
+SELECT 'TAB_LOJA_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_LOJA_CLIENTE;
+SELECT 'TAB_PROXIMO_CODIGO', COD_LOJA, CURRENT_DATE, 0, COUNT(*), SUM(PROXIMO_VALOR), 0, 0
+       FROM TAB_PROXIMO_CODIGO WHERE CAMPO = 'CLI_CPREF_LNEGRA' GROUP BY 2;
+SELECT DISTINCT 'TAB_OCORRENCIA_ONLINE', COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO FROM TAB_OCORRENCIA_ONLINE
+       WHERE DES_TITULO IN ('Data do cupom', 'Validação Cadastro de PDV');
 EOF
     [ -s "$1" ] || {
-        echo "$(basename "$0"): consulta de comparação sem resultado em $erp" >&2
+        echo "$(basename "$0"): the comparison query gave nothing on $erp" >&2
         exit 1
     }
 }

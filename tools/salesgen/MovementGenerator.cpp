@@ -191,14 +191,25 @@ private:
             list.append(line(Catalogue::kKeyVoucher, voucher));
             if (total > voucher)
                 list.append(cash(total - voucher));
-        } else if (total > 2000) {
-            // Part in money (whole tens, at most half), the rest on a card.
+        } else {
+            cashAndCard(list, total);
+        }
+        return numbered(list);
+    }
+
+    // Part in money (whole tens, at most half) and the rest on a card; money alone when the total is
+    // too small to split.
+    void cashAndCard(QList<PdvDay::Payment>& list, qint64 total) {
+        if (total > 2000) {
             const qint64 inCash = 1000 * m_rng.between(1, total / 2000);
             list.append(line(Catalogue::kKeyCash, inCash));
             list.append(card(m_rng.percent(50) ? Catalogue::kKeyDebit : Catalogue::kKeyCredit, total - inCash));
         } else {
             list.append(cash(total));
         }
+    }
+
+    static QList<PdvDay::Payment> numbered(QList<PdvDay::Payment> list) {
         for (int i = 0; i < list.size(); ++i)
             list[i].seq = i + 1;
         return list;
@@ -232,16 +243,10 @@ private:
             giveChange(p, (total / 1000 + 1) * 1000,
                        m_rng.percent(50) ? QStringLiteral("DINHEIRO") : QStringLiteral("CONTRAVALE"));
             list.append(p);
-        } else if (total > 2000) {
-            const qint64 inCash = 1000 * m_rng.between(1, total / 2000);
-            list.append(line(Catalogue::kKeyCash, inCash));
-            list.append(card(m_rng.percent(50) ? Catalogue::kKeyDebit : Catalogue::kKeyCredit, total - inCash));
         } else {
-            list.append(cash(total));
+            cashAndCard(list, total);
         }
-        for (int i = 0; i < list.size(); ++i)
-            list[i].seq = i + 1;
-        return list;
+        return numbered(list);
     }
 
     // The amount split in equal parts: money, debit card, agreement, and the rest on a credit card, so that
@@ -262,9 +267,7 @@ private:
                 list.append(agreement(part));
         }
         list.append(n == 1 ? line(Catalogue::kKeyCash, left) : card(Catalogue::kKeyCredit, left));
-        for (int i = 0; i < list.size(); ++i)
-            list[i].seq = i + 1;
-        return list;
+        return numbered(list);
     }
 
     const Catalogue& m_cat;
