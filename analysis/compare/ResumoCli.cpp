@@ -28,10 +28,10 @@ QString uso() {
 
 bool leArgumentos(const QStringList& argumentos, Argumentos& a, QString* erro) {
     QHash<QString, QString> valores;
-    if (!leOpcoesComValor(argumentos, QStringLiteral("--resumo"),
-                          {QStringLiteral("--lojas"), QStringLiteral("--de"), QStringLiteral("--ate"),
-                           QStringLiteral("--csv")},
-                          &valores, erro))
+    if (!leOpcoesComValor(
+            argumentos, QStringLiteral("--resumo"),
+            {QStringLiteral("--lojas"), QStringLiteral("--de"), QStringLiteral("--ate"), QStringLiteral("--csv")},
+            &valores, erro))
         return false;
     a.temLojas = valores.contains(QStringLiteral("--lojas"));
     a.lojas = valores.value(QStringLiteral("--lojas"));

@@ -1,7 +1,7 @@
 #include "screens/QuentaraMain.h"
 
-#include "compare/AnaliseSessao.h"
 #include "app/SingleInstanceGuard.h"
+#include "compare/AnaliseSessao.h"
 #include "screens/QuentaraApplication.h"
 #include "screens/TfrmPrincipal.h"
 #include "ui/TMensagemSistema.h"

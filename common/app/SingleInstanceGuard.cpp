@@ -9,16 +9,14 @@
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& name) : m_name(name) {}
 
-SingleInstanceGuard::~SingleInstanceGuard()
-{
+SingleInstanceGuard::~SingleInstanceGuard() {
 #ifdef Q_OS_WIN
     if (m_mutex)
         CloseHandle(static_cast<HANDLE>(m_mutex));
 #endif
 }
 
-bool SingleInstanceGuard::tryAcquire()
-{
+bool SingleInstanceGuard::tryAcquire() {
 #ifdef Q_OS_WIN
     m_mutex = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(m_name.utf16()));
     return m_mutex && GetLastError() != ERROR_ALREADY_EXISTS;

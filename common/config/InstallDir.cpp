@@ -5,8 +5,7 @@
 
 namespace InstallDir {
 
-QString GPathSep()
-{
+QString GPathSep() {
 #ifdef Q_OS_WIN
     return QStringLiteral("\\");
 #else
@@ -14,15 +13,13 @@ QString GPathSep()
 #endif
 }
 
-QString slash(const QString& path)
-{
+QString slash(const QString& path) {
     if (path.endsWith(GPathSep()))
         return path;
     return path + GPathSep();
 }
 
-QString getinstalldir()
-{
+QString getinstalldir() {
     return slash(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
 }
 

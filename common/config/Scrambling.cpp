@@ -2,8 +2,7 @@
 
 namespace Scrambling {
 
-QString BinaryMethod(const QString& aText, quint16 aKey)
-{
+QString BinaryMethod(const QString& aText, quint16 aKey) {
     QString result = aText;
     const ushort keyByte = aKey >> 8;
     if (keyByte == 0)
@@ -13,18 +12,15 @@ QString BinaryMethod(const QString& aText, quint16 aKey)
     return result;
 }
 
-QString Decrypt1(const QString& InString)
-{
+QString Decrypt1(const QString& InString) {
     return BinaryMethod(InString, kKorvaKeyWord);
 }
 
-QString Decrypt2(const QString& InString)
-{
+QString Decrypt2(const QString& InString) {
     return BinaryMethod(InString, kLojaDateKeyWord);
 }
 
-static bool translate(const QString& input, const char16_t* from, const char16_t* to, QString* out)
-{
+static bool translate(const QString& input, const char16_t* from, const char16_t* to, QString* out) {
     const QString fromAlphabet = QString::fromUtf16(from);
     QString result;
     result.reserve(input.size());
@@ -38,13 +34,11 @@ static bool translate(const QString& input, const char16_t* from, const char16_t
     return true;
 }
 
-bool DecryptDate(const QString& input, QString* out)
-{
+bool DecryptDate(const QString& input, QString* out) {
     return translate(input, kDateScrambledAlphabet, kDatePlainAlphabet, out);
 }
 
-bool EncryptDate(const QString& plain, QString* out)
-{
+bool EncryptDate(const QString& plain, QString* out) {
     return translate(plain, kDatePlainAlphabet, kDateScrambledAlphabet, out);
 }
 

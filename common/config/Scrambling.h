@@ -21,10 +21,14 @@ inline constexpr char16_t kDatePlainAlphabet[] = u"0123456789/";
 QString BinaryMethod(const QString& aText, quint16 aKey);
 
 QString Decrypt1(const QString& InString);
-inline QString Encrypt1(const QString& plain) { return Decrypt1(plain); }
+inline QString Encrypt1(const QString& plain) {
+    return Decrypt1(plain);
+}
 
 QString Decrypt2(const QString& InString);
-inline QString Encrypt2(const QString& plain) { return Decrypt2(plain); }
+inline QString Encrypt2(const QString& plain) {
+    return Decrypt2(plain);
+}
 
 // Translates from the scrambled date alphabet to the plain one. Returns false (and leaves *out untouched)
 // when a character is not in the scrambled alphabet.

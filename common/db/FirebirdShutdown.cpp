@@ -2,8 +2,7 @@
 
 #include <QLibrary>
 
-void shutdownFirebirdClient()
-{
+void shutdownFirebirdClient() {
 #ifdef Q_OS_WIN
     QLibrary lib(QStringLiteral("fbclient"));
 #else

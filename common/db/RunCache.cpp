@@ -6,20 +6,17 @@ thread_local quint64 tLastRun = 0;
 thread_local int tDepth = 0;
 } // namespace
 
-RunCache::Scope::Scope()
-{
+RunCache::Scope::Scope() {
     // A scope opened inside another (a re-post started from the run) shares its cache.
     if (tDepth++ == 0)
         tRun = ++tLastRun;
 }
 
-RunCache::Scope::~Scope()
-{
+RunCache::Scope::~Scope() {
     if (--tDepth == 0)
         tRun = 0;
 }
 
-quint64 RunCache::current()
-{
+quint64 RunCache::current() {
     return tRun;
 }

@@ -23,26 +23,22 @@ public:
 quint64 current();
 
 // Values kept for the run in progress on this thread: found again within the run, forgotten when it ends.
-template <typename Key, typename Value>
-class Memo {
+template <typename Key, typename Value> class Memo {
 public:
     // The value kept for the key in this run; nullptr when there is none or no run is in progress.
-    const Value* find(const Key& key)
-    {
+    const Value* find(const Key& key) {
         follow();
         const auto it = m_values.constFind(key);
         return it == m_values.cend() ? nullptr : &*it;
     }
-    void insert(const Key& key, const Value& value)
-    {
+    void insert(const Key& key, const Value& value) {
         follow();
         if (m_run != 0)
             m_values.insert(key, value);
     }
 
 private:
-    void follow()
-    {
+    void follow() {
         if (m_run != current()) {
             m_values.clear();
             m_run = current();

@@ -12,8 +12,7 @@
 
 namespace HeartbeatFile {
 
-QString pastaPadrao()
-{
+QString pastaPadrao() {
 #ifdef Q_OS_WIN
     return QStringLiteral("C:\\Users\\Public\\ServicoVarno");
 #else
@@ -21,13 +20,11 @@ QString pastaPadrao()
 #endif
 }
 
-static QString executavel()
-{
+static QString executavel() {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
-QString caminho(const QString& pasta)
-{
+QString caminho(const QString& pasta) {
     const QString folder = pasta.isEmpty() ? pastaPadrao() : pasta;
     QString nome = executavel();
     if (nome.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
@@ -36,8 +33,7 @@ QString caminho(const QString& pasta)
            QStringLiteral(".ini");
 }
 
-bool GravaINIServico(const QString& pasta, QString* error)
-{
+bool GravaINIServico(const QString& pasta, QString* error) {
     const QString folder = pasta.isEmpty() ? pastaPadrao() : pasta;
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("Não foi possível criar a pasta %1").arg(folder);

@@ -4,8 +4,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-bool IniFile::load(const QString& path)
-{
+bool IniFile::load(const QString& path) {
     m_lines.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -16,8 +15,7 @@ bool IniFile::load(const QString& path)
     return true;
 }
 
-bool IniFile::save(const QString& path, QString* error) const
-{
+bool IniFile::save(const QString& path, QString* error) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         *error = file.errorString();
@@ -34,8 +32,7 @@ bool IniFile::save(const QString& path, QString* error) const
     return true;
 }
 
-static bool isSectionHeader(const QString& line, QString* name)
-{
+static bool isSectionHeader(const QString& line, QString* name) {
     const QString t = line.trimmed();
     if (t.size() < 2 || !t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
         return false;
@@ -43,8 +40,7 @@ static bool isSectionHeader(const QString& line, QString* name)
     return true;
 }
 
-qsizetype IniFile::findSection(const QString& section) const
-{
+qsizetype IniFile::findSection(const QString& section) const {
     QString name;
     for (qsizetype i = 0; i < m_lines.size(); ++i)
         if (isSectionHeader(m_lines.at(i), &name) && name.compare(section, Qt::CaseInsensitive) == 0)
@@ -52,8 +48,7 @@ qsizetype IniFile::findSection(const QString& section) const
     return -1;
 }
 
-qsizetype IniFile::findKey(qsizetype sectionLine, const QString& key) const
-{
+qsizetype IniFile::findKey(qsizetype sectionLine, const QString& key) const {
     QString name;
     for (qsizetype i = sectionLine + 1; i < m_lines.size(); ++i) {
         const QString& line = m_lines.at(i);
@@ -66,8 +61,7 @@ qsizetype IniFile::findKey(qsizetype sectionLine, const QString& key) const
     return -1;
 }
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
-{
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
     const qsizetype s = findSection(section);
     if (s < 0)
         return def;
@@ -78,20 +72,17 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
 }
 
-int IniFile::readInteger(const QString& section, const QString& key, int def) const
-{
+int IniFile::readInteger(const QString& section, const QString& key, int def) const {
     bool ok = false;
     const int value = readString(section, key, QString()).toInt(&ok);
     return ok ? value : def;
 }
 
-bool IniFile::readBool(const QString& section, const QString& key, bool def) const
-{
+bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
-{
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     qsizetype s = findSection(section);
     if (s < 0) {
         if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())

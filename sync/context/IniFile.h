@@ -17,8 +17,7 @@ public:
     bool readBool(const QString& section, const QString& key, bool def) const;
 
     void writeString(const QString& section, const QString& key, const QString& value);
-    void writeBool(const QString& section, const QString& key, bool value)
-    {
+    void writeBool(const QString& section, const QString& key, bool value) {
         writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
     }
 

@@ -7,38 +7,49 @@
 
 #include <QSqlQuery>
 
-QString LojaAtiva::descricao() const
-{
+QString LojaAtiva::descricao() const {
     return QString::number(codLojaFrente).rightJustified(4, QLatin1Char(' ')) + QStringLiteral(" - ") + desLoja;
 }
 
-QString LojaErp::descricao() const
-{
+QString LojaErp::descricao() const {
     return QString::number(codLoja).rightJustified(4, QLatin1Char(' ')) + QStringLiteral("  -  ") + desLoja;
 }
 
 namespace Lojas {
 
-QStringList ZQryVerifCGC()
-{
-    return {QStringLiteral("SELECT NUMERO_LOJA   as COD_LOJA"), QStringLiteral("     , CNPJ          as NUM_CGC"),
-            QStringLiteral("     , RAZAO_SOCIAL  as DES_LOJA"), QStringLiteral("     , NOME_FANTASIA as DES_FANTASIA "),
-            QStringLiteral("FROM   integracao.lojas_ativas"), QStringLiteral("ORDER "), QStringLiteral("    by PK_LOJA")};
+QStringList ZQryVerifCGC() {
+    return {QStringLiteral("SELECT NUMERO_LOJA   as COD_LOJA"),
+            QStringLiteral("     , CNPJ          as NUM_CGC"),
+            QStringLiteral("     , RAZAO_SOCIAL  as DES_LOJA"),
+            QStringLiteral("     , NOME_FANTASIA as DES_FANTASIA "),
+            QStringLiteral("FROM   integracao.lojas_ativas"),
+            QStringLiteral("ORDER "),
+            QStringLiteral("    by PK_LOJA")};
 }
 
-bool abreCliLoja(SyncContext& ctx, QString* erro)
-{
+bool abreCliLoja(SyncContext& ctx, QString* erro) {
     DbConnection& erp = ctx.gst->SQLConnGST;
     QSqlQuery QryLoja = erp.newQuery();
-    const QStringList sql{QStringLiteral("SELECT "), QStringLiteral("LOJA.COD_LOJA,"), QStringLiteral("LOJA.DES_LOJA,"),
-                          QStringLiteral("LOJA.NUM_CGC,"), QStringLiteral("LOJA.COD_CIDADE,"),
-                          QStringLiteral("LOJA.DES_SIGLA,"), QStringLiteral("LOJA.MOD_ONLINE,"),
-                          QStringLiteral("LOJA.NUM_PDV,"), QStringLiteral("LOJA.TIPO_LOJA,"),
-                          QStringLiteral("LOJA.NUM_VER_BD_R,"), QStringLiteral("PARLOJA.NUM_DIA_VM,"),
-                          QStringLiteral("PARLOJA.TIPO_REDE_ONLINE,"), QStringLiteral("PARLOJA.TRUNCA_VAL_DEB_ICMS"),
-                          QStringLiteral("FROM"), QStringLiteral("TAB_LOJA LOJA LEFT JOIN TAB_PARAMETRO_LOJA PARLOJA"),
-                          QStringLiteral("  ON (LOJA.COD_LOJA = PARLOJA.COD_LOJA)"), QStringLiteral("WHERE"),
-                          QStringLiteral(" LOJA.FLG_DESATIVADA = 'N'"), QStringLiteral("ORDER"), QStringLiteral("BY"),
+    const QStringList sql{QStringLiteral("SELECT "),
+                          QStringLiteral("LOJA.COD_LOJA,"),
+                          QStringLiteral("LOJA.DES_LOJA,"),
+                          QStringLiteral("LOJA.NUM_CGC,"),
+                          QStringLiteral("LOJA.COD_CIDADE,"),
+                          QStringLiteral("LOJA.DES_SIGLA,"),
+                          QStringLiteral("LOJA.MOD_ONLINE,"),
+                          QStringLiteral("LOJA.NUM_PDV,"),
+                          QStringLiteral("LOJA.TIPO_LOJA,"),
+                          QStringLiteral("LOJA.NUM_VER_BD_R,"),
+                          QStringLiteral("PARLOJA.NUM_DIA_VM,"),
+                          QStringLiteral("PARLOJA.TIPO_REDE_ONLINE,"),
+                          QStringLiteral("PARLOJA.TRUNCA_VAL_DEB_ICMS"),
+                          QStringLiteral("FROM"),
+                          QStringLiteral("TAB_LOJA LOJA LEFT JOIN TAB_PARAMETRO_LOJA PARLOJA"),
+                          QStringLiteral("  ON (LOJA.COD_LOJA = PARLOJA.COD_LOJA)"),
+                          QStringLiteral("WHERE"),
+                          QStringLiteral(" LOJA.FLG_DESATIVADA = 'N'"),
+                          QStringLiteral("ORDER"),
+                          QStringLiteral("BY"),
                           QStringLiteral("LOJA.COD_LOJA")};
     if (!erp.prepare(QryLoja, sql) || !erp.exec(QryLoja)) {
         *erro = DbConnection::errorText(QryLoja.lastError());
@@ -60,8 +71,7 @@ bool abreCliLoja(SyncContext& ctx, QString* erro)
     return true;
 }
 
-bool abreCliVerifCGC(SyncContext& ctx, QString* erro)
-{
+bool abreCliVerifCGC(SyncContext& ctx, QString* erro) {
     DbConnection& frente = ctx.frente->ZConnectFrtRtg;
     QSqlQuery ZQryVerifCGC = frente.newQuery();
     if (!frente.prepare(ZQryVerifCGC, Lojas::ZQryVerifCGC()) || !frente.exec(ZQryVerifCGC)) {

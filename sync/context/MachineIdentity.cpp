@@ -3,8 +3,7 @@
 #include "config/InstallDir.h"
 #include "util/URotinasUtilitariasSistema.h"
 
-MachineIdentity MachineIdentity::local()
-{
+MachineIdentity MachineIdentity::local() {
     MachineIdentity id;
     id.maquina = GetComputerNameFunc();
     id.ip = GetIP();

@@ -5,13 +5,11 @@
 
 namespace SettingsFile {
 
-QString caminhoPadrao()
-{
+QString caminhoPadrao() {
     return InstallDir::getinstalldir() + QStringLiteral("TAV_VARNO_SYNC.ini");
 }
 
-bool LeIni(const QString& path, ParametrosIni* p)
-{
+bool LeIni(const QString& path, ParametrosIni* p) {
     IniFile ini;
     if (!ini.load(path))
         return false;
@@ -26,8 +24,7 @@ bool LeIni(const QString& path, ParametrosIni* p)
     return true;
 }
 
-bool GravaIni(const QString& path, const ParametrosIni& p, QString* error)
-{
+bool GravaIni(const QString& path, const ParametrosIni& p, QString* error) {
     IniFile ini;
     ini.load(path); // keeps whatever else the file holds
     ini.writeString(kSection, QStringLiteral("Hora"), p.hora);
@@ -40,8 +37,7 @@ bool GravaIni(const QString& path, const ParametrosIni& p, QString* error)
     return ini.save(path, error);
 }
 
-bool ParametrizarFecharAutomatico(ParametrosIni* p)
-{
+bool ParametrizarFecharAutomatico(ParametrosIni* p) {
     if (!p->hora.isEmpty() || !p->minuto.isEmpty())
         return false;
     p->hora = QStringLiteral("23");

@@ -3,8 +3,8 @@
 #include "context/ConnectionKeeper.h"
 #include "context/Lojas.h"
 #include "context/MachineIdentity.h"
-#include "data/StartupStop.h"
 #include "cycle/CouponReader.h"
+#include "data/StartupStop.h"
 #include "log/DebugTrace.h"
 #include "log/OccurrenceLog.h"
 
@@ -21,9 +21,7 @@ class SyncView;
 class ConexaoPerdida : public std::runtime_error {
 public:
     ConexaoPerdida()
-        : std::runtime_error("Conexão com o banco de dados perdida durante o cupom; o cupom continua pendente.")
-    {
-    }
+        : std::runtime_error("Conexão com o banco de dados perdida durante o cupom; o cupom continua pendente.") {}
 };
 class TDMTabGST;
 class TDMTabFRENTE;
@@ -35,9 +33,7 @@ class SyncContext {
 public:
     SyncContext(TDMTabGST* gstModule, TDMTabFRENTE* frenteModule, SyncView* syncView)
         : gst(gstModule), frente(frenteModule), view(syncView), identidade(MachineIdentity::local()), trace(syncView),
-          log(this), keeper(this)
-    {
-    }
+          log(this), keeper(this) {}
 
     TDMTabGST* gst;
     TDMTabFRENTE* frente;

@@ -12,24 +12,22 @@ public:
     virtual ~SyncView() = default;
 
     virtual void setInformacoes(const QString& text) = 0;     // the status line lblInformacoes
-    virtual void setProgresso(int value, int maximum) = 0;     // ProgressBar1
-    virtual void setIniDiaVisivel(bool visible) = 0;           // the red start-of-day label lblIniDia
-    virtual void setOnlineSwitchEnabled(bool enabled) = 0;     // the online toggle can/can't be used
-    virtual void processEvents() = 0;                          // let window messages run
-    virtual void mensagemAlerta(const QString& text) = 0;      // box "Alerta"
-    virtual void mensagemErro(const QString& text) = 0;        // error box
-    virtual void mensagemInformacao(const QString& text) = 0;  // box "Informação"
-    virtual void debugLine(const QString& line) = 0;           // a line of the debug memo
+    virtual void setProgresso(int value, int maximum) = 0;    // ProgressBar1
+    virtual void setIniDiaVisivel(bool visible) = 0;          // the red start-of-day label lblIniDia
+    virtual void setOnlineSwitchEnabled(bool enabled) = 0;    // the online toggle can/can't be used
+    virtual void processEvents() = 0;                         // let window messages run
+    virtual void mensagemAlerta(const QString& text) = 0;     // box "Alerta"
+    virtual void mensagemErro(const QString& text) = 0;       // error box
+    virtual void mensagemInformacao(const QString& text) = 0; // box "Informação"
+    virtual void debugLine(const QString& line) = 0;          // a line of the debug memo
     // An OK/Cancel question; true for OK. Nobody to ask (tools, the headless runner) counts as OK.
-    virtual bool confirma(const QString& caption, const QString& text)
-    {
+    virtual bool confirma(const QString& caption, const QString& text) {
         Q_UNUSED(caption);
         Q_UNUSED(text);
         return true;
     }
     // An information box with a caption of its own (the operator pages name the product on it).
-    virtual void mensagemTitulada(const QString& caption, const QString& text)
-    {
+    virtual void mensagemTitulada(const QString& caption, const QString& text) {
         Q_UNUSED(caption);
         mensagemInformacao(text);
     }

@@ -8,8 +8,7 @@ namespace {
 
 // Splits "a.b.c[.d...]" and returns the first `count` parts as numbers; false when there are fewer parts
 // or one of them is not a number.
-bool versionParts(const QString& text, int count, QList<int>* parts)
-{
+bool versionParts(const QString& text, int count, QList<int>* parts) {
     const QStringList pieces = text.trimmed().split(QLatin1Char('.'));
     if (pieces.size() < count)
         return false;
@@ -27,8 +26,7 @@ bool versionParts(const QString& text, int count, QList<int>* parts)
 } // namespace
 
 bool VerificaVersaoTextos(const QString& versaoTavarix, const QString& versaoBD, const QString& versaoExeBD,
-                          StartupStop* stop)
-{
+                          StartupStop* stop) {
     QList<int> exe, stamp, bd;
     if (!versionParts(versaoTavarix, 4, &exe)) {
         stop->set(StartupStop::Box::Erro, QStringLiteral("Versão do executável inválida: \"%1\".").arg(versaoTavarix));
@@ -61,18 +59,17 @@ bool VerificaVersaoTextos(const QString& versaoTavarix, const QString& versaoBD,
 
     stop->set(StartupStop::Box::Alerta, QStringLiteral("Divergência de Versão do Banco de Dados\nVersão BD  : ") +
                                             versaoBD + QStringLiteral("\n") + QStringLiteral("Versão Exe: ") +
-                                            versaoTavarix.left(versaoExeBD.length()) + QStringLiteral("\n\n") +
-                                            motivo);
+                                            versaoTavarix.left(versaoExeBD.length()) + QStringLiteral("\n\n") + motivo);
     return false;
 }
 
-bool VerificaVersao(DbConnection& erp, const QString& versaoTavarix, StartupStop* stop)
-{
+bool VerificaVersao(DbConnection& erp, const QString& versaoTavarix, StartupStop* stop) {
     QSqlQuery QryVersao = erp.newQuery();
-    const bool read = erp.prepare(QryVersao, QStringList{QStringLiteral("SELECT"), QStringLiteral("tab_loja.NUM_VER_BD_R,"),
-                                                        QStringLiteral("tab_loja.num_ver_exe_r"), QStringLiteral("FROM"),
-                                                        QStringLiteral("TAB_LOJA")}) &&
-                      erp.exec(QryVersao);
+    const bool read =
+        erp.prepare(QryVersao, QStringList{QStringLiteral("SELECT"), QStringLiteral("tab_loja.NUM_VER_BD_R,"),
+                                           QStringLiteral("tab_loja.num_ver_exe_r"), QStringLiteral("FROM"),
+                                           QStringLiteral("TAB_LOJA")}) &&
+        erp.exec(QryVersao);
     if (!read) {
         stop->set(StartupStop::Box::Erro, QStringLiteral("Erro ao tentar acessar TAB_VERSAO no banco de dados!"));
         return false;

@@ -8,14 +8,14 @@ class SyncContext;
 // memory. Moving the list to a row reopens the detail datasets for that coupon (CliCupomAfterScroll).
 class CouponReader {
 public:
-    ClientDataset CliCupom;               // pending coupons and non-fiscal movements, at most 100
-    ClientDataset CliItens;               // the coupon's items
-    ClientDataset CliSelFinc;             // its payment rows, empty values replaced
-    ClientDataset CliSelFinc2;            // its non-fiscal movement
-    ClientDataset CliCupomFinalizadoras;  // its payment rows as stored
+    ClientDataset CliCupom;                // pending coupons and non-fiscal movements, at most 100
+    ClientDataset CliItens;                // the coupon's items
+    ClientDataset CliSelFinc;              // its payment rows, empty values replaced
+    ClientDataset CliSelFinc2;             // its non-fiscal movement
+    ClientDataset CliCupomFinalizadoras;   // its payment rows as stored
     ClientDataset CliCupomFinalizadorasNF; // its non-fiscal rows other than cash registers
-    ClientDataset CliCFE;                 // its electronic fiscal document, empty when none
-    ClientDataset CliMR;                  // pending daily summaries (opened by the daily summary)
+    ClientDataset CliCFE;                  // its electronic fiscal document, empty when none
+    ClientDataset CliMR;                   // pending daily summaries (opened by the daily summary)
 
     // Opens the pending list (from its row `deslocamento` on, 0 the first) and scrolls to its first row.
     // false + *erro on failure.

@@ -1,8 +1,8 @@
 #include "cycle/CycleDriver.h"
 
+#include "app/Version.h"
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
-#include "app/Version.h"
 #include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
 #include "data/TDMTabFRENTE.h"
@@ -20,14 +20,12 @@
 
 namespace {
 
-QString texto(const QStringList& linhas)
-{
+QString texto(const QStringList& linhas) {
     return linhas.join(QLatin1Char('\n'));
 }
 
 // The class name of a caught exception, for the occurrence's title.
-QString nomeDaClasse(const std::exception& e)
-{
+QString nomeDaClasse(const std::exception& e) {
     int status = 0;
     char* nome = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
     const QString resultado = status == 0 && nome ? QString::fromLatin1(nome) : QString::fromLatin1(typeid(e).name());
@@ -35,23 +33,20 @@ QString nomeDaClasse(const std::exception& e)
     return resultado;
 }
 
-QDate ultimoDiaDoMes(const QDate& d)
-{
+QDate ultimoDiaDoMes(const QDate& d) {
     return QDate(d.year(), d.month(), d.daysInMonth());
 }
 
 } // namespace
 
-void CycleDriver::SetSQL(SyncContext& ctx)
-{
-    for (const QStringList& sql : {ReaderSql::ZQryCupom(), ReaderSql::ZQryItens(), ReaderSql::ZQryMR(),
-                                   ReaderSql::QryCupomFinalizadorasNF(), ReaderSql::QryCupomFinalizadoras(),
-                                   ReaderSql::QrySelFinc(), ReaderSql::QrySelFinc2()})
+void CycleDriver::SetSQL(SyncContext& ctx) {
+    for (const QStringList& sql :
+         {ReaderSql::ZQryCupom(), ReaderSql::ZQryItens(), ReaderSql::ZQryMR(), ReaderSql::QryCupomFinalizadorasNF(),
+          ReaderSql::QryCupomFinalizadoras(), ReaderSql::QrySelFinc(), ReaderSql::QrySelFinc2()})
         ctx.trace.ModoDepuracao(texto(sql));
 }
 
-QList<QPair<QString, QString>> CycleDriver::catalogoSql()
-{
+QList<QPair<QString, QString>> CycleDriver::catalogoSql() {
     return {
         {QStringLiteral("(FRENTE) - Capa do Cupom"), texto(ReaderSql::ZQryCupom())},
         {QStringLiteral("(FRENTE) - Itens do Cupom"), texto(ReaderSql::ZQryItens())},
@@ -63,8 +58,7 @@ QList<QPair<QString, QString>> CycleDriver::catalogoSql()
     };
 }
 
-void CycleDriver::ExecutaFrenteRetaguarda()
-{
+void CycleDriver::ExecutaFrenteRetaguarda() {
     if (!m_ctx->online)
         return;
     try {
@@ -77,14 +71,12 @@ void CycleDriver::ExecutaFrenteRetaguarda()
     }
 }
 
-void CycleDriver::rollbackAbertas()
-{
+void CycleDriver::rollbackAbertas() {
     m_ctx->gst->SQLConnGST.rollbackIfActive();
     m_ctx->frente->ZConnectFrtRtg.rollbackIfActive();
 }
 
-CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
-{
+CycleDriver::Fim CycleDriver::ExecutaFrenteRetag() {
     SyncContext& ctx = *m_ctx;
     CouponReader& reader = ctx.reader;
     Fim fim = Fim::Normal;
@@ -195,15 +187,13 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag()
     return fim;
 }
 
-void CycleDriver::marcaLido()
-{
+void CycleDriver::marcaLido() {
     ++m_marcadosNaPagina;
     if (passos.AtualizaFlagCupom)
         passos.AtualizaFlagCupom(1);
 }
 
-QString CycleDriver::descricaoDoRegistro() const
-{
+QString CycleDriver::descricaoDoRegistro() const {
     const CouponReader& reader = m_ctx->reader;
     const QString data = reader.CliCupom.value(QStringLiteral("DataProc")).toString();
     return QStringLiteral("%1 loja %2 PDV %3 cupom %4 data %5")
@@ -214,8 +204,7 @@ QString CycleDriver::descricaoDoRegistro() const
         .arg(data.isEmpty() ? QStringLiteral("(vazia)") : data);
 }
 
-void CycleDriver::aguarda(const QString& motivo, const QString& titulo, const QString& texto)
-{
+void CycleDriver::aguarda(const QString& motivo, const QString& titulo, const QString& texto) {
     const QString registro = descricaoDoRegistro();
     m_esperando << registro + QStringLiteral(": ") + motivo;
     if (titulo.isEmpty())
@@ -231,16 +220,14 @@ void CycleDriver::aguarda(const QString& motivo, const QString& titulo, const QS
                            reader.nroCupom(), titulo, texto, QString(), QString(), 1, false);
 }
 
-bool CycleDriver::marcaCfeLido()
-{
+bool CycleDriver::marcaCfeLido() {
     const ClientDataset& cfe = m_ctx->reader.CliCFE;
     if (!cfe.isOpen() || cfe.isEmpty() || !passos.AtualizaFlagCfe)
         return true;
     return passos.AtualizaFlagCfe(1);
 }
 
-CycleDriver::DadosCfe CycleDriver::dadosCfe(SyncContext& ctx)
-{
+CycleDriver::DadosCfe CycleDriver::dadosCfe(SyncContext& ctx) {
     const ClientDataset& cfe = ctx.reader.CliCFE;
     DadosCfe d;
     if (!cfe.isOpen() || cfe.eof())
@@ -258,8 +245,7 @@ CycleDriver::DadosCfe CycleDriver::dadosCfe(SyncContext& ctx)
     return d;
 }
 
-CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia, Fim* fim)
-{
+CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia, Fim* fim) {
     SyncContext& ctx = *m_ctx;
     CouponReader& reader = ctx.reader;
     const int loja = reader.codLoja();

@@ -24,8 +24,8 @@ public:
         qint64 numero = 0; // CFE as an integer, 0 when empty
         QString serieSat;
         QString chaveAcesso;
-        QString pis;    // "0,00" when empty
-        QString cofins; // "0,00" when empty
+        QString pis;      // "0,00" when empty
+        QString cofins;   // "0,00" when empty
         qint64 chave = 0; // PK_CFE, 0 when empty
     };
 
@@ -45,8 +45,7 @@ public:
         std::function<void(int)> AtualizaFlagCupom;
         // The register row and the document's flag answer whether they were written: without them the
         // coupon is not complete and must not be marked read.
-        std::function<bool(int, int, qint64, qint64, const QDateTime&, const QString&, const QString&,
-                           const DadosCfe&)>
+        std::function<bool(int, int, qint64, qint64, const QDateTime&, const QString&, const QString&, const DadosCfe&)>
             InsereTabSeqCupom;
         std::function<bool(int)> AtualizaFlagCfe;
     } passos;

@@ -3,15 +3,14 @@
 #include "config/Scrambling.h"
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
-#include "data/TDMTabGST.h"
 #include "data/TDMTabFRENTE.h"
+#include "data/TDMTabGST.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
 #include <QSqlQuery>
 
-bool DayGates::ValidaIniciodeDia()
-{
+bool DayGates::ValidaIniciodeDia() {
     bool result = true;
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery QryDtaAbreDia = erp.newQuery();
@@ -20,7 +19,8 @@ bool DayGates::ValidaIniciodeDia()
     const int lojaAbreDia = m_ctx->CliLoja.isEmpty() ? 0 : m_ctx->CliLoja.first().codLoja;
     const QString chave = QStringLiteral("abreDia|%1").arg(lojaAbreDia);
     const QVariant* guardado = m_lembrados.find(chave);
-    if (guardado || erp.prepare(QryDtaAbreDia, QStringList{QStringLiteral("SELECT"), QStringLiteral("DTA_ABRE_DIA"),
+    if (guardado ||
+        erp.prepare(QryDtaAbreDia, QStringList{QStringLiteral("SELECT"), QStringLiteral("DTA_ABRE_DIA"),
                                                QStringLiteral("FROM "), QStringLiteral("TAB_LOJA "),
                                                QStringLiteral("WHERE "), QStringLiteral("COD_LOJA = :COD_LOJA")})) {
         if (!guardado)
@@ -54,8 +54,7 @@ bool DayGates::ValidaIniciodeDia()
     return result;
 }
 
-QString DayGates::textoIniDia() const
-{
+QString DayGates::textoIniDia() const {
     if (!m_lida)
         return {};
     return QStringLiteral("Data atual: ") + DateText::DateToStr(QDate::currentDate()) +
@@ -63,8 +62,7 @@ QString DayGates::textoIniDia() const
            QStringLiteral(" \n");
 }
 
-void DayGates::VerificaRegraIntegraFrente(int pLoja)
-{
+void DayGates::VerificaRegraIntegraFrente(int pLoja) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery ler = erp.newQuery();
     QString erro;
@@ -98,23 +96,21 @@ void DayGates::VerificaRegraIntegraFrente(int pLoja)
                       QStringLiteral("Erro:") + erro);
 }
 
-QDateTime DayGates::diaZero()
-{
+QDateTime DayGates::diaZero() {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
 
-bool DayGates::validaCadastroPDV(const QDateTime& data, int loja, int pdv)
-{
+bool DayGates::validaCadastroPDV(const QDateTime& data, int loja, int pdv) {
     const QString chave = xProcs::intZero(loja, 3) + xProcs::intZero(pdv, 3);
     const QString chaveRun = QStringLiteral("pdv|") + chave;
     if (const QVariant* guardado = m_lembrados.find(chaveRun); guardado && guardado->toInt() >= 1)
         return true;
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery QryBuscaCadPdv = erp.newQuery();
-    if (erp.prepare(QryBuscaCadPdv, QStringList{QStringLiteral("SELECT COUNT(*) AS QTD_REG"),
-                                                QStringLiteral("FROM TAB_PDV"),
-                                                QStringLiteral("WHERE TAB_PDV.COD_LOJA     = :COD_LOJA AND"),
-                                                QStringLiteral("             TAB_PDV.COD_PDVINT = :NUM_PDV")})) {
+    if (erp.prepare(QryBuscaCadPdv,
+                    QStringList{QStringLiteral("SELECT COUNT(*) AS QTD_REG"), QStringLiteral("FROM TAB_PDV"),
+                                QStringLiteral("WHERE TAB_PDV.COD_LOJA     = :COD_LOJA AND"),
+                                QStringLiteral("             TAB_PDV.COD_PDVINT = :NUM_PDV")})) {
         QryBuscaCadPdv.bindValue(QStringLiteral(":COD_LOJA"), loja);
         QryBuscaCadPdv.bindValue(QStringLiteral(":NUM_PDV"), pdv);
         if (erp.exec(QryBuscaCadPdv) && QryBuscaCadPdv.next()) {
@@ -140,11 +136,10 @@ bool DayGates::validaCadastroPDV(const QDateTime& data, int loja, int pdv)
     return true;
 }
 
-bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data)
-{
+bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data) {
     static const char* const colunas[] = {"DTA_FECH_EST ", "DTA_FECH_FIS ", "DTA_FECH_FIN "};
-    static const char* const rotulos[] = {"Data Fechamento Estoque: ", "Data Fechamento Fiscal: ",
-                                          "Data Fechamento Financeiro: "};
+    static const char* const rotulos[] = {
+        "Data Fechamento Estoque: ", "Data Fechamento Fiscal: ", "Data Fechamento Financeiro: "};
     if (tipo < 0 || tipo > 2)
         return false;
     const QString chave = QStringLiteral("fech|%1|%2").arg(tipo).arg(loja);
@@ -186,8 +181,7 @@ bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data)
     return true;
 }
 
-bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes)
-{
+bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes) {
     const auto decide = [&](const QVariant& valor) {
         if (valor.isNull())
             return false;
@@ -204,18 +198,22 @@ bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes)
     QSqlQuery q = m_ctx->gst->CriaSQLQry();
     QStringList sql;
     if (tipo == 2)
-        sql = QStringList{QStringLiteral("SELECT "),      QStringLiteral("  MAX(DTA_FECHAMENTO) AS DTA_FECHAMENTO "),
-                          QStringLiteral("FROM "),        QStringLiteral("  TAB_FECHAMENTO "),
-                          QStringLiteral("WHERE "),       QStringLiteral("  COD_LOJA = :COD_LOJA "),
-                          QStringLiteral("AND "),         QStringLiteral("  TIPO_FECHA = 2 "),
-                          QStringLiteral("AND "),         QStringLiteral("  DTA_FECHAMENTO >= :DTA_FECHAMENTO ")};
+        sql = QStringList{QStringLiteral("SELECT "), QStringLiteral("  MAX(DTA_FECHAMENTO) AS DTA_FECHAMENTO "),
+                          QStringLiteral("FROM "),   QStringLiteral("  TAB_FECHAMENTO "),
+                          QStringLiteral("WHERE "),  QStringLiteral("  COD_LOJA = :COD_LOJA "),
+                          QStringLiteral("AND "),    QStringLiteral("  TIPO_FECHA = 2 "),
+                          QStringLiteral("AND "),    QStringLiteral("  DTA_FECHAMENTO >= :DTA_FECHAMENTO ")};
     else
-        sql = QStringList{QStringLiteral("SELECT "),      QStringLiteral("  DTA_FECHAMENTO "),
-                          QStringLiteral("FROM "),        QStringLiteral("  TAB_FECHAMENTO "),
-                          QStringLiteral("WHERE "),       QStringLiteral("  COD_LOJA = :COD_LOJA "),
-                          QStringLiteral("AND "),         tipo == 1 ? QStringLiteral("  TIPO_FECHA = 1 ")
-                                                                    : QStringLiteral("  TIPO_FECHA = 3 "),
-                          QStringLiteral("AND "),         QStringLiteral("  DTA_FECHAMENTO = :DTA_FECHAMENTO ")};
+        sql = QStringList{QStringLiteral("SELECT "),
+                          QStringLiteral("  DTA_FECHAMENTO "),
+                          QStringLiteral("FROM "),
+                          QStringLiteral("  TAB_FECHAMENTO "),
+                          QStringLiteral("WHERE "),
+                          QStringLiteral("  COD_LOJA = :COD_LOJA "),
+                          QStringLiteral("AND "),
+                          tipo == 1 ? QStringLiteral("  TIPO_FECHA = 1 ") : QStringLiteral("  TIPO_FECHA = 3 "),
+                          QStringLiteral("AND "),
+                          QStringLiteral("  DTA_FECHAMENTO = :DTA_FECHAMENTO ")};
     if (erp.prepare(q, sql)) {
         q.bindValue(QStringLiteral(":COD_LOJA"), loja);
         q.bindValue(QStringLiteral(":DTA_FECHAMENTO"), ultimoDiaMes);
@@ -231,8 +229,7 @@ bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes)
     return false;
 }
 
-QDateTime DayGates::DataUltimaInventario(int loja)
-{
+QDateTime DayGates::DataUltimaInventario(int loja) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery q = m_ctx->gst->CriaSQLQry();
     if (erp.prepare(q, QStringList{QStringLiteral("SELECT "), QStringLiteral("MAX(DTA_INVENTARIO) AS DTA_INVENTARIO "),
@@ -252,19 +249,16 @@ QDateTime DayGates::DataUltimaInventario(int loja)
     return diaZero();
 }
 
-bool DayGates::ValidaDtaIniOper(int loja, const QDate& dataVenda)
-{
+bool DayGates::ValidaDtaIniOper(int loja, const QDate& dataVenda) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery QryCGCLoja = erp.newQuery();
     QString erro;
-    if (erp.prepare(QryCGCLoja, QStringList{QStringLiteral("SELECT TAB_LOJA.COD_LOJA,"),
-                                            QStringLiteral("       TAB_LOJA.NUM_CGC,"),
-                                            QStringLiteral("       TAB_LOJA.DES_LOJA,"),
-                                            QStringLiteral("       TAB_LOJA.DES_FANTASIA,"),
-                                            QStringLiteral("       TAB_LOJA.NUM_VER_BD_R,"),
-                                            QStringLiteral("       TAB_LOJA.DTA_INI_OPER"),
-                                            QStringLiteral("  FROM TAB_LOJA"),
-                                            QStringLiteral("WHERE TAB_LOJA.COD_LOJA =:PCOD_LOJA")})) {
+    if (erp.prepare(
+            QryCGCLoja,
+            QStringList{QStringLiteral("SELECT TAB_LOJA.COD_LOJA,"), QStringLiteral("       TAB_LOJA.NUM_CGC,"),
+                        QStringLiteral("       TAB_LOJA.DES_LOJA,"), QStringLiteral("       TAB_LOJA.DES_FANTASIA,"),
+                        QStringLiteral("       TAB_LOJA.NUM_VER_BD_R,"), QStringLiteral("       TAB_LOJA.DTA_INI_OPER"),
+                        QStringLiteral("  FROM TAB_LOJA"), QStringLiteral("WHERE TAB_LOJA.COD_LOJA =:PCOD_LOJA")})) {
         QryCGCLoja.bindValue(QStringLiteral(":PCOD_LOJA"), loja);
         if (erp.exec(QryCGCLoja)) {
             if (!QryCGCLoja.next())
@@ -276,22 +270,20 @@ bool DayGates::ValidaDtaIniOper(int loja, const QDate& dataVenda)
                 if (ok)
                     return inicio > dataVenda;
             }
-            erro = QStringLiteral("'%1' não é uma data válida").arg(texto.isEmpty() ? QryCGCLoja.value(5).toString()
-                                                                                    : texto);
+            erro = QStringLiteral("'%1' não é uma data válida")
+                       .arg(texto.isEmpty() ? QryCGCLoja.value(5).toString() : texto);
         } else {
             erro = DbConnection::errorText(QryCGCLoja.lastError());
         }
     } else {
         erro = DbConnection::errorText(QryCGCLoja.lastError());
     }
-    m_ctx->log.record(CouponKey::now(0), OccurrenceKind::ErroSemVerificacao,
-                      QStringLiteral("Valida Data Ini Operação"),
+    m_ctx->log.record(CouponKey::now(0), OccurrenceKind::ErroSemVerificacao, QStringLiteral("Valida Data Ini Operação"),
                       QStringLiteral("Erro na Rotina Valida Data Ini Operação"), erro);
     return true;
 }
 
-void DayGates::PR_ValidaSequencialFinanceiro(const QDateTime& data, int loja, int pdv, qint64 cupom)
-{
+void DayGates::PR_ValidaSequencialFinanceiro(const QDateTime& data, int loja, int pdv, qint64 cupom) {
     DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
     QSqlQuery qrValidaSeqFin = frente.newQuery();
     if (frente.prepare(qrValidaSeqFin,

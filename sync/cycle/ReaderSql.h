@@ -4,7 +4,7 @@
 
 // Texts of the point-of-sale reader (SetSQL): each statement as its lines.
 namespace ReaderSql {
-QStringList ZQryCupom();               // pending coupons and non-fiscal movements, at most 100
+QStringList ZQryCupom(); // pending coupons and non-fiscal movements, at most 100
 // The same list from the row :pDeslocamento on (0 is the first), for reading past rows that wait.
 QStringList ZQryCupomAPartirDe();
 constexpr int kPaginaPendentes = 100;  // the LIMIT of ZQryCupom

@@ -3,8 +3,7 @@
 #include "config/InstallDir.h"
 
 bool loadKorvaForConnection(KorvaConfig& cfg, const QString& folder, StartupStop::Box box, StartupStop* stop,
-                            QString* detail)
-{
+                            QString* detail) {
     const QString path = InstallDir::slash(folder) + KorvaConfig::kFileName;
     switch (cfg.load(path, detail)) {
     case KorvaConfig::Status::Ok:

@@ -11,8 +11,7 @@ struct StartupStop {
     QString message;
 
     bool isSet() const { return box != Box::None; }
-    void set(Box b, const QString& text)
-    {
+    void set(Box b, const QString& text) {
         box = b;
         message = text;
     }

@@ -7,8 +7,7 @@
 
 TDMTabFRENTE::TDMTabFRENTE() : configFolder(InstallDir::getinstalldir()) {}
 
-bool TDMTabFRENTE::ConectaBD()
-{
+bool TDMTabFRENTE::ConectaBD() {
     vErroFrente.clear();
     vParada.clear();
 

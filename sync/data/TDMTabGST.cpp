@@ -10,35 +10,30 @@
 
 TDMTabGST::TDMTabGST() : configFolder(InstallDir::getinstalldir()) {}
 
-QString TDMTabGST::obsoleteDriverMessage()
-{
+QString TDMTabGST::obsoleteDriverMessage() {
     return QStringLiteral("Parâmetro LIBNAME_GST refere-se a dbexpint.dll que está em desuso a partir desta "
                           "versão.\nFavor, contactar o administrador do sistema.");
 }
 
-QString TDMTabGST::firebirdDatabaseString(const QString& server, const QString& database)
-{
+QString TDMTabGST::firebirdDatabaseString(const QString& server, const QString& database) {
     if (server == QLatin1String("localhost"))
         return database;
     return server + QLatin1Char(':') + database;
 }
 
-static QString odbcQuoted(const QString& value)
-{
+static QString odbcQuoted(const QString& value) {
     QString v = value;
     v.replace(QLatin1Char('}'), QStringLiteral("}}"));
     return QLatin1Char('{') + v + QLatin1Char('}');
 }
 
 QString TDMTabGST::sqlServerConnectString(const QString& server, const QString& database, const QString& user,
-                                          const QString& password)
-{
+                                          const QString& password) {
     return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;UID=%3;PWD=%4;TDS_Version=7.4;ClientCharset=UTF-8")
         .arg(odbcQuoted(server), odbcQuoted(database), odbcQuoted(user), odbcQuoted(password));
 }
 
-bool TDMTabGST::ConectaBD(quint16 Tipo)
-{
+bool TDMTabGST::ConectaBD(quint16 Tipo) {
     Q_UNUSED(Tipo);
     vErro.clear();
     vParada.clear();
@@ -66,7 +61,8 @@ bool TDMTabGST::ConectaBD(quint16 Tipo)
         return false;
     }
 
-    const bool configured = configure(server, cfg.decoded(KorvaField::ErpDatabase), cfg.decoded(KorvaField::ErpUser), cfg.decoded(KorvaField::ErpPassword), cfg.decoded(KorvaField::ErpAdminUser),
+    const bool configured = configure(server, cfg.decoded(KorvaField::ErpDatabase), cfg.decoded(KorvaField::ErpUser),
+                                      cfg.decoded(KorvaField::ErpPassword), cfg.decoded(KorvaField::ErpAdminUser),
                                       cfg.decoded(KorvaField::ErpAdminPassword));
     cfg.close();
     if (!configured)
@@ -82,8 +78,7 @@ bool TDMTabGST::ConectaBD(quint16 Tipo)
     return SQLConnGST.isOpen();
 }
 
-bool TDMTabGST::marcaUsuarioOnline()
-{
+bool TDMTabGST::marcaUsuarioOnline() {
     QSqlQuery q = SQLConnGST.newQuery();
     if (SQLConnGST.prepare(q, QStringList{QStringLiteral("begin"),
                                           QStringLiteral(" SET_USUARIO.set_value_in_context('ONLINE'); "),
@@ -94,9 +89,8 @@ bool TDMTabGST::marcaUsuarioOnline()
     return false;
 }
 
-bool TDMTabGST::configure(const QString& server, const QString& database, const QString& user,
-                          const QString& password, const QString& adminUser, const QString& adminPassword)
-{
+bool TDMTabGST::configure(const QString& server, const QString& database, const QString& user, const QString& password,
+                          const QString& adminUser, const QString& adminPassword) {
     QString driver;
     if (Engine::isFirebird(BD))
         driver = QStringLiteral("QIBASE");

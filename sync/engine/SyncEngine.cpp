@@ -1,11 +1,11 @@
 #include "engine/SyncEngine.h"
 
+#include "app/Version.h"
 #include "context/HeartbeatFile.h"
 #include "context/InstanceRegistry.h"
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
 #include "context/VerificaVersao.h"
-#include "app/Version.h"
 #include "cycle/CouponReader.h"
 #include "cycle/CycleDriver.h"
 #include "cycle/DayGates.h"
@@ -149,7 +149,9 @@ void SyncEngine::ligaPassosDoCupom() {
     m_financeiro->ProcessaTesouraria = [this] {
         m_tesouraria->ProcessaTesourariaFinanceiro(m_financeiro->CliEntidade);
     };
-    m_logVenda->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaNaoFiscal(m_logVenda->X, m_logVenda->CliEntidade); };
+    m_logVenda->ProcessaTesouraria = [this] {
+        m_tesouraria->ProcessaTesourariaNaoFiscal(m_logVenda->X, m_logVenda->CliEntidade);
+    };
     // A coupon counts as posted when its read flag is set right after its register row was written.
     p.AtualizaFlagCupom = [this](int lv) {
         if (!m_flags->AtualizaFlagCupom(lv) || lv != 1)

@@ -557,8 +557,8 @@ void Customers::CadastroAutomatico() {
         // Registered under a zero document, it would never be found again and every later cheque of the
         // same issuer would register it once more.
         const QString codigo = linha.codCliente.trimmed();
-        const QString cnpjCpf = CNPJCPF(codigo.isEmpty() || codigo == QLatin1String("0") ? linha.numCgcCnpj : codigo,
-                                        linha.numCgcCnpj);
+        const QString cnpjCpf =
+            CNPJCPF(codigo.isEmpty() || codigo == QLatin1String("0") ? linha.numCgcCnpj : codigo, linha.numCgcCnpj);
         int CodProxValor = 0;
         if (gst.StatusCli == 1) {
             CodProxValor = proximoCodigo(linha);

@@ -72,7 +72,9 @@ void exigeData(const QDateTime& dt) {
 
 } // namespace
 
-DueDates::DueDates(SyncContext* ctx) : m_ctx(ctx), m_feriado(QryFeriado(), ReusableQuery::Leitura::Cadastro), m_carencia(QryCarencia(), ReusableQuery::Leitura::Cadastro) {}
+DueDates::DueDates(SyncContext* ctx)
+    : m_ctx(ctx), m_feriado(QryFeriado(), ReusableQuery::Leitura::Cadastro),
+      m_carencia(QryCarencia(), ReusableQuery::Leitura::Cadastro) {}
 
 QStringList DueDates::QryFeriado() {
     return {QStringLiteral("SELECT"),     QStringLiteral("  NUM_DIA,"),

@@ -228,8 +228,7 @@ struct FinancialPosting::Condicao {
 FinancialPosting::FinancialPosting(SyncContext* ctx)
     : m_ctx(ctx), m_formas(ctx), m_clientes(ctx), m_vencimentos(ctx),
       m_entidade(PaymentMethods::QryEntidade(), ReusableQuery::Leitura::Cadastro),
-      m_lojaFinanc(QryLojaFinanc(), ReusableQuery::Leitura::Cadastro),
-      m_verificaConfTes(QryVerificaConfTes()),
+      m_lojaFinanc(QryLojaFinanc(), ReusableQuery::Leitura::Cadastro), m_verificaConfTes(QryVerificaConfTes()),
       m_verifDPF(QryVerifDPF(), ReusableQuery::Leitura::Cadastro),
       m_dadosDaLoja(QryDadosdaLoja(), ReusableQuery::Leitura::Cadastro),
       m_buscaBanco(QryBuscaBanco(), ReusableQuery::Leitura::Cadastro),
@@ -788,9 +787,8 @@ void FinancialPosting::ProcessaFinAnalitico() {
             const QString banco = l.asString(QStringLiteral("COD_BANCO")).trimmed();
             const QString cmc7 = l.asString(QStringLiteral("COD_BARRA")).trimmed();
             const bool chequePreenchido = !banco.isEmpty() || !cmc7.isEmpty();
-            const RegraVencimento regra =
-                InstalmentRules::regraDeVencimento(tipo, cond.CondPgtoCli, codCond, vencCheque.has_value(),
-                                                   chequePreenchido);
+            const RegraVencimento regra = InstalmentRules::regraDeVencimento(tipo, cond.CondPgtoCli, codCond,
+                                                                             vencCheque.has_value(), chequePreenchido);
             const auto vencimento = [&]() -> QDate {
                 switch (regra) {
                 case RegraVencimento::DataDoCheque:

@@ -58,12 +58,14 @@ struct PaymentMethods::Falha {
 };
 
 PaymentMethods::PaymentMethods(SyncContext* ctx)
-    : m_ctx(ctx), m_insereCupomFin(QryInsereCupomFin()), m_buscaTipoPdv(QryBuscaTipoPDV(), ReusableQuery::Leitura::Cadastro),
+    : m_ctx(ctx), m_insereCupomFin(QryInsereCupomFin()),
+      m_buscaTipoPdv(QryBuscaTipoPDV(), ReusableQuery::Leitura::Cadastro),
       m_tipoFin(QStringList{QStringLiteral("SELECT DISTINCT"), QStringLiteral(" TAB_ENTIDADE.NUM_TIPO"),
                             QStringLiteral("FROM"), QStringLiteral("TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON"),
                             QStringLiteral("(TAB_ENTIDADE.cod_entidade = TAB_ENTIDADE_LOJA.COD_ENTIDADE)"),
                             QStringLiteral("WHERE"), QStringLiteral(" TAB_ENTIDADE_LOJA.DES_TECLA = :DES_TECLA"),
-                            QStringLiteral("AND"), QStringLiteral(" TAB_ENTIDADE_LOJA.COD_LOJA = :COD_LOJA")}, ReusableQuery::Leitura::Cadastro) {}
+                            QStringLiteral("AND"), QStringLiteral(" TAB_ENTIDADE_LOJA.COD_LOJA = :COD_LOJA")},
+                ReusableQuery::Leitura::Cadastro) {}
 
 QStringList PaymentMethods::QryInsereCupomFin() {
     QStringList sql{QStringLiteral("INSERT INTO TAB_CUPOM_FINALIZADORA")};

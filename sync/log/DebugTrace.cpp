@@ -17,8 +17,7 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
 // Placeholder names of a statement (without their colon) in order of appearance, one entry per
 // occurrence, as the driver binds them. `positional` counts the "?" placeholders.
-QStringList placeholderNames(const QString& sql, int* positional)
-{
+QStringList placeholderNames(const QString& sql, int* positional) {
     QStringList names;
     for (const SqlPlaceholders::Occurrence& o : SqlPlaceholders::occurrences(sql))
         names << o.name.mid(1);
@@ -26,14 +25,12 @@ QStringList placeholderNames(const QString& sql, int* positional)
     return names;
 }
 
-bool nomeDeSenha(const QString& text)
-{
+bool nomeDeSenha(const QString& text) {
     const QString upper = text.toUpper();
     return upper.contains(QStringLiteral("SENHA")) || upper.contains(QStringLiteral("PASSWORD"));
 }
 
-QString valorMonitor(const QVariant& value)
-{
+QString valorMonitor(const QVariant& value) {
     if (value.isNull())
         return QStringLiteral("NULL");
     switch (value.typeId()) {
@@ -52,8 +49,7 @@ QString valorMonitor(const QVariant& value)
 
 } // namespace
 
-void DebugTrace::setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso)
-{
+void DebugTrace::setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso) {
     {
         std::lock_guard<std::mutex> lock(m_waitMutex);
         m_modoDepuracao.store(ativo);
@@ -63,8 +59,7 @@ void DebugTrace::setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso)
     m_waitCondition.notify_all();
 }
 
-void DebugTrace::avancar()
-{
+void DebugTrace::avancar() {
     {
         std::lock_guard<std::mutex> lock(m_waitMutex);
         m_avancar.store(true);
@@ -72,13 +67,11 @@ void DebugTrace::avancar()
     m_waitCondition.notify_all();
 }
 
-QString DebugTrace::linhaDepuracao(const QDateTime& quando, const QString& cupom, const QString& pMsg)
-{
+QString DebugTrace::linhaDepuracao(const QDateTime& quando, const QString& cupom, const QString& pMsg) {
     return QLocale().toString(quando, QLocale::ShortFormat) + cupom + QStringLiteral(" Mensagem: ") + pMsg;
 }
 
-bool DebugTrace::ModoDepuracao(const QString& pMsg)
-{
+bool DebugTrace::ModoDepuracao(const QString& pMsg) {
     m_avancar.store(false);
     ultModoDepuracao = pMsg;
     bool ok = true;
@@ -97,12 +90,11 @@ bool DebugTrace::ModoDepuracao(const QString& pMsg)
     return ok;
 }
 
-bool DebugTrace::gravaArquivo(const QString& line)
-{
+bool DebugTrace::gravaArquivo(const QString& line) {
     QFile file(arquivo);
     if (!file.open(QIODevice::Append | QIODevice::Text)) {
-        m_ultimoErroArquivo = QStringLiteral("Erro ao abrir o arquivo de depuração \"%1\": %2")
-                                  .arg(arquivo, file.errorString());
+        m_ultimoErroArquivo =
+            QStringLiteral("Erro ao abrir o arquivo de depuração \"%1\": %2").arg(arquivo, file.errorString());
     } else {
         QTextStream out(&file);
         out << line << '\n';
@@ -111,16 +103,15 @@ bool DebugTrace::gravaArquivo(const QString& line)
             file.close();
             return true;
         }
-        m_ultimoErroArquivo = QStringLiteral("Erro ao gravar o arquivo de depuração \"%1\": %2")
-                                  .arg(arquivo, file.errorString());
+        m_ultimoErroArquivo =
+            QStringLiteral("Erro ao gravar o arquivo de depuração \"%1\": %2").arg(arquivo, file.errorString());
     }
     if (m_view)
         m_view->debugLine(m_ultimoErroArquivo);
     return false;
 }
 
-void DebugTrace::aguardaAvanco()
-{
+void DebugTrace::aguardaAvanco() {
     m_aguardando.store(true);
     if (aguardandoMudou)
         aguardandoMudou(true);
@@ -134,8 +125,7 @@ void DebugTrace::aguardaAvanco()
         aguardandoMudou(false);
 }
 
-QString DebugTrace::linhaMonitor(const DbConnection::StatementEvent& ev, const QDateTime& quando)
-{
+QString DebugTrace::linhaMonitor(const DbConnection::StatementEvent& ev, const QDateTime& quando) {
     QString line = quando.toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral(" [") + ev.connectionName +
                    QStringLiteral("] ") + ev.sql;
     if (!ev.boundValues.isEmpty()) {

@@ -30,8 +30,7 @@ constexpr ColunaFiltro kColunas[] = {
     {"DES_SQL", "DES_SQL"},
 };
 
-const ColunaFiltro* colunaFiltro(const QString& campo)
-{
+const ColunaFiltro* colunaFiltro(const QString& campo) {
     for (const ColunaFiltro& c : kColunas)
         if (campo == QLatin1String(c.campo))
             return &c;
@@ -39,8 +38,7 @@ const ColunaFiltro* colunaFiltro(const QString& campo)
 }
 
 // The date the operator typed, read the way tbStrIsDate accepts it (one-digit day and month allowed).
-QDate dataDigitada(const QString& texto)
-{
+QDate dataDigitada(const QString& texto) {
     const QLocale locale;
     QString format = locale.dateFormat(QLocale::ShortFormat);
     static const QRegularExpression twoDigitDay(QStringLiteral("(?<!d)dd(?!d)"));
@@ -55,12 +53,11 @@ QDate dataDigitada(const QString& texto)
     return locale.toDate(t, format);
 }
 
-QStringList linhasSelect(int BD)
-{
+QStringList linhasSelect(int BD) {
     // SQL Server has no "||" and wants a name for the derived table.
     const QString concat = BD == Engine::SqlServer ? QStringLiteral(" + ") : QStringLiteral(" || ");
     const QString fimDerivada = BD == Engine::SqlServer ? QStringLiteral("FROM TAB_LOG_ONLINE) LOG_ONLINE")
-                                                 : QStringLiteral("FROM TAB_LOG_ONLINE)");
+                                                        : QStringLiteral("FROM TAB_LOG_ONLINE)");
     return {
         QStringLiteral("SELECT CAST(COD_LOJA AS INTEGER) AS COD_LOJA,"),
         QStringLiteral("       DTA_OCORRENCIA,"),
@@ -117,8 +114,7 @@ QStringList linhasSelect(int BD)
 
 // The union gives the type label the fixed width of its longest literal: the events' label comes back
 // padded with blanks.
-QString semBrancosFinais(QString text)
-{
+QString semBrancosFinais(QString text) {
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
     return text;
@@ -128,8 +124,7 @@ QString semBrancosFinais(QString text)
 
 namespace LogQuery {
 
-QString montaSql(int BD, const LogFilter& filtro, QVariantList* valores)
-{
+QString montaSql(int BD, const LogFilter& filtro, QVariantList* valores) {
     valores->clear();
     const ColunaFiltro* coluna = nullptr;
     if (!filtro.texto.isEmpty()) {
@@ -167,8 +162,7 @@ QString montaSql(int BD, const LogFilter& filtro, QVariantList* valores)
     return linhas.join(QLatin1Char('\n'));
 }
 
-bool pesquisaLogOnline(DbConnection& erp, int BD, const LogFilter& filtro, QList<LogRow>* linhas, QString* erro)
-{
+bool pesquisaLogOnline(DbConnection& erp, int BD, const LogFilter& filtro, QList<LogRow>* linhas, QString* erro) {
     linhas->clear();
     QVariantList valores;
     const QString sql = montaSql(BD, filtro, &valores);

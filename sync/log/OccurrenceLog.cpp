@@ -10,14 +10,12 @@
 
 // The occurrence's text columns hold 4000 characters; a longer text would make the database refuse the
 // whole occurrence, so it is cut instead.
-static QString cabe(const QString& text)
-{
+static QString cabe(const QString& text) {
     constexpr qsizetype kMax = 4000;
     return text.size() > kMax ? text.left(kMax) : text;
 }
 
-QString OccurrenceLog::semQuebras(const QString& text)
-{
+QString OccurrenceLog::semQuebras(const QString& text) {
     QString result = text;
     result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     result.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -26,24 +24,21 @@ QString OccurrenceLog::semQuebras(const QString& text)
 }
 
 void OccurrenceLog::record(const CouponKey& chave, OccurrenceKind tipo, const QString& titulo, const QString& texto,
-                             const QString& mensagem, const QString& sql)
-{
+                           const QString& mensagem, const QString& sql) {
     const int numTipo = tipo == OccurrenceKind::Aviso        ? TipoOcorrencia::AvisoVarno
                         : tipo == OccurrenceKind::ErroFrente ? TipoOcorrencia::ErroFrente
-                                                         : TipoOcorrencia::ErroVarno;
+                                                             : TipoOcorrencia::ErroVarno;
     HandleError(chave.loja, chave.data, chave.pdv, chave.cupom, titulo, texto, mensagem, sql, numTipo,
                 tipo == OccurrenceKind::Erro);
 }
 
-void OccurrenceLog::recordRoutineFailure(const QString& rotina, const QString& texto, const QString& mensagem)
-{
+void OccurrenceLog::recordRoutineFailure(const QString& rotina, const QString& texto, const QString& mensagem) {
     record(CouponKey::now(), OccurrenceKind::Erro, rotina, texto, QStringLiteral("Erro: ") + mensagem);
 }
 
 int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, qint64 NumCupom,
                                const QString& AStmtTitulo, const QString& AStmtText, const QString& AErrMessage,
-                               const QString& InstrucaoSQL, int numTipo, bool verifConexao)
-{
+                               const QString& InstrucaoSQL, int numTipo, bool verifConexao) {
     m_ctx->view->processEvents();
     if (verifConexao)
         m_ctx->keeper.ChecaConexao();
@@ -61,16 +56,15 @@ int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumP
     if (ok) {
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":COD_LOJA"), LojaErro);
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DTA_OCORRENCIA"), agora);
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DTA_CUPOM"),
-                                         (DataProc.isValid() ? DataProc : agora).date());
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DTA_CUPOM"), (DataProc.isValid() ? DataProc : agora).date());
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_PDV"), NumPDV);
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_CUPOM_FISCAL"), NumCupom);
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TITULO"), cabe(AStmtTitulo));
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_EXCECAO"), cabe(semQuebras(AErrMessage)));
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TEXTO"), cabe(semQuebras(AStmtText)));
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_SQL"), cabe(QStringLiteral("Ultimo ponto depuração: ") +
-                                                                              m_ctx->trace.ultModoDepuracao +
-                                                                              QStringLiteral(" - ") + InstrucaoSQL));
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_SQL"),
+                                         cabe(QStringLiteral("Ultimo ponto depuração: ") +
+                                              m_ctx->trace.ultModoDepuracao + QStringLiteral(" - ") + InstrucaoSQL));
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_TIPO"), numTipo);
         ok = erp.execWrite(QryInsOcorrenciaOnline);
     }
@@ -86,8 +80,7 @@ int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumP
 }
 
 bool OccurrenceLog::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
-                                      const QString& pMensagem, const QDate& pDataMR)
-{
+                                      const QString& pMensagem, const QDate& pDataMR) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QString erro;
     // Statements of one transaction on Firebird must be prepared after it began (see DbConnection).

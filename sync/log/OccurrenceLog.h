@@ -58,7 +58,7 @@ public:
 
     // The same, for the coupon given and the kind of occurrence named.
     void record(const CouponKey& chave, OccurrenceKind tipo, const QString& titulo, const QString& texto,
-                  const QString& mensagem = QString(), const QString& sql = QString());
+                const QString& mensagem = QString(), const QString& sql = QString());
 
     // The failure of a routine that belongs to no coupon: titled with the routine's name, the text given,
     // "Erro: " and the message; an error, after the connections are checked.

@@ -1,7 +1,7 @@
 #include "mail/CriticalAnalysis.h"
 
-#include "context/SyncContext.h"
 #include "app/Version.h"
+#include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
 #include "db/Engine.h"
@@ -77,7 +77,7 @@ QStringList CriticalAnalysis::QryRelTesVda() {
 QStringList CriticalAnalysis::QryResumoVendas(int BD) {
     return {QStringLiteral("SELECT OUT_DES_DIFERENCA, "), QStringLiteral(" OUT_PDV "),
             BD == Engine::Oracle ? QStringLiteral("FROM TABLE(VESTRIMOND.STP_RESUMO_VENDAS(:pLOJA, :pDATA))")
-                          : QStringLiteral("FROM STP_RESUMO_VENDAS(:pLOJA, :pDATA) ")};
+                                 : QStringLiteral("FROM STP_RESUMO_VENDAS(:pLOJA, :pDATA) ")};
 }
 
 // ------------------------------------------------------------------ the daily job

@@ -155,9 +155,8 @@ QStringList Cancellations::sqlCancela(int BD, const QDate& data) {
 QStringList Cancellations::sqlDeletaFinanceiro(int BD, const QDate& data) {
     const QString dia = literalData(QStringLiteral("STP_DELETA_FINANCEIRO"), BD, data);
     if (BD == Engine::Oracle)
-        return {QStringLiteral("BEGIN"),     QStringLiteral("STP_DELETA_FINANCEIRO( "),
-                QStringLiteral(":COD_LOJA"), QStringLiteral(","),
-                dia + QStringLiteral(",:NUM_PDV);"), QStringLiteral("END;")};
+        return {QStringLiteral("BEGIN"), QStringLiteral("STP_DELETA_FINANCEIRO( "), QStringLiteral(":COD_LOJA"),
+                QStringLiteral(","),     dia + QStringLiteral(",:NUM_PDV);"),       QStringLiteral("END;")};
     return {QStringLiteral("EXECUTE PROCEDURE STP_DELETA_FINANCEIRO( "), QStringLiteral(":COD_LOJA"),
             QStringLiteral(","), dia + QLatin1Char(','), QStringLiteral(":NUM_PDV)")};
 }
@@ -236,21 +235,15 @@ QStringList Cancellations::QryVerificaSEQ_CUPOM() {
 }
 
 QStringList Cancellations::qr_update_seq_cupom_canc() {
-    return {QStringLiteral("update tab_seq_cupom"),
-            QStringLiteral("set    FLG_CANCELADO = 'S'"),
-            QStringLiteral("where  cod_loja =:pCod_Loja"),
-            QStringLiteral("and    dta_Seq  =:pDta_Seq"),
-            QStringLiteral("and    num_pdv  =:pNum_pdv"),
-            QStringLiteral("and    num_seq  =:pNum_seq")};
+    return {QStringLiteral("update tab_seq_cupom"),        QStringLiteral("set    FLG_CANCELADO = 'S'"),
+            QStringLiteral("where  cod_loja =:pCod_Loja"), QStringLiteral("and    dta_Seq  =:pDta_Seq"),
+            QStringLiteral("and    num_pdv  =:pNum_pdv"),  QStringLiteral("and    num_seq  =:pNum_seq")};
 }
 
 QStringList Cancellations::qrDadosCfeCanc() {
-    return {QStringLiteral("select  num_cfe"),
-            QStringLiteral(",   num_chave_cfe"),
-            QStringLiteral("from   tab_seq_cupom a"),
-            QStringLiteral("where  dta_seq  =:pData"),
-            QStringLiteral("and    num_pdv  =:pPDV"),
-            QStringLiteral("and    cod_loja =:pLoja"),
+    return {QStringLiteral("select  num_cfe"),        QStringLiteral(",   num_chave_cfe"),
+            QStringLiteral("from   tab_seq_cupom a"), QStringLiteral("where  dta_seq  =:pData"),
+            QStringLiteral("and    num_pdv  =:pPDV"), QStringLiteral("and    cod_loja =:pLoja"),
             QStringLiteral("and    num_seq =:COO")};
 }
 
@@ -266,14 +259,10 @@ QStringList Cancellations::qryVerificaTabCupomCanc() {
 }
 
 QStringList Cancellations::sqlUpdateCancelado() {
-    return {QStringLiteral("UPDATE TAB_CUPOM_CANCELADO"),
-            QStringLiteral("SET"),
-            QStringLiteral("NUM_CHAVE_CFE =:NUM_CHAVE_CFE"),
-            QStringLiteral(",NUM_CFE       =:NUM_CFE"),
-            QStringLiteral("where  cod_loja = :COD_LOJA"),
-            QStringLiteral("and    dta_Seq  = :DTA_SEQ"),
-            QStringLiteral("and    num_pdv  = :NUM_PDV"),
-            QStringLiteral("and    num_seq  = :NUM_SEQ")};
+    return {QStringLiteral("UPDATE TAB_CUPOM_CANCELADO"),    QStringLiteral("SET"),
+            QStringLiteral("NUM_CHAVE_CFE =:NUM_CHAVE_CFE"), QStringLiteral(",NUM_CFE       =:NUM_CFE"),
+            QStringLiteral("where  cod_loja = :COD_LOJA"),   QStringLiteral("and    dta_Seq  = :DTA_SEQ"),
+            QStringLiteral("and    num_pdv  = :NUM_PDV"),    QStringLiteral("and    num_seq  = :NUM_SEQ")};
 }
 
 QStringList Cancellations::sqlInsertCancelado() {
@@ -467,7 +456,8 @@ void Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
                               {QStringLiteral("NUM_CHAVE_CFE"), QStringLiteral("")},
                               {QStringLiteral("NUM_CFE"), 0}};
         if (!dadosCfe.isEmpty()) {
-            cancelado[QStringLiteral("NUM_CHAVE_CFE")] = digitosChave(dadosCfe.asString(QStringLiteral("num_chave_cfe")));
+            cancelado[QStringLiteral("NUM_CHAVE_CFE")] =
+                digitosChave(dadosCfe.asString(QStringLiteral("num_chave_cfe")));
             cancelado[QStringLiteral("NUM_CFE")] = dadosCfe.asLargeInt(QStringLiteral("num_cfe"));
         }
         executa(QryCancelaCupomAnt.join(QLatin1Char('\n')), cancelado);
@@ -494,11 +484,11 @@ void Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
             m_ctx->trace.ModoDepuracao(QStringLiteral("12 -  pNumCupomCancelamento ") +
                                        QString::number(pNumCupomCancelamento));
             executa(sql.join(QLatin1Char('\n')), QVariantMap{{QStringLiteral("NUM_SEQ"), pNumCupomCancelamento},
-                                                  {QStringLiteral("NUM_PDV"), pNumPdv},
-                                                  {QStringLiteral("DTA_SEQ"), dia},
-                                                  {QStringLiteral("COD_LOJA"), pLoja},
-                                                  {QStringLiteral("NUM_CHAVE_CFE"), digitosChave(pChaveNFE)},
-                                                  {QStringLiteral("NUM_CFE"), numCfe}});
+                                                             {QStringLiteral("NUM_PDV"), pNumPdv},
+                                                             {QStringLiteral("DTA_SEQ"), dia},
+                                                             {QStringLiteral("COD_LOJA"), pLoja},
+                                                             {QStringLiteral("NUM_CHAVE_CFE"), digitosChave(pChaveNFE)},
+                                                             {QStringLiteral("NUM_CFE"), numCfe}});
             if (!erp.commitIfActive())
                 falhaBanco(DbConnection::errorText(erp.database().lastError()));
             m_ctx->trace.ModoDepuracao(QStringLiteral("13 -  pNumCupomCancelamento ") +
@@ -511,17 +501,16 @@ void Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
         // The coupon is already in the register of cancelled coupons: nothing is lost.
         if (f.mensagem.toUpper().contains(QStringLiteral("PK_TAB_CUPOM_CANCELADO")))
             return;
-        m_ctx->log.record(CouponKey::now(0, 0), OccurrenceKind::Erro,
-                          QStringLiteral("ERRO Cancela Cupom") + f.classe, QStringLiteral("ProcessaCancelamentoAnt "),
-                          f.mensagem);
+        m_ctx->log.record(CouponKey::now(0, 0), OccurrenceKind::Erro, QStringLiteral("ERRO Cancela Cupom") + f.classe,
+                          QStringLiteral("ProcessaCancelamentoAnt "), f.mensagem);
     }
 }
 
 void Cancellations::CancelamentoVenda(const QString& PDV, bool& pError, const QDateTime& pData, int pCodLoja) {
     pError = true;
     const QDate dia = pData.date();
-    const QString cabecalho =
-        QStringLiteral("Data: ") + QLocale().toString(dia, QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" PDV: ") + PDV;
+    const QString cabecalho = QStringLiteral("Data: ") + QLocale().toString(dia, QStringLiteral("dd/MM/yyyy")) +
+                              QStringLiteral(" PDV: ") + PDV;
 
     bool pdvOk = false;
     const int numPdv = PDV.trimmed().toInt(&pdvOk);
@@ -576,9 +565,9 @@ void Cancellations::cancelamentoVendaCOO(const QDateTime& pData, int pLoja, int 
             falhaBanco(DbConnection::errorText(erp.database().lastError()));
         m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_PRODUTO_PDV"));
         executa(sqlDeletaProdutoPdv().join(QLatin1Char('\n')), {{QStringLiteral("NUM_CUPOM_FISCAL"), pCupom},
-                                                                 {QStringLiteral("NUM_PDV"), pPDV},
-                                                                 {QStringLiteral("DTA_SAIDA"), dia},
-                                                                 {QStringLiteral("COD_LOJA"), pLoja}});
+                                                                {QStringLiteral("NUM_PDV"), pPDV},
+                                                                {QStringLiteral("DTA_SAIDA"), dia},
+                                                                {QStringLiteral("COD_LOJA"), pLoja}});
         m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_SEQ_CUPOM"));
         const QVariantMap chave{{QStringLiteral("PNUMCUPOM"), pCupom},
                                 {QStringLiteral("PPDV"), pPDV},

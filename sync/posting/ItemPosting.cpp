@@ -544,9 +544,9 @@ bool ItemPosting::AtribuiTributacao(const QString& Tribut, double& ValICMS, doub
     const ClientDataset& itens = m_ctx->reader.CliItens;
     QString erro;
     qint64 liquido = 0;
-    bool ok = m_consTrib.read(
-        erp, {{QStringLiteral(":COD_TRIBUTACAO"), codigoTributacao(xProcs::strPadZeroL(Tribut, 2))}}, CliConsTrib,
-        &erro);
+    bool ok =
+        m_consTrib.read(erp, {{QStringLiteral(":COD_TRIBUTACAO"), codigoTributacao(xProcs::strPadZeroL(Tribut, 2))}},
+                        CliConsTrib, &erro);
     if (ok)
         ok = liquidoDaLinha(itens, &liquido, &erro);
     if (!ok) {

@@ -3,8 +3,8 @@
 #include "db/RunCache.h"
 
 #include "db/ClientDataset.h"
-#include "finance/PaymentMethods.h"
 #include "db/ReusableQuery.h"
+#include "finance/PaymentMethods.h"
 
 #include <QString>
 #include <QStringList>

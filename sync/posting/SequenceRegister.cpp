@@ -17,7 +17,8 @@ SequenceRegister::SequenceRegister(SyncContext* ctx)
                               QStringLiteral("inner join tab_sat on( tab_pdv.cod_sat = tab_sat.cod_sat)"),
                               QStringLiteral("WHERE"), QStringLiteral("tab_pdv.COD_LOJA   = :COD_LOJA"),
                               QStringLiteral("AND"), QStringLiteral("tab_pdv.COD_PDVINT = :NUM_CAIXA"),
-                              QStringLiteral("AND"), QStringLiteral("tab_pdv.COD_SAT IS NOT NULL")}, ReusableQuery::Leitura::Cadastro) {}
+                              QStringLiteral("AND"), QStringLiteral("tab_pdv.COD_SAT IS NOT NULL")},
+                  ReusableQuery::Leitura::Cadastro) {}
 
 QStringList SequenceRegister::QryExisteCupom() {
     return {QStringLiteral("SELECT"), QStringLiteral("COUNT(*) AS REG"),

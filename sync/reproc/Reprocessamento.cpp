@@ -29,23 +29,19 @@ struct FalhaReproc : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-QString textoData(const QDate& d)
-{
+QString textoData(const QDate& d) {
     return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-QString dataCurta(const QDate& d)
-{
+QString dataCurta(const QDate& d) {
     return QLocale().toString(d, QLocale::ShortFormat);
 }
 
-QDateTime meiaNoite(const QDate& d)
-{
+QDateTime meiaNoite(const QDate& d) {
     return QDateTime(d, QTime(0, 0));
 }
 
-QString nomeDaClasse(const std::exception& e)
-{
+QString nomeDaClasse(const std::exception& e) {
     int status = 0;
     char* nome = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
     const QString resultado = status == 0 && nome ? QString::fromLatin1(nome) : QString::fromLatin1(typeid(e).name());
@@ -53,8 +49,7 @@ QString nomeDaClasse(const std::exception& e)
     return resultado;
 }
 
-QString simNao(bool b)
-{
+QString simNao(bool b) {
     return b ? QStringLiteral("Sim") : QStringLiteral("Não");
 }
 
@@ -65,8 +60,7 @@ public:
     TelaDaExecucao(Cancellations* canc, DailySummary* mapa, const ReprocTela& tela,
                    const std::function<void(const QString&)>& memo)
         : m_canc(canc), m_mapa(mapa), m_deletaFinanc(canc->Flg_DeletaFinanc), m_memoCanc(canc->memoLogRep),
-          m_telaMapa(mapa->tela)
-    {
+          m_telaMapa(mapa->tela) {
         canc->Flg_DeletaFinanc = tela.deletaFinanc;
         canc->memoLogRep = memo;
         // "Deleta Mapa Resumo?" counts only while enabled: the coupon run keeps it, the others too.
@@ -74,8 +68,7 @@ public:
         mapa->tela.totalPorEcf = tela.totalEcf;
         mapa->tela.memo = memo;
     }
-    ~TelaDaExecucao()
-    {
+    ~TelaDaExecucao() {
         m_canc->Flg_DeletaFinanc = m_deletaFinanc;
         m_canc->memoLogRep = m_memoCanc;
         m_mapa->tela = m_telaMapa;
@@ -95,16 +88,13 @@ private:
 
 Reprocessamento::Reprocessamento(SyncContext* ctx, Cancellations* cancelamentos, CouponFlags* flags, DailySummary* mapa)
     : m_ctx(ctx), m_cancelamentos(cancelamentos), m_flags(flags), m_mapa(mapa),
-      m_gates(std::make_unique<DayGates>(ctx)), m_tesouraria(std::make_unique<Treasury>(ctx))
-{
-}
+      m_gates(std::make_unique<DayGates>(ctx)), m_tesouraria(std::make_unique<Treasury>(ctx)) {}
 
 Reprocessamento::~Reprocessamento() = default;
 
 // ----------------------------------------------------------------------------------------- statements
 
-QStringList Reprocessamento::ZQryCancMR(bool porPdv)
-{
+QStringList Reprocessamento::ZQryCancMR(bool porPdv) {
     QStringList sql{QStringLiteral("UPDATE mapa_resumo"),
                     QStringLiteral("SET"),
                     QStringLiteral("LV = :LV"),
@@ -117,8 +107,7 @@ QStringList Reprocessamento::ZQryCancMR(bool porPdv)
     return sql;
 }
 
-QStringList Reprocessamento::ZQryCancVda()
-{
+QStringList Reprocessamento::ZQryCancVda() {
     return {QStringLiteral("UPDATE CUPOM"),
             QStringLiteral("SET"),
             QStringLiteral("LV = :LV"),
@@ -130,8 +119,7 @@ QStringList Reprocessamento::ZQryCancVda()
             QStringLiteral("PDV =:NUM_PDV")};
 }
 
-QStringList Reprocessamento::ZQryCancNaoFiscal()
-{
+QStringList Reprocessamento::ZQryCancNaoFiscal() {
     return {QStringLiteral("UPDATE CUPOM_NAO_FISCAL"),
             QStringLiteral("SET"),
             QStringLiteral("LV = :LV"),
@@ -144,8 +132,7 @@ QStringList Reprocessamento::ZQryCancNaoFiscal()
             QStringLiteral("PDV =:NUM_PDV")};
 }
 
-QStringList Reprocessamento::QryBuscaPDVs()
-{
+QStringList Reprocessamento::QryBuscaPDVs() {
     return {QStringLiteral("SELECT PDV as NUM_PDV"),
             QStringLiteral("FROM   cupom"),
             QStringLiteral("WHERE  NUMERO_LOJA =:COD_LOJA"),
@@ -157,8 +144,7 @@ QStringList Reprocessamento::QryBuscaPDVs()
             QStringLiteral("BY PDV")};
 }
 
-QStringList Reprocessamento::QryCuponsRep()
-{
+QStringList Reprocessamento::QryCuponsRep() {
     return {QStringLiteral("SELECT NUMERO_LOJA                  as COD_LOJA"),
             QStringLiteral(", CUPOM                        as NUM_CUPOM"),
             QStringLiteral(", PDV                          as NUM_PDV"),
@@ -171,8 +157,7 @@ QStringList Reprocessamento::QryCuponsRep()
             QStringLiteral("BY CUPOM")};
 }
 
-QStringList Reprocessamento::QryReprocCupAgendado()
-{
+QStringList Reprocessamento::QryReprocCupAgendado() {
     return {QStringLiteral("SELECT TAB_FRENTE_REPROC.COD_REPROC,"),
             QStringLiteral("TAB_FRENTE_REPROC.DTA_CUPOM,"),
             QStringLiteral("TAB_FRENTE_REPROC.COD_LOJA,"),
@@ -184,19 +169,15 @@ QStringList Reprocessamento::QryReprocCupAgendado()
             QStringLiteral("TAB_FRENTE_REPROC.FLG_CONCLUIDO = 'N'")};
 }
 
-QStringList Reprocessamento::QryUpdReprocCupAgendado()
-{
-    return {QStringLiteral("UPDATE TAB_FRENTE_REPROC"),
-            QStringLiteral("SET TAB_FRENTE_REPROC.FLG_CONCLUIDO = 'S',"),
+QStringList Reprocessamento::QryUpdReprocCupAgendado() {
+    return {QStringLiteral("UPDATE TAB_FRENTE_REPROC"), QStringLiteral("SET TAB_FRENTE_REPROC.FLG_CONCLUIDO = 'S',"),
             QStringLiteral("TAB_FRENTE_REPROC.DES_MOTIVO =  :DES_MOTIVO,"),
             QStringLiteral("TAB_FRENTE_REPROC.DTA_CONCLUSAO = :DTA_CONCLUSAO"),
             QStringLiteral("WHERE TAB_FRENTE_REPROC.COD_REPROC = :COD_REPROC")};
 }
 
-QStringList Reprocessamento::QryVerificaRepAutomatico()
-{
-    return {QStringLiteral("SELECT COUNT(*) AS QTD_REG"),
-            QStringLiteral("FROM TAB_LOG_ONLINE"),
+QStringList Reprocessamento::QryVerificaRepAutomatico() {
+    return {QStringLiteral("SELECT COUNT(*) AS QTD_REG"), QStringLiteral("FROM TAB_LOG_ONLINE"),
             QStringLiteral("WHERE TAB_LOG_ONLINE.DTA_MR = :DTA_LOG AND"),
             QStringLiteral("TAB_LOG_ONLINE.COD_LOJA = :COD_LOJA AND"),
             QStringLiteral("TAB_LOG_ONLINE.NUM_TIPO_LOG = :NUM_TIPO_LOG")};
@@ -204,14 +185,12 @@ QStringList Reprocessamento::QryVerificaRepAutomatico()
 
 // ----------------------------------------------------------------------------------------- helpers
 
-void Reprocessamento::linhaMemo(const QString& texto)
-{
+void Reprocessamento::linhaMemo(const QString& texto) {
     if (memo)
         memo(texto);
 }
 
-bool Reprocessamento::conectaFrente()
-{
+bool Reprocessamento::conectaFrente() {
     TDMTabFRENTE& frente = *m_ctx->frente;
     if (frente.BD_FRENTEConnected && frente.ZConnectFrtRtg.isOpen())
         return true;
@@ -224,8 +203,7 @@ bool Reprocessamento::conectaFrente()
 
 // Runs one point-of-sale statement inside the transaction in hand (begun here when none is); the caller
 // commits. Throws on failure.
-void Reprocessamento::executaFrente(const QStringList& sql, const QVariantMap& valores)
-{
+void Reprocessamento::executaFrente(const QStringList& sql, const QVariantMap& valores) {
     DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
     if (!frente.startTransactionIfNone())
         throw FalhaReproc(DbConnection::errorText(frente.database().lastError()).toStdString());
@@ -240,16 +218,14 @@ void Reprocessamento::executaFrente(const QStringList& sql, const QVariantMap& v
         throw FalhaReproc(DbConnection::errorText(q.lastError()).toStdString());
 }
 
-int Reprocessamento::lojaErp(int pLojaFrente) const
-{
+int Reprocessamento::lojaErp(int pLojaFrente) const {
     for (const LojaAtiva& loja : m_ctx->CliVerifCGC)
         if (loja.codLojaFrente == pLojaFrente && loja.codLojaErp != 0)
             return loja.codLojaErp;
     return pLojaFrente;
 }
 
-QString Reprocessamento::tipoReprocesso() const
-{
+QString Reprocessamento::tipoReprocesso() const {
     if (tela.mapa)
         return QStringLiteral("Mapa Resumo");
     if (tela.totalEcf)
@@ -261,8 +237,7 @@ QString Reprocessamento::tipoReprocesso() const
 
 // ----------------------------------------------------------------------------------------- control log
 
-void Reprocessamento::PR_InsereLogReproc(const QString& pDescricao, int pPDV, int pLoja)
-{
+void Reprocessamento::PR_InsereLogReproc(const QString& pDescricao, int pPDV, int pLoja) {
     try {
         const QDate hoje = QDate::currentDate();
         if (vbReprocAutomat) {
@@ -291,8 +266,7 @@ void Reprocessamento::PR_InsereLogReproc(const QString& pDescricao, int pPDV, in
 
 // ----------------------------------------------------------------------------------------- schedule
 
-void Reprocessamento::executaReprocessoCupomAgendado()
-{
+void Reprocessamento::executaReprocessoCupomAgendado() {
     vbReprocAutomat = true;
     int loja = 0;
     int pdv = 0;
@@ -326,8 +300,8 @@ void Reprocessamento::executaReprocessoCupomAgendado()
                     m_ctx->log.record({loja, meiaNoite(dia), pdv, cupom}, OccurrenceKind::Aviso, titulo,
                                       QStringLiteral("Mapa resumo do PDV e data conferido"),
                                       QStringLiteral("Reprocesso abortado"));
-                    atualizaFlagReprocCupomAgendado(codReproc,
-                                                    QStringLiteral("Mapa resumo do PDV e data conferido, reprocesso abortado"));
+                    atualizaFlagReprocCupomAgendado(
+                        codReproc, QStringLiteral("Mapa resumo do PDV e data conferido, reprocesso abortado"));
                     continue;
                 }
 
@@ -362,8 +336,7 @@ void Reprocessamento::executaReprocessoCupomAgendado()
     m_ctx->view->processEvents();
 }
 
-void Reprocessamento::atualizaFlagReprocCupomAgendado(int pCodReproc, const QString& pMotivo)
-{
+void Reprocessamento::atualizaFlagReprocCupomAgendado(int pCodReproc, const QString& pMotivo) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QString erro;
     bool ok = erp.startTransactionIfNone();
@@ -398,8 +371,7 @@ void Reprocessamento::atualizaFlagReprocCupomAgendado(int pCodReproc, const QStr
 
 // ----------------------------------------------------------------------------------------- daily
 
-void Reprocessamento::executaReprocessosDiarios()
-{
+void Reprocessamento::executaReprocessosDiarios() {
     if (vbExecVendaNSubiu)
         return;
     m_ctx->view->setOnlineSwitchEnabled(false);
@@ -444,8 +416,7 @@ void Reprocessamento::executaReprocessosDiarios()
 
 // ----------------------------------------------------------------------------------------- lists
 
-QList<int> Reprocessamento::buscaPDVs(int pLoja, const QDate& de, const QDate& ate, QString* erro)
-{
+QList<int> Reprocessamento::buscaPDVs(int pLoja, const QDate& de, const QDate& ate, QString* erro) {
     QList<int> pdvs;
     QString falha;
     if (pLoja <= 0)
@@ -481,8 +452,7 @@ QList<int> Reprocessamento::buscaPDVs(int pLoja, const QDate& de, const QDate& a
     return pdvs;
 }
 
-QList<CupomRep> Reprocessamento::buscaCupons(int pLoja, int pPDV, const QDate& data, QString* erro)
-{
+QList<CupomRep> Reprocessamento::buscaCupons(int pLoja, int pPDV, const QDate& data, QString* erro) {
     QList<CupomRep> cupons;
     QString falha;
     if (pLoja <= 0)
@@ -525,8 +495,7 @@ QList<CupomRep> Reprocessamento::buscaCupons(int pLoja, int pPDV, const QDate& d
 
 // ----------------------------------------------------------------------------------------- operator runs
 
-bool Reprocessamento::validaReprocesso(int pLoja)
-{
+bool Reprocessamento::validaReprocesso(int pLoja) {
     SyncView& view = *m_ctx->view;
     if (m_ctx->online) {
         view.mensagemAlerta(QStringLiteral("Aplicação é preciso estar OFF!"));
@@ -582,10 +551,12 @@ bool Reprocessamento::validaReprocesso(int pLoja)
         m_ctx->log.record(CouponKey::now(loja), OccurrenceKind::Erro, QStringLiteral("Reprocesso"),
                           QStringLiteral("Erro ao ler a data de início de operação da loja"),
                           QStringLiteral("Erro: ") + QryCGCLoja.lastError());
-        view.mensagemErro(QStringLiteral("Erro ao ler a data de início de operação da loja: ") + QryCGCLoja.lastError());
+        view.mensagemErro(QStringLiteral("Erro ao ler a data de início de operação da loja: ") +
+                          QryCGCLoja.lastError());
         return false;
     }
-    const QString iniOper = QryCGCLoja.first() ? QryCGCLoja.asString(QStringLiteral("DTA_INI_OPER")).trimmed() : QString();
+    const QString iniOper =
+        QryCGCLoja.first() ? QryCGCLoja.asString(QStringLiteral("DTA_INI_OPER")).trimmed() : QString();
     if (iniOper.isEmpty()) {
         view.mensagemInformacao(QStringLiteral("DTA_INI_OPER não informado para essa loja. "));
         return false;
@@ -602,8 +573,7 @@ bool Reprocessamento::validaReprocesso(int pLoja)
 }
 
 bool Reprocessamento::executaReprocesso(int pLoja, const QList<int>& pdvsMarcados, int pdvCupom,
-                                        const QList<qint64>& cuponsMarcados)
-{
+                                        const QList<qint64>& cuponsMarcados) {
     if (!validaReprocesso(pLoja))
         return false;
 
@@ -635,17 +605,16 @@ bool Reprocessamento::executaReprocesso(int pLoja, const QList<int>& pdvsMarcado
     return ok;
 }
 
-bool Reprocessamento::reprocessaMapa(int pLoja)
-{
+bool Reprocessamento::reprocessaMapa(int pLoja) {
     const int loja = lojaErp(pLoja);
     const QDate ultimo = tela.ate.isValid() ? tela.ate : tela.de;
     linhaMemo(QStringLiteral("\nReprocessando Mapa Resumo(Somente Mapas não Conferidos):\n"));
     PR_InsereLogReproc(QString(), 0, loja);
     DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
     for (QDate dia = tela.de; dia <= ultimo; dia = dia.addDays(1)) {
-        executaFrente(ZQryCancMR(false), {{QStringLiteral(":LV"), 0},
-                                          {QStringLiteral(":DataProc"), dia},
-                                          {QStringLiteral(":CodLoja"), pLoja}});
+        executaFrente(
+            ZQryCancMR(false),
+            {{QStringLiteral(":LV"), 0}, {QStringLiteral(":DataProc"), dia}, {QStringLiteral(":CodLoja"), pLoja}});
         m_mapa->ExcluirMapa(loja, 0, meiaNoite(dia));
         if (!frente.commitIfActive())
             throw FalhaReproc(DbConnection::errorText(frente.database().lastError()).toStdString());
@@ -656,15 +625,15 @@ bool Reprocessamento::reprocessaMapa(int pLoja)
     return true;
 }
 
-bool Reprocessamento::reprocessaTotalEcf(int pLoja, const QList<int>& pdvs)
-{
+bool Reprocessamento::reprocessaTotalEcf(int pLoja, const QList<int>& pdvs) {
     const int loja = lojaErp(pLoja);
     SyncView& view = *m_ctx->view;
     if (pdvs.isEmpty()) {
         view.mensagemAlerta(QStringLiteral("Nenhum PDV Selecionado."));
         return false;
     }
-    if (confirma && !confirma(QStringLiteral("Confirmação"), QStringLiteral("Confirma cancelamento da Leitura de Vendas?")))
+    if (confirma &&
+        !confirma(QStringLiteral("Confirmação"), QStringLiteral("Confirma cancelamento da Leitura de Vendas?")))
         return false;
     linhaMemo(QStringLiteral("\nReprocessando Movimento (Total por ECF):"));
     const QDate ultimo = tela.ate.isValid() ? tela.ate : tela.de;
@@ -674,7 +643,8 @@ bool Reprocessamento::reprocessaTotalEcf(int pLoja, const QList<int>& pdvs)
         for (int pdv : pdvs) {
             PR_InsereLogReproc(QString(), pdv, loja);
             if (m_mapa->verificaMapaConferido(dia, loja, pdv)) {
-                view.mensagemAlerta(QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!"));
+                view.mensagemAlerta(
+                    QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!"));
                 return false;
             }
             m_mapa->ExcluirMapa(loja, pdv, meiaNoite(dia));
@@ -701,8 +671,7 @@ bool Reprocessamento::reprocessaTotalEcf(int pLoja, const QList<int>& pdvs)
     return true;
 }
 
-bool Reprocessamento::reprocessaCupons(int pLoja, int pPdv, const QList<qint64>& cupons)
-{
+bool Reprocessamento::reprocessaCupons(int pLoja, int pPdv, const QList<qint64>& cupons) {
     SyncView& view = *m_ctx->view;
     if (pPdv <= 0) {
         view.mensagemAlerta(QStringLiteral("Nenhum PDV Selecionado."));
@@ -743,8 +712,7 @@ bool Reprocessamento::reprocessaCupons(int pLoja, int pPdv, const QList<qint64>&
     return true;
 }
 
-bool Reprocessamento::executaManutencao(int pLoja)
-{
+bool Reprocessamento::executaManutencao(int pLoja) {
     SyncView& view = *m_ctx->view;
     if (m_ctx->online) {
         view.mensagemErro(QStringLiteral("Botão Movimento deve estar OFF"));

@@ -26,11 +26,11 @@ class Treasury;
 struct ReprocTela {
     enum class Pagina { Outra, Reprocessamento, Manutencao };
     Pagina pagina = Pagina::Outra;
-    QDate de, ate;                                 // edtExeProc, edtExeProcAte
+    QDate de, ate;                                      // edtExeProc, edtExeProcAte
     bool mapa = false, totalEcf = false, cupom = false; // RdbMapa, RdbTotalECF, rdbRepCupom
-    bool deletaMapa = false, deletaFinanc = false; // CB_DeletaMapa, Flg_DeletaFinanc
-    QDate dataManutencao;                          // edtManProc
-    QString tipoManutencao;                        // caption of RadioButton5/RadioButton8; empty: none
+    bool deletaMapa = false, deletaFinanc = false;      // CB_DeletaMapa, Flg_DeletaFinanc
+    QDate dataManutencao;                               // edtManProc
+    QString tipoManutencao;                             // caption of RadioButton5/RadioButton8; empty: none
 };
 Q_DECLARE_METATYPE(ReprocTela)
 
@@ -73,7 +73,8 @@ public:
     // btnExeProcClick after the window's own checks (switch off, a type ticked): the validations that
     // need the databases, then the ticked types, with their memo lines, boxes and confirmations. `tela`
     // must be set. Returns true when a run was carried out to its end.
-    bool executaReprocesso(int pLoja, const QList<int>& pdvsMarcados, int pdvCupom, const QList<qint64>& cuponsMarcados);
+    bool executaReprocesso(int pLoja, const QList<int>& pdvsMarcados, int pdvCupom,
+                           const QList<qint64>& cuponsMarcados);
     // btnExeManClick after the warning was accepted and the window's checks passed.
     bool executaManutencao(int pLoja);
 

@@ -1,28 +1,28 @@
 #include "shell/HeadlessRunner.h"
 
+#include "config/SecretFile.h"
 #include "context/SettingsFile.h"
 #include "context/SyncContext.h"
-#include "engine/SyncEngine.h"
-#include "engine/SyncEngineHost.h"
 #include "context/SyncView.h"
-#include "log/DebugTrace.h"
-#include "config/SecretFile.h"
-#include "mail/MailSettings.h"
-#include "shell/ServiceNotifier.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
+#include "engine/SyncEngine.h"
+#include "engine/SyncEngineHost.h"
+#include "log/DebugTrace.h"
+#include "mail/MailSettings.h"
+#include "shell/ServiceNotifier.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QTextStream>
 #include <QTime>
 
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -35,15 +35,13 @@ namespace {
 // Progress and boxes on the console. Called from the engine thread; lines are written whole.
 class ConsoleSyncView : public SyncView {
 public:
-    void setInformacoes(const QString& text) override
-    {
+    void setInformacoes(const QString& text) override {
         if (!text.isEmpty() && text != m_ultimo)
             linha(text);
         m_ultimo = text;
     }
     void setProgresso(int, int) override {}
-    void setIniDiaVisivel(bool visible) override
-    {
+    void setIniDiaVisivel(bool visible) override {
         if (visible)
             linha(QStringLiteral("Início de dia não realizado. "));
     }
@@ -52,14 +50,10 @@ public:
     // Nobody is there to answer a box: its text goes to the log as a warning and the work goes on.
     void mensagemAlerta(const QString& text) override { linha(QStringLiteral("[Alerta] ") + umaLinha(text)); }
     void mensagemErro(const QString& text) override { linha(QStringLiteral("[Erro] ") + umaLinha(text)); }
-    void mensagemInformacao(const QString& text) override
-    {
-        linha(QStringLiteral("[Informação] ") + umaLinha(text));
-    }
+    void mensagemInformacao(const QString& text) override { linha(QStringLiteral("[Informação] ") + umaLinha(text)); }
     void debugLine(const QString& line) override { linha(QStringLiteral("[Depuração] ") + line); }
 
-    static void linha(const QString& text)
-    {
+    static void linha(const QString& text) {
         static QMutex mutex;
         QMutexLocker lock(&mutex);
         QTextStream out(stdout);
@@ -75,8 +69,7 @@ private:
 
 #ifdef Q_OS_UNIX
 int g_signalPipe[2] = {-1, -1};
-void onSignal(int)
-{
+void onSignal(int) {
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
@@ -84,8 +77,7 @@ void onSignal(int)
 // The Firebird client library installs its own SIGINT/SIGTERM handlers when it is loaded, which shut the
 // embedded engine down under the program's feet. Ours go in again once the connections are open, so a
 // signal runs the program's own closing sequence instead.
-void instalaSinais()
-{
+void instalaSinais() {
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
@@ -97,8 +89,7 @@ void instalaSinais()
 
 } // namespace
 
-QString helpText()
-{
+QString helpText() {
     return QStringLiteral(
         "Uso: TAV_VARNO_SYNC [opções]\n"
         "\n"
@@ -121,8 +112,7 @@ QString helpText()
         "  --help             esta ajuda\n");
 }
 
-bool parseHeadlessOptions(const QStringList& args, HeadlessOptions* options, QString* error)
-{
+bool parseHeadlessOptions(const QStringList& args, HeadlessOptions* options, QString* error) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         auto valor = [&](QString* out) {
@@ -169,8 +159,7 @@ bool parseHeadlessOptions(const QStringList& args, HeadlessOptions* options, QSt
     return true;
 }
 
-int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
-{
+int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
     ConsoleSyncView view;
     // Declared before the engine's host: the engine thread calls it until the host has taken it down.
     ServiceNotifier servico([](const QString& linha) { ConsoleSyncView::linha(linha); });
@@ -180,7 +169,8 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
     if (servico.active()) {
         // Both on the engine thread itself (direct connections): a run that hangs silences them, and the
         // service manager's watchdog restarts the program.
-        QObject::connect(engine, &SyncEngine::vigia, engine, [&servico] { servico.watchdog(); }, Qt::DirectConnection);
+        QObject::connect(
+            engine, &SyncEngine::vigia, engine, [&servico] { servico.watchdog(); }, Qt::DirectConnection);
         QObject::connect(
             engine, &SyncEngine::runFinished, engine,
             [&servico, engine] {
@@ -274,31 +264,29 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
     // short list again made no progress (every coupon left failed) and waiting longer would not change
     // that (exit 4).
     int tentadosAnteriores = -1;
-    QObject::connect(engine, &SyncEngine::cicloConcluido, &app,
-                     [&](int pendentes, int tentados, const QStringList& esperando) {
-                         if (!options.untilIdle || fechando)
-                             return;
-                         if (emCiclos.isValid())
-                             msEmCiclos = emCiclos.elapsed();
-                         ConsoleSyncView::linha(
-                             QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s), %2 em espera.")
-                                 .arg(pendentes)
-                                 .arg(esperando.size()));
-                         if (tentados == 0) {
-                             if (!esperando.isEmpty()) {
-                                 ConsoleSyncView::linha(
-                                     QStringLiteral("Restam %1 registro(s) em espera:").arg(esperando.size()));
-                                 for (const QString& e : esperando)
-                                     ConsoleSyncView::linha(QStringLiteral("  em espera: ") + e);
-                             }
-                             fechar(esperando.isEmpty() ? 0 : 3, false);
-                         } else if (tentados == tentadosAnteriores && tentados < 100) {
-                             fechar(4, false);
-                         } else {
-                             QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
-                         }
-                         tentadosAnteriores = tentados;
-                     });
+    QObject::connect(
+        engine, &SyncEngine::cicloConcluido, &app, [&](int pendentes, int tentados, const QStringList& esperando) {
+            if (!options.untilIdle || fechando)
+                return;
+            if (emCiclos.isValid())
+                msEmCiclos = emCiclos.elapsed();
+            ConsoleSyncView::linha(QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s), %2 em espera.")
+                                       .arg(pendentes)
+                                       .arg(esperando.size()));
+            if (tentados == 0) {
+                if (!esperando.isEmpty()) {
+                    ConsoleSyncView::linha(QStringLiteral("Restam %1 registro(s) em espera:").arg(esperando.size()));
+                    for (const QString& e : esperando)
+                        ConsoleSyncView::linha(QStringLiteral("  em espera: ") + e);
+                }
+                fechar(esperando.isEmpty() ? 0 : 3, false);
+            } else if (tentados == tentadosAnteriores && tentados < 100) {
+                fechar(4, false);
+            } else {
+                QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
+            }
+            tentadosAnteriores = tentados;
+        });
     QObject::connect(engine, &SyncEngine::fechamentoAutomaticoAtingido, &app, [&] {
         ConsoleSyncView::linha(QStringLiteral("Horário de fechamento automático atingido."));
         fechar(0, true);
@@ -317,7 +305,8 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options)
         // With --until-idle the cycles run back to back: their span is the time spent posting, without the
         // start-up and the closing sequence.
         if (options.untilIdle && msEmCiclos >= 0)
-            ConsoleSyncView::linha(QStringLiteral("Tempo dos ciclos: %1 s.").arg(double(msEmCiclos) / 1000.0, 0, 'f', 3));
+            ConsoleSyncView::linha(
+                QStringLiteral("Tempo dos ciclos: %1 s.").arg(double(msEmCiclos) / 1000.0, 0, 'f', 3));
         ConsoleSyncView::linha(QStringLiteral("Varno Sync encerrado."));
         app.exit(exitCode);
     });

@@ -100,8 +100,7 @@ void QueuedSyncView::mensagemInformacao(const QString& text) {
 
 bool QueuedSyncView::confirma(const QString& caption, const QString& text) {
     return showBox(caption, text, TMensagemSistema::OkCancel | TMensagemSistema::IconQuestion,
-                   TMensagemSistema::IdCancel) ==
-           TMensagemSistema::IdOk;
+                   TMensagemSistema::IdCancel) == TMensagemSistema::IdOk;
 }
 
 void QueuedSyncView::mensagemTitulada(const QString& caption, const QString& text) {

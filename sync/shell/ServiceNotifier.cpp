@@ -9,8 +9,7 @@
 #include <systemd/sd-daemon.h>
 #endif
 
-ServiceNotifier::ServiceNotifier(std::function<void(const QString&)> log) : m_log(std::move(log))
-{
+ServiceNotifier::ServiceNotifier(std::function<void(const QString&)> log) : m_log(std::move(log)) {
 #ifdef VARNO_HAS_LIBSYSTEMD
     m_active = !qEnvironmentVariableIsEmpty("NOTIFY_SOCKET");
     uint64_t usec = 0;
@@ -19,8 +18,7 @@ ServiceNotifier::ServiceNotifier(std::function<void(const QString&)> log) : m_lo
 #endif
 }
 
-QString ServiceNotifier::statusText(qint64 lancados, int pendentes, bool maisPendentes, const QTime& ultimoCiclo)
-{
+QString ServiceNotifier::statusText(qint64 lancados, int pendentes, bool maisPendentes, const QTime& ultimoCiclo) {
     return QStringLiteral("%1 cupons lançados, %2%3 pendentes, último ciclo %4")
         .arg(lancados)
         .arg(pendentes)
@@ -28,28 +26,23 @@ QString ServiceNotifier::statusText(qint64 lancados, int pendentes, bool maisPen
         .arg(ultimoCiclo.toString(QStringLiteral("HH:mm:ss")));
 }
 
-void ServiceNotifier::ready(const QString& status)
-{
+void ServiceNotifier::ready(const QString& status) {
     send("READY=1\nSTATUS=" + status.toUtf8());
 }
 
-void ServiceNotifier::status(const QString& status)
-{
+void ServiceNotifier::status(const QString& status) {
     send("STATUS=" + status.toUtf8());
 }
 
-void ServiceNotifier::watchdog()
-{
+void ServiceNotifier::watchdog() {
     send("WATCHDOG=1");
 }
 
-void ServiceNotifier::stopping()
-{
+void ServiceNotifier::stopping() {
     send("STOPPING=1");
 }
 
-void ServiceNotifier::send(const QByteArray& message)
-{
+void ServiceNotifier::send(const QByteArray& message) {
     if (!m_active)
         return;
 #ifdef VARNO_HAS_LIBSYSTEMD

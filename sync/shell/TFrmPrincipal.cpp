@@ -1,10 +1,10 @@
 #include "shell/TFrmPrincipal.h"
 
-#include "context/SettingsFile.h"
-#include "data/StartupStop.h"
-#include "context/SyncContext.h"
-#include "engine/SyncEngine.h"
 #include "app/Version.h"
+#include "context/SettingsFile.h"
+#include "context/SyncContext.h"
+#include "data/StartupStop.h"
+#include "engine/SyncEngine.h"
 #include "mail/MailSettings.h"
 #include "shell/LogTableModel.h"
 #include "shell/ReprocCheckDelegate.h"
@@ -1599,9 +1599,8 @@ void TFrmPrincipal::btnExeProcClick() {
     bloqueiaJanelaDuranteExecucao(true);
     const ReprocTela tela = telaReproc();
     const int loja = lojaSelecionada(NEdtLoja);
-    runOnEngine([tela, loja, pdvs, pdvCupom, cupons](SyncEngine& e) {
-        e.reprocessar(tela, loja, pdvs, pdvCupom, cupons);
-    });
+    runOnEngine(
+        [tela, loja, pdvs, pdvCupom, cupons](SyncEngine& e) { e.reprocessar(tela, loja, pdvs, pdvCupom, cupons); });
 }
 
 void TFrmPrincipal::onReprocessoTerminou(bool ok) {

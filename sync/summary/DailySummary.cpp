@@ -20,7 +20,9 @@ namespace {
 constexpr int kColunasBase = 10;
 const QString kClasseSql = QStringLiteral("QSqlError");
 
-QString baseIcms(int i) { return QStringLiteral("VAL_BC_ICMS_%1").arg(i); }
+QString baseIcms(int i) {
+    return QStringLiteral("VAL_BC_ICMS_%1").arg(i);
+}
 
 // Amounts travel as the decimal text the databases give; an empty amount counts as zero, as the fiscal
 // columns have no "unknown".
@@ -29,7 +31,9 @@ QString valor(const ClientDataset& ds, const QString& campo) {
     return texto.isEmpty() ? QStringLiteral("0") : texto;
 }
 
-QString textoData(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString textoData(const QDate& d) {
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 } // namespace
 
@@ -45,14 +49,13 @@ DailySummary::DailySummary(SyncContext* ctx) : m_ctx(ctx) {}
 // ------------------------------------------------------------------ statements
 
 QStringList DailySummary::MontaInsertMR() {
-    QStringList colunas{QStringLiteral("NUM_CRO"),         QStringLiteral("COD_LOJA"),
-                        QStringLiteral("DTA_LANCAMENTO"),  QStringLiteral("NUM_PDV"),
-                        QStringLiteral("NUM_REDUCAO_Z"),   QStringLiteral("COD_MR"),
-                        QStringLiteral("NUM_CUP_INICIAL"), QStringLiteral("NUM_CUP_FINAL"),
-                        QStringLiteral("VAL_GT_INICIAL"),  QStringLiteral("VAL_GT_FINAL"),
-                        QStringLiteral("VAL_VENDA_BRUTA"), QStringLiteral("VAL_DESCONTOS"),
-                        QStringLiteral("VAL_CANCELAMTO"),  QStringLiteral("VAL_SUBSTITUICAO"),
-                        QStringLiteral("VAL_ISENTO"),      QStringLiteral("VAL_NAO_TRIBUT")};
+    QStringList colunas{
+        QStringLiteral("NUM_CRO"),         QStringLiteral("COD_LOJA"),         QStringLiteral("DTA_LANCAMENTO"),
+        QStringLiteral("NUM_PDV"),         QStringLiteral("NUM_REDUCAO_Z"),    QStringLiteral("COD_MR"),
+        QStringLiteral("NUM_CUP_INICIAL"), QStringLiteral("NUM_CUP_FINAL"),    QStringLiteral("VAL_GT_INICIAL"),
+        QStringLiteral("VAL_GT_FINAL"),    QStringLiteral("VAL_VENDA_BRUTA"),  QStringLiteral("VAL_DESCONTOS"),
+        QStringLiteral("VAL_CANCELAMTO"),  QStringLiteral("VAL_SUBSTITUICAO"), QStringLiteral("VAL_ISENTO"),
+        QStringLiteral("VAL_NAO_TRIBUT")};
     for (int i = 0; i < kColunasBase; ++i)
         colunas << baseIcms(i);
     colunas << QStringLiteral("VAL_IMPOSTO");
@@ -238,15 +241,16 @@ QStringList DailySummary::qrAjustaImpostoDebitado() {
                                      QStringLiteral("tipo_ind_3_11 = 0)")};
     return QStringList{QStringLiteral("UPDATE TAB_MR MR"), QStringLiteral("set    VAL_IMPOSTO = (SELECT")} +
            debitoDosItens +
-           QStringList{QStringLiteral("where  mr.cod_loja       =:PLOJA"),
-                       QStringLiteral("and    mr.dta_lancamento =:PDTA"),
-                       QStringLiteral("and    mr.flg_conferido  = 'N'"),
-                       QStringLiteral("and    mr.num_pdv in (select cod_pdvint"),
-                       QStringLiteral("                      from   tab_pdv pdv"),
-                       QStringLiteral("                      where  pdv.cod_pdvint = mr.num_pdv"),
-                       QStringLiteral("                      and    pdv.cod_loja   =:PLOJA"),
-                       QStringLiteral("                      and    ((pdv.cod_sat    is not null) or (pdv.flg_nfce = 'S')))"),
-                       QStringLiteral("and    mr.val_imposto <> (SELECT")} +
+           QStringList{
+               QStringLiteral("where  mr.cod_loja       =:PLOJA"),
+               QStringLiteral("and    mr.dta_lancamento =:PDTA"),
+               QStringLiteral("and    mr.flg_conferido  = 'N'"),
+               QStringLiteral("and    mr.num_pdv in (select cod_pdvint"),
+               QStringLiteral("                      from   tab_pdv pdv"),
+               QStringLiteral("                      where  pdv.cod_pdvint = mr.num_pdv"),
+               QStringLiteral("                      and    pdv.cod_loja   =:PLOJA"),
+               QStringLiteral("                      and    ((pdv.cod_sat    is not null) or (pdv.flg_nfce = 'S')))"),
+               QStringLiteral("and    mr.val_imposto <> (SELECT")} +
            debitoDosItens;
 }
 
@@ -268,12 +272,12 @@ QStringList DailySummary::QryUpdateStatusTesoraria() {
 }
 
 QStringList DailySummary::QryMRConferido() {
-    return {QStringLiteral("SELECT"),   QStringLiteral("COUNT(*) AS TOTAL_REG"),
-            QStringLiteral("FROM"),     QStringLiteral("TAB_MR"),
-            QStringLiteral("WHERE"),    QStringLiteral("COD_LOJA = :COD_LOJA"),
-            QStringLiteral("AND"),      QStringLiteral("DTA_LANCAMENTO = :DTA_MOV"),
-            QStringLiteral("AND"),      QStringLiteral("NUM_PDV = :NUM_PDV"),
-            QStringLiteral("AND"),      QStringLiteral("FLG_CONFERIDO = 'S'")};
+    return {QStringLiteral("SELECT"), QStringLiteral("COUNT(*) AS TOTAL_REG"),
+            QStringLiteral("FROM"),   QStringLiteral("TAB_MR"),
+            QStringLiteral("WHERE"),  QStringLiteral("COD_LOJA = :COD_LOJA"),
+            QStringLiteral("AND"),    QStringLiteral("DTA_LANCAMENTO = :DTA_MOV"),
+            QStringLiteral("AND"),    QStringLiteral("NUM_PDV = :NUM_PDV"),
+            QStringLiteral("AND"),    QStringLiteral("FLG_CONFERIDO = 'S'")};
 }
 
 // ------------------------------------------------------------------ helpers
@@ -281,8 +285,7 @@ QStringList DailySummary::QryMRConferido() {
 namespace {
 
 // Prepares, binds and runs one writing statement on a connection; throws the failure.
-template <typename F>
-void executa(DbConnection& conn, const QStringList& sql, const QVariantMap& valores, F&& falha) {
+template <typename F> void executa(DbConnection& conn, const QStringList& sql, const QVariantMap& valores, F&& falha) {
     QSqlQuery q = conn.newQuery();
     bool ok = conn.prepare(q, sql);
     if (ok) {
@@ -302,12 +305,13 @@ bool DailySummary::marcaLido(const QDate& dia, int loja, int pdv, QString* erro)
     if (!ok)
         *erro = DbConnection::errorText(frente.database().lastError());
     if (ok) {
-        executa(frente, ZQryUpdFrtRtgMR(),
-                {{QStringLiteral(":pDATA"), dia}, {QStringLiteral(":CodLoja"), loja}, {QStringLiteral(":NUM_PDV"), pdv}},
-                [&](const QString& msg, const QString&) {
-                    ok = false;
-                    *erro = msg;
-                });
+        executa(
+            frente, ZQryUpdFrtRtgMR(),
+            {{QStringLiteral(":pDATA"), dia}, {QStringLiteral(":CodLoja"), loja}, {QStringLiteral(":NUM_PDV"), pdv}},
+            [&](const QString& msg, const QString&) {
+                ok = false;
+                *erro = msg;
+            });
     }
     if (ok && !frente.commitIfActive()) {
         ok = false;
@@ -402,22 +406,23 @@ void DailySummary::ExecutaFrtRtgMR() {
             trace.ModoDepuracao(QStringLiteral("16 - Mapa TipoProc "));
             view->setProgresso(CliMR.recNo(), total);
 
-            QVariantMap valores{{QStringLiteral(":NUM_CRO"), 0},
-                                {QStringLiteral(":COD_LOJA"), loja},
-                                {QStringLiteral(":DTA_LANCAMENTO"), dia},
-                                {QStringLiteral(":NUM_PDV"), pdv},
-                                {QStringLiteral(":NUM_REDUCAO_Z"), 0},
-                                {QStringLiteral(":COD_MR"), 0},
-                                {QStringLiteral(":NUM_CUP_INICIAL"), CliMR.asLargeInt(QStringLiteral("NUM_CUPOM_INICIAL"))},
-                                {QStringLiteral(":NUM_CUP_FINAL"), CliMR.asLargeInt(QStringLiteral("NUM_CUPOM_FINAL"))},
-                                {QStringLiteral(":VAL_GT_INICIAL"), valor(CliMR, QStringLiteral("VAL_GT_INICIAL"))},
-                                {QStringLiteral(":VAL_GT_FINAL"), valor(CliMR, QStringLiteral("VAL_GT_FINAL"))},
-                                {QStringLiteral(":VAL_VENDA_BRUTA"), valor(CliMR, QStringLiteral("VAL_VENDA_BRUTA"))},
-                                {QStringLiteral(":VAL_DESCONTOS"), valor(CliMR, QStringLiteral("VAL_DESCONTO"))},
-                                {QStringLiteral(":VAL_CANCELAMTO"), valor(CliMR, QStringLiteral("VAL_CANCELAMENTO"))},
-                                {QStringLiteral(":VAL_SUBSTITUICAO"), valor(CliMR, QStringLiteral("VAL_SUBSTITUICAO"))},
-                                {QStringLiteral(":VAL_ISENTO"), valor(CliMR, QStringLiteral("VAL_ISENTO"))},
-                                {QStringLiteral(":VAL_NAO_TRIBUT"), valor(CliMR, QStringLiteral("VAL_NAO_TRIBUTADO"))}};
+            QVariantMap valores{
+                {QStringLiteral(":NUM_CRO"), 0},
+                {QStringLiteral(":COD_LOJA"), loja},
+                {QStringLiteral(":DTA_LANCAMENTO"), dia},
+                {QStringLiteral(":NUM_PDV"), pdv},
+                {QStringLiteral(":NUM_REDUCAO_Z"), 0},
+                {QStringLiteral(":COD_MR"), 0},
+                {QStringLiteral(":NUM_CUP_INICIAL"), CliMR.asLargeInt(QStringLiteral("NUM_CUPOM_INICIAL"))},
+                {QStringLiteral(":NUM_CUP_FINAL"), CliMR.asLargeInt(QStringLiteral("NUM_CUPOM_FINAL"))},
+                {QStringLiteral(":VAL_GT_INICIAL"), valor(CliMR, QStringLiteral("VAL_GT_INICIAL"))},
+                {QStringLiteral(":VAL_GT_FINAL"), valor(CliMR, QStringLiteral("VAL_GT_FINAL"))},
+                {QStringLiteral(":VAL_VENDA_BRUTA"), valor(CliMR, QStringLiteral("VAL_VENDA_BRUTA"))},
+                {QStringLiteral(":VAL_DESCONTOS"), valor(CliMR, QStringLiteral("VAL_DESCONTO"))},
+                {QStringLiteral(":VAL_CANCELAMTO"), valor(CliMR, QStringLiteral("VAL_CANCELAMENTO"))},
+                {QStringLiteral(":VAL_SUBSTITUICAO"), valor(CliMR, QStringLiteral("VAL_SUBSTITUICAO"))},
+                {QStringLiteral(":VAL_ISENTO"), valor(CliMR, QStringLiteral("VAL_ISENTO"))},
+                {QStringLiteral(":VAL_NAO_TRIBUT"), valor(CliMR, QStringLiteral("VAL_NAO_TRIBUTADO"))}};
             for (int i = 0; i < kColunasBase; ++i)
                 valores.insert(QLatin1Char(':') + baseIcms(i), valor(CliMR, baseIcms(i)));
 
@@ -439,9 +444,10 @@ void DailySummary::ExecutaFrtRtgMR() {
                 falha = Falha{kClasseSql, msg, sql};
             };
             if (!falha)
-                executa(erp, QryDeletaMapa(),
-                        {{QStringLiteral(":pLOJA"), loja}, {QStringLiteral(":pDATA"), dia}, {QStringLiteral(":pPDV"), pdv}},
-                        registra);
+                executa(
+                    erp, QryDeletaMapa(),
+                    {{QStringLiteral(":pLOJA"), loja}, {QStringLiteral(":pDATA"), dia}, {QStringLiteral(":pPDV"), pdv}},
+                    registra);
             if (!falha)
                 executa(erp, insert, valores, registra);
             if (!falha && !erp.commitIfActive())
@@ -567,11 +573,12 @@ bool DailySummary::CriaMapaInfTavarix(const QDate& pData) {
                     bool numero = true;
                     const int coluna = texto.isEmpty() ? 0 : texto.toInt(&numero);
                     if (!numero || coluna < 0 || coluna >= kColunasBase)
-                        throw Falha{QStringLiteral("EDatabaseError"),
-                                    QStringLiteral("Parâmetro 'VAL_BC_ICMS_%1' não encontrado: a tributação de "
-                                                   "alíquota %2 aponta uma coluna de base do Mapa Resumo que não existe.")
-                                        .arg(texto, situacoes.asString(QStringLiteral("VAL_ICMS"))),
-                                    qrInfMapaTrib().join(QLatin1Char('\n'))};
+                        throw Falha{
+                            QStringLiteral("EDatabaseError"),
+                            QStringLiteral("Parâmetro 'VAL_BC_ICMS_%1' não encontrado: a tributação de "
+                                           "alíquota %2 aponta uma coluna de base do Mapa Resumo que não existe.")
+                                .arg(texto, situacoes.asString(QStringLiteral("VAL_ICMS"))),
+                            qrInfMapaTrib().join(QLatin1Char('\n'))};
                     valores.insert(QLatin1Char(':') + baseIcms(coluna), total);
                 } else if (situacao == QLatin1String("I")) {
                     valores.insert(QStringLiteral(":VAL_ISENTO"), total);
@@ -612,7 +619,9 @@ bool DailySummary::PR_VerificaImpostoDebitadoMapa(int pLoja, const QDate& pData)
         falha = Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
     if (!falha)
         executa(erp, qrAjustaImpostoDebitado(), {{QStringLiteral(":PDTA"), pData}, {QStringLiteral(":PLOJA"), pLoja}},
-                [&falha](const QString& msg, const QString& sql) { falha = Falha{kClasseSql, msg, sql}; });
+                [&falha](const QString& msg, const QString& sql) {
+                    falha = Falha{kClasseSql, msg, sql};
+                });
     if (!falha && !erp.commitIfActive())
         falha = Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
     if (!falha)

@@ -4,8 +4,7 @@
 
 namespace DateText {
 
-QDateTime StrToDateTime(const QString& text, bool* ok)
-{
+QDateTime StrToDateTime(const QString& text, bool* ok) {
     static const QRegularExpression re(
         QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
     const QRegularExpressionMatch m = re.match(text);
@@ -22,15 +21,13 @@ QDateTime StrToDateTime(const QString& text, bool* ok)
     return QDateTime(date, time);
 }
 
-QString DateTimeToStr(const QDateTime& value)
-{
+QString DateTimeToStr(const QDateTime& value) {
     if (value.time() == QTime(0, 0))
         return DateToStr(value.date());
     return value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-QString DateToStr(const QDate& value)
-{
+QString DateToStr(const QDate& value) {
     return value.toString(QStringLiteral("dd/MM/yyyy"));
 }
 

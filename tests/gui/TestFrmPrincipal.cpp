@@ -6,11 +6,11 @@
 
 #include "TestSupport.h"
 
+#include "app/Version.h"
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
 #include "context/SettingsFile.h"
 #include "engine/SyncEngine.h"
-#include "app/Version.h"
 #include "shell/GuiSession.h"
 #include "shell/LogTableModel.h"
 #include "shell/TFrmPrincipal.h"
@@ -24,9 +24,9 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>

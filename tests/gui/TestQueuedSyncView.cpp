@@ -138,15 +138,14 @@ private slots:
             return int(TMensagemSistema::IdOk);
         });
         std::atomic<int> resposta{-1};
-        QThread* t = QThread::create([&] {
-            resposta = view.confirma(QStringLiteral("Confirmação"), QStringLiteral("Continuar?")) ? 1 : 0;
-        });
+        QThread* t = QThread::create(
+            [&] { resposta = view.confirma(QStringLiteral("Confirmação"), QStringLiteral("Continuar?")) ? 1 : 0; });
         t->start();
         QTest::qSleep(300); // the question is queued; this thread runs no events
         view.encerrar();
         QVERIFY(t->wait(5000));
         delete t;
-        QCOMPARE(resposta.load(), 0); // OK/Cancel defaults to Cancel
+        QCOMPARE(resposta.load(), 0);      // OK/Cancel defaults to Cancel
         QCoreApplication::processEvents(); // the queued question is dropped, not shown late
         QCOMPARE(mostradas, 0);
     }

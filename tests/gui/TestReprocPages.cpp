@@ -7,10 +7,10 @@
 
 #include "TestSupport.h"
 
+#include "app/Version.h"
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
 #include "engine/SyncEngine.h"
-#include "app/Version.h"
 #include "shell/GuiSession.h"
 #include "shell/ReprocCuponsModel.h"
 #include "shell/TFrmPrincipal.h"

@@ -135,8 +135,9 @@ private:
     }
 
     QString estoque() {
-        const QStringList r = rows(QStringLiteral("SELECT CAST(QTD_ESTOQUE AS VARCHAR(20)) FROM TAB_ESTOQUE WHERE COD_LOJA = 3 AND "
-                                                  "COD_PRODUTO = 1"));
+        const QStringList r =
+            rows(QStringLiteral("SELECT CAST(QTD_ESTOQUE AS VARCHAR(20)) FROM TAB_ESTOQUE WHERE COD_LOJA = 3 AND "
+                                "COD_PRODUTO = 1"));
         return r.isEmpty() ? QString() : r.first();
     }
 
@@ -150,9 +151,11 @@ private slots:
         m_canc->memoLogRep = [this](const QString& linha) { m_memo << linha; };
 
         for (const QString& sql :
-             {QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC) VALUES (3, 'LOJA 3', '11222333000181')"),
+             {QStringLiteral(
+                  "INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC) VALUES (3, 'LOJA 3', '11222333000181')"),
               QStringLiteral("INSERT INTO TAB_OPERADOR (COD_OPERADOR, DES_OPERADOR) VALUES (7, 'OPERADOR 7')"),
-              QStringLiteral("INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO) VALUES (10, 'DINHEIRO', 0)"),
+              QStringLiteral(
+                  "INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO) VALUES (10, 'DINHEIRO', 0)"),
               QStringLiteral("INSERT INTO TAB_PRODUTO (COD_PRODUTO, COD_EAN, DES_PRODUTO) VALUES (1, '0000000000001', "
                              "'PRODUTO 1')")})
             QVERIFY(run(sql));
@@ -203,9 +206,8 @@ private slots:
         m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, quando, kChaveCanc, QStringLiteral("1101"));
         m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, quando, QString(), QStringLiteral("555"));
         QCOMPARE(ocorrencias(), QStringList());
-        QCOMPARE(cancelados(),
-                 (QStringList{QStringLiteral("100|S|35250311222333000181590001234560001001234567|1100|0"),
-                              QStringLiteral("101|S||555|0")}));
+        QCOMPARE(cancelados(), (QStringList{QStringLiteral("100|S|35250311222333000181590001234560001001234567|1100|0"),
+                                            QStringLiteral("101|S||555|0")}));
     }
 
     void cancelamentoSemSequencia_data() {
@@ -232,17 +234,17 @@ private slots:
     // failure worth an occurrence, and the cancelled coupon's row stays committed.
     void cancelamentoDuplicadoNaoRegistra() {
         QVERIFY(postaVenda(100));
-        QVERIFY(run(QStringLiteral(
-            "CREATE TRIGGER TST_CORRIDA FOR TAB_CUPOM_CANCELADO ACTIVE BEFORE INSERT POSITION 10 AS "
-            "BEGIN "
-            "  IF (NEW.NUM_SEQ = 101 AND RDB$GET_CONTEXT('USER_SESSION', 'CORRIDA') IS NULL) THEN "
-            "  BEGIN "
-            "    RDB$SET_CONTEXT('USER_SESSION', 'CORRIDA', '1'); "
-            "    IN AUTONOMOUS TRANSACTION DO "
-            "      INSERT INTO TAB_CUPOM_CANCELADO (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, NUM_CFE) "
-            "      VALUES (NEW.COD_LOJA, NEW.DTA_SEQ, NEW.NUM_PDV, NEW.NUM_SEQ, 9); "
-            "  END "
-            "END")));
+        QVERIFY(
+            run(QStringLiteral("CREATE TRIGGER TST_CORRIDA FOR TAB_CUPOM_CANCELADO ACTIVE BEFORE INSERT POSITION 10 AS "
+                               "BEGIN "
+                               "  IF (NEW.NUM_SEQ = 101 AND RDB$GET_CONTEXT('USER_SESSION', 'CORRIDA') IS NULL) THEN "
+                               "  BEGIN "
+                               "    RDB$SET_CONTEXT('USER_SESSION', 'CORRIDA', '1'); "
+                               "    IN AUTONOMOUS TRANSACTION DO "
+                               "      INSERT INTO TAB_CUPOM_CANCELADO (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, NUM_CFE) "
+                               "      VALUES (NEW.COD_LOJA, NEW.DTA_SEQ, NEW.NUM_PDV, NEW.NUM_SEQ, 9); "
+                               "  END "
+                               "END")));
         m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, QDateTime(kDia, QTime(9, 0)), kChaveCanc,
                                         QStringLiteral("1101"));
         const QString ultimo = m_ctx->trace.ultModoDepuracao;

@@ -27,8 +27,7 @@ private:
     QString m_posDb;
 
     // The settings of a working installation; a test overrides what it is about.
-    QMap<int, QString> baseSettings() const
-    {
+    QMap<int, QString> baseSettings() const {
         return {{1, QStringLiteral("localhost")},
                 {3, QStringLiteral("0")},
                 {5, m_erpFile},
@@ -45,8 +44,7 @@ private:
                 {77, QString::number(m_maria.port)}};
     }
 
-    QString writeKorva(const QMap<int, QString>& overrides, const QString& sub = QStringLiteral("cfg"))
-    {
+    QString writeKorva(const QMap<int, QString>& overrides, const QString& sub = QStringLiteral("cfg")) {
         QMap<int, QString> values = baseSettings();
         for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
             values.insert(it.key(), it.value());
@@ -58,8 +56,7 @@ private:
         return folder;
     }
 
-    static int countRows(DbConnection& conn, const QString& sql)
-    {
+    static int countRows(DbConnection& conn, const QString& sql) {
         QSqlQuery q = conn.newQuery();
         if (!q.exec(sql) || !q.next())
             return -1;
@@ -67,8 +64,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         m_erpFile = TestSupport::freshErpDatabase(&error);
@@ -82,8 +78,7 @@ private slots:
         m_firebird = *firebird;
     }
 
-    void erpEmbeddedFile()
-    {
+    void erpEmbeddedFile() {
         TDMTabGST gst;
         gst.configFolder = writeKorva({});
         QVERIFY2(gst.ConectaBD(0), qPrintable(gst.vErro));
@@ -97,8 +92,7 @@ private slots:
         QCOMPARE(countRows(gst.SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE")), 1);
     }
 
-    void erpThroughServerWhenHostNamed()
-    {
+    void erpThroughServerWhenHostNamed() {
         TDMTabGST gst;
         const QString server = QStringLiteral("%1/%2").arg(m_firebird.host).arg(m_firebird.port);
         gst.configFolder = writeKorva({{1, server}, {13, m_firebird.user}, {14, m_firebird.password}});
@@ -111,8 +105,7 @@ private slots:
         QCOMPARE(q.value(0).toString().trimmed(), QStringLiteral("TCPv4"));
     }
 
-    void erpWrongPasswordThroughServer()
-    {
+    void erpWrongPasswordThroughServer() {
         TDMTabGST gst;
         const QString server = QStringLiteral("%1/%2").arg(m_firebird.host).arg(m_firebird.port);
         gst.configFolder = writeKorva({{1, server}, {13, m_firebird.user}, {14, QStringLiteral("errada-XyZ")}});
@@ -122,26 +115,23 @@ private slots:
         QVERIFY(!gst.vParada.isSet());
     }
 
-    void firebirdDatabaseString_data()
-    {
+    void firebirdDatabaseString_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("expected");
         QTest::newRow("localhost: local file") << QStringLiteral("localhost") << QStringLiteral("/d/erp.fdb");
-        QTest::newRow("capitals go through the server") << QStringLiteral("LOCALHOST")
-                                                        << QStringLiteral("LOCALHOST:/d/erp.fdb");
+        QTest::newRow("capitals go through the server")
+            << QStringLiteral("LOCALHOST") << QStringLiteral("LOCALHOST:/d/erp.fdb");
         QTest::newRow("named server") << QStringLiteral("srv-erp") << QStringLiteral("srv-erp:/d/erp.fdb");
-        QTest::newRow("server with port") << QStringLiteral("10.0.0.5/3051")
-                                          << QStringLiteral("10.0.0.5/3051:/d/erp.fdb");
+        QTest::newRow("server with port")
+            << QStringLiteral("10.0.0.5/3051") << QStringLiteral("10.0.0.5/3051:/d/erp.fdb");
     }
-    void firebirdDatabaseString()
-    {
+    void firebirdDatabaseString() {
         QFETCH(QString, server);
         QFETCH(QString, expected);
         QCOMPARE(TDMTabGST::firebirdDatabaseString(server, QStringLiteral("/d/erp.fdb")), expected);
     }
 
-    void sqlServerSettings()
-    {
+    void sqlServerSettings() {
         TDMTabGST gst;
         gst.configFolder = writeKorva({{1, QStringLiteral("127.0.0.1")},
                                        {3, QStringLiteral("2")},
@@ -159,16 +149,14 @@ private slots:
         QVERIFY(!gst.vErro.contains(QStringLiteral("p}w")));
     }
 
-    void oracleAndUnknownEngines_data()
-    {
+    void oracleAndUnknownEngines_data() {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("errorWord");
         QTest::newRow("oracle without its client") << QStringLiteral("3") << QStringLiteral("QOCI");
         QTest::newRow("unknown engine") << QStringLiteral("7") << QStringLiteral("BD = 7");
         QTest::newRow("negative engine") << QStringLiteral("-1") << QStringLiteral("BD = 65535");
     }
-    void oracleAndUnknownEngines()
-    {
+    void oracleAndUnknownEngines() {
         QFETCH(QString, engine);
         QFETCH(QString, errorWord);
         TDMTabGST gst;
@@ -182,8 +170,7 @@ private slots:
     // Marking the session's user for an Oracle ERP can fail (here a Firebird connection does not know the
     // statement): the reason is kept in vErro and the connection stays open, so ConectaBD does not report
     // a connection failure for it.
-    void oracleUserContextFailureKeepsConnection()
-    {
+    void oracleUserContextFailureKeepsConnection() {
         TDMTabGST gst;
         gst.configFolder = writeKorva({});
         QVERIFY2(gst.ConectaBD(0), qPrintable(gst.vErro));
@@ -194,22 +181,19 @@ private slots:
         QCOMPARE(countRows(gst.SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE")), 1);
     }
 
-    void nonNumericEngineMeansFirebird()
-    {
+    void nonNumericEngineMeansFirebird() {
         TDMTabGST gst;
         gst.configFolder = writeKorva({{3, QStringLiteral("fb")}});
         QVERIFY2(gst.ConectaBD(0), qPrintable(gst.vErro));
         QCOMPARE(gst.BD, quint16(0));
     }
 
-    void obsoleteDriverLibrary_data()
-    {
+    void obsoleteDriverLibrary_data() {
         QTest::addColumn<QString>("library");
         QTest::newRow("lower case") << QStringLiteral("dbexpint.dll");
         QTest::newRow("capitals in a path") << QStringLiteral("C:\\Arquivos\\DBEXPINT.DLL");
     }
-    void obsoleteDriverLibrary()
-    {
+    void obsoleteDriverLibrary() {
         QFETCH(QString, library);
         TDMTabGST gst;
         gst.configFolder = writeKorva({{6, library}});
@@ -220,8 +204,7 @@ private slots:
         QVERIFY(!gst.SQLConnGST.isOpen());
     }
 
-    void configurationFileProblems()
-    {
+    void configurationFileProblems() {
         const QString empty = m_dir.filePath(QStringLiteral("vazio"));
         QDir().mkpath(empty);
         TDMTabGST gst;
@@ -246,8 +229,7 @@ private slots:
         QVERIFY(!gst.SQLConnGST.isOpen());
     }
 
-    void pointOfSale()
-    {
+    void pointOfSale() {
         TDMTabFRENTE frente;
         frente.configFolder = writeKorva({});
         QVERIFY2(frente.ConectaBD(), qPrintable(frente.vErroFrente));
@@ -256,8 +238,7 @@ private slots:
         QCOMPARE(countRows(frente.ZConnectFrtRtg, QStringLiteral("SELECT 1")), 1);
     }
 
-    void pointOfSaleDefaultPortAndErrors()
-    {
+    void pointOfSaleDefaultPortAndErrors() {
         TDMTabFRENTE frente;
         frente.configFolder = writeKorva({{77, QString()}, {48, QStringLiteral("senhaErrada99")}});
         frente.ConectaBD();
@@ -274,35 +255,45 @@ private slots:
         QVERIFY(frente.vErroFrente.contains(QStringLiteral("33o6")));
     }
 
-    void versionTexts_data()
-    {
+    void versionTexts_data() {
         QTest::addColumn<QString>("exe");
         QTest::addColumn<QString>("bd");
         QTest::addColumn<QString>("stamp");
         QTest::addColumn<bool>("passes");
         QTest::addColumn<QString>("message");
         QTest::newRow("script ahead of the database")
-            << "6.20.2.50" << "6.20.1" << "6.20.1" << false
+            << "6.20.2.50"
+            << "6.20.1"
+            << "6.20.1" << false
             << QStringLiteral("Divergência de Versão do Banco de Dados\nVersão BD  : 6.20.1\nVersão Exe: 6.20.2\n\n"
                               "Verifique se o SCRIPT QX6.20.2.SQL foi executado!!");
         QTest::newRow("script behind the database")
-            << "6.20.2.50" << "6.20.3" << "6.20.3.1" << false
+            << "6.20.2.50"
+            << "6.20.3"
+            << "6.20.3.1" << false
             << QStringLiteral("Divergência de Versão do Banco de Dados\nVersão BD  : 6.20.3\nVersão Exe: 6.20.2.5\n\n"
                               "Versão Antiga do Executável incompatível com Banco de Dados Atual!");
-        QTest::newRow("only the script number counts") << "6.20.2.50" << "6.21.2" << "" << true << "";
-        QTest::newRow("script 0 always passes") << "6.20.0.1" << "6.20.9" << "" << true << "";
+        QTest::newRow("only the script number counts") << "6.20.2.50"
+                                                       << "6.21.2"
+                                                       << "" << true << "";
+        QTest::newRow("script 0 always passes") << "6.20.0.1"
+                                                << "6.20.9"
+                                                << "" << true << "";
         QTest::newRow("database version with two parts")
-            << "6.20.2.50" << "6.20" << "" << false
-            << QStringLiteral("Erro ao extrair o número da versão no campo NUM_VER_BD da TAB_VERSAO");
+            << "6.20.2.50"
+            << "6.20"
+            << "" << false << QStringLiteral("Erro ao extrair o número da versão no campo NUM_VER_BD da TAB_VERSAO");
         QTest::newRow("database version not numeric")
-            << "6.20.2.50" << "6.x.2" << "" << false
-            << QStringLiteral("Erro ao extrair o número da versão no campo NUM_VER_BD da TAB_VERSAO");
+            << "6.20.2.50"
+            << "6.x.2"
+            << "" << false << QStringLiteral("Erro ao extrair o número da versão no campo NUM_VER_BD da TAB_VERSAO");
         QTest::newRow("stamp not numeric")
-            << "6.20.2.50" << "6.20.2" << "6.vinte" << false
+            << "6.20.2.50"
+            << "6.20.2"
+            << "6.vinte" << false
             << QStringLiteral("Erro ao extrair o número da versão no campo NUM_VERSAO_EXE da TAB_VERSAO");
     }
-    void versionTexts()
-    {
+    void versionTexts() {
         QFETCH(QString, exe);
         QFETCH(QString, bd);
         QFETCH(QString, stamp);
@@ -313,8 +304,7 @@ private slots:
         QCOMPARE(stop.message, message);
     }
 
-    void versionFromDatabase()
-    {
+    void versionFromDatabase() {
         TDMTabGST gst;
         gst.configFolder = writeKorva({});
         QVERIFY(gst.ConectaBD(0));
@@ -331,8 +321,7 @@ private slots:
         QVERIFY(!stop.isSet());
     }
 
-    void occurrenceRow()
-    {
+    void occurrenceRow() {
         TDMTabGST gst;
         TDMTabFRENTE frente;
         gst.configFolder = frente.configFolder = writeKorva({});
@@ -344,8 +333,8 @@ private slots:
         ctx.trace.ModoDepuracao(QStringLiteral("7 - ProcessaItens"));
         const QDateTime dataCupom(QDate(2026, 12, 10), QTime(15, 30));
         ctx.log.HandleError(3, dataCupom, 12, 4567, QStringLiteral("ProcessaItens"),
-                            QStringLiteral("Erro na procedure\r\nProcessaItens"), QStringLiteral("Erro: linha1\nlinha2"),
-                            QStringLiteral("INSERT ..."), 2, false);
+                            QStringLiteral("Erro na procedure\r\nProcessaItens"),
+                            QStringLiteral("Erro: linha1\nlinha2"), QStringLiteral("INSERT ..."), 2, false);
         QSqlQuery q = gst.SQLConnGST.newQuery();
         QVERIFY(q.exec(QStringLiteral("SELECT COD_LOJA, DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_EXCECAO, "
                                       "DES_TEXTO, DES_SQL, NUM_TIPO, DTA_OCORRENCIA FROM TAB_OCORRENCIA_ONLINE")));
@@ -368,8 +357,7 @@ private slots:
 
     // The point of sale goes away; the check closes and reopens both connections and, while the point of
     // sale does not answer, retries and shows the attempt count. The success is recorded once.
-    void reconnectionLoop()
-    {
+    void reconnectionLoop() {
         TDMTabGST gst;
         TDMTabFRENTE frente;
         gst.configFolder = frente.configFolder = writeKorva({});
@@ -402,8 +390,7 @@ private slots:
         QCOMPARE(view.informacoes,
                  QStringList({QStringLiteral("Tentando reconectar-se ao banco de dados do Zanthus (1)."),
                               QStringLiteral("Tentando reconectar-se ao banco de dados do Zanthus (2)."),
-                              QStringLiteral("Tentando reconectar-se ao banco de dados do Zanthus (3)."),
-                              QString()}));
+                              QStringLiteral("Tentando reconectar-se ao banco de dados do Zanthus (3)."), QString()}));
         QCOMPARE(view.onlineSwitch, QList<bool>({false, true}));
         QCOMPARE(instanceTimer, QList<bool>({false}));
         QCOMPARE(afterReconnect, 1);
@@ -416,8 +403,7 @@ private slots:
                  1);
     }
 
-    void statementCountAndMonitor()
-    {
+    void statementCountAndMonitor() {
         TDMTabGST gst;
         gst.configFolder = writeKorva({});
         QVERIFY2(gst.ConectaBD(0), qPrintable(gst.vErro));
@@ -446,8 +432,7 @@ private slots:
     // Writes outside an explicit transaction commit at once and a prepared statement stays usable after
     // them (on Firebird a statement bound to a committed transaction would be dead); statements between
     // startTransactionIfNone and rollbackIfActive leave nothing.
-    void transactions()
-    {
+    void transactions() {
         TDMTabGST gst;
         gst.configFolder = writeKorva({});
         QVERIFY(gst.ConectaBD(0));

@@ -36,8 +36,7 @@ private:
     QStringList m_followUp; // follow-up jobs run
     QList<qint64> m_marked; // coupons whose flag was set
 
-    void exec(DbConnection& c, const QString& sql)
-    {
+    void exec(DbConnection& c, const QString& sql) {
         QSqlQuery q = c.newQuery();
         if (!q.exec(sql))
             QFAIL(qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
@@ -45,14 +44,12 @@ private:
     void erp(const QString& sql) { exec(m_gst->SQLConnGST, sql); }
     void pos(const QString& sql) { exec(m_frente->ZConnectFrtRtg, sql); }
 
-    int count(DbConnection& c, const QString& sql)
-    {
+    int count(DbConnection& c, const QString& sql) {
         QSqlQuery q = c.newQuery();
         return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
     }
 
-    void addCoupon(int cupom, const QDateTime& data, int pdv = 1, const QString& tipo = QStringLiteral("VENDA"))
-    {
+    void addCoupon(int cupom, const QDateTime& data, int pdv = 1, const QString& tipo = QStringLiteral("VENDA")) {
         pos(QStringLiteral("INSERT INTO cupom (DATA, NUMERO_LOJA, PDV, CUPOM, CUPOM_CANCELADO, TIPO_OPERACAO, LV) "
                            "VALUES ('%1', 1, %2, %3, 0, '%4', 0)")
                 .arg(data.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
@@ -62,8 +59,7 @@ private:
     }
 
     // The writes among the recorded steps: register rows, document flags and read flags.
-    QStringList escritas() const
-    {
+    QStringList escritas() const {
         QStringList lista;
         for (const QString& c : m_calls)
             if (c.startsWith(QLatin1String("Seq")) || c.startsWith(QLatin1String("Flag")) ||
@@ -72,13 +68,11 @@ private:
         return lista;
     }
 
-    QString step(const char* name) const
-    {
+    QString step(const char* name) const {
         return QString::fromLatin1(name) + QLatin1Char(':') + QString::number(m_ctx->reader.nroCupom());
     }
 
-    void wire()
-    {
+    void wire() {
         CycleDriver::Passos& p = m_driver->passos;
         p.ProcessaCupomFinalizadora = [this] { m_calls << step("Finalizadora"); };
         p.ProcessaCupomFinalizadoraNF = [this] { m_calls << step("FinalizadoraNF"); };
@@ -91,12 +85,14 @@ private:
         p.ProcessaItens = [this] { m_calls << step("Itens"); };
         p.CriaLogTransfTitularidade = [this](const QDateTime&, int, int, qint64) { m_calls << step("Titularidade"); };
         p.ProcessaFinanceiro = [this] { m_calls << step("Financeiro"); };
-        p.ProcessaCancelamentoAnt = [this](qint64, qint64, int, int, const QDateTime&, const QString&,
-                                           const QString&) { m_calls << step("Cancelamento"); };
+        p.ProcessaCancelamentoAnt = [this](qint64, qint64, int, int, const QDateTime&, const QString&, const QString&) {
+            m_calls << step("Cancelamento");
+        };
         p.AtualizaFlagCupom = [this](int) { m_marked << m_ctx->reader.nroCupom(); };
         p.InsereTabSeqCupom = [this](int, int, qint64 cupom, qint64 numero, const QDateTime&, const QString& cancelado,
                                      const QString&, const CycleDriver::DadosCfe& cfe) {
-            m_calls << QStringLiteral("Seq:%1:%2:%3:%4:%5").arg(cupom).arg(numero).arg(cancelado, cfe.pis).arg(cfe.chave);
+            m_calls
+                << QStringLiteral("Seq:%1:%2:%3:%4:%5").arg(cupom).arg(numero).arg(cancelado, cfe.pis).arg(cfe.chave);
             return true;
         };
         p.AtualizaFlagCfe = [this](int) {
@@ -111,14 +107,12 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         m_maria = *TestSupport::mariaDbServer();
     }
 
-    void init()
-    {
+    void init() {
         QString error;
         const QString posDb = TestSupport::freshPosDatabase(&error);
         QVERIFY2(!posDb.isEmpty(), qPrintable(error));
@@ -159,8 +153,7 @@ private slots:
         QVERIFY2(Lojas::abreCliLoja(*m_ctx, &loadError), qPrintable(loadError));
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         m_driver.reset();
         m_gates.reset();
         m_ctx.reset();
@@ -168,8 +161,7 @@ private slots:
         m_frente.reset();
     }
 
-    void postsEveryCouponInOrder()
-    {
+    void postsEveryCouponInOrder() {
         const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
         addCoupon(10, hoje);
         addCoupon(11, hoje.addSecs(60), 1, QStringLiteral("CANCELAMENTO"));
@@ -188,8 +180,7 @@ private slots:
         QCOMPARE(m_driver->pendentesLidos(), 2);
     }
 
-    void emptyListGoesStraightToFollowUps()
-    {
+    void emptyListGoesStraightToFollowUps() {
         QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
         QVERIFY(m_calls.isEmpty());
         QCOMPARE(m_followUp, QStringList({"MR", "Email", "Agendados", "Heartbeat"}));
@@ -197,8 +188,7 @@ private slots:
 
     // A step that throws on the third of five coupons: the third stays pending with an occurrence naming
     // the step, the others are posted, the follow-up jobs run.
-    void failureGuard()
-    {
+    void failureGuard() {
         const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
         for (int c = 1; c <= 5; ++c)
             addCoupon(c, hoje.addSecs(c));
@@ -222,14 +212,12 @@ private slots:
     // A step on the second of three coupons loses its connection (the session is ended by the server), records
     // its own error and reconnects, as every posting step does, and the cycle goes on. That coupon must stay
     // pending without a register row: its posting stopped half-way. The others are posted and marked.
-    void lostConnectionLeavesCouponPending_data()
-    {
+    void lostConnectionLeavesCouponPending_data() {
         QTest::addColumn<bool>("pontoDeVenda");
         QTest::newRow("point of sale (MariaDB)") << true;
         QTest::newRow("ERP (Firebird)") << false;
     }
-    void lostConnectionLeavesCouponPending()
-    {
+    void lostConnectionLeavesCouponPending() {
         QFETCH(bool, pontoDeVenda);
         const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
         for (int c = 1; c <= 3; ++c)
@@ -284,16 +272,14 @@ private slots:
     // The coupon's read flag on the point of sale is the last write of its posting: a process killed after
     // the register or the document flag leaves the coupon pending, and the next run, finding it registered,
     // sets both flags. Read first, the register row and the document flag would be lost for good.
-    void readFlagComesLast_data()
-    {
+    void readFlagComesLast_data() {
         QTest::addColumn<bool>("registrado");
         QTest::addColumn<QStringList>("esperado");
         QTest::newRow("posted") << false << QStringList({"Seq:12:123:N:1,50:1", "FlagCfe:12", "Lido:12"});
         QTest::newRow("already registered") << true << QStringList({"FlagCfe:12", "Lido:12"});
     }
 
-    void readFlagComesLast()
-    {
+    void readFlagComesLast() {
         QFETCH(bool, registrado);
         QFETCH(QStringList, esperado);
         const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
@@ -311,8 +297,7 @@ private slots:
     // A register row or a document flag that the ERP or the point of sale refused (the step has recorded
     // why) leaves the coupon pending: marked read without them, nothing would ever complete the coupon.
     // The coupons after it are posted as usual.
-    void refusedRegisterLeavesCouponPending_data()
-    {
+    void refusedRegisterLeavesCouponPending_data() {
         QTest::addColumn<bool>("registroRecusado");
         QTest::addColumn<QStringList>("esperado");
         QTest::newRow("register refused") << true << QStringList({"Seq:12", "Seq:13", "FlagCfe:13", "Lido:13"});
@@ -320,8 +305,7 @@ private slots:
             << false << QStringList({"Seq:12", "FlagCfe:12", "Seq:13", "FlagCfe:13", "Lido:13"});
     }
 
-    void refusedRegisterLeavesCouponPending()
-    {
+    void refusedRegisterLeavesCouponPending() {
         QFETCH(bool, registroRecusado);
         QFETCH(QStringList, esperado);
         const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
@@ -347,12 +331,12 @@ private slots:
         QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
         QCOMPARE(escritas(), esperado);
         // The failure guard recorded the coupon that stays pending.
-        QCOMPARE(count(m_gst->SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE NUM_CUPOM_FISCAL = 12")),
+        QCOMPARE(count(m_gst->SQLConnGST,
+                       QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE NUM_CUPOM_FISCAL = 12")),
                  1);
     }
 
-    void failedSequenceCheckLeavesCouponPending()
-    {
+    void failedSequenceCheckLeavesCouponPending() {
         addCoupon(7, QDateTime(QDate::currentDate(), QTime(8, 0)));
         m_driver->passos.existeTabSeqCupom = []() -> std::optional<bool> { return std::nullopt; };
         m_driver->ExecutaFrenteRetag();
@@ -360,8 +344,7 @@ private slots:
         QVERIFY(!m_calls.contains(QStringLiteral("Itens:7")));
     }
 
-    void alreadyRegisteredIsOnlyMarked()
-    {
+    void alreadyRegisteredIsOnlyMarked() {
         addCoupon(8, QDateTime(QDate::currentDate(), QTime(8, 0)));
         m_driver->passos.existeTabSeqCupom = []() -> std::optional<bool> { return true; };
         m_driver->ExecutaFrenteRetag();
@@ -370,8 +353,7 @@ private slots:
     }
 
     // No start of day: nothing is posted and one occurrence is recorded per coupon date of the run.
-    void startOfDayBlock()
-    {
+    void startOfDayBlock() {
         erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = '%1'")
                 .arg(Scrambling::Encrypt2(QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy")) +
                                           QStringLiteral(" 23:59:00"))));
@@ -386,15 +368,14 @@ private slots:
         QVERIFY(m_view->iniDia.contains(true));
     }
 
-    void gatesMarkWithoutPosting_data()
-    {
+    void gatesMarkWithoutPosting_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("titulo");
-        QTest::newRow("stock closing")
-            << QStringLiteral("UPDATE TAB_LOJA SET DTA_FECH_EST = '%1'")
-                   .arg(Scrambling::Encrypt2(QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy")) +
-                                             QStringLiteral(" 00:00:00")))
-            << QStringLiteral("Fechamento de estoque.");
+        QTest::newRow("stock closing") << QStringLiteral("UPDATE TAB_LOJA SET DTA_FECH_EST = '%1'")
+                                              .arg(Scrambling::Encrypt2(QDate::currentDate().addDays(1).toString(
+                                                                            QStringLiteral("dd/MM/yyyy")) +
+                                                                        QStringLiteral(" 00:00:00")))
+                                       << QStringLiteral("Fechamento de estoque.");
         QTest::newRow("financial month closed")
             << QStringLiteral("INSERT INTO TAB_FECHAMENTO (COD_LOJA, TIPO_FECHA, DTA_FECHAMENTO) VALUES (1, 2, '%1')")
                    .arg(QDate(QDate::currentDate().year(), QDate::currentDate().month(),
@@ -402,8 +383,7 @@ private slots:
                             .toString(QStringLiteral("yyyy-MM-dd")))
             << QStringLiteral("Fechamento financeiro.");
     }
-    void gatesMarkWithoutPosting()
-    {
+    void gatesMarkWithoutPosting() {
         QFETCH(QString, setup);
         QFETCH(QString, titulo);
         erp(setup);
@@ -411,15 +391,15 @@ private slots:
         m_driver->ExecutaFrenteRetag();
         QCOMPARE(m_marked, QList<qint64>({20}));
         QVERIFY(!m_calls.contains(QStringLiteral("Itens:20")));
-        QCOMPARE(count(m_gst->SQLConnGST,
-                       QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = '%1'").arg(titulo)),
-                 1);
+        QCOMPARE(
+            count(m_gst->SQLConnGST,
+                  QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = '%1'").arg(titulo)),
+            1);
     }
 
     // A coupon of a PDV that the ERP does not know waits for its registration (reported once) instead of
     // being marked read unposted and lost; once the PDV is registered, the next run posts it.
-    void unregisteredPdvWaits()
-    {
+    void unregisteredPdvWaits() {
         const QString titulo = QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = "
                                               "'Validação Cadastro de PDV'");
         addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)), 9); // PDV 9 is not in TAB_PDV
@@ -437,8 +417,7 @@ private slots:
     // Rows that wait (here a full page of coupons without a usable date, which sort first) never take the
     // place of a coupon that can be posted: the coupons behind them are read and posted in the same run,
     // run after run, and each waiting row is reported once.
-    void waitingRowsDoNotBlockTheQueue()
-    {
+    void waitingRowsDoNotBlockTheQueue() {
         for (int c = 1; c <= 100; ++c)
             pos(QStringLiteral("INSERT INTO cupom (DATA, NUMERO_LOJA, PDV, CUPOM, CUPOM_CANCELADO, TIPO_OPERACAO, LV) "
                                "VALUES ('0000-00-00 00:00:00', 1, 1, %1, 0, 'VENDA', 0)")
@@ -458,8 +437,7 @@ private slots:
         QCOMPARE(count(m_gst->SQLConnGST, avisos), 100);
     }
 
-    void switchedOffMidRunSkipsFollowUps()
-    {
+    void switchedOffMidRunSkipsFollowUps() {
         for (int c = 1; c <= 3; ++c)
             addCoupon(c, QDateTime(QDate::currentDate(), QTime(9, 0)).addSecs(c));
         m_driver->passos.ProcessaItens = [this] {
@@ -472,8 +450,7 @@ private slots:
         QVERIFY(m_followUp.isEmpty());
     }
 
-    void shutdownTimeEndsTheRun()
-    {
+    void shutdownTimeEndsTheRun() {
         for (int c = 1; c <= 3; ++c)
             addCoupon(c, QDateTime(QDate::currentDate(), QTime(9, 0)).addSecs(c));
         int chamadas = 0;

@@ -16,8 +16,8 @@
 
 namespace {
 const QDate kDia(2025, 3, 10);
-constexpr int kLoja = 3;       // keeps fiscal books
-constexpr int kLojaSemCf = 4;  // FLG_CONTROLE_FISCAL 'N'
+constexpr int kLoja = 3;      // keeps fiscal books
+constexpr int kLojaSemCf = 4; // FLG_CONTROLE_FISCAL 'N'
 } // namespace
 
 class TestDailySummary : public QObject {
@@ -82,12 +82,12 @@ private:
                               "VAL_SUBSTITUICAO", "VAL_ISENTO", "VAL_NAO_TRIBUT", "VAL_BC_ICMS_0", "VAL_BC_ICMS_1",
                               "VAL_BC_ICMS_2", "VAL_BC_ICMS_9", "VAL_IMPOSTO"})
             valores += QStringLiteral("CAST(%1 AS VARCHAR(30)), ").arg(QLatin1String(c));
-        const QStringList r = rows(
-            erp(),
-            QStringLiteral("SELECT NUM_CRO, NUM_REDUCAO_Z, COD_MR, NUM_CUP_INICIAL, NUM_CUP_FINAL, %1 "
-                           "FLG_CONFERIDO FROM TAB_MR WHERE COD_LOJA = ? AND NUM_PDV = ? AND DTA_LANCAMENTO = ?")
-                .arg(valores),
-            {loja, pdv, dia});
+        const QStringList r =
+            rows(erp(),
+                 QStringLiteral("SELECT NUM_CRO, NUM_REDUCAO_Z, COD_MR, NUM_CUP_INICIAL, NUM_CUP_FINAL, %1 "
+                                "FLG_CONFERIDO FROM TAB_MR WHERE COD_LOJA = ? AND NUM_PDV = ? AND DTA_LANCAMENTO = ?")
+                     .arg(valores),
+                 {loja, pdv, dia});
         return r.value(0);
     }
 
@@ -137,34 +137,34 @@ private slots:
         m_ctx->keeper.intervaloReconexaoMs = 100;
         m_mapa = std::make_unique<DailySummary>(m_ctx.get());
 
-        for (const char* sql : {
-                 "INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA) VALUES (3, 'LOJA 3', "
-                 "'11222333000181', 'N')",
-                 "INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA) VALUES (4, 'LOJA 4', "
-                 "'11222333000262', 'N')",
-                 "INSERT INTO TAB_PARAMETRO_LOJA (COD_LOJA, FLG_CONTROLE_FISCAL) VALUES (4, 'N')",
-                 "INSERT INTO TAB_SAT (COD_SAT, NUM_SERIE_SAT, COD_LOJA) VALUES (1, '900001', 3)",
-                 // PDV 1 fiscal printer, 2 SAT, 3 NFC-e.
-                 "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV) VALUES (3, 1, 'PDV 1')",
-                 "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, COD_SAT) VALUES (3, 2, 'PDV 2', 1)",
-                 "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, FLG_NFCE) VALUES (3, 3, 'PDV 3', 'S')",
-                 "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV) VALUES (4, 1, 'PDV 1')",
-                 "INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, DES_TRIBUTACAO, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) "
-                 "VALUES (18, 'ICMS 18', 0, 18, '1')",
-                 "INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, DES_TRIBUTACAO, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) "
-                 "VALUES (12, 'ICMS 12', 0, 12, '2')",
-                 "INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, DES_TRIBUTACAO, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) "
-                 "VALUES (40, 'ISENTO', 1, 0, NULL)",
-                 "INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, DES_TRIBUTACAO, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) "
-                 "VALUES (25, 'ICMS 25', 0, 25, '12')"})
+        for (const char* sql :
+             {"INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA) VALUES (3, 'LOJA 3', "
+              "'11222333000181', 'N')",
+              "INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA) VALUES (4, 'LOJA 4', "
+              "'11222333000262', 'N')",
+              "INSERT INTO TAB_PARAMETRO_LOJA (COD_LOJA, FLG_CONTROLE_FISCAL) VALUES (4, 'N')",
+              "INSERT INTO TAB_SAT (COD_SAT, NUM_SERIE_SAT, COD_LOJA) VALUES (1, '900001', 3)",
+              // PDV 1 fiscal printer, 2 SAT, 3 NFC-e.
+              "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV) VALUES (3, 1, 'PDV 1')",
+              "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, COD_SAT) VALUES (3, 2, 'PDV 2', 1)",
+              "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, FLG_NFCE) VALUES (3, 3, 'PDV 3', 'S')",
+              "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV) VALUES (4, 1, 'PDV 1')",
+              "INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, DES_TRIBUTACAO, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) "
+              "VALUES (18, 'ICMS 18', 0, 18, '1')",
+              "INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, DES_TRIBUTACAO, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) "
+              "VALUES (12, 'ICMS 12', 0, 12, '2')",
+              "INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, DES_TRIBUTACAO, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) "
+              "VALUES (40, 'ISENTO', 1, 0, NULL)",
+              "INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, DES_TRIBUTACAO, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) "
+              "VALUES (25, 'ICMS 25', 0, 25, '12')"})
             QVERIFY(run(erp(), QString::fromLatin1(sql)));
     }
 
     void init() {
         for (const char* t : {"mapa_resumo", "venda", "cupom"})
             QVERIFY(run(pos(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t))));
-        for (const char* t : {"TAB_MR", "TAB_PRODUTO_PDV", "TAB_SEQ_CUPOM", "TAB_TESOURARIA_STATUS",
-                              "TAB_OCORRENCIA_ONLINE"})
+        for (const char* t :
+             {"TAB_MR", "TAB_PRODUTO_PDV", "TAB_SEQ_CUPOM", "TAB_TESOURARIA_STATUS", "TAB_OCORRENCIA_ONLINE"})
             QVERIFY(run(erp(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t))));
         m_view.progresso.clear();
         m_ctx->vListaPDVSemCadastro.clear();
@@ -178,8 +178,8 @@ private slots:
     void copiaDiaComImpostoEFallback() {
         QVERIFY(mapaPdv(kLoja, 1, kDia));
         QVERIFY(mapaPdv(kLoja, 2, kDia));
-        QVERIFY(item(1, 10, 1, "T", 18, "18", "100.03")); // 18.0054 -> 18.01
-        QVERIFY(item(1, 10, 2, "T", 18, "18", "0.05"));   // 0.009 -> 0.01
+        QVERIFY(item(1, 10, 1, "T", 18, "18", "100.03"));         // 18.0054 -> 18.01
+        QVERIFY(item(1, 10, 2, "T", 18, "18", "0.05"));           // 0.009 -> 0.01
         QVERIFY(item(1, 10, 3, "T", 18, "18", "500.00", "1", 1)); // not an ordinary item
         QVERIFY(item(2, 10, 1, "I", 40, "0", "20.00"));
         for (const auto& v : {std::pair{10, "1.11"}, std::pair{11, "50.00"}, std::pair{13, "2.22"}})
@@ -187,8 +187,9 @@ private slots:
                         QStringLiteral("INSERT INTO venda (DATA, NUMERO_LOJA, PDV, CUPOM, NUM_SEQ_ITEM, VAL_ICMS) "
                                        "VALUES (?, 3, 2, ?, 1, ?)"),
                         {QDateTime(kDia, QTime(9, 0)), v.first, QString::fromLatin1(v.second)}));
-        QVERIFY(run(pos(), QStringLiteral("INSERT INTO cupom (DATA, NUMERO_LOJA, PDV, CUPOM, CUPOM_CANCELADO, "
-                                          "TIPO_OPERACAO) VALUES (?, 3, 2, 12, 11, 'CANCELAMENTO')"),
+        QVERIFY(run(pos(),
+                    QStringLiteral("INSERT INTO cupom (DATA, NUMERO_LOJA, PDV, CUPOM, CUPOM_CANCELADO, "
+                                   "TIPO_OPERACAO) VALUES (?, 3, 2, 12, 11, 'CANCELAMENTO')"),
                     {QDateTime(kDia, QTime(9, 30))}));
 
         m_mapa->ExecutaFrtRtgMR();
@@ -230,8 +231,9 @@ private slots:
         QCOMPARE(lvs(), (QList<int>{1, 0}));
         const QStringList oc = ocorrencias();
         QCOMPARE(oc.size(), 1);
-        QVERIFY2(oc[0].startsWith(QStringLiteral("3|1|ERRO MAPA RESUMO...|INCLUINDO MAPA RESUMO...|QSqlError Mensagem: ")),
-                 qPrintable(oc[0]));
+        QVERIFY2(
+            oc[0].startsWith(QStringLiteral("3|1|ERRO MAPA RESUMO...|INCLUINDO MAPA RESUMO...|QSqlError Mensagem: ")),
+            qPrintable(oc[0]));
         QVERIFY(oc[0].endsWith(QStringLiteral("|2")));
     }
 
@@ -274,8 +276,10 @@ private slots:
     void textoDoDiaPorBanco() {
         QVERIFY(DailySummary::qryPdvSemMapa(0).join(u' ').contains(
             QStringLiteral("CAST(tab_seq_cupom.dta_seq AS DATE) =:pDATA")));
-        QVERIFY(DailySummary::qryPdvSemMapa(2).join(u' ').contains(QStringLiteral("CAST(tab_seq_cupom.dta_seq AS DATE)")));
-        QVERIFY(DailySummary::qryPdvSemMapa(3).join(u' ').contains(QStringLiteral("trunc(tab_seq_cupom.dta_seq) =:pDATA")));
+        QVERIFY(
+            DailySummary::qryPdvSemMapa(2).join(u' ').contains(QStringLiteral("CAST(tab_seq_cupom.dta_seq AS DATE)")));
+        QVERIFY(
+            DailySummary::qryPdvSemMapa(3).join(u' ').contains(QStringLiteral("trunc(tab_seq_cupom.dta_seq) =:pDATA")));
     }
 
     void criaMapaDoErp() {
@@ -285,11 +289,12 @@ private slots:
         QVERIFY(item(2, 20, 1, "T", 18, "18", "100.00"));
         QVERIFY(item(2, 20, 2, "T", 12, "12", "50.00"));
         QVERIFY(item(2, 21, 1, "I", 40, "0", "7.77"));
-        QVERIFY(item(2, 21, 2, "T", 18, "18", "0.00"));              // total 0
-        QVERIFY(item(2, 21, 3, "T", 18, "18", "5.00", "0"));         // quantity 0
-        QVERIFY(item(2, 21, 4, "T", 18, "18", "5.00", "1", 1));      // not ordinary
+        QVERIFY(item(2, 21, 2, "T", 18, "18", "0.00"));         // total 0
+        QVERIFY(item(2, 21, 3, "T", 18, "18", "5.00", "0"));    // quantity 0
+        QVERIFY(item(2, 21, 4, "T", 18, "18", "5.00", "1", 1)); // not ordinary
         QVERIFY(item(2, 22, 1, "T", 18, "18", "40.00"));
-        QVERIFY(run(erp(), QStringLiteral("UPDATE TAB_PRODUTO_PDV SET FLG_CUPOM_CANCELADO = 'S' WHERE NUM_CUPOM_FISCAL = 22")));
+        QVERIFY(run(
+            erp(), QStringLiteral("UPDATE TAB_PRODUTO_PDV SET FLG_CUPOM_CANCELADO = 'S' WHERE NUM_CUPOM_FISCAL = 22")));
         // A fiscal-printer PDV: items but no CF-e keys.
         QVERIFY(seqCupom(1, 30, false));
         QVERIFY(item(1, 30, 1, "T", 18, "18", "10.00"));
@@ -299,8 +304,9 @@ private slots:
                  QStringLiteral("0|0|0|20|21|0.0000|0.0000|157.7700|1.50|0.00|0.00|7.77|0.00|0.00|100.00|50.00|0.00|"
                                 "24.00|N"));
         QVERIFY(tabMr(kLoja, 1, kDia).isEmpty());
-        const QString aviso = QStringLiteral("3|2|Criação de Mapa com Informações do Tavarix|Mapa Resumo Criado com "
-                                             "informações do Tavarix.|Mapa Resumo Criado com informações do Tavarix.|1");
+        const QString aviso =
+            QStringLiteral("3|2|Criação de Mapa com Informações do Tavarix|Mapa Resumo Criado com "
+                           "informações do Tavarix.|Mapa Resumo Criado com informações do Tavarix.|1");
         QCOMPARE(ocorrencias(), QStringList{aviso});
 
         QVERIFY(m_mapa->CriaMapaInfTavarix(kDia));
@@ -325,11 +331,12 @@ private slots:
         QVERIFY(item(2, 20, 1, "T", 18, "18", "100.03"));
         QVERIFY(item(3, 20, 1, "T", 18, "18", "100.03"));
         QVERIFY(item(1, 20, 1, "T", 18, "18", "100.03"));
-        QVERIFY(mrErp(kLoja, 2, kDia, "N"));  // SAT: corrected
-        QVERIFY(mrErp(kLoja, 3, kDia, "S"));  // conferred NFC-e: left alone
-        QVERIFY(mrErp(kLoja, 1, kDia, "N"));  // fiscal printer: left alone
+        QVERIFY(mrErp(kLoja, 2, kDia, "N")); // SAT: corrected
+        QVERIFY(mrErp(kLoja, 3, kDia, "S")); // conferred NFC-e: left alone
+        QVERIFY(mrErp(kLoja, 1, kDia, "N")); // fiscal printer: left alone
         QVERIFY(m_mapa->PR_VerificaImpostoDebitadoMapa(kLoja, kDia));
-        QCOMPARE(rows(erp(), QStringLiteral("SELECT NUM_PDV, CAST(VAL_IMPOSTO AS VARCHAR(20)) FROM TAB_MR ORDER BY NUM_PDV")),
+        QCOMPARE(rows(erp(),
+                      QStringLiteral("SELECT NUM_PDV, CAST(VAL_IMPOSTO AS VARCHAR(20)) FROM TAB_MR ORDER BY NUM_PDV")),
                  (QStringList{QStringLiteral("1|9.99"), QStringLiteral("2|18.01"), QStringLiteral("3|9.99")}));
     }
 
@@ -360,11 +367,13 @@ private slots:
         QVERIFY(mrErp(kLoja, 1, kDia, "N"));
         QVERIFY(mrErp(kLoja, 2, kDia, "N"));
         QVERIFY(mrErp(kLoja, 3, kDia, "S"));
-        QVERIFY(run(erp(), QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) "
-                                          "VALUES (3, 1, ?, 2)"),
+        QVERIFY(run(erp(),
+                    QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) "
+                                   "VALUES (3, 1, ?, 2)"),
                     {kDia}));
-        QVERIFY(run(erp(), QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) "
-                                          "VALUES (3, 2, ?, 5)"),
+        QVERIFY(run(erp(),
+                    QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) "
+                                   "VALUES (3, 2, ?, 5)"),
                     {kDia}));
         QStringList memo;
         m_mapa->tela.deletaMapa = deleta;

@@ -26,27 +26,23 @@ private:
     std::unique_ptr<SyncContext> m_ctx;
     std::unique_ptr<DayGates> m_gates;
 
-    void erp(const QString& sql)
-    {
+    void erp(const QString& sql) {
         QSqlQuery q = m_gst->SQLConnGST.newQuery();
         QVERIFY2(q.exec(sql), qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
     }
 
-    static QString scrambled(const QDateTime& dt)
-    {
+    static QString scrambled(const QDateTime& dt) {
         return Scrambling::Encrypt2(dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     }
 
-    int occurrences(const QString& titulo)
-    {
+    int occurrences(const QString& titulo) {
         QSqlQuery q = m_gst->SQLConnGST.newQuery();
         q.exec(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = '%1'").arg(titulo));
         return q.next() ? q.value(0).toInt() : -1;
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         QString error;
         const QString erpFile = TestSupport::freshErpDatabase(&error);
         QVERIFY2(!erpFile.isEmpty(), qPrintable(error));
@@ -76,23 +72,20 @@ private slots:
         QVERIFY(Lojas::abreCliLoja(*m_ctx, &error));
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         m_gates.reset();
         m_ctx.reset();
         m_gst.reset();
     }
 
-    void startOfDay_data()
-    {
+    void startOfDay_data() {
         QTest::addColumn<QDateTime>("abertura");
         QTest::addColumn<bool>("passa");
         QTest::newRow("yesterday 23:59") << QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59)) << false;
         QTest::newRow("today 00:00") << QDateTime(QDate::currentDate(), QTime(0, 0)) << true;
         QTest::newRow("tomorrow") << QDateTime(QDate::currentDate().addDays(1), QTime(6, 0)) << true;
     }
-    void startOfDay()
-    {
+    void startOfDay() {
         QFETCH(QDateTime, abertura);
         QFETCH(bool, passa);
         erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = '%1'").arg(scrambled(abertura)));
@@ -102,22 +95,19 @@ private slots:
         QVERIFY(m_gates->textoIniDia().contains(abertura.toString(QStringLiteral("dd/MM/yyyy"))));
     }
 
-    void unreadableStartOfDayIsRecordedAndPasses()
-    {
+    void unreadableStartOfDayIsRecordedAndPasses() {
         erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = 'lixo'"));
         QVERIFY(m_gates->ValidaIniciodeDia());
         QCOMPARE(occurrences(QStringLiteral("ValidaIniciodeDia")), 1);
     }
 
-    void stockClosing_data()
-    {
+    void stockClosing_data() {
         QTest::addColumn<QDateTime>("venda");
         QTest::addColumn<bool>("bloqueia");
         QTest::newRow("sale on the closing day") << QDateTime(QDate(2026, 3, 10), QTime(9, 0)) << false;
         QTest::newRow("sale the day before") << QDateTime(QDate(2026, 3, 9), QTime(18, 0)) << true;
     }
-    void stockClosing()
-    {
+    void stockClosing() {
         QFETCH(QDateTime, venda);
         QFETCH(bool, bloqueia);
         erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_FECH_EST = '%1'")
@@ -128,32 +118,29 @@ private slots:
             QVERIFY(m_view.alertas.first().startsWith(QStringLiteral("Data Fechamento Estoque: 10/03/2026")));
     }
 
-    void closingNeverBlocksWhenUnreadable()
-    {
+    void closingNeverBlocksWhenUnreadable() {
         erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_FECH_FIN = 'x'"));
         QVERIFY(!m_gates->BloqueiaFech(2, 1, QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
         erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_FECH_FIS = '30/12/1899'"));
         QVERIFY(!m_gates->BloqueiaFech(1, 1, QDateTime(QDate(1899, 12, 29), QTime(0, 0))));
     }
 
-    void monthlyFinancialClosing_data()
-    {
+    void monthlyFinancialClosing_data() {
         QTest::addColumn<QDate>("cupom");
         QTest::addColumn<bool>("bloqueia");
         QTest::newRow("coupon of 15/03") << QDate(2026, 3, 15) << true;
         QTest::newRow("coupon of 02/04") << QDate(2026, 4, 2) << false;
     }
-    void monthlyFinancialClosing()
-    {
+    void monthlyFinancialClosing() {
         QFETCH(QDate, cupom);
         QFETCH(bool, bloqueia);
-        erp(QStringLiteral("INSERT INTO TAB_FECHAMENTO (COD_LOJA, TIPO_FECHA, DTA_FECHAMENTO) VALUES (1, 2, '2026-03-31')"));
+        erp(QStringLiteral(
+            "INSERT INTO TAB_FECHAMENTO (COD_LOJA, TIPO_FECHA, DTA_FECHAMENTO) VALUES (1, 2, '2026-03-31')"));
         const QDate fimDoMes(cupom.year(), cupom.month(), cupom.daysInMonth());
         QCOMPARE(m_gates->BloqueiaFechMensal(2, 1, fimDoMes), bloqueia);
     }
 
-    void startOfOperation()
-    {
+    void startOfOperation() {
         QString texto;
         QVERIFY(Scrambling::EncryptDate(QStringLiteral("01/06/2026"), &texto));
         erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_INI_OPER = '%1'").arg(texto));
@@ -171,8 +158,7 @@ private slots:
         QCOMPARE(q.value(0).toInt() + q.value(1).toInt() + q.value(2).toInt(), 0);
     }
 
-    void integrationKind()
-    {
+    void integrationKind() {
         erp(QStringLiteral("INSERT INTO TAB_PARAMETRO_LOJA (COD_LOJA, TIPO_INTEGRA_FRENTE) VALUES (1, 1)"));
         m_gates->VerificaRegraIntegraFrente(1);
         QSqlQuery q = m_gst->SQLConnGST.newQuery();
@@ -181,8 +167,7 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 2);
     }
 
-    void inventoryDate()
-    {
+    void inventoryDate() {
         QCOMPARE(m_gates->DataUltimaInventario(1), DayGates::diaZero());
         erp(QStringLiteral("INSERT INTO TAB_INVENTARIO (COD_LOJA, DTA_INVENTARIO) VALUES (1, '2026-02-01')"));
         QCOMPARE(m_gates->DataUltimaInventario(1).date(), QDate(2026, 2, 1));

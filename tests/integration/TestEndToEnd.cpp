@@ -27,8 +27,7 @@ private:
 
     // The integrator opens the ERP file embedded, which takes it for the whole process: every check here
     // opens and closes its own connection between the program's runs.
-    template <typename F> void withErp(F f)
-    {
+    template <typename F> void withErp(F f) {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("e2e_erp"));
             db.setDatabaseName(m_erpFile);
@@ -41,22 +40,19 @@ private:
         QSqlDatabase::removeDatabase(QStringLiteral("e2e_erp"));
     }
 
-    static qint64 scalar(QSqlDatabase& db, const QString& sql)
-    {
+    static qint64 scalar(QSqlDatabase& db, const QString& sql) {
         QSqlQuery q(db);
         if (!q.exec(sql) || !q.next())
             qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
         return q.value(0).toLongLong();
     }
 
-    qint64 pos(const QString& sql)
-    {
+    qint64 pos(const QString& sql) {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("e2e_pos"));
         return scalar(db, sql);
     }
 
-    int run(const QString& program, const QStringList& args, QString* output = nullptr)
-    {
+    int run(const QString& program, const QStringList& args, QString* output = nullptr) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(TestSupport::binDir() + QLatin1Char('/') + program, args);
@@ -70,8 +66,7 @@ private:
         return p.exitCode();
     }
 
-    int integrate(QString* output)
-    {
+    int integrate(QString* output) {
         return run(QStringLiteral("TAV_VARNO_SYNC"),
                    {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
                     QStringLiteral("1"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
@@ -80,8 +75,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         m_posDb = TestSupport::freshPosDatabase(&error);
@@ -123,8 +117,7 @@ private slots:
 
     // Several hundred coupons: every one posted with its items and payment rows, registered once and
     // marked read; a second pass writes nothing.
-    void postsTheDayOnce()
-    {
+    void postsTheDayOnce() {
         const qint64 cupons = pos(QStringLiteral("SELECT COUNT(*) FROM cupom"));
         QVERIFY(cupons >= 300);
         QString out;
@@ -134,11 +127,14 @@ private slots:
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom_nao_fiscal WHERE COALESCE(LV, 0) <> 1")), 0);
 
         // A cancelled sale leaves the ERP again: its items, receivables and cash movements are reversed.
-        const QString naoCancelada = QStringLiteral("NOT EXISTS (SELECT 1 FROM cupom c WHERE c.TIPO_OPERACAO = 'CANCELAMENTO' AND c.CUPOM_CANCELADO = %1.CUPOM AND c.PDV = %1.PDV AND c.NUMERO_LOJA = %1.NUMERO_LOJA AND DATE(c.DATA) = DATE(%1.DATA))");
+        const QString naoCancelada = QStringLiteral(
+            "NOT EXISTS (SELECT 1 FROM cupom c WHERE c.TIPO_OPERACAO = 'CANCELAMENTO' AND c.CUPOM_CANCELADO = %1.CUPOM "
+            "AND c.PDV = %1.PDV AND c.NUMERO_LOJA = %1.NUMERO_LOJA AND DATE(c.DATA) = DATE(%1.DATA))");
         const qint64 itens = pos(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT DATA, NUMERO_LOJA, PDV, CUPOM, "
-                                                "NUM_SEQ_ITEM FROM venda v WHERE %1) x").arg(naoCancelada.arg(QStringLiteral("v"))));
-        const qint64 pagamentos =
-            pos(QStringLiteral("SELECT COUNT(*) FROM financeiro f WHERE %1").arg(naoCancelada.arg(QStringLiteral("f"))));
+                                                "NUM_SEQ_ITEM FROM venda v WHERE %1) x")
+                                     .arg(naoCancelada.arg(QStringLiteral("v"))));
+        const qint64 pagamentos = pos(
+            QStringLiteral("SELECT COUNT(*) FROM financeiro f WHERE %1").arg(naoCancelada.arg(QStringLiteral("f"))));
         qint64 seqCupons = 0, seqTotal = 0, erpItens = 0, erpPagamentos = 0;
         withErp([&](QSqlDatabase& db) {
             seqTotal = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM"));
@@ -152,7 +148,8 @@ private slots:
         QVERIFY(seqTotal >= cupons);   // every fiscal coupon, plus the cash movements
         QCOMPARE(erpItens, itens);
         QVERIFY2(erpPagamentos >= pagamentos,
-                 qPrintable(QStringLiteral("%1 payment rows in the ERP, %2 at the till").arg(erpPagamentos).arg(pagamentos)));
+                 qPrintable(
+                     QStringLiteral("%1 payment rows in the ERP, %2 at the till").arg(erpPagamentos).arg(pagamentos)));
 
         // Receivables: per store and payment key, what the ERP holds adds up to the net amount the till
         // took with the methods that make receivables (every kind but 0, 5 and 7).
@@ -163,7 +160,8 @@ private slots:
                                       "financeiro f WHERE %1 GROUP BY NUMERO_LOJA, COD_FINALIZADORA")
                            .arg(naoCancelada.arg(QStringLiteral("f")))));
         while (f.next())
-            esperado.insert(f.value(0).toString() + QLatin1Char('/') + f.value(1).toString().rightJustified(2, QLatin1Char('0')),
+            esperado.insert(f.value(0).toString() + QLatin1Char('/') +
+                                f.value(1).toString().rightJustified(2, QLatin1Char('0')),
                             f.value(2).toLongLong());
         QMap<QString, qint64> postado;
         QSet<QString> comReceber;
@@ -178,7 +176,8 @@ private slots:
                                           "FROM TAB_FLUXO F JOIN TAB_ENTIDADE_LOJA EL ON EL.COD_ENTIDADE = "
                                           "F.COD_ENTIDADE AND EL.COD_LOJA = F.COD_LOJA GROUP BY 1, 2")));
             while (e.next())
-                postado.insert(e.value(0).toString() + QLatin1Char('/') + e.value(1).toString(), e.value(2).toLongLong());
+                postado.insert(e.value(0).toString() + QLatin1Char('/') + e.value(1).toString(),
+                               e.value(2).toLongLong());
         });
         QVERIFY(!comReceber.isEmpty());
         for (const QString& chave : std::as_const(comReceber))
@@ -194,8 +193,9 @@ private slots:
             "SELECT NUMERO_LOJA, PDV, CASE TIPO_OPERACAO WHEN 'SANGRIA' THEN 16 WHEN 'REFORCO' THEN 21 ELSE 23 END, "
             "ROUND(SUM(VALOR_MOV) * 100) FROM cupom_nao_fiscal GROUP BY 1, 2, 3")));
         while (f.next())
-            frenteCaixa.insert(QStringLiteral("%1/%2/t%3").arg(f.value(0).toInt()).arg(f.value(1).toInt()).arg(f.value(2).toInt()),
-                               f.value(3).toLongLong());
+            frenteCaixa.insert(
+                QStringLiteral("%1/%2/t%3").arg(f.value(0).toInt()).arg(f.value(1).toInt()).arg(f.value(2).toInt()),
+                f.value(3).toLongLong());
         QVERIFY(f.exec(QStringLiteral("SELECT NUMERO_LOJA, PDV, COD_FINALIZADORA, ROUND(SUM(VALOR_LIQUIDO) * 100) FROM "
                                       "financeiro f WHERE %1 GROUP BY 1, 2, 3")
                            .arg(naoCancelada.arg(QStringLiteral("f")))));
@@ -213,8 +213,12 @@ private slots:
                                           "C.COD_LOJA WHERE C.COD_TIPO IN (3, 16, 21, 23) GROUP BY 1, 2, 3, 4")));
             while (e.next()) {
                 const int tipo = e.value(2).toInt();
-                const QString chave = tipo == 3 ? QStringLiteral("%1/%2/k%3").arg(e.value(0).toInt()).arg(e.value(1).toInt()).arg(e.value(3).toString())
-                                                : QStringLiteral("%1/%2/t%3").arg(e.value(0).toInt()).arg(e.value(1).toInt()).arg(tipo);
+                const QString chave =
+                    tipo == 3 ? QStringLiteral("%1/%2/k%3")
+                                    .arg(e.value(0).toInt())
+                                    .arg(e.value(1).toInt())
+                                    .arg(e.value(3).toString())
+                              : QStringLiteral("%1/%2/t%3").arg(e.value(0).toInt()).arg(e.value(1).toInt()).arg(tipo);
                 erpCaixa[chave] += e.value(4).toLongLong();
             }
         });
@@ -254,21 +258,19 @@ private slots:
 
     // The ERP refuses an item of one coupon: the coupon stays pending, the others are posted; once the
     // cause is removed the next pass completes it without duplicating what was already there.
-    void refusedCouponIsCompletedLater()
-    {
+    void refusedCouponIsCompletedLater() {
         QSqlDatabase posDb = QSqlDatabase::database(QStringLiteral("e2e_pos"));
         QSqlQuery q(posDb);
-        QVERIFY(q.exec(QStringLiteral("SELECT NUMERO_LOJA, PDV, CUPOM FROM cupom WHERE TIPO_OPERACAO <> "
-                                      "'CANCELAMENTO' AND (SELECT COUNT(*) FROM venda v WHERE v.CUPOM = cupom.CUPOM AND "
-                                      "v.PDV = cupom.PDV AND v.NUMERO_LOJA = cupom.NUMERO_LOJA) >= 3 ORDER BY PK_CUPOM "
-                                      "LIMIT 1")));
+        QVERIFY(
+            q.exec(QStringLiteral("SELECT NUMERO_LOJA, PDV, CUPOM FROM cupom WHERE TIPO_OPERACAO <> "
+                                  "'CANCELAMENTO' AND (SELECT COUNT(*) FROM venda v WHERE v.CUPOM = cupom.CUPOM AND "
+                                  "v.PDV = cupom.PDV AND v.NUMERO_LOJA = cupom.NUMERO_LOJA) >= 3 ORDER BY PK_CUPOM "
+                                  "LIMIT 1")));
         QVERIFY(q.next());
         const int loja = q.value(0).toInt(), pdv = q.value(1).toInt();
         const qint64 cupom = q.value(2).toLongLong();
-        const QString chave = QStringLiteral("COD_LOJA = %1 AND NUM_PDV = %2 AND NUM_CUPOM_FISCAL = %3")
-                                  .arg(loja)
-                                  .arg(pdv)
-                                  .arg(cupom);
+        const QString chave =
+            QStringLiteral("COD_LOJA = %1 AND NUM_PDV = %2 AND NUM_CUPOM_FISCAL = %3").arg(loja).arg(pdv).arg(cupom);
         qint64 itensAntes = 0;
         withErp([&](QSqlDatabase& db) {
             QSqlQuery e(db);
@@ -314,10 +316,11 @@ private slots:
                          .arg(cupom)),
                  0);
         withErp([&](QSqlDatabase& db) {
-            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)), itensAntes);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)),
+                     itensAntes);
             QVERIFY(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE NUM_CUPOM_FISCAL = %1 "
                                               "AND NUM_TIPO = 2")
-                               .arg(cupom)) >= 1);
+                                   .arg(cupom)) >= 1);
             QSqlQuery e(db);
             QVERIFY(e.exec(QStringLiteral("DROP TRIGGER TRG_TESTE_RECUSA")));
             QVERIFY(e.exec(QStringLiteral("DROP EXCEPTION EXC_TESTE_RECUSA")));
@@ -336,19 +339,21 @@ private slots:
                                            .arg(pdv)
                                            .arg(cupom));
         withErp([&](QSqlDatabase& db) {
-            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)), itensFrente);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)),
+                     itensFrente);
             QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE COD_LOJA = %1 AND "
                                                "NUM_PDV = %2 AND NUM_CUPOM_FISCAL = %3")
                                     .arg(loja)
                                     .arg(pdv)
                                     .arg(cupom)),
                      pagamentosAntes);
-            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE COD_LOJA = %1 AND NUM_PDV = %2 "
-                                               "AND NUM_SEQ = %3")
-                                    .arg(loja)
-                                    .arg(pdv)
-                                    .arg(cupom)),
-                     1);
+            QCOMPARE(
+                scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE COD_LOJA = %1 AND NUM_PDV = %2 "
+                                          "AND NUM_SEQ = %3")
+                               .arg(loja)
+                               .arg(pdv)
+                               .arg(cupom)),
+                1);
         });
     }
 };

@@ -3,10 +3,10 @@
 
 #include "TestSupport.h"
 
-#include "config/KorvaConfig.h"
-#include "config/Scrambling.h"
 #include "app/SingleInstanceGuard.h"
 #include "app/Version.h"
+#include "config/KorvaConfig.h"
+#include "config/Scrambling.h"
 
 #include <QDir>
 #include <QProcess>
@@ -27,15 +27,13 @@ private:
 
     QString program() const { return TestSupport::binDir() + QStringLiteral("/TAV_VARNO_SYNC"); }
 
-    QStringList args(const QStringList& extra) const
-    {
-        return QStringList{QStringLiteral("--headless"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
-                           m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")} +
+    QStringList args(const QStringList& extra) const {
+        return QStringList{QStringLiteral("--headless"), QStringLiteral("--config"), m_folder,
+                           QStringLiteral("--settings"), m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")} +
                extra;
     }
 
-    int count(const QString& sql)
-    {
+    int count(const QString& sql) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("check"));
         db.setDatabaseName(m_erpFile);
         db.setUserName(QStringLiteral("SYSDBA"));
@@ -53,8 +51,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QString error;
         const QString pos = TestSupport::freshPosDatabase(&error);
         QVERIFY2(!pos.isEmpty(), qPrintable(error));
@@ -100,8 +97,7 @@ private slots:
                                       "VALUES (1, '11222333000181', 'LOJA')")));
     }
 
-    void help()
-    {
+    void help() {
         QProcess p;
         p.start(program(), {QStringLiteral("--help")});
         QVERIFY(p.waitForFinished(10000));
@@ -111,19 +107,18 @@ private slots:
             QVERIFY2(out.contains(QLatin1String(option)), option);
     }
 
-    void onceRunsOneCycleAndCloses()
-    {
+    void onceRunsOneCycleAndCloses() {
         QProcess p;
         p.start(program(), args({QStringLiteral("--once")}));
         QVERIFY(p.waitForFinished(60000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Abertura do VARNO.'")), 1);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'")),
+                 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
     }
 
-    void failuresGiveAnExitCode_data()
-    {
+    void failuresGiveAnExitCode_data() {
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<int>("codigo");
@@ -132,8 +127,7 @@ private slots:
                                                << QStringLiteral("KORVA.XML não encontrado") << 1;
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--turbo")} << QStringLiteral("--turbo") << 2;
     }
-    void failuresGiveAnExitCode()
-    {
+    void failuresGiveAnExitCode() {
         QFETCH(QStringList, extra);
         QFETCH(QString, mensagem);
         QFETCH(int, codigo);
@@ -144,8 +138,7 @@ private slots:
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(mensagem));
     }
 
-    void secondCopyRefused()
-    {
+    void secondCopyRefused() {
         SingleInstanceGuard guard(QStringLiteral("TAV_VARNO_SYNC"));
         QVERIFY(guard.tryAcquire());
         QProcess p;
@@ -156,8 +149,7 @@ private slots:
                     .contains(QStringLiteral("Varno já está em execução, Verifique no gerenciador de tarefas!")));
     }
 
-    void sigtermRunsTheClosingSequence()
-    {
+    void sigtermRunsTheClosingSequence() {
         const int fechamentos =
             count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'"));
         QProcess p;

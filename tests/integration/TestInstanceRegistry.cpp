@@ -35,8 +35,7 @@ struct Copia {
     int refreshes = 0;
     QList<bool> onlineAoEncerrar;
 
-    Copia(TDMTabGST* gst, TDMTabFRENTE* frente, const MachineIdentity& id)
-    {
+    Copia(TDMTabGST* gst, TDMTabFRENTE* frente, const MachineIdentity& id) {
         ctx = std::make_unique<SyncContext>(gst, frente, &view);
         ctx->identidade = id;
         ctx->online = true;
@@ -63,8 +62,7 @@ private:
     std::unique_ptr<TDMTabGST> m_gst;
     std::unique_ptr<TDMTabFRENTE> m_frente;
 
-    QString writeKorva(const QString& erpFile, const QString& sub)
-    {
+    QString writeKorva(const QString& erpFile, const QString& sub) {
         const QString folder = m_dir.filePath(sub);
         QDir().mkpath(folder);
         QString error;
@@ -86,8 +84,7 @@ private:
 
     DbConnection& erp() { return m_gst->SQLConnGST; }
 
-    void run(const QString& sql, const QVariantList& values = {})
-    {
+    void run(const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q = erp().newQuery();
         QVERIFY(q.prepare(sql));
         for (const QVariant& v : values)
@@ -95,8 +92,7 @@ private:
         QVERIFY2(q.exec(), qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
     }
 
-    void insertRow(int loja, const MachineIdentity& id, const QDateTime& heartbeat)
-    {
+    void insertRow(int loja, const MachineIdentity& id, const QDateTime& heartbeat) {
         run(QStringLiteral("INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, "
                            "DTA_CADASTRO, DES_PATH_APLICACAO, NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, 6)"),
@@ -109,8 +105,7 @@ private:
         QDateTime heartbeat;
         QDate cadastro;
     };
-    QList<Linha> rowsOf(int loja)
-    {
+    QList<Linha> rowsOf(int loja) {
         QList<Linha> rows;
         QSqlQuery q = erp().newQuery();
         q.prepare(QStringLiteral("SELECT DES_MAQUINA, NUM_IP, DES_USUARIO_SO, DES_PATH_APLICACAO, HRA_ULT_VERIFICACAO, "
@@ -119,14 +114,13 @@ private:
         if (!q.exec())
             return rows;
         while (q.next())
-            rows << Linha{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                          q.value(4).toDateTime(), q.value(5).toDate()};
+            rows << Linha{q.value(0).toString(), q.value(1).toString(),   q.value(2).toString(),
+                          q.value(3).toString(), q.value(4).toDateTime(), q.value(5).toDate()};
         return rows;
     }
 
     // Events in the order written: "user|machine|text".
-    QStringList events()
-    {
+    QStringList events() {
         QStringList list;
         QSqlQuery q = erp().newQuery();
         if (!q.exec(QStringLiteral("SELECT DES_USUARIO, DES_MAQUINA, DES_LOG, COD_LOJA, NUM_TIPO_LOG, DTA_MR "
@@ -142,8 +136,7 @@ private:
         return list;
     }
 
-    int count(const QString& sql)
-    {
+    int count(const QString& sql) {
         QSqlQuery q = erp().newQuery();
         if (!q.exec(sql) || !q.next())
             return -1;
@@ -153,8 +146,7 @@ private:
     static bool fresh(const QDateTime& t) { return t.isValid() && qAbs(t.secsTo(QDateTime::currentDateTime())) < 60; }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         m_erpFile = TestSupport::freshErpDatabase(&error);
@@ -171,16 +163,14 @@ private slots:
         QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
     }
 
-    void init()
-    {
+    void init() {
         run(QStringLiteral("DELETE FROM TAB_INSTANCIA_ONLINE"));
         run(QStringLiteral("DELETE FROM TAB_LOG_ONLINE"));
         run(QStringLiteral("DELETE FROM TAB_OCORRENCIA_ONLINE"));
     }
 
     // Start-up for store 5 with whatever row the store has; "age" is the heartbeat's age in minutes.
-    void startup_data()
-    {
+    void startup_data() {
         QTest::addColumn<bool>("hasRow");
         QTest::addColumn<MachineIdentity>("owner");
         QTest::addColumn<int>("age");
@@ -204,8 +194,7 @@ private slots:
             << QString();
         QTest::newRow("own leftover under a new machine name")
             << true << outroNomeMesmoIp << 2 << true
-            << QStringList{"Varno|CAIXA-RENOMEADO|Instancia encerrada por inatividade a menos de 10 minutos.",
-                           abertura}
+            << QStringList{"Varno|CAIXA-RENOMEADO|Instancia encerrada por inatividade a menos de 10 minutos.", abertura}
             << QString();
         QTest::newRow("own leftover gone stale")
             << true << kEu << 30 << true
@@ -227,8 +216,7 @@ private slots:
             << true << outraMaquinaMesmoUsuario << 9 << false << QStringList()
             << recusa.arg("CAIXA-B", "operador", "10.0.0.9");
     }
-    void startup()
-    {
+    void startup() {
         QFETCH(bool, hasRow);
         QFETCH(MachineIdentity, owner);
         QFETCH(int, age);
@@ -278,8 +266,7 @@ private slots:
 
     // After an outage: A registered, went silent, B took the store over; A's check after reconnecting
     // records the event and ends A, with the online switch off before the end is asked for.
-    void outageTakeover()
-    {
+    void outageTakeover() {
         Copia a(m_gst.get(), m_frente.get(), kEu);
         QVERIFY(a.registro->verificaInstanciaAberta(0, 5));
         run(QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET HRA_ULT_VERIFICACAO = ?"),
@@ -301,8 +288,7 @@ private slots:
     }
 
     // The check after an outage leaves the program running unless both address and user differ.
-    void afterReconnectionNothingHappens_data()
-    {
+    void afterReconnectionNothingHappens_data() {
         QTest::addColumn<bool>("hasRow");
         QTest::addColumn<MachineIdentity>("owner");
         MachineIdentity mesmoIp = kOutra;
@@ -314,8 +300,7 @@ private slots:
         QTest::newRow("other user on this address") << true << mesmoIp;
         QTest::newRow("this user on another address") << true << mesmoUsuario;
     }
-    void afterReconnectionNothingHappens()
-    {
+    void afterReconnectionNothingHappens() {
         QFETCH(bool, hasRow);
         QFETCH(MachineIdentity, owner);
         if (hasRow)
@@ -328,8 +313,7 @@ private slots:
         QCOMPARE(rowsOf(5).size(), hasRow ? 1 : 0);
     }
 
-    void heartbeat()
-    {
+    void heartbeat() {
         const QDateTime old = QDateTime::currentDateTime().addSecs(-5 * 60);
         insertRow(1, kEu, old);
         insertRow(2, kEu, old);
@@ -344,12 +328,11 @@ private slots:
         QVERIFY(fresh(rowsOf(1).at(0).heartbeat));
         QVERIFY(fresh(rowsOf(2).at(0).heartbeat));
         QCOMPARE(rowsOf(3).at(0).heartbeat, old); // not one of this copy's stores
-        QCOMPARE(rowsOf(4).size(), 0);           // a removed registration is not brought back
+        QCOMPARE(rowsOf(4).size(), 0);            // a removed registration is not brought back
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE")), 0);
     }
 
-    void heartbeatFileFailure()
-    {
+    void heartbeatFileFailure() {
         insertRow(1, kEu, QDateTime::currentDateTime());
         Copia eu(m_gst.get(), m_frente.get(), kEu);
         QVERIFY(!eu.registro->atualizaVerificacao({1}, [](QString* erro) {
@@ -368,8 +351,7 @@ private slots:
         QVERIFY(!q.next());
     }
 
-    void removal()
-    {
+    void removal() {
         insertRow(5, kEu, QDateTime::currentDateTime());
         insertRow(6, kEu, QDateTime::currentDateTime());
         run(QStringLiteral("INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, NUM_TIPO_FRENTE) "
@@ -385,8 +367,7 @@ private slots:
     }
 
     // Without the table every operation fails; the checks record an occurrence and let the program go on.
-    void failuresBecomeOccurrences()
-    {
+    void failuresBecomeOccurrences() {
         QString error;
         const QString broken = TestSupport::freshErpDatabase(&error);
         QVERIFY2(!broken.isEmpty(), qPrintable(error));

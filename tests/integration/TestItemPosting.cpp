@@ -43,7 +43,6 @@ struct Venda {
     QVariant icmsValor = QStringLiteral("0.00");
 };
 
-
 } // namespace
 
 Q_DECLARE_METATYPE(Venda)

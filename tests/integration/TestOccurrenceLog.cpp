@@ -39,15 +39,13 @@ private:
 
     DbConnection& erp() { return m_gst->SQLConnGST; }
 
-    void run(const QString& sql)
-    {
+    void run(const QString& sql) {
         QSqlQuery q = erp().newQuery();
         if (!q.exec(sql))
             QFAIL(qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
     }
 
-    int count(const QString& sql)
-    {
+    int count(const QString& sql) {
         QSqlQuery q = erp().newQuery();
         if (!q.exec(sql) || !q.next())
             return -1;
@@ -55,8 +53,7 @@ private:
     }
 
     void occurrence(const QDateTime& when, int loja, const QDate& cupomDia, int pdv, int cupom, int tipo,
-                    const QString& titulo, const QString& excecao)
-    {
+                    const QString& titulo, const QString& excecao) {
         QSqlQuery q = erp().newQuery();
         QVERIFY(q.prepare(QStringLiteral(
             "INSERT INTO TAB_OCORRENCIA_ONLINE (COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, "
@@ -69,8 +66,7 @@ private:
     }
 
     void event(const QDateTime& when, int loja, const QDate& dataMr, int tipoLog, const QString& usuario,
-               const QString& maquina, const QString& texto)
-    {
+               const QString& maquina, const QString& texto) {
         QSqlQuery q = erp().newQuery();
         QVERIFY(q.prepare(QStringLiteral("INSERT INTO TAB_LOG_ONLINE (DTA_LOG, COD_LOJA, DES_USUARIO, DES_MAQUINA, "
                                          "DES_PATH_APLICACAO, NUM_IP, DES_LOG, NUM_TIPO_LOG, NUM_PDV, DTA_MR) "
@@ -82,8 +78,7 @@ private:
     }
 
     // Rows of two days, of every type, from several stores and coupons. The DES_EXCECAO texts name them.
-    void seed()
-    {
+    void seed() {
         run(QStringLiteral("DELETE FROM TAB_OCORRENCIA_ONLINE"));
         run(QStringLiteral("DELETE FROM TAB_LOG_ONLINE"));
         occurrence(QDateTime(kDia, QTime(8, 0)), 1, kVespera, 2, 1234, 1, QStringLiteral("Início de dia"),
@@ -104,8 +99,7 @@ private:
               QStringLiteral("CAIXA01"), QStringLiteral("e3"));
     }
 
-    QStringList query(const LogFilter& filtro, QList<LogRow>* rows = nullptr)
-    {
+    QStringList query(const LogFilter& filtro, QList<LogRow>* rows = nullptr) {
         QList<LogRow> linhas;
         QString erro;
         if (!LogQuery::pesquisaLogOnline(erp(), 0, filtro, &linhas, &erro)) {
@@ -121,8 +115,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         const QString erpFile = TestSupport::freshErpDatabase(&error);
@@ -148,8 +141,7 @@ private slots:
 
     // ---------------------------------------------------------------- registraLogOnline
 
-    void registraLogOnline_data()
-    {
+    void registraLogOnline_data() {
         QTest::addColumn<int>("modo");
         QTest::addColumn<bool>("comInstancia");
         QTest::addColumn<int>("lojaGravada");
@@ -161,15 +153,12 @@ private slots:
             << QStringLiteral("10.1.1.9");
         QTest::newRow("mode 0, store without an instance row")
             << 0 << false << 0 << QString() << QString() << QString();
-        QTest::newRow("mode 1, this copy's identity")
-            << 1 << true << 5 << QStringLiteral("CAIXA-A") << QStringLiteral("C:\\Varno\\")
-            << QStringLiteral("10.0.0.5");
-        QTest::newRow("mode 1 without an instance row")
-            << 1 << false << 5 << QStringLiteral("CAIXA-A") << QStringLiteral("C:\\Varno\\")
-            << QStringLiteral("10.0.0.5");
+        QTest::newRow("mode 1, this copy's identity") << 1 << true << 5 << QStringLiteral("CAIXA-A")
+                                                      << QStringLiteral("C:\\Varno\\") << QStringLiteral("10.0.0.5");
+        QTest::newRow("mode 1 without an instance row") << 1 << false << 5 << QStringLiteral("CAIXA-A")
+                                                        << QStringLiteral("C:\\Varno\\") << QStringLiteral("10.0.0.5");
     }
-    void registraLogOnline()
-    {
+    void registraLogOnline() {
         QFETCH(int, modo);
         QFETCH(bool, comInstancia);
         QFETCH(int, lojaGravada);
@@ -213,8 +202,7 @@ private slots:
 
     // A refused insert shows the database's reason, leaves no row and no open transaction, and does not
     // reload the grid; the next event goes through.
-    void registraLogOnlineFailure()
-    {
+    void registraLogOnlineFailure() {
         run(QStringLiteral("DELETE FROM TAB_LOG_ONLINE"));
         m_refreshes = 0;
         m_view.erros.clear();
@@ -233,8 +221,7 @@ private slots:
 
     // ---------------------------------------------------------------- the log grid
 
-    void filters_data()
-    {
+    void filters_data() {
         QTest::addColumn<QDate>("data");
         QTest::addColumn<int>("tipo");
         QTest::addColumn<QString>("coluna");
@@ -254,14 +241,18 @@ private slots:
         QTest::newRow("Erro Frente") << kDia << 4 << cupom << QString() << QStringList{"o3"};
         QTest::newRow("coupon contains 123") << kDia << 0 << cupom << "123" << QStringList{"o3", "o1"};
         QTest::newRow("coupon and type together") << kDia << 1 << cupom << "123" << QStringList{"o1"};
-        QTest::newRow("store") << kDia << 0 << "COD_LOJA" << "2" << QStringList{"o4", "o3"};
-        QTest::newRow("PDV") << kDia << 0 << "NUM_PDV" << "3" << QStringList{"o2"};
-        QTest::newRow("title, upper-cased column")
-            << kDia << 0 << "DES_TITULO" << "PROCESSA" << QStringList{"e2", "o2"};
-        QTest::newRow("event title") << kDia << 0 << "DES_TITULO" << "VALIDAÇÕES" << QStringList{"e1"};
-        QTest::newRow("event text") << kDia << 0 << "DES_EXCECAO" << "VARNO" << QStringList{"e1"};
-        QTest::newRow("machine inside the built text")
-            << kDia << 0 << "DES_TEXTO" << "MAQUINA: CAIXA01" << QStringList{"e1"};
+        QTest::newRow("store") << kDia << 0 << "COD_LOJA"
+                               << "2" << QStringList{"o4", "o3"};
+        QTest::newRow("PDV") << kDia << 0 << "NUM_PDV"
+                             << "3" << QStringList{"o2"};
+        QTest::newRow("title, upper-cased column") << kDia << 0 << "DES_TITULO"
+                                                   << "PROCESSA" << QStringList{"e2", "o2"};
+        QTest::newRow("event title") << kDia << 0 << "DES_TITULO"
+                                     << "VALIDAÇÕES" << QStringList{"e1"};
+        QTest::newRow("event text") << kDia << 0 << "DES_EXCECAO"
+                                    << "VARNO" << QStringList{"e1"};
+        QTest::newRow("machine inside the built text") << kDia << 0 << "DES_TEXTO"
+                                                       << "MAQUINA: CAIXA01" << QStringList{"e1"};
         QTest::newRow("coupon date, complete")
             << kDia << 0 << dataCupom << "10/03/2026" << QStringList{"o3", "e1", "o2"};
         QTest::newRow("coupon date, one-digit day and month")
@@ -271,16 +262,16 @@ private slots:
         QTest::newRow("coupon date, only the mask") << kDia << 0 << dataCupom << "  /  /    " << diaTodo;
         QTest::newRow("coupon date, impossible") << kDia << 0 << dataCupom << "31/02/2026" << diaTodo;
         QTest::newRow("quote and SQL in a number column") << kDia << 0 << cupom << "' OR 1=1 --" << QStringList();
-        QTest::newRow("quote and SQL in a text column") << kDia << 0 << "DES_TITULO" << "' OR 1=1 --" << QStringList();
-        QTest::newRow("closing the statement")
-            << kDia << 0 << "DES_TEXTO" << "'); DELETE FROM TAB_LOG_ONLINE; --" << QStringList();
-        QTest::newRow("text longer than a number") << kDia << 0 << cupom << QString(300, QLatin1Char('9'))
-                                                   << QStringList();
-        QTest::newRow("text longer than a title") << kDia << 0 << "DES_TITULO" << QString(600, QLatin1Char('X'))
-                                                  << QStringList();
+        QTest::newRow("quote and SQL in a text column") << kDia << 0 << "DES_TITULO"
+                                                        << "' OR 1=1 --" << QStringList();
+        QTest::newRow("closing the statement") << kDia << 0 << "DES_TEXTO"
+                                               << "'); DELETE FROM TAB_LOG_ONLINE; --" << QStringList();
+        QTest::newRow("text longer than a number")
+            << kDia << 0 << cupom << QString(300, QLatin1Char('9')) << QStringList();
+        QTest::newRow("text longer than a title")
+            << kDia << 0 << "DES_TITULO" << QString(600, QLatin1Char('X')) << QStringList();
     }
-    void filters()
-    {
+    void filters() {
         QFETCH(QDate, data);
         QFETCH(int, tipo);
         QFETCH(QString, coluna);
@@ -299,8 +290,7 @@ private slots:
     }
 
     // What the grid shows for an event and for an occurrence.
-    void rowContents()
-    {
+    void rowContents() {
         seed();
         LogFilter filtro;
         filtro.data = kDia;
@@ -323,8 +313,8 @@ private slots:
 
         const QStringList tipos{rows.at(1).desTipoOcorrencia, rows.at(2).desTipoOcorrencia,
                                 rows.at(4).desTipoOcorrencia, rows.at(5).desTipoOcorrencia};
-        QCOMPARE(tipos, QStringList({"Aviso - Frente de caixa", "Erro - Frente de caixa", "Erro - Varno",
-                                     "Aviso - Varno"}));
+        QCOMPARE(tipos,
+                 QStringList({"Aviso - Frente de caixa", "Erro - Frente de caixa", "Erro - Varno", "Aviso - Varno"}));
         const LogRow& o2 = rows.at(4);
         QCOMPARE(o2.codLoja, 1);
         QCOMPARE(o2.dtaCupom, kDia);
@@ -343,8 +333,7 @@ private slots:
 
     // The operator's text never becomes part of the statement; the filter column comes from the grid's
     // fields only.
-    void statementKeepsTextOut_data()
-    {
+    void statementKeepsTextOut_data() {
         QTest::addColumn<int>("BD");
         QTest::addColumn<QString>("dateLine");
         QTest::newRow("Firebird") << 0 << QStringLiteral("WHERE CAST(DTA_OCORRENCIA AS DATE) = :DTA_OCORRENCIA");
@@ -352,8 +341,7 @@ private slots:
         QTest::newRow("SQL Server") << 2 << QStringLiteral("WHERE CAST(DTA_OCORRENCIA AS DATE) = :DTA_OCORRENCIA");
         QTest::newRow("Oracle") << 3 << QStringLiteral("WHERE TRUNC(DTA_OCORRENCIA) = :DTA_OCORRENCIA");
     }
-    void statementKeepsTextOut()
-    {
+    void statementKeepsTextOut() {
         QFETCH(int, BD);
         QFETCH(QString, dateLine);
         LogFilter filtro;
@@ -376,8 +364,7 @@ private slots:
         QVERIFY(LogQuery::montaSql(BD, filtro, &valores).isEmpty());
     }
 
-    void unknownColumnIsAnError()
-    {
+    void unknownColumnIsAnError() {
         seed();
         LogFilter filtro;
         filtro.data = kDia;

@@ -57,8 +57,8 @@ private slots:
         QTest::addColumn<QByteArray>("korva");
         QTest::addColumn<QString>("inicio");
         QTest::newRow("sem KORVA.XML") << QByteArray() << QStringLiteral("KORVA.XML não encontrado");
-        QTest::newRow("KORVA.XML ilegível") << QByteArray("isto não é XML")
-                                            << QStringLiteral("Não foi possível abrir arquivo KORVA.XML.\nFavor");
+        QTest::newRow("KORVA.XML ilegível")
+            << QByteArray("isto não é XML") << QStringLiteral("Não foi possível abrir arquivo KORVA.XML.\nFavor");
     }
     void quentaraLinhasDeErro() {
         QFETCH(QByteArray, korva);

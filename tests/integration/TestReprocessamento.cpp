@@ -8,9 +8,9 @@
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
 #include "context/SyncContext.h"
-#include "engine/SyncEngine.h"
 #include "cycle/CycleDriver.h"
 #include "data/TDMTabGST.h"
+#include "engine/SyncEngine.h"
 #include "reproc/Reprocessamento.h"
 
 #include <QDir>
@@ -34,17 +34,14 @@ public:
     QStringList perguntas;
     QStringList caixasTituladas; // "caption|text"
     bool resposta = true;
-    bool confirma(const QString& caption, const QString& text) override
-    {
+    bool confirma(const QString& caption, const QString& text) override {
         perguntas << caption + QLatin1Char('|') + text;
         return resposta;
     }
-    void mensagemTitulada(const QString& caption, const QString& text) override
-    {
+    void mensagemTitulada(const QString& caption, const QString& text) override {
         caixasTituladas << caption + QLatin1Char('|') + text;
     }
-    void limpa()
-    {
+    void limpa() {
         informacoes.clear();
         alertas.clear();
         erros.clear();
@@ -56,8 +53,7 @@ public:
     }
 };
 
-QString dia(const QDate& d)
-{
+QString dia(const QDate& d) {
     return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
@@ -77,8 +73,7 @@ private:
     SyncContext& ctx() { return m_engine->context(); }
     Reprocessamento& reproc() { return m_engine->reprocessamento(); }
 
-    QSqlQuery erpExec(const QString& sql, const QVariantList& valores = {})
-    {
+    QSqlQuery erpExec(const QString& sql, const QVariantList& valores = {}) {
         QSqlQuery q = ctx().gst->SQLConnGST.newQuery();
         bool ok = q.prepare(sql);
         for (const QVariant& v : valores)
@@ -88,13 +83,11 @@ private:
             qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
         return q;
     }
-    qint64 erp(const QString& sql, const QVariantList& valores = {})
-    {
+    qint64 erp(const QString& sql, const QVariantList& valores = {}) {
         QSqlQuery q = erpExec(sql, valores);
         return q.next() ? q.value(0).toLongLong() : -1;
     }
-    QStringList erpLinhas(const QString& sql, const QVariantList& valores = {})
-    {
+    QStringList erpLinhas(const QString& sql, const QVariantList& valores = {}) {
         QStringList linhas;
         QSqlQuery q = erpExec(sql, valores);
         const int colunas = q.record().count();
@@ -106,8 +99,7 @@ private:
         }
         return linhas;
     }
-    qint64 pos(const QString& sql, const QVariantList& valores = {})
-    {
+    qint64 pos(const QString& sql, const QVariantList& valores = {}) {
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("pos")));
         q.prepare(sql);
         for (const QVariant& v : valores)
@@ -118,8 +110,7 @@ private:
         }
         return q.value(0).toLongLong();
     }
-    bool posExec(const QString& sql, const QVariantList& valores = {})
-    {
+    bool posExec(const QString& sql, const QVariantList& valores = {}) {
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("pos")));
         q.prepare(sql);
         for (const QVariant& v : valores)
@@ -130,27 +121,23 @@ private:
         return ok;
     }
     // Coupons of a PDV's day still pending on the point of sale.
-    qint64 pendentes(int pdv, const QDate& d)
-    {
+    qint64 pendentes(int pdv, const QDate& d) {
         return pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = ? AND DATE(DATA) = ? "
                                   "AND COALESCE(LV, 0) = 0"),
                    {kLoja, pdv, d});
     }
-    qint64 cupons(int pdv, const QDate& d)
-    {
+    qint64 cupons(int pdv, const QDate& d) {
         return pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = ? AND DATE(DATA) = ?"),
                    {kLoja, pdv, d});
     }
-    qint64 itensErp(int pdv, const QDate& d)
-    {
+    qint64 itensErp(int pdv, const QDate& d) {
         return erp(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE COD_LOJA = ? AND NUM_PDV = ? AND "
                                   "DTA_SAIDA = ?"),
                    {kLoja, pdv, d});
     }
 
     // Every run of the cycle until the point of sale has nothing pending.
-    void posta()
-    {
+    void posta() {
         ctx().online = true;
         for (int i = 0; i < 20; ++i) {
             m_engine->ciclo().ExecutaFrenteRetaguarda();
@@ -161,8 +148,7 @@ private:
     }
 
     // The posting tables, row by row; the keys the ERP's generators give the ledgers are left out.
-    QMap<QString, QStringList> retrato()
-    {
+    QMap<QString, QStringList> retrato() {
         const QStringList geradas{QStringLiteral("NUM_REGISTRO"), QStringLiteral("COD_CHAVE"),
                                   QStringLiteral("COD_CHAVE_CTB")};
         QMap<QString, QStringList> r;
@@ -183,8 +169,7 @@ private:
         }
         return r;
     }
-    void confereComPostagemLimpa()
-    {
+    void confereComPostagemLimpa() {
         const QMap<QString, QStringList> agora = retrato();
         for (auto it = m_limpo.cbegin(); it != m_limpo.cend(); ++it) {
             const QStringList& antes = it.value();
@@ -205,20 +190,19 @@ private:
                     if (a[i] != b[i])
                         diferencas << a[i] + QStringLiteral(" -> ") + b[i];
             }
-            QVERIFY2(antes == depois, qPrintable(QStringLiteral("%1: %2 rows after, %3 clean; %4 missing, %5 extra; %6")
-                                                     .arg(it.key())
-                                                     .arg(depois.size())
-                                                     .arg(antes.size())
-                                                     .arg(faltam.size())
-                                                     .arg(sobram.size())
-                                                     .arg(diferencas.isEmpty()
-                                                              ? (faltam + sobram).mid(0, 1).join(QString())
+            QVERIFY2(antes == depois,
+                     qPrintable(QStringLiteral("%1: %2 rows after, %3 clean; %4 missing, %5 extra; %6")
+                                    .arg(it.key())
+                                    .arg(depois.size())
+                                    .arg(antes.size())
+                                    .arg(faltam.size())
+                                    .arg(sobram.size())
+                                    .arg(diferencas.isEmpty() ? (faltam + sobram).mid(0, 1).join(QString())
                                                               : diferencas.join(QStringLiteral(", ")))));
         }
     }
 
-    ReprocTela telaTotalEcf(const QDate& de, const QDate& ate)
-    {
+    ReprocTela telaTotalEcf(const QDate& de, const QDate& ate) {
         ReprocTela t;
         t.pagina = ReprocTela::Pagina::Reprocessamento;
         t.de = de;
@@ -230,8 +214,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         const QString posDb = TestSupport::freshPosDatabase(&error);
@@ -272,12 +255,11 @@ private slots:
 
         m_engine = std::make_unique<SyncEngine>(&m_view, m_dir.path());
         bool iniciou = false;
-        connect(m_engine.get(), &SyncEngine::startupFinished, this,
-                [&](bool ok, const StartupStop& stop) {
-                    iniciou = ok;
-                    if (!ok)
-                        qWarning("%s", qPrintable(stop.message));
-                });
+        connect(m_engine.get(), &SyncEngine::startupFinished, this, [&](bool ok, const StartupStop& stop) {
+            iniciou = ok;
+            if (!ok)
+                qWarning("%s", qPrintable(stop.message));
+        });
         connect(m_engine.get(), &SyncEngine::memoReproc, this, [this](const QString& l) { m_memo << l; });
         m_engine->startup();
         QVERIFY(iniciou);
@@ -289,16 +271,14 @@ private slots:
         QVERIFY(!m_limpo.value(QStringLiteral("TAB_FLUXO")).isEmpty());
     }
 
-    void init()
-    {
+    void init() {
         m_view.limpa();
         m_memo.clear();
         ctx().online = false;
     }
 
     // The lists of the page: PDVs with coupons in the period and the coupons of one PDV's day.
-    void listas()
-    {
+    void listas() {
         QString erro;
         QCOMPARE(reproc().buscaPDVs(kLoja, m_hoje.addDays(-2), m_hoje, &erro), (QList<int>{1, 2}));
         QVERIFY(erro.isEmpty());
@@ -318,8 +298,7 @@ private slots:
     }
 
     // The control-log entry follows the page on show and the scheduled run.
-    void insereLogReproc_data()
-    {
+    void insereLogReproc_data() {
         QTest::addColumn<int>("pagina");
         QTest::addColumn<bool>("automatico");
         QTest::addColumn<QString>("usuario"); // empty: no entry
@@ -327,16 +306,16 @@ private slots:
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("reprocessamento") << int(ReprocTela::Pagina::Reprocessamento) << false
                                          << QStringLiteral("Reprocessamento") << 4
-                                         << QStringLiteral("Período: 01/02/2025 a 03/02/2025 | Tipo de Reprocessamento: "
-                                                           "Total por ECF | Deleta Mapa: Sim | Deleta Financeiro: Não");
+                                         << QStringLiteral(
+                                                "Período: 01/02/2025 a 03/02/2025 | Tipo de Reprocessamento: "
+                                                "Total por ECF | Deleta Mapa: Sim | Deleta Financeiro: Não");
         QTest::newRow("manutenção") << int(ReprocTela::Pagina::Manutencao) << false << QStringLiteral("Manutenção") << 5
                                     << QStringLiteral("Data Informada: 10/02/2025 | Tipo de Manutenção: Total");
         QTest::newRow("automático") << int(ReprocTela::Pagina::Manutencao) << true
                                     << QStringLiteral("Reprocessamento automático") << 4 << QStringLiteral("descrição");
         QTest::newRow("outra página") << int(ReprocTela::Pagina::Outra) << false << QString() << 0 << QString();
     }
-    void insereLogReproc()
-    {
+    void insereLogReproc() {
         QFETCH(int, pagina);
         QFETCH(bool, automatico);
         QFETCH(QString, usuario);
@@ -363,15 +342,18 @@ private slots:
             QCOMPARE(novas, QStringList());
             return;
         }
-        const QString esperada = QStringList{usuario, QString::number(tipo), mensagem, QStringLiteral("4"),
-                                             QString::number(kLoja), m_hoje.toString(Qt::ISODate)}
+        const QString esperada = QStringList{usuario,
+                                             QString::number(tipo),
+                                             mensagem,
+                                             QStringLiteral("4"),
+                                             QString::number(kLoja),
+                                             m_hoje.toString(Qt::ISODate)}
                                      .join(QLatin1Char('|'));
         QCOMPARE(novas, QStringList{esperada});
     }
 
     // Checks that stop a run before anything changes.
-    void validacoes_data()
-    {
+    void validacoes_data() {
         QTest::addColumn<bool>("online");
         QTest::addColumn<bool>("comTipo");
         QTest::addColumn<bool>("comData");
@@ -392,19 +374,19 @@ private slots:
                                   << QStringLiteral("Código da Loja deve ser informado");
         QTest::newRow("stock closing")
             << false << true << true << kLoja
-            << QStringLiteral("DTA_FECH_EST = '%1'").arg(Scrambling::Encrypt2(dia(amanha) + QStringLiteral(" 00:00:00")))
+            << QStringLiteral("DTA_FECH_EST = '%1'")
+                   .arg(Scrambling::Encrypt2(dia(amanha) + QStringLiteral(" 00:00:00")))
             << QStringLiteral("erro")
             << QStringLiteral("Registro Bloqueado.\nData Venda anterior ao último Fechamento de Estoque.");
-        QTest::newRow("no start of operation") << false << true << true << kLoja << QStringLiteral("DTA_INI_OPER = NULL")
-                                               << QStringLiteral("info")
-                                               << QStringLiteral("DTA_INI_OPER não informado para essa loja. ");
+        QTest::newRow("no start of operation")
+            << false << true << true << kLoja << QStringLiteral("DTA_INI_OPER = NULL") << QStringLiteral("info")
+            << QStringLiteral("DTA_INI_OPER não informado para essa loja. ");
         QTest::newRow("before start of operation")
             << false << true << true << kLoja << QStringLiteral("DTA_INI_OPER = '%1'").arg(iniOper)
             << QStringLiteral("erro")
             << QStringLiteral("Data do reprocesso menor que a data de início de operação. DTA_INI_OPER:") + dia(amanha);
     }
-    void validacoes()
-    {
+    void validacoes() {
         QFETCH(bool, online);
         QFETCH(bool, comTipo);
         QFETCH(bool, comData);
@@ -413,7 +395,8 @@ private slots:
         QFETCH(QString, caixa);
         QFETCH(QString, mensagem);
         const QStringList original = erpLinhas(
-            QStringLiteral("SELECT COALESCE(DTA_FECH_EST, ''), COALESCE(DTA_INI_OPER, '') FROM TAB_LOJA WHERE COD_LOJA = ?"),
+            QStringLiteral(
+                "SELECT COALESCE(DTA_FECH_EST, ''), COALESCE(DTA_INI_OPER, '') FROM TAB_LOJA WHERE COD_LOJA = ?"),
             {kLoja});
         QCOMPARE(original.size(), 1);
         if (!ajusteLoja.isEmpty())
@@ -442,15 +425,13 @@ private slots:
 
     // "Total por ECF's": per day a "Data:" line, per PDV and day a "PDV:" line; the days are set pending,
     // their ERP side is gone, and the next posting writes exactly the clean rows again.
-    void totalPorEcf_data()
-    {
+    void totalPorEcf_data() {
         QTest::addColumn<QList<int>>("pdvs");
         QTest::addColumn<int>("dias");
         QTest::newRow("one PDV, one day") << QList<int>{2} << 1;
         QTest::newRow("two PDVs, three days") << QList<int>{1, 2} << 3;
     }
-    void totalPorEcf()
-    {
+    void totalPorEcf() {
         QFETCH(QList<int>, pdvs);
         QFETCH(int, dias);
         const QDate de = m_hoje.addDays(1 - dias);
@@ -471,7 +452,8 @@ private slots:
         }
         esperado << QStringLiteral("\nReprocesso finalizado.");
         QCOMPARE(m_memo, esperado);
-        QCOMPARE(m_view.perguntas, QStringList{QStringLiteral("Confirmação|Confirma cancelamento da Leitura de Vendas?")});
+        QCOMPARE(m_view.perguntas,
+                 QStringList{QStringLiteral("Confirmação|Confirma cancelamento da Leitura de Vendas?")});
         QCOMPARE(m_view.informacoesBox, QStringList{QStringLiteral("Processo Concluído com Sucesso.")});
         QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 4 AND "
                                     "DES_USUARIO = 'Reprocessamento'")),
@@ -493,8 +475,7 @@ private slots:
     }
 
     // A conferred summary stops the whole run at its PDV; what came before stays reprocessed.
-    void mapaConferidoInterrompe()
-    {
+    void mapaConferidoInterrompe() {
         const QDate meio = m_hoje.addDays(-1);
         erpExec(QStringLiteral("UPDATE TAB_MR SET FLG_CONFERIDO = 'S' WHERE COD_LOJA = ? AND NUM_PDV = 2 AND "
                                "DTA_LANCAMENTO = ?"),
@@ -506,10 +487,10 @@ private slots:
         QCOMPARE(m_view.alertas,
                  QStringList{QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!")});
         QVERIFY(m_view.informacoesBox.isEmpty());
-        QCOMPARE(m_memo.mid(4), (QStringList{QStringLiteral("\nData: ") + dia(m_hoje.addDays(-2)),
-                                             QStringLiteral("PDV: 001 Concluído."), QStringLiteral("PDV: 002 Concluído."),
-                                             QStringLiteral("\nData: ") + dia(meio),
-                                             QStringLiteral("PDV: 001 Concluído.")}));
+        QCOMPARE(m_memo.mid(4),
+                 (QStringList{QStringLiteral("\nData: ") + dia(m_hoje.addDays(-2)),
+                              QStringLiteral("PDV: 001 Concluído."), QStringLiteral("PDV: 002 Concluído."),
+                              QStringLiteral("\nData: ") + dia(meio), QStringLiteral("PDV: 001 Concluído.")}));
         QCOMPARE(pendentes(1, m_hoje.addDays(-2)), cupons(1, m_hoje.addDays(-2)));
         QCOMPARE(pendentes(2, m_hoje.addDays(-2)), cupons(2, m_hoje.addDays(-2)));
         QCOMPARE(pendentes(1, meio), cupons(1, meio));
@@ -525,8 +506,7 @@ private slots:
     }
 
     // A day whose ERP cancellation failed keeps that PDV's point-of-sale flags.
-    void cancelamentoFalhoPreservaFlags()
-    {
+    void cancelamentoFalhoPreservaFlags() {
         QVERIFY(erpExec(QStringLiteral("CREATE EXCEPTION EXC_TESTE_REPROC 'recusa do teste'")).isActive());
         QVERIFY(erpExec(QStringLiteral("CREATE TRIGGER TRG_TESTE_REPROC FOR TAB_SEQ_CUPOM BEFORE DELETE AS BEGIN IF "
                                        "(OLD.NUM_PDV = 2) THEN EXCEPTION EXC_TESTE_REPROC; END"))
@@ -555,8 +535,7 @@ private slots:
     }
 
     // "Cupom": only the ticked coupons go pending; the summary of the day too when it is deleted.
-    void reprocessaCupons()
-    {
+    void reprocessaCupons() {
         const QDate d = m_hoje.addDays(-1);
         const QList<CupomRep> lista = reproc().buscaCupons(kLoja, 2, d);
         QVERIFY(lista.size() >= 3);
@@ -574,9 +553,10 @@ private slots:
         QCOMPARE(m_view.caixasTituladas, QStringList{QStringLiteral("iTavarix VARNO|Processo Concluído com Sucesso.")});
         QCOMPARE(pendentes(2, d), 2);
         for (qint64 c : marcados) {
-            QCOMPARE(pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = 2 AND CUPOM = ?"),
-                         {kLoja, c}),
-                     0);
+            QCOMPARE(
+                pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = 2 AND CUPOM = ?"),
+                    {kLoja, c}),
+                0);
             QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE COD_LOJA = ? AND NUM_PDV = 2 AND "
                                         "DTA_SAIDA = ? AND NUM_CUPOM_FISCAL = ?"),
                          {kLoja, d, c}),
@@ -592,31 +572,29 @@ private slots:
 
     // The schedule of the analysis program: each entry closed with its outcome, the coupon pending again
     // unless its summary is conferred, and posted again once by the next pass.
-    void agendado_data()
-    {
+    void agendado_data() {
         QTest::addColumn<int>("ordem"); // which sale of the day, so that the cases do not share a coupon
         QTest::addColumn<bool>("comEntrada");
         QTest::addColumn<int>("tipo");
         QTest::addColumn<bool>("mapaConferido");
         QTest::addColumn<bool>("tesourariaConferida");
         QTest::addColumn<QString>("motivo");
-        QTest::addColumn<bool>("refeito");     // coupon pending, items gone
+        QTest::addColumn<bool>("refeito");       // coupon pending, items gone
         QTest::addColumn<bool>("semFinanceiro"); // payment lines gone
         QTest::newRow("no entry") << 0 << false << 1 << false << false << QString() << false << false;
-        QTest::newRow("conferred summary") << 0 << true << 1 << true << false
-                                           << QStringLiteral("Mapa resumo do PDV e data conferido, reprocesso abortado")
-                                           << false << false;
+        QTest::newRow("conferred summary")
+            << 0 << true << 1 << true << false
+            << QStringLiteral("Mapa resumo do PDV e data conferido, reprocesso abortado") << false << false;
         QTest::newRow("type 1, conferred treasury")
             << 1 << true << 1 << false << true
-            << QStringLiteral("Tesouraria já conferida para esta data e PDV, somente os itens foram reprocessados") << true
-            << false;
-        QTest::newRow("type 0") << 2 << true << 0 << false << false << QStringLiteral("Cupom reprocessado com sucesso") << true
-                                << false;
-        QTest::newRow("type 1") << 3 << true << 1 << false << false << QStringLiteral("Cupom reprocessado com sucesso") << true
-                                << true;
+            << QStringLiteral("Tesouraria já conferida para esta data e PDV, somente os itens foram reprocessados")
+            << true << false;
+        QTest::newRow("type 0") << 2 << true << 0 << false << false << QStringLiteral("Cupom reprocessado com sucesso")
+                                << true << false;
+        QTest::newRow("type 1") << 3 << true << 1 << false << false << QStringLiteral("Cupom reprocessado com sucesso")
+                                << true << true;
     }
-    void agendado()
-    {
+    void agendado() {
         QFETCH(int, ordem);
         QFETCH(bool, comEntrada);
         QFETCH(int, tipo);
@@ -627,21 +605,24 @@ private slots:
         QFETCH(bool, semFinanceiro);
         const QDate d = m_hoje.addDays(-1);
         const int pdv = 1;
-        const qint64 cupom = pos(QStringLiteral("SELECT c.CUPOM FROM cupom c WHERE c.NUMERO_LOJA = ? AND c.PDV = ? "
-                                                "AND DATE(c.DATA) = ? AND c.TIPO_OPERACAO = 'VENDA' AND NOT EXISTS "
-                                                "(SELECT 1 FROM cupom x WHERE x.CUPOM_CANCELADO = c.CUPOM AND x.PDV = c.PDV "
-                                                "AND x.NUMERO_LOJA = c.NUMERO_LOJA AND DATE(x.DATA) = DATE(c.DATA)) AND "
-                                                "EXISTS (SELECT 1 FROM financeiro f WHERE f.CUPOM = c.CUPOM AND f.PDV = "
-                                                "c.PDV AND f.NUMERO_LOJA = c.NUMERO_LOJA) ORDER BY c.CUPOM LIMIT 1 OFFSET %1")
-                                     .arg(ordem),
-                                 {kLoja, pdv, d});
+        const qint64 cupom =
+            pos(QStringLiteral("SELECT c.CUPOM FROM cupom c WHERE c.NUMERO_LOJA = ? AND c.PDV = ? "
+                               "AND DATE(c.DATA) = ? AND c.TIPO_OPERACAO = 'VENDA' AND NOT EXISTS "
+                               "(SELECT 1 FROM cupom x WHERE x.CUPOM_CANCELADO = c.CUPOM AND x.PDV = c.PDV "
+                               "AND x.NUMERO_LOJA = c.NUMERO_LOJA AND DATE(x.DATA) = DATE(c.DATA)) AND "
+                               "EXISTS (SELECT 1 FROM financeiro f WHERE f.CUPOM = c.CUPOM AND f.PDV = "
+                               "c.PDV AND f.NUMERO_LOJA = c.NUMERO_LOJA) ORDER BY c.CUPOM LIMIT 1 OFFSET %1")
+                    .arg(ordem),
+                {kLoja, pdv, d});
         QVERIFY(cupom > 0);
         const QVariantList chave{kLoja, pdv, d, cupom};
         const QString ondeItens =
             QStringLiteral("COD_LOJA = ? AND NUM_PDV = ? AND DTA_SAIDA = ? AND NUM_CUPOM_FISCAL = ?");
-        const QString ondeFin = QStringLiteral("COD_LOJA = ? AND NUM_PDV = ? AND DTA_VENDA = ? AND NUM_CUPOM_FISCAL = ?");
+        const QString ondeFin =
+            QStringLiteral("COD_LOJA = ? AND NUM_PDV = ? AND DTA_VENDA = ? AND NUM_CUPOM_FISCAL = ?");
         const qint64 itens = erp(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE ") + ondeItens, chave);
-        const qint64 pagamentos = erp(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE ") + ondeFin, chave);
+        const qint64 pagamentos =
+            erp(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE ") + ondeFin, chave);
         QVERIFY(itens > 0 && pagamentos > 0);
         if (mapaConferido)
             erpExec(QStringLiteral("UPDATE TAB_MR SET FLG_CONFERIDO = 'S' WHERE COD_LOJA = ? AND NUM_PDV = ? AND "
@@ -652,9 +633,10 @@ private slots:
                                    "(?, ?, ?, 1)"),
                     {kLoja, pdv, d});
         if (comEntrada)
-            erpExec(QStringLiteral("INSERT INTO TAB_FRENTE_REPROC (NUM_CUPOM, DTA_CUPOM, NUM_PDV, COD_LOJA, TIPO_REPROC, "
-                                   "DTA_INCLUSAO, FLG_CONCLUIDO) VALUES (?, ?, ?, ?, ?, CURRENT_TIMESTAMP, 'N')"),
-                    {cupom, d, pdv, kLoja, tipo});
+            erpExec(
+                QStringLiteral("INSERT INTO TAB_FRENTE_REPROC (NUM_CUPOM, DTA_CUPOM, NUM_PDV, COD_LOJA, TIPO_REPROC, "
+                               "DTA_INCLUSAO, FLG_CONCLUIDO) VALUES (?, ?, ?, ?, ?, CURRENT_TIMESTAMP, 'N')"),
+                {cupom, d, pdv, kLoja, tipo});
         const qint64 logs = erp(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE"));
         const qint64 ocorrencias = erp(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE"));
 
@@ -669,30 +651,36 @@ private slots:
             return;
         }
         QVERIFY(m_view.informacoes.contains(QStringLiteral("Executando reprocesso de cupom agendado")));
-        QCOMPARE(erpLinhas(QStringLiteral("SELECT FLG_CONCLUIDO, DES_MOTIVO, CASE WHEN DTA_CONCLUSAO IS NULL THEN 0 ELSE "
-                                          "1 END FROM TAB_FRENTE_REPROC WHERE COD_REPROC = (SELECT MAX(COD_REPROC) FROM "
-                                          "TAB_FRENTE_REPROC)")),
-                 QStringList{QStringLiteral("S|") + motivo + QStringLiteral("|1")});
-        QCOMPARE(erpLinhas(QStringLiteral("SELECT DES_USUARIO, NUM_TIPO_LOG, DES_LOG FROM TAB_LOG_ONLINE WHERE NUM_LOG > "
-                                          "(SELECT MAX(NUM_LOG) - 1 FROM TAB_LOG_ONLINE)")),
-                 QStringList{QStringLiteral("Reprocessamento automático|4|Reprocesso de cupom agendado - Cupom: %1, Data: %2")
-                                 .arg(cupom)
-                                 .arg(dia(d))});
+        QCOMPARE(
+            erpLinhas(QStringLiteral("SELECT FLG_CONCLUIDO, DES_MOTIVO, CASE WHEN DTA_CONCLUSAO IS NULL THEN 0 ELSE "
+                                     "1 END FROM TAB_FRENTE_REPROC WHERE COD_REPROC = (SELECT MAX(COD_REPROC) FROM "
+                                     "TAB_FRENTE_REPROC)")),
+            QStringList{QStringLiteral("S|") + motivo + QStringLiteral("|1")});
+        QCOMPARE(
+            erpLinhas(QStringLiteral("SELECT DES_USUARIO, NUM_TIPO_LOG, DES_LOG FROM TAB_LOG_ONLINE WHERE NUM_LOG > "
+                                     "(SELECT MAX(NUM_LOG) - 1 FROM TAB_LOG_ONLINE)")),
+            QStringList{
+                QStringLiteral("Reprocessamento automático|4|Reprocesso de cupom agendado - Cupom: %1, Data: %2")
+                    .arg(cupom)
+                    .arg(dia(d))});
         if (mapaConferido || tesourariaConferida)
-            QCOMPARE(erpLinhas(QStringLiteral("SELECT NUM_TIPO, DES_TITULO, DES_TEXTO, DES_EXCECAO, NUM_CUPOM_FISCAL FROM "
-                                              "TAB_OCORRENCIA_ONLINE WHERE NUM_OCORRENCIA > (SELECT MAX(NUM_OCORRENCIA) - "
-                                              "1 FROM TAB_OCORRENCIA_ONLINE)")),
-                     QStringList{QStringLiteral("1|Reprocesso de cupom agendado|%1|%2|%3")
-                                     .arg(mapaConferido ? QStringLiteral("Mapa resumo do PDV e data conferido")
-                                                        : QStringLiteral("Tesouraria já conferida para esta data e PDV"),
-                                          mapaConferido ? QStringLiteral("Reprocesso abortado")
-                                                        : QStringLiteral("Somente os itens serão reprocessados"))
-                                     .arg(cupom)});
-        QCOMPARE(pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = ? AND DATE(DATA) "
-                                    "= ? AND CUPOM = ?"),
-                     chave),
-                 refeito ? 0 : 1);
-        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE ") + ondeItens, chave), refeito ? 0 : itens);
+            QCOMPARE(
+                erpLinhas(QStringLiteral("SELECT NUM_TIPO, DES_TITULO, DES_TEXTO, DES_EXCECAO, NUM_CUPOM_FISCAL FROM "
+                                         "TAB_OCORRENCIA_ONLINE WHERE NUM_OCORRENCIA > (SELECT MAX(NUM_OCORRENCIA) - "
+                                         "1 FROM TAB_OCORRENCIA_ONLINE)")),
+                QStringList{QStringLiteral("1|Reprocesso de cupom agendado|%1|%2|%3")
+                                .arg(mapaConferido ? QStringLiteral("Mapa resumo do PDV e data conferido")
+                                                   : QStringLiteral("Tesouraria já conferida para esta data e PDV"),
+                                     mapaConferido ? QStringLiteral("Reprocesso abortado")
+                                                   : QStringLiteral("Somente os itens serão reprocessados"))
+                                .arg(cupom)});
+        QCOMPARE(
+            pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = ? AND DATE(DATA) "
+                               "= ? AND CUPOM = ?"),
+                chave),
+            refeito ? 0 : 1);
+        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE ") + ondeItens, chave),
+                 refeito ? 0 : itens);
         QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE ") + ondeFin, chave),
                  semFinanceiro ? 0 : pagamentos);
 
@@ -700,25 +688,26 @@ private slots:
         erpExec(QStringLiteral("UPDATE TAB_MR SET FLG_CONFERIDO = 'N'"));
         posta();
         erpExec(QStringLiteral("DELETE FROM TAB_TESOURARIA_STATUS"));
-        QCOMPARE(pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = ? AND DATE(DATA) "
-                                    "= ? AND CUPOM = ?"),
-                     chave),
-                 1);
+        QCOMPARE(
+            pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = ? AND DATE(DATA) "
+                               "= ? AND CUPOM = ?"),
+                chave),
+            1);
         QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO = 'N'")), 0);
         confereComPostagemLimpa();
     }
 
     // Once a day: the first pass writes a marker per store, the second builds the ERP-based summaries
     // of yesterday, the third does nothing.
-    void reprocessosDiarios()
-    {
+    void reprocessosDiarios() {
         const QDate ontem = m_hoje.addDays(-1);
         erpExec(QStringLiteral("DELETE FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 2"));
         reproc().vbExecVendaNSubiu = false;
-        const QString marcas = QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 2 AND COD_LOJA = "
-                                              "1 AND DTA_MR = CURRENT_DATE AND DES_USUARIO = 'Rep. Automatico' AND "
-                                              "DES_LOG = 'Reprocesso automático de cupons que nao subiram no periodo de "
-                                              "5 dias realizado.'");
+        const QString marcas =
+            QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 2 AND COD_LOJA = "
+                           "1 AND DTA_MR = CURRENT_DATE AND DES_USUARIO = 'Rep. Automatico' AND "
+                           "DES_LOG = 'Reprocesso automático de cupons que nao subiram no periodo de "
+                           "5 dias realizado.'");
         const QString mapaOntem =
             QStringLiteral("SELECT COUNT(*) FROM TAB_MR WHERE COD_LOJA = 1 AND NUM_PDV = 1 AND DTA_LANCAMENTO = ?");
 
@@ -729,13 +718,15 @@ private slots:
         QVERIFY(m_view.informacoes.contains(QStringLiteral("Verificando Imposto debitado de MR SAT/NFCe  ") +
                                             QLocale().toString(ontem, QLocale::ShortFormat)));
 
-        erpExec(QStringLiteral("DELETE FROM TAB_MR WHERE COD_LOJA = 1 AND NUM_PDV = 1 AND DTA_LANCAMENTO = ?"), {ontem});
+        erpExec(QStringLiteral("DELETE FROM TAB_MR WHERE COD_LOJA = 1 AND NUM_PDV = 1 AND DTA_LANCAMENTO = ?"),
+                {ontem});
         reproc().executaReprocessosDiarios();
         QCOMPARE(erp(marcas), 1);
         QVERIFY(reproc().vbExecVendaNSubiu);
         QCOMPARE(erp(mapaOntem, {ontem}), 1);
 
-        erpExec(QStringLiteral("DELETE FROM TAB_MR WHERE COD_LOJA = 1 AND NUM_PDV = 1 AND DTA_LANCAMENTO = ?"), {ontem});
+        erpExec(QStringLiteral("DELETE FROM TAB_MR WHERE COD_LOJA = 1 AND NUM_PDV = 1 AND DTA_LANCAMENTO = ?"),
+                {ontem});
         m_view.onlineSwitch.clear();
         reproc().executaReprocessosDiarios();
         QCOMPARE(erp(mapaOntem, {ontem}), 0);
@@ -748,14 +739,14 @@ private slots:
         posta();
         // The first pass may have corrected the debited tax of yesterday's summaries: that is its purpose, so
         // what follows compares with the ERP as it is now.
-        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_MR WHERE COD_LOJA = 1 AND DTA_LANCAMENTO = ?"), {ontem}), 2);
+        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_MR WHERE COD_LOJA = 1 AND DTA_LANCAMENTO = ?"), {ontem}),
+                 2);
         m_limpo = retrato();
     }
 
     // Maintenance marks everything up to the date as read: the summaries first, with "Total" the coupons
     // and cash records after them. The switch on, or no type, changes nothing.
-    void manutencao_data()
-    {
+    void manutencao_data() {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<bool>("online");
         QTest::addColumn<QString>("erro");
@@ -768,8 +759,7 @@ private slots:
         QTest::newRow("no type") << QString() << false << QStringLiteral("Tipo reprocessamento deve ser informado")
                                  << false << false;
     }
-    void manutencao()
-    {
+    void manutencao() {
         QFETCH(QString, tipo);
         QFETCH(bool, online);
         QFETCH(QString, erro);
@@ -817,15 +807,15 @@ private slots:
                      {QStringLiteral("Data Informada: %1 | Tipo de Manutenção: %2").arg(dia(ontem), tipo)}),
                  1);
         const int mr = m_view.informacoes.indexOf(QRegularExpression(QStringLiteral("^Marcando MR como Processado.*")));
-        const int cp = m_view.informacoes.indexOf(QRegularExpression(QStringLiteral("^Marcando Cupons como Processado.*")));
+        const int cp =
+            m_view.informacoes.indexOf(QRegularExpression(QStringLiteral("^Marcando Cupons como Processado.*")));
         QVERIFY(mr >= 0);
         QCOMPARE(cp >= 0, cupons);
         if (cupons)
             QVERIFY(mr < cp);
     }
 
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         m_engine.reset();
         QSqlDatabase::database(QStringLiteral("pos")).close();
     }

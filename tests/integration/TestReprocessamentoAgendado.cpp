@@ -25,8 +25,7 @@ private:
 
     // The program opens the ERP file embedded, which holds it for the whole process: every look here
     // opens and closes its own connection between the program's runs.
-    QStringList erp(const QString& sql, const QVariantList& valores = {})
-    {
+    QStringList erp(const QString& sql, const QVariantList& valores = {}) {
         QStringList linhas;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("agendado_erp"));
@@ -56,8 +55,7 @@ private:
         return linhas;
     }
 
-    qint64 pos(const QString& sql, const QVariantList& valores = {})
-    {
+    qint64 pos(const QString& sql, const QVariantList& valores = {}) {
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("agendado_pos")));
         q.prepare(sql);
         for (const QVariant& v : valores)
@@ -67,8 +65,7 @@ private:
         return q.value(0).toLongLong();
     }
 
-    int executa(const QString& programa, const QStringList& args, QString* saida)
-    {
+    int executa(const QString& programa, const QStringList& args, QString* saida) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         // A temporary folder of its own: the single-instance lock lives there, and other copies of the
@@ -86,8 +83,7 @@ private:
         return p.exitCode();
     }
 
-    int integra(QString* saida)
-    {
+    int integra(QString* saida) {
         return executa(QStringLiteral("TAV_VARNO_SYNC"),
                        {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
                         QStringLiteral("1"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
@@ -96,8 +92,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         const QString posDb = TestSupport::freshPosDatabase(&error);
@@ -128,9 +123,9 @@ private slots:
         QString saida;
         QVERIFY2(executa(QStringLiteral("salesgen"),
                          {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
-                          QStringLiteral("5"), QStringLiteral("--stores"), QStringLiteral("1"), QStringLiteral("--pdvs"),
-                          QStringLiteral("1"), QStringLiteral("--coupons"), QStringLiteral("8"), QStringLiteral("--date"),
-                          m_hoje.toString(QStringLiteral("dd/MM/yyyy"))},
+                          QStringLiteral("5"), QStringLiteral("--stores"), QStringLiteral("1"),
+                          QStringLiteral("--pdvs"), QStringLiteral("1"), QStringLiteral("--coupons"),
+                          QStringLiteral("8"), QStringLiteral("--date"), m_hoje.toString(QStringLiteral("dd/MM/yyyy"))},
                          &saida) == 0,
                  qPrintable(saida));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &saida), qPrintable(saida));
@@ -138,11 +133,11 @@ private slots:
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) = 0")), 0);
     }
 
-    void entradaAgendadaReprocessadaPeloCiclo()
-    {
-        const qint64 cupom = pos(QStringLiteral("SELECT MIN(c.CUPOM) FROM cupom c WHERE c.TIPO_OPERACAO = 'VENDA' AND "
-                                                "NOT EXISTS (SELECT 1 FROM cupom x WHERE x.CUPOM_CANCELADO = c.CUPOM AND "
-                                                "x.PDV = c.PDV AND x.NUMERO_LOJA = c.NUMERO_LOJA)"));
+    void entradaAgendadaReprocessadaPeloCiclo() {
+        const qint64 cupom =
+            pos(QStringLiteral("SELECT MIN(c.CUPOM) FROM cupom c WHERE c.TIPO_OPERACAO = 'VENDA' AND "
+                               "NOT EXISTS (SELECT 1 FROM cupom x WHERE x.CUPOM_CANCELADO = c.CUPOM AND "
+                               "x.PDV = c.PDV AND x.NUMERO_LOJA = c.NUMERO_LOJA)"));
         QVERIFY(cupom > 0);
         const QString chave = QStringLiteral("COD_LOJA = 1 AND NUM_PDV = 1 AND NUM_CUPOM_FISCAL = %1").arg(cupom);
         const QStringList itens = erp(QStringLiteral("SELECT NUM_SEQ_ITEM, COD_PRODUTO, QTD_TOTAL_PRODUTO, "
@@ -163,19 +158,22 @@ private slots:
         QVERIFY2(integra(&saida) == 0, qPrintable(saida));
         QCOMPARE(erp(QStringLiteral("SELECT FLG_CONCLUIDO, DES_MOTIVO FROM TAB_FRENTE_REPROC")),
                  QStringList{QStringLiteral("S|Cupom reprocessado com sucesso")});
-        QCOMPARE(pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = 1 AND PDV = 1 AND CUPOM = ?"),
-                     {cupom}),
-                 0);
-        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)), QStringList{QStringLiteral("0")});
+        QCOMPARE(
+            pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = 1 AND PDV = 1 AND CUPOM = ?"),
+                {cupom}),
+            0);
+        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)),
+                 QStringList{QStringLiteral("0")});
         QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 4 AND DES_USUARIO = "
                                     "'Reprocessamento automático'")),
                  QStringList{QStringLiteral("1")});
 
         // The next run posts the coupon again, once.
         QVERIFY2(integra(&saida) == 0, qPrintable(saida));
-        QCOMPARE(pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = 1 AND PDV = 1 AND CUPOM = ?"),
-                     {cupom}),
-                 1);
+        QCOMPARE(
+            pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = 1 AND PDV = 1 AND CUPOM = ?"),
+                {cupom}),
+            1);
         QCOMPARE(erp(QStringLiteral("SELECT NUM_SEQ_ITEM, COD_PRODUTO, QTD_TOTAL_PRODUTO, VAL_TOTAL_PRODUTO FROM "
                                     "TAB_PRODUTO_PDV WHERE %1 ORDER BY 1")
                          .arg(chave)),
@@ -184,17 +182,16 @@ private slots:
                                     "WHERE %1 ORDER BY 1")
                          .arg(chave)),
                  pagamentos);
-        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE COD_LOJA = 1 AND NUM_PDV = 1 AND NUM_SEQ = "
-                                    "%1")
-                         .arg(cupom)),
-                 QStringList{QStringLiteral("1")});
-        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO = 'N'")), QStringList{QStringLiteral("0")});
+        QCOMPARE(
+            erp(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE COD_LOJA = 1 AND NUM_PDV = 1 AND NUM_SEQ = "
+                               "%1")
+                    .arg(cupom)),
+            QStringList{QStringLiteral("1")});
+        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO = 'N'")),
+                 QStringList{QStringLiteral("0")});
     }
 
-    void cleanupTestCase()
-    {
-        QSqlDatabase::database(QStringLiteral("agendado_pos")).close();
-    }
+    void cleanupTestCase() { QSqlDatabase::database(QStringLiteral("agendado_pos")).close(); }
 };
 
 QTEST_GUILESS_MAIN(TestReprocessamentoAgendado)

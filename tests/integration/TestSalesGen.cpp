@@ -3,9 +3,9 @@
 
 #include "TestSupport.h"
 
+#include "app/Version.h"
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "app/Version.h"
 
 #include <QProcess>
 #include <QSet>

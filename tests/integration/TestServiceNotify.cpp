@@ -35,8 +35,7 @@ struct Message {
 // The manager's end: a bound datagram socket whose messages are collected with their arrival time.
 class NotifyListener {
 public:
-    explicit NotifyListener(const QString& path) : m_path(path)
-    {
+    explicit NotifyListener(const QString& path) : m_path(path) {
         m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
@@ -51,8 +50,7 @@ public:
         }
         m_clock.start();
     }
-    ~NotifyListener()
-    {
+    ~NotifyListener() {
         if (m_fd >= 0)
             ::close(m_fd);
         QFile::remove(m_path);
@@ -60,8 +58,7 @@ public:
     bool ok() const { return m_fd >= 0; }
 
     // Collects what arrives within `ms`.
-    void collect(int ms)
-    {
+    void collect(int ms) {
         QElapsedTimer t;
         t.start();
         for (qint64 left = ms; left > 0; left = ms - t.elapsed()) {
@@ -75,8 +72,7 @@ public:
         }
     }
     // Collects until a message holding `text` has arrived or `ms` have passed.
-    bool waitFor(const QByteArray& text, int ms)
-    {
+    bool waitFor(const QByteArray& text, int ms) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
@@ -87,16 +83,14 @@ public:
         }
         return false;
     }
-    QList<qint64> times(const QByteArray& line) const
-    {
+    QList<qint64> times(const QByteArray& line) const {
         QList<qint64> out;
         for (const Message& m : messages)
             if (m.text.split('\n').contains(line))
                 out << m.ms;
         return out;
     }
-    QStringList statusLines() const
-    {
+    QStringList statusLines() const {
         QStringList out;
         for (const Message& m : messages)
             for (const QByteArray& l : m.text.split('\n'))
@@ -114,8 +108,7 @@ private:
 };
 
 // Longest pause between two pings after the first, and from READY to the first.
-qint64 longestGap(qint64 ready, const QList<qint64>& pings)
-{
+qint64 longestGap(qint64 ready, const QList<qint64>& pings) {
     qint64 gap = 0, before = ready;
     for (qint64 t : pings) {
         gap = qMax(gap, t - before);
@@ -137,16 +130,14 @@ private:
 
     QString socketPath() const { return m_dir.filePath(QStringLiteral("notify")); }
 
-    QStringList args(const QStringList& extra) const
-    {
+    QStringList args(const QStringList& extra) const {
         return QStringList{QStringLiteral("--headless"), QStringLiteral("--config"), m_folder,
                            QStringLiteral("--settings"), m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")} +
                extra;
     }
 
     void start(QProcess& p, const QStringList& extra, const QString& notifySocket, qint64 watchdogUsec,
-               int holdRunMs = 0)
-    {
+               int holdRunMs = 0) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("NOTIFY_SOCKET"), notifySocket);
         if (watchdogUsec > 0)
@@ -158,15 +149,13 @@ private:
         p.start(TestSupport::binDir() + QStringLiteral("/TAV_VARNO_SYNC"), args(extra));
     }
 
-    static bool stop(QProcess& p)
-    {
+    static bool stop(QProcess& p) {
         ::kill(pid_t(p.processId()), SIGTERM);
         return p.waitForFinished(120000);
     }
 
     // The integrator holds the embedded ERP file while it runs: counted after it ended.
-    qint64 erpCount(const QString& sql)
-    {
+    qint64 erpCount(const QString& sql) {
         qint64 n = -1;
         {
             QString error;
@@ -183,8 +172,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         const QString pos = TestSupport::freshPosDatabase(&error);
@@ -207,8 +195,7 @@ private slots:
 
     // A whole service life: READY, a STATUS after every run until the day is posted, pings that never leave
     // a whole watchdog timeout uncovered, STOPPING at SIGTERM.
-    void readyStatusAndWatchdog()
-    {
+    void readyStatusAndWatchdog() {
         NotifyListener manager(socketPath());
         QVERIFY(manager.ok());
         const qint64 watchdogUsec = 8000000; // pings every 4 s while waiting, and after every run
@@ -264,8 +251,7 @@ private slots:
 
     // A run that hangs (the fault point holds every run 10 s) stops the pings for longer than the watchdog
     // timeout; they resume when it ends.
-    void heldRunStopsThePings()
-    {
+    void heldRunStopsThePings() {
         NotifyListener manager(socketPath());
         QVERIFY(manager.ok());
         const qint64 watchdogUsec = 3000000;
@@ -286,8 +272,7 @@ private slots:
     }
 
     // The start-up fails before the program serves: no READY.
-    void noReadyWithoutConnections()
-    {
+    void noReadyWithoutConnections() {
         NotifyListener manager(socketPath());
         QVERIFY(manager.ok());
         QProcess p;
@@ -300,15 +285,13 @@ private slots:
     }
 
     // A socket that is missing or refuses: the run goes on and ends normally, with one line about it.
-    void unreachableSocketIsOneLine_data()
-    {
+    void unreachableSocketIsOneLine_data() {
         QTest::addColumn<QString>("socket");
         QTest::newRow("missing path") << m_dir.filePath(QStringLiteral("nao-existe/notify"));
         QTest::newRow("not a socket") << m_folder + QStringLiteral("/KORVA.XML");
         QTest::newRow("relative path") << QStringLiteral("notify-relativo");
     }
-    void unreachableSocketIsOneLine()
-    {
+    void unreachableSocketIsOneLine() {
         QFETCH(QString, socket);
         QProcess p;
         start(p, {QStringLiteral("--once")}, socket, 2000000);
@@ -319,11 +302,9 @@ private slots:
         QVERIFY2(output.contains(QStringLiteral("Varno Sync encerrado.")), qPrintable(output));
     }
 
-
     // The coupons the status line counted as posted are the ones the ERP registered. Last: the test's own
     // look at the embedded ERP file keeps it from the program for a while.
-    void statusCountsWhatTheErpRegistered()
-    {
+    void statusCountsWhatTheErpRegistered() {
         QVERIFY(m_lancados > 0);
         QCOMPARE(m_lancados, erpCount(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM")));
     }

@@ -4,13 +4,13 @@
 #include "RecordingSyncView.h"
 #include "TestSupport.h"
 
+#include "app/Version.h"
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
 #include "context/SyncContext.h"
+#include "data/TDMTabGST.h"
 #include "engine/SyncEngine.h"
 #include "engine/SyncEngineHost.h"
-#include "app/Version.h"
-#include "data/TDMTabGST.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,14 +30,10 @@ private:
     TestSupport::ServerInfo m_maria;
     int m_caso = 0;
 
-    static QString scriptDaVersao()
-    {
-        return FN_BuscaVersaoExe().section(QLatin1Char('.'), 0, 2);
-    }
+    static QString scriptDaVersao() { return FN_BuscaVersaoExe().section(QLatin1Char('.'), 0, 2); }
 
     // KORVA.XML for the databases of this test; returns its folder.
-    QString korva(const QString& versaoBD = scriptDaVersao())
-    {
+    QString korva(const QString& versaoBD = scriptDaVersao()) {
         QString error;
         m_erpFile = TestSupport::freshErpDatabase(&error);
         if (m_erpFile.isEmpty())
@@ -69,8 +65,7 @@ private:
         return folder;
     }
 
-    void erp(const QStringList& statements)
-    {
+    void erp(const QStringList& statements) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("fixture"));
         db.setDatabaseName(m_erpFile);
         db.setUserName(QStringLiteral("SYSDBA"));
@@ -88,8 +83,7 @@ private:
         QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
     }
 
-    static QVariant one(SyncEngine& engine, const QString& sql)
-    {
+    static QVariant one(SyncEngine& engine, const QString& sql) {
         QSqlQuery q = engine.context().gst->SQLConnGST.newQuery();
         if (!q.exec(sql) || !q.next())
             return {};
@@ -97,8 +91,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         m_posDb = TestSupport::freshPosDatabase(&error);
@@ -112,12 +105,12 @@ private slots:
         db.setDatabaseName(m_posDb);
         QVERIFY(db.open());
         QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO integracao.lojas_ativas (NUMERO_LOJA, CNPJ, RAZAO_SOCIAL, "
-                                      "NOME_FANTASIA) VALUES (3, '11.222.333/0001-81', 'LOJA CENTRO LTDA', 'CENTRO')")));
+        QVERIFY(
+            q.exec(QStringLiteral("INSERT INTO integracao.lojas_ativas (NUMERO_LOJA, CNPJ, RAZAO_SOCIAL, "
+                                  "NOME_FANTASIA) VALUES (3, '11.222.333/0001-81', 'LOJA CENTRO LTDA', 'CENTRO')")));
     }
 
-    void startupRegistersTheStores()
-    {
+    void startupRegistersTheStores() {
         RecordingSyncView view;
         SyncEngine engine(&view, korva());
         QSignalSpy finished(&engine, &SyncEngine::startupFinished);
@@ -131,25 +124,31 @@ private slots:
         QCOMPARE(ctx.CliVerifCGC.first().codLojaErp, 7);
         QCOMPARE(ctx.CliLoja.first().codLoja, 7);
         QCOMPARE(ctx.CliCliAvista.codParceiro, 900);
-        QCOMPARE(one(engine, QStringLiteral("SELECT TIPO_INTEGRA_FRENTE FROM TAB_PARAMETRO_LOJA WHERE COD_LOJA = 7")).toInt(), 2);
+        QCOMPARE(one(engine, QStringLiteral("SELECT TIPO_INTEGRA_FRENTE FROM TAB_PARAMETRO_LOJA WHERE COD_LOJA = 7"))
+                     .toInt(),
+                 2);
         QCOMPARE(one(engine, QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = 7 AND "
-                                            "NUM_TIPO_FRENTE = 6")).toInt(), 1);
-        QCOMPARE(one(engine, QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Abertura do VARNO.'")).toInt(), 1);
-        QVERIFY(!view.informacoes.contains(QStringLiteral("Atenção: Cliente A Vista não cadastrado na regra de empresa!")));
+                                            "NUM_TIPO_FRENTE = 6"))
+                     .toInt(),
+                 1);
+        QCOMPARE(one(engine, QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Abertura do VARNO.'"))
+                     .toInt(),
+                 1);
+        QVERIFY(
+            !view.informacoes.contains(QStringLiteral("Atenção: Cliente A Vista não cadastrado na regra de empresa!")));
     }
 
-    void startupStops_data()
-    {
+    void startupStops_data() {
         QTest::addColumn<QString>("versaoBD");
         QTest::addColumn<bool>("semKorva");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("no configuration file") << scriptDaVersao() << true << QStringLiteral("KORVA.XML não encontrado");
+        QTest::newRow("no configuration file")
+            << scriptDaVersao() << true << QStringLiteral("KORVA.XML não encontrado");
         QTest::newRow("database at another script")
             << QStringLiteral("6.20.9") << false
             << QStringLiteral("Versão Antiga do Executável incompatível com Banco de Dados Atual!");
     }
-    void startupStops()
-    {
+    void startupStops() {
         QFETCH(QString, versaoBD);
         QFETCH(bool, semKorva);
         QFETCH(QString, mensagem);
@@ -166,8 +165,7 @@ private slots:
                  qPrintable(finished.at(0).at(1).value<StartupStop>().message));
     }
 
-    void pointOfSaleDownAtStartup()
-    {
+    void pointOfSaleDownAtStartup() {
         const QString folder = korva();
         KorvaConfig cfg;
         QVERIFY(cfg.load(folder + QStringLiteral("/KORVA.XML")) == KorvaConfig::Status::Ok);
@@ -192,15 +190,15 @@ private slots:
 
     // Runs follow each other a full interval after the previous one ended, never overlapping; every
     // online run ends with the heartbeat of the stores and the heartbeat file.
-    void onlineRunsAndHeartbeat()
-    {
+    void onlineRunsAndHeartbeat() {
         RecordingSyncView view;
         SyncEngine engine(&view, korva());
         engine.intervaloCicloMs = 300;
         engine.pastaServico = m_dir.filePath(QStringLiteral("servico"));
         engine.startup();
         QSqlQuery old = engine.context().gst->SQLConnGST.newQuery();
-        QVERIFY(old.exec(QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET HRA_ULT_VERIFICACAO = '2020-01-01 00:00:00'")));
+        QVERIFY(
+            old.exec(QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET HRA_ULT_VERIFICACAO = '2020-01-01 00:00:00'")));
 
         QList<qint64> inicios, fins;
         QElapsedTimer clock;
@@ -223,15 +221,16 @@ private slots:
         QVERIFY(inicios.first() >= 250);
         for (int i = 1; i < inicios.size(); ++i)
             QVERIFY2(inicios.at(i) - fins.at(i - 1) >= 250,
-                     qPrintable(QStringLiteral("run %1 began %2 ms after the previous ended").arg(i).arg(
-                         inicios.at(i) - fins.at(i - 1))));
-        QVERIFY(one(engine, QStringLiteral("SELECT HRA_ULT_VERIFICACAO FROM TAB_INSTANCIA_ONLINE")).toDateTime().date() ==
-                QDate::currentDate());
+                     qPrintable(QStringLiteral("run %1 began %2 ms after the previous ended")
+                                    .arg(i)
+                                    .arg(inicios.at(i) - fins.at(i - 1))));
+        QVERIFY(
+            one(engine, QStringLiteral("SELECT HRA_ULT_VERIFICACAO FROM TAB_INSTANCIA_ONLINE")).toDateTime().date() ==
+            QDate::currentDate());
         QVERIFY(QDir(engine.pastaServico).entryList(QStringList{QStringLiteral("SERVICEVARNO_*.ini")}).size() == 1);
     }
 
-    void automaticShutdownWhileOnline()
-    {
+    void automaticShutdownWhileOnline() {
         if (QTime::currentTime().second() > 55)
             QTest::qWait(6000);
         RecordingSyncView view;
@@ -248,17 +247,16 @@ private slots:
         QVERIFY(fechar.wait(5000));
     }
 
-    void closingSequence_data()
-    {
+    void closingSequence_data() {
         QTest::addColumn<bool>("automatico");
         QTest::addColumn<QString>("evento");
         QTest::addColumn<QString>("usuario");
-        QTest::newRow("closed by the operator") << false << "Fechamento do VARNO." << "ONLINE";
+        QTest::newRow("closed by the operator") << false << "Fechamento do VARNO."
+                                                << "ONLINE";
         QTest::newRow("closed at the programmed time") << true << "Fechamento do VARNO por programação."
                                                        << "Fechamento Automatico";
     }
-    void closingSequence()
-    {
+    void closingSequence() {
         QFETCH(bool, automatico);
         QFETCH(QString, evento);
         QFETCH(QString, usuario);
@@ -281,8 +279,7 @@ private slots:
 
     // The engine on its own thread, as the programs run it: start-up, one run and the closing, all
     // through queued calls, and a clean teardown.
-    void onItsOwnThread()
-    {
+    void onItsOwnThread() {
         RecordingSyncView view;
         auto host = std::make_unique<SyncEngineHost>(&view, korva());
         SyncEngine* engine = host->engine();

@@ -194,7 +194,9 @@ private slots:
         m_ctx->keeper.intervaloReconexaoMs = 100;
         m_tesouraria = std::make_unique<Treasury>(m_ctx.get());
         m_logVenda = std::make_unique<SalesLog>(m_ctx.get());
-        m_logVenda->ProcessaTesouraria = [this] { m_tesouraria->ProcessaTesourariaNaoFiscal(m_logVenda->X, m_logVenda->CliEntidade); };
+        m_logVenda->ProcessaTesouraria = [this] {
+            m_tesouraria->ProcessaTesourariaNaoFiscal(m_logVenda->X, m_logVenda->CliEntidade);
+        };
 
         const QStringList erpRows{
             QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA) VALUES (3, 'LOJA 3', "

@@ -10,8 +10,7 @@ namespace TestSupport {
 
 // KORVA.XML in `folder` for the programs under test: the ERP file opened embedded (SYSDBA) and the point of
 // sale on the private MariaDB server.
-inline bool writeKorva(const QString& folder, const QString& erpFile, const QString& posDatabase, QString* error)
-{
+inline bool writeKorva(const QString& folder, const QString& erpFile, const QString& posDatabase, QString* error) {
     const auto maria = mariaDbServer();
     if (!maria) {
         *error = QStringLiteral("no MariaDB server");

@@ -15,8 +15,7 @@ public:
     QList<QPair<int, int>> progresso;
     std::function<void(const QString&)> onInformacoes;
 
-    void setInformacoes(const QString& text) override
-    {
+    void setInformacoes(const QString& text) override {
         informacoes << text;
         if (onInformacoes)
             onInformacoes(text);

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "config/Scrambling.h"
 #include "config/KorvaConfig.h"
 #include "config/KorvaField.h"
+#include "config/Scrambling.h"
 #include "db/FirebirdShutdown.h"
 
 #include <QCoreApplication>
@@ -332,8 +332,7 @@ bool runFirebirdScript(const QString& databaseFile, const QString& file, QString
 namespace {
 // Tests open embedded Firebird databases; its engine threads are stopped before the process ends, as the
 // programs do, so nothing of the engine is still running when the leak checker stops the process.
-void registerFirebirdShutdown()
-{
+void registerFirebirdShutdown() {
     qAddPostRoutine(shutdownFirebirdClient);
 }
 } // namespace

@@ -17,7 +17,8 @@ private slots:
             QStringLiteral("EXECUTE PROCEDURE STP_CANCELA_CUPOM(:COD_LOJA, :DTA_SAIDA, :NUM_CUPOM_FISCAL, :NUM_PDV) ")};
         QTest::newRow("firebird: only the line break goes")
             << cancela << 0
-            << QStringLiteral("EXECUTE PROCEDURE STP_CANCELA_CUPOM(:COD_LOJA, :DTA_SAIDA, :NUM_CUPOM_FISCAL, :NUM_PDV) ");
+            << QStringLiteral(
+                   "EXECUTE PROCEDURE STP_CANCELA_CUPOM(:COD_LOJA, :DTA_SAIDA, :NUM_CUPOM_FISCAL, :NUM_PDV) ");
         QTest::newRow("interbase code 1 behaves as firebird")
             << QStringList{QStringLiteral("EXECUTE PROCEDURE X( "), QStringLiteral("1"), QStringLiteral(",2)")} << 1
             << QStringLiteral("EXECUTE PROCEDURE X( 1,2)");
@@ -31,26 +32,25 @@ private slots:
             << QStringLiteral("SELECT A FROM STP_R(:L, :D)\r\n");
         QTest::newRow("sql server: SET DATEFORMAT then the call")
             << QStringList{QStringLiteral("SET DATEFORMAT mdy"),
-                           QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TOTAL_COO( "),
-                           QStringLiteral("1,"), QStringLiteral("'3-5-2020',"), QStringLiteral("'032020',2,15)")}
+                           QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TOTAL_COO( "), QStringLiteral("1,"),
+                           QStringLiteral("'3-5-2020',"), QStringLiteral("'032020',2,15)")}
             << 2
             << QStringLiteral("SET DATEFORMAT mdy\r\nEXEC  STP_LEITURA_VDA_CANC_TOTAL_COO  \r\n1,\r\n'3-5-2020',\r\n"
                               "'032020',2,15\r\n");
         QTest::newRow("oracle: the call becomes an anonymous block")
             << cancela << 3
-            << QStringLiteral("BEGIN  STP_CANCELA_CUPOM(:COD_LOJA, :DTA_SAIDA, :NUM_CUPOM_FISCAL, :NUM_PDV) \r\n; END;");
-        QTest::newRow("oracle: select from a procedure")
-            << QStringList{QStringLiteral("SELECT A FROM STP_R(:L, :D)")} << 3
-            << QStringLiteral("SELECT A FROM TABLE(STP_R(:L, :D))");
+            << QStringLiteral(
+                   "BEGIN  STP_CANCELA_CUPOM(:COD_LOJA, :DTA_SAIDA, :NUM_CUPOM_FISCAL, :NUM_PDV) \r\n; END;");
+        QTest::newRow("oracle: select from a procedure") << QStringList{QStringLiteral("SELECT A FROM STP_R(:L, :D)")}
+                                                         << 3 << QStringLiteral("SELECT A FROM TABLE(STP_R(:L, :D))");
         QTest::newRow("oracle: closed before ORDER BY")
             << QStringList{QStringLiteral("SELECT A FROM STP_R(:L, :D) "), QStringLiteral("ORDER BY A")} << 3
             << QStringLiteral("SELECT A FROM TABLE(STP_R(:L, :D) \r\n)ORDER BY A\r\n");
         QTest::newRow("oracle: closed before GROUP BY only")
             << QStringList{QStringLiteral("SELECT A FROM STP_R(:L, :D) GROUP BY A ORDER BY A")} << 3
             << QStringLiteral("SELECT A FROM TABLE(STP_R(:L, :D) )GROUP BY A ORDER BY A\r\n");
-        QTest::newRow("oracle: lower-case from stp")
-            << QStringList{QStringLiteral("select a from stp_r(:l)")} << 3
-            << QStringLiteral("select a FROM TABLE(STP_r(:l))");
+        QTest::newRow("oracle: lower-case from stp") << QStringList{QStringLiteral("select a from stp_r(:l)")} << 3
+                                                     << QStringLiteral("select a FROM TABLE(STP_r(:l))");
         QTest::newRow("oracle: a plain select is left alone")
             << QStringList{QStringLiteral("SELECT 1 FROM DUAL")} << 3 << QStringLiteral("SELECT 1 FROM DUAL\r\n");
         QTest::newRow("empty statement") << QStringList{} << 2 << QString();
@@ -77,10 +77,14 @@ private slots:
             for (const char* p : {"STP_LEITURA_VDA_CANC_TOTAL", "STP_LEITURA_VDA_CANC_TEMP", "STP_LEITURA_VDA_CANCELA",
                                   "STP_DELETA_FINANCEIRO", "STP_LEITURA_VDA_CANC_TOTAL_COO"})
                 QTest::addRow("%s engine %d", p, bd) << QString::fromLatin1(p) << bd << QStringLiteral("'3-5-2020'");
-        QTest::newRow("oracle total") << QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL") << 3 << QStringLiteral("'5/03/2020'");
-        QTest::newRow("oracle temp") << QStringLiteral("STP_LEITURA_VDA_CANC_TEMP") << 3 << QStringLiteral("'5/3/2020'");
-        QTest::newRow("oracle cancela") << QStringLiteral("STP_LEITURA_VDA_CANCELA") << 3 << QStringLiteral("'5-3-2020'");
-        QTest::newRow("oracle financeiro") << QStringLiteral("STP_DELETA_FINANCEIRO") << 3 << QStringLiteral("'5/3/2020'");
+        QTest::newRow("oracle total") << QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL") << 3
+                                      << QStringLiteral("'5/03/2020'");
+        QTest::newRow("oracle temp") << QStringLiteral("STP_LEITURA_VDA_CANC_TEMP") << 3
+                                     << QStringLiteral("'5/3/2020'");
+        QTest::newRow("oracle cancela") << QStringLiteral("STP_LEITURA_VDA_CANCELA") << 3
+                                        << QStringLiteral("'5-3-2020'");
+        QTest::newRow("oracle financeiro")
+            << QStringLiteral("STP_DELETA_FINANCEIRO") << 3 << QStringLiteral("'5/3/2020'");
         QTest::newRow("oracle coo") << QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL_COO") << 3
                                     << QStringLiteral("'05/03/2020'");
     }
@@ -110,7 +114,8 @@ private slots:
             << QStringLiteral("EXEC STP_LEITURA_VDA_CANCELA \r\n:COD_LOJA\r\n,\r\n'3-5-2020',\r\n:NUM_PDV\r\n");
         QTest::newRow("oracle temp")
             << Cancellations::AcertProc(Cancellations::sqlCancTemp(3, d), 3)
-            << QStringLiteral("BEGIN  STP_LEITURA_VDA_CANC_TEMP( \r\n:COD_LOJA\r\n,\r\n'5/3/2020',\r\n:NUM_PDV)\r\n; END;");
+            << QStringLiteral(
+                   "BEGIN  STP_LEITURA_VDA_CANC_TEMP( \r\n:COD_LOJA\r\n,\r\n'5/3/2020',\r\n:NUM_PDV)\r\n; END;");
         QTest::newRow("oracle financeiro stands as written")
             << Cancellations::sqlDeletaFinanceiro(3, d).join(QLatin1Char('|'))
             << QStringLiteral("BEGIN|STP_DELETA_FINANCEIRO( |:COD_LOJA|,|'5/3/2020',:NUM_PDV);|END;");

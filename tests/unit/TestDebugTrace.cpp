@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QMutex>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -23,13 +23,11 @@ namespace {
 // Collects the memo lines; the trace may report from a thread other than the test's.
 class MemoView : public NullSyncView {
 public:
-    void debugLine(const QString& line) override
-    {
+    void debugLine(const QString& line) override {
         QMutexLocker lock(&m_mutex);
         m_lines << line;
     }
-    QStringList lines() const
-    {
+    QStringList lines() const {
         QMutexLocker lock(&m_mutex);
         return m_lines;
     }
@@ -39,8 +37,7 @@ private:
     QStringList m_lines;
 };
 
-QStringList fileLines(const QString& path)
-{
+QStringList fileLines(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
@@ -51,15 +48,13 @@ QStringList fileLines(const QString& path)
 }
 
 // Everything after the date and time, which the clock decides.
-QString afterClock(const QString& line)
-{
+QString afterClock(const QString& line) {
     static const QRegularExpression clock(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d"));
     const QRegularExpressionMatch m = clock.match(line);
     return m.hasMatch() ? line.mid(m.capturedLength()) : QStringLiteral("<sem data: %1>").arg(line);
 }
 
-bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
-{
+bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
     QElapsedTimer t;
     t.start();
     while (!condition()) {
@@ -80,8 +75,7 @@ private:
     QString m_oldCwd;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QVERIFY(m_dir.isValid());
         m_oldCwd = QDir::currentPath();
@@ -90,8 +84,7 @@ private slots:
     void cleanupTestCase() { QDir::setCurrent(m_oldCwd); }
     void init() { QFile::remove(QStringLiteral("logDepuracao.txt")); }
 
-    void lineFormat_data()
-    {
+    void lineFormat_data() {
         QTest::addColumn<QString>("cupom");
         QTest::addColumn<QString>("expected");
         QTest::newRow("short form, no coupon in hand")
@@ -101,8 +94,7 @@ private slots:
             << QStringLiteral("05/03/2026 07:08 || Data: 04/03/2026 PDV: 3 Cupom: 1234 "
                               "Mensagem: 2-VALIDAÇÂO INSTANCIA 12");
     }
-    void lineFormat()
-    {
+    void lineFormat() {
         QFETCH(QString, cupom);
         QFETCH(QString, expected);
         const QDateTime when(QDate(2026, 3, 5), QTime(7, 8, 9));
@@ -110,8 +102,7 @@ private slots:
     }
 
     // Which switches send a trace point where; the last point is kept in every mode.
-    void destinations_data()
-    {
+    void destinations_data() {
         QTest::addColumn<bool>("ativo");
         QTest::addColumn<bool>("arquivo");
         QTest::addColumn<int>("memoLines");
@@ -121,8 +112,7 @@ private slots:
         QTest::newRow("memo only") << true << false << 2 << 0;
         QTest::newRow("memo and file") << true << true << 2 << 2;
     }
-    void destinations()
-    {
+    void destinations() {
         QFETCH(bool, ativo);
         QFETCH(bool, arquivo);
         QFETCH(int, memoLines);
@@ -147,8 +137,7 @@ private slots:
 
     // The file is appended to across trace objects (it is closed after every line) and carries the
     // coupon in hand.
-    void fileIsAppendedWithCoupon()
-    {
+    void fileIsAppendedWithCoupon() {
         {
             QFile f(QStringLiteral("logDepuracao.txt"));
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
@@ -172,8 +161,7 @@ private slots:
 
     // A trace file that cannot be written ends the point with an error for the caller, never a throw;
     // the memo still shows the point and says what went wrong.
-    void fileErrorGoesToTheCaller()
-    {
+    void fileErrorGoesToTheCaller() {
         MemoView view;
         DebugTrace trace(&view);
         trace.arquivo = m_dir.filePath(QStringLiteral("sem-pasta/logDepuracao.txt"));
@@ -198,15 +186,13 @@ private slots:
 
     // Step-by-step holds the reporting thread at each point until "Avançar", or until step mode or debug
     // mode is switched off; then the run goes on without stopping again.
-    void stepByStepRelease_data()
-    {
+    void stepByStepRelease_data() {
         QTest::addColumn<QString>("release");
         QTest::newRow("Avançar pressed") << QStringLiteral("avancar");
         QTest::newRow("step mode unchecked") << QStringLiteral("passo");
         QTest::newRow("debug mode unchecked") << QStringLiteral("modo");
     }
-    void stepByStepRelease()
-    {
+    void stepByStepRelease() {
         QFETCH(QString, release);
         MemoView view;
         DebugTrace trace(&view);
@@ -252,8 +238,7 @@ private slots:
 
     // "Avançar" pressed while nothing waits does not let the next point through: each point starts by
     // forgetting earlier presses.
-    void earlyAvancarIsForgotten()
-    {
+    void earlyAvancarIsForgotten() {
         DebugTrace trace(nullptr);
         trace.setModoDepuracao(true, false, true);
         trace.avancar();
@@ -270,15 +255,13 @@ private slots:
         engine.join();
     }
 
-    void monitorLines_data()
-    {
+    void monitorLines_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no parameters")
-            << QStringLiteral("SELECT 1 FROM RDB$DATABASE") << QVariantList() << true
-            << QStringLiteral("14:05:09.042 [TAV_GST] SELECT 1 FROM RDB$DATABASE");
+        QTest::newRow("no parameters") << QStringLiteral("SELECT 1 FROM RDB$DATABASE") << QVariantList() << true
+                                       << QStringLiteral("14:05:09.042 [TAV_GST] SELECT 1 FROM RDB$DATABASE");
         QTest::newRow("named parameters of every kind")
             << QStringLiteral("INSERT INTO T (A, B, C, D, E)\nVALUES (:COD_LOJA, :DES_LOG, :DTA_MR, :DTA_LOG, :X)")
             << QVariantList{5, QStringLiteral("Abertura do VARNO."), QDate(2026, 3, 5),
@@ -307,8 +290,7 @@ private slots:
             << QStringLiteral("SELECT NADA FROM X") << QVariantList() << false
             << QStringLiteral("14:05:09.042 [TAV_GST] SELECT NADA FROM X\nErro: Table unknown X");
     }
-    void monitorLines()
-    {
+    void monitorLines() {
         QFETCH(QString, sql);
         QFETCH(QVariantList, values);
         QFETCH(bool, ok);

@@ -40,9 +40,8 @@ private slots:
         QTest::newRow("instalments after NUM_PARCELA carry the adjusted value")
             << TipoFin::Cartao << 10000LL << 10001LL << 2 << 4 << false
             << QStringList{"5000/5000", "5001/5001", "5001/5001", "5001/5001"};
-        QTest::newRow("NUM_PARCELA 1 is never adjusted")
-            << TipoFin::Cartao << 10000LL << 9000LL << 1 << 3 << false
-            << QStringList{"10000/10000", "10000/10000", "10000/10000"};
+        QTest::newRow("NUM_PARCELA 1 is never adjusted") << TipoFin::Cartao << 10000LL << 9000LL << 1 << 3 << false
+                                                         << QStringList{"10000/10000", "10000/10000", "10000/10000"};
         QTest::newRow("half a cent goes away from zero, the second takes it back")
             << TipoFin::Cartao << 1001LL << 1001LL << 2 << 2 << false << QStringList{"501/501", "500/500"};
         QTest::newRow("negative card amount: the treasury takes the net")
@@ -86,16 +85,16 @@ private slots:
         QTest::addColumn<int>("regra");
 
         using R = RegraVencimento;
-        QTest::newRow("card, customer's condition") << TipoFin::Cartao << true << 1 << true << false
-                                                    << int(R::CondicaoDoCliente);
+        QTest::newRow("card, customer's condition")
+            << TipoFin::Cartao << true << 1 << true << false << int(R::CondicaoDoCliente);
         QTest::newRow("agreement, customer's condition of kind 8")
             << TipoFin::Convenio << true << 8 << false << false << int(R::CondicaoDoClienteComCarencia);
         QTest::newRow("agreement 2, method's condition, cheque date on the line")
             << TipoFin::Convenio2 << false << 8 << true << false << int(R::DataDoCheque);
         QTest::newRow("card, method's condition: grace rule whatever the kind")
             << TipoFin::Cartao << false << 1 << false << false << int(R::CondicaoComCarencia);
-        QTest::newRow("cheque with bank and its date") << TipoFin::Cheque << false << 3 << true << true
-                                                       << int(R::DataDoCheque);
+        QTest::newRow("cheque with bank and its date")
+            << TipoFin::Cheque << false << 3 << true << true << int(R::DataDoCheque);
         QTest::newRow("cheque with bank, no date: no grace rule, even under the customer's condition")
             << TipoFin::Cheque << true << 8 << false << true << int(R::CondicaoDoCheque);
         QTest::newRow("cheque without bank and CMC-7 ignores its date")

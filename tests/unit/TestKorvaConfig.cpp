@@ -1,7 +1,7 @@
+#include "app/Version.h"
 #include "config/InstallDir.h"
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "app/Version.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +19,7 @@ class TestKorvaConfig : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QString writeText(const QString& name, const QByteArray& content)
-    {
+    QString writeText(const QString& name, const QByteArray& content) {
         const QString path = m_dir.filePath(name);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
@@ -30,8 +29,7 @@ private:
     }
 
 private slots:
-    void scramblingRoundTrip_data()
-    {
+    void scramblingRoundTrip_data() {
         QTest::addColumn<QString>("plain");
         QTest::addColumn<quint16>("key");
         QTest::newRow("ascii") << QStringLiteral("C:\\Tavarix\\DADOS.FDB") << kKorvaKeyWord;
@@ -45,8 +43,7 @@ private slots:
         }() << kKorvaKeyWord;
         QTest::newRow("empty") << QString() << kKorvaKeyWord;
     }
-    void scramblingRoundTrip()
-    {
+    void scramblingRoundTrip() {
         QFETCH(QString, plain);
         QFETCH(quint16, key);
         const QString scrambled = BinaryMethod(plain, key);
@@ -56,8 +53,7 @@ private slots:
         QCOMPARE(BinaryMethod(scrambled, key), plain);
     }
 
-    void scramblingRules()
-    {
+    void scramblingRules() {
         // Only the high byte of the key word counts; a zero high byte leaves everything as stored.
         QCOMPARE(BinaryMethod(QStringLiteral("abc"), 0x00FF), QStringLiteral("abc"));
         QCOMPARE(BinaryMethod(QStringLiteral("A"), 0x0100), QStringLiteral("@"));
@@ -68,15 +64,13 @@ private slots:
         QVERIFY((kKorvaKeyWord >> 8) != (kLojaDateKeyWord >> 8));
     }
 
-    void decryptDate_data()
-    {
+    void decryptDate_data() {
         QTest::addColumn<QString>("plain");
         QTest::newRow("date") << QStringLiteral("01/02/2026");
         QTest::newRow("all digits") << QStringLiteral("0123456789/");
         QTest::newRow("empty") << QString();
     }
-    void decryptDate()
-    {
+    void decryptDate() {
         QFETCH(QString, plain);
         QString scrambled, back;
         QVERIFY(EncryptDate(plain, &scrambled));
@@ -84,15 +78,13 @@ private slots:
         QCOMPARE(back, plain);
         QCOMPARE(QString::fromUtf16(kDateScrambledAlphabet).size(), 11);
     }
-    void decryptDateRejectsForeignCharacter()
-    {
+    void decryptDateRejectsForeignCharacter() {
         QString out = QStringLiteral("untouched");
         QVERIFY(!DecryptDate(QStringLiteral("01/02/2026"), &out)); // plain digits are not in the scrambled alphabet
         QCOMPARE(out, QStringLiteral("untouched"));
     }
 
-    void writeAndRead()
-    {
+    void writeAndRead() {
         const QString path = m_dir.filePath(QStringLiteral("KORVA.XML"));
         QString error;
         QVERIFY2(KorvaConfig::write(path,
@@ -120,8 +112,7 @@ private slots:
 
     // The file holds the database passwords, only scrambled: nobody but its owner may read it, whether it
     // is new or replaces a file that others could read, and whatever the umask.
-    void writtenFileIsOwnerOnly_data()
-    {
+    void writtenFileIsOwnerOnly_data() {
         QTest::addColumn<bool>("viaTool");
         QTest::addColumn<bool>("replacesOpenFile");
         QTest::newRow("korva write, new file") << true << false;
@@ -129,15 +120,16 @@ private slots:
         QTest::newRow("KorvaConfig::write, new file") << false << false;
         QTest::newRow("KorvaConfig::write over a 0644 file") << false << true;
     }
-    void writtenFileIsOwnerOnly()
-    {
+    void writtenFileIsOwnerOnly() {
         QFETCH(bool, viaTool);
         QFETCH(bool, replacesOpenFile);
-        const QString path = m_dir.filePath(QStringLiteral("modo-%1-%2.xml").arg(int(viaTool)).arg(int(replacesOpenFile)));
+        const QString path =
+            m_dir.filePath(QStringLiteral("modo-%1-%2.xml").arg(int(viaTool)).arg(int(replacesOpenFile)));
         QFile::remove(path);
         if (replacesOpenFile) {
             writeText(QFileInfo(path).fileName(), "<velho/>");
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(QFile::setPermissions(path,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         }
         if (viaTool) {
             QProcess korva;
@@ -151,8 +143,9 @@ private slots:
             QVERIFY2(korva.exitCode() == 0, korva.readAllStandardError().constData());
         } else {
             QString error;
-            QVERIFY2(KorvaConfig::write(path, {{1, QStringLiteral("localhost")}, {14, QStringLiteral("segredo")}}, &error),
-                     qPrintable(error));
+            QVERIFY2(
+                KorvaConfig::write(path, {{1, QStringLiteral("localhost")}, {14, QStringLiteral("segredo")}}, &error),
+                qPrintable(error));
         }
         // ReadUser/WriteUser repeat the owner's bits for the running user.
         QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
@@ -163,8 +156,7 @@ private slots:
     }
 
     // Reading a file that others may read warns, once per file however often it is read again.
-    void openFileWarnsOnce_data()
-    {
+    void openFileWarnsOnce_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("warnings");
         QTest::newRow("0600") << 0600 << 0;
@@ -173,17 +165,16 @@ private slots:
         QTest::newRow("0604") << 0604 << 1;
         QTest::newRow("0620") << 0620 << 1;
     }
-    void openFileWarnsOnce()
-    {
+    void openFileWarnsOnce() {
         QFETCH(int, mode);
         QFETCH(int, warnings);
         const QString path = m_dir.filePath(QStringLiteral("aviso-%1.xml").arg(mode, 0, 8));
         QString error;
         QVERIFY2(KorvaConfig::write(path, {{1, QStringLiteral("localhost")}}, &error), qPrintable(error));
         QFile::Permissions perms;
-        const QFile::Permission bits[] = {QFile::ReadOwner, QFile::WriteOwner, QFile::ExeOwner, QFile::ReadGroup,
-                                          QFile::WriteGroup, QFile::ExeGroup, QFile::ReadOther, QFile::WriteOther,
-                                          QFile::ExeOther};
+        const QFile::Permission bits[] = {QFile::ReadOwner, QFile::WriteOwner, QFile::ExeOwner,
+                                          QFile::ReadGroup, QFile::WriteGroup, QFile::ExeGroup,
+                                          QFile::ReadOther, QFile::WriteOther, QFile::ExeOther};
         const int octal[] = {0400, 0200, 0100, 040, 020, 010, 04, 02, 01};
         for (int i = 0; i < 9; ++i)
             if (mode & octal[i])
@@ -192,10 +183,11 @@ private slots:
 
         static QStringList capturadas;
         capturadas.clear();
-        const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-            if (type == QtWarningMsg)
-                capturadas << msg;
-        });
+        const QtMessageHandler anterior =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+                if (type == QtWarningMsg)
+                    capturadas << msg;
+            });
         for (int i = 0; i < 3; ++i) {
             KorvaConfig cfg;
             QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
@@ -209,15 +201,13 @@ private slots:
         }
     }
 
-    void writeRefusesWhatCannotBeStored_data()
-    {
+    void writeRefusesWhatCannotBeStored_data() {
         QTest::addColumn<QString>("value");
         QTest::newRow("too long") << QString(256, QLatin1Char('x'));
         QTest::newRow("beyond latin1") << QStringLiteral("€uro");
         QTest::newRow("scrambles to a control character") << QString(QChar(0xA3 ^ 0x01));
     }
-    void writeRefusesWhatCannotBeStored()
-    {
+    void writeRefusesWhatCannotBeStored() {
         QFETCH(QString, value);
         QString error;
         QVERIFY(!KorvaConfig::write(m_dir.filePath(QStringLiteral("refused.xml")), {{5, value}}, &error));
@@ -225,8 +215,7 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("refused.xml"))));
     }
 
-    void columnsRequired_data()
-    {
+    void columnsRequired_data() {
         QTest::addColumn<int>("omitted");
         QTest::addColumn<bool>("opens");
         QTest::newRow("CAMPO_59 may be absent") << 59 << true;
@@ -234,8 +223,7 @@ private slots:
         QTest::newRow("CAMPO_01 is required") << 1 << false;
         QTest::newRow("CAMPO_80 is required") << 80 << false;
     }
-    void columnsRequired()
-    {
+    void columnsRequired() {
         QFETCH(int, omitted);
         QFETCH(bool, opens);
         const QString path = m_dir.filePath(QStringLiteral("omit%1.xml").arg(omitted));
@@ -250,8 +238,7 @@ private slots:
         }
     }
 
-    void badFiles_data()
-    {
+    void badFiles_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("not xml") << QByteArray("CAMPO_01=localhost\n");
@@ -262,8 +249,7 @@ private slots:
                                                  "</DATAPACKET>");
         QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe", 5);
     }
-    void badFiles()
-    {
+    void badFiles() {
         QFETCH(QByteArray, content);
         const QString path = writeText(QStringLiteral("bad.xml"), content);
         KorvaConfig cfg;
@@ -274,8 +260,7 @@ private slots:
         QCOMPARE(cfg.decoded(1), QString());
     }
 
-    void missingFile()
-    {
+    void missingFile() {
         KorvaConfig cfg;
         QCOMPARE(cfg.load(m_dir.filePath(QStringLiteral("nada/KORVA.XML"))), KorvaConfig::Status::NotFound);
         QCOMPARE(cfg.load(m_dir.path()), KorvaConfig::Status::NotFound); // a folder is not the file
@@ -283,8 +268,7 @@ private slots:
         QVERIFY(KorvaConfig::msgNaoAbre().startsWith(QStringLiteral("Não foi possível abrir arquivo KORVA.XML.\n")));
     }
 
-    void conversions_data()
-    {
+    void conversions_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("expected");
         QTest::newRow("decimal comma") << QStringLiteral("2500,50") << 2500.5;
@@ -295,15 +279,13 @@ private slots:
         QTest::newRow("letters") << QStringLiteral("abc") << 300.0;
         QTest::newRow("empty") << QString() << 300.0;
     }
-    void conversions()
-    {
+    void conversions() {
         QFETCH(QString, text);
         QFETCH(double, expected);
         QCOMPARE(KorvaConvert::StrToFloatDef(text, 300, QLocale(QLocale::Portuguese, QLocale::Brazil)), expected);
     }
 
-    void integerConversions()
-    {
+    void integerConversions() {
         QCOMPARE(KorvaConvert::StrToIntDef(QStringLiteral("2"), 0), 2);
         QCOMPARE(KorvaConvert::StrToIntDef(QStringLiteral(" 3 "), 0), 3);
         QCOMPARE(KorvaConvert::StrToIntDef(QStringLiteral("x"), 0), 0);
@@ -311,8 +293,7 @@ private slots:
         QCOMPARE(KorvaConvert::StrToIntDef(QStringLiteral("1,5"), 1), 1);
     }
 
-    void paths()
-    {
+    void paths() {
         const QString sep = InstallDir::GPathSep();
         QCOMPARE(InstallDir::slash(QStringLiteral("a")), QStringLiteral("a") + sep);
         QCOMPARE(InstallDir::slash(QStringLiteral("a") + sep), QStringLiteral("a") + sep);
@@ -320,8 +301,7 @@ private slots:
         QVERIFY(!InstallDir::getinstalldir().endsWith(sep + sep));
     }
 
-    void version()
-    {
+    void version() {
         const QString v = FN_BuscaVersaoExe();
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(v).hasMatch(), qPrintable(v));
         QCOMPARE(v, QStringLiteral(VARNO_PROJECT_VERSION));

@@ -13,8 +13,7 @@ class TestSettingsFile : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QString write(const QString& name, const QByteArray& content)
-    {
+    QString write(const QString& name, const QByteArray& content) {
         const QString path = m_dir.filePath(name);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -24,23 +23,28 @@ private:
     }
 
 private slots:
-    void shutdownTimeRule_data()
-    {
+    void shutdownTimeRule_data() {
         QTest::addColumn<bool>("ativo");
         QTest::addColumn<QString>("hora");
         QTest::addColumn<QString>("minuto");
         QTest::addColumn<QTime>("agora");
         QTest::addColumn<bool>("fecha");
-        QTest::newRow("same minute") << true << "23" << "59" << QTime(23, 59, 30) << true;
-        QTest::newRow("a minute early") << true << "23" << "59" << QTime(23, 58, 59) << false;
-        QTest::newRow("switch off") << false << "23" << "59" << QTime(23, 59) << false;
-        QTest::newRow("one digit never matches") << true << "7" << "5" << QTime(7, 5) << false;
-        QTest::newRow("two digits with zeros") << true << "07" << "05" << QTime(7, 5) << true;
-        QTest::newRow("empty edits") << true << "" << "" << QTime(0, 0) << false;
-        QTest::newRow("garbage") << true << "xx" << "yy" << QTime(12, 0) << false;
+        QTest::newRow("same minute") << true << "23"
+                                     << "59" << QTime(23, 59, 30) << true;
+        QTest::newRow("a minute early") << true << "23"
+                                        << "59" << QTime(23, 58, 59) << false;
+        QTest::newRow("switch off") << false << "23"
+                                    << "59" << QTime(23, 59) << false;
+        QTest::newRow("one digit never matches") << true << "7"
+                                                 << "5" << QTime(7, 5) << false;
+        QTest::newRow("two digits with zeros") << true << "07"
+                                               << "05" << QTime(7, 5) << true;
+        QTest::newRow("empty edits") << true << ""
+                                     << "" << QTime(0, 0) << false;
+        QTest::newRow("garbage") << true << "xx"
+                                 << "yy" << QTime(12, 0) << false;
     }
-    void shutdownTimeRule()
-    {
+    void shutdownTimeRule() {
         QFETCH(bool, ativo);
         QFETCH(QString, hora);
         QFETCH(QString, minuto);
@@ -49,8 +53,7 @@ private slots:
         QCOMPARE(SyncEngine::horaDeFechar(FechamentoAutomatico{ativo, hora, minuto}, agora), fecha);
     }
 
-    void roundTrip()
-    {
+    void roundTrip() {
         const QString path = m_dir.filePath(QStringLiteral("rt.ini"));
         ParametrosIni p;
         p.hora = QStringLiteral("22");
@@ -71,8 +74,7 @@ private slots:
         QCOMPARE(lido.iniMinimizado, false);
     }
 
-    void keysWithoutRegardToCaseAndOtherContentKept()
-    {
+    void keysWithoutRegardToCaseAndOtherContentKept() {
         const QString path = write(QStringLiteral("case.ini"),
                                    "; comentário\n[outra]\nx=1\n[tav_varno_sync]\nHORA=08\nminuto=15\nbotao=1\n"
                                    "INIAUTOMATICO=0\nPastaServico=/srv/hb\n");
@@ -94,8 +96,7 @@ private slots:
                  QStringLiteral("/srv/hb"));
     }
 
-    void garbageValuesGiveDefaults()
-    {
+    void garbageValuesGiveDefaults() {
         const QString path = write(QStringLiteral("lixo.ini"),
                                    "[TAV_VARNO_SYNC]\nBotao=talvez\nIniAutomatico=sim\nenviaEmail=\n\x01\x02=\xff\n"
                                    "IniMinimizado=2\n=sem chave\n[sem fim\n");
@@ -109,8 +110,7 @@ private slots:
         QCOMPARE(p.hora, QString());
     }
 
-    void missingFileAndTheDefaultShutdown()
-    {
+    void missingFileAndTheDefaultShutdown() {
         ParametrosIni p;
         QVERIFY(!SettingsFile::LeIni(m_dir.filePath(QStringLiteral("nao-existe.ini")), &p));
         QVERIFY(SettingsFile::ParametrizarFecharAutomatico(&p));
@@ -124,8 +124,7 @@ private slots:
         QVERIFY(!q.botao);
     }
 
-    void heartbeatFile()
-    {
+    void heartbeatFile() {
         const QString pasta = m_dir.filePath(QStringLiteral("a/b/ServicoVarno"));
         QString error;
         QVERIFY2(HeartbeatFile::GravaINIServico(pasta, &error), qPrintable(error));
@@ -135,12 +134,12 @@ private slots:
         QVERIFY(ini.load(path));
         QCOMPARE(ini.readString(QStringLiteral("VARNO"), QStringLiteral("NOME"), QString()),
                  QStringLiteral("TestSettingsFile"));
-        QVERIFY(ini.readString(QStringLiteral("VARNO"), QStringLiteral("CAMINHO"), QString()).endsWith(QLatin1Char('/')));
+        QVERIFY(
+            ini.readString(QStringLiteral("VARNO"), QStringLiteral("CAMINHO"), QString()).endsWith(QLatin1Char('/')));
         QVERIFY(!ini.readString(QStringLiteral("VARNO"), QStringLiteral("DATA"), QString()).isEmpty());
     }
 
-    void heartbeatFolderNotWritable()
-    {
+    void heartbeatFolderNotWritable() {
         // A plain file where the folder should be: the write fails with a message, nothing crashes.
         const QString blocker = write(QStringLiteral("bloqueio"), "x");
         QString error;

@@ -15,20 +15,17 @@
 
 namespace {
 
-QTextStream& out()
-{
+QTextStream& out() {
     static QTextStream s(stdout);
     return s;
 }
 
-QTextStream& err()
-{
+QTextStream& err() {
     static QTextStream s(stderr);
     return s;
 }
 
-int usage()
-{
+int usage() {
     err() << "uso: korva write ARQUIVO nome=valor ...   (valor \"-\": lido da entrada padrão)\n"
              "     korva show ARQUIVO\n"
              "     korva settings\n";
@@ -36,16 +33,14 @@ int usage()
     return 2;
 }
 
-int listSettings()
-{
+int listSettings() {
     for (const KorvaSetting& s : korvaSettings())
         out() << QStringLiteral("%1  %2  %3\n").arg(s.name, -20).arg(KorvaConfig::columnName(s.column), s.description);
     out().flush();
     return 0;
 }
 
-int write(const QStringList& args)
-{
+int write(const QStringList& args) {
     if (args.isEmpty())
         return usage();
     const QString path = args.first();
@@ -81,8 +76,7 @@ int write(const QStringList& args)
     return 0;
 }
 
-int show(const QStringList& args)
-{
+int show(const QStringList& args) {
     if (args.size() != 1)
         return usage();
     KorvaConfig cfg;
@@ -113,8 +107,7 @@ int show(const QStringList& args)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

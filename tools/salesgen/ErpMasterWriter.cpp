@@ -1,7 +1,7 @@
 #include "ErpMasterWriter.h"
 
-#include "config/Scrambling.h"
 #include "app/Version.h"
+#include "config/Scrambling.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

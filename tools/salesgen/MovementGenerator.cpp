@@ -384,8 +384,8 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
             if (d.coupons.at(target).cfe) {
                 PdvDay::Cfe cfe = *d.coupons.at(target).cfe;
                 cfe.number = state.nextCfe++;
-                cfe.key = Documents::cfeKey(Catalogue::kStateCode, day, m_catalogue.store(store).cnpj,
-                                            cfe.serial, cfe.number, int(rng.between(0, 999999)));
+                cfe.key = Documents::cfeKey(Catalogue::kStateCode, day, m_catalogue.store(store).cnpj, cfe.serial,
+                                            cfe.number, int(rng.between(0, 999999)));
                 cfe.cancellation = true;
                 c.cfe = cfe;
             }

@@ -69,9 +69,9 @@ bool SalesGenOptions::parse(const QStringList& arguments, const QDate& today, QS
             reset = true;
             continue;
         }
-        static const QStringList withValue = {"--korva",    "--seed",    "--stores",         "--first-store",
-                                              "--pdvs",     "--days",    "--coupons",        "--date",
-                                              "--items",    "--payments", "--profile",       "--confer-treasury"};
+        static const QStringList withValue = {"--korva", "--seed",     "--stores",  "--first-store",
+                                              "--pdvs",  "--days",     "--coupons", "--date",
+                                              "--items", "--payments", "--profile", "--confer-treasury"};
         if (!withValue.contains(arg))
             return fail(QStringLiteral("Opção desconhecida: %1").arg(arg));
         if (i + 1 >= arguments.size())

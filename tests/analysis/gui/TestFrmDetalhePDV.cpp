@@ -270,12 +270,11 @@ private slots:
                 const int inicio = cabecalho->mapToGlobal(QPoint(cabecalho->sectionViewportPosition(coluna), 0)).x();
                 const int fim = inicio + cabecalho->sectionSize(coluna);
                 const int centro = botao->mapToGlobal(botao->rect().center()).x();
-                QVERIFY2(centro >= inicio && centro < fim,
-                         qPrintable(QStringLiteral("%1: centro %2, coluna %3..%4")
-                                        .arg(botao->objectName())
-                                        .arg(centro)
-                                        .arg(inicio)
-                                        .arg(fim)));
+                QVERIFY2(centro >= inicio && centro < fim, qPrintable(QStringLiteral("%1: centro %2, coluna %3..%4")
+                                                                          .arg(botao->objectName())
+                                                                          .arg(centro)
+                                                                          .arg(inicio)
+                                                                          .arg(fim)));
                 // Right above the grid's title row.
                 QVERIFY(botao->mapToGlobal(QPoint(0, botao->height())).y() <= cabecalho->mapToGlobal(QPoint(0, 0)).y());
             }

@@ -17,17 +17,17 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QScrollBar>
-#include <QTabWidget>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -459,8 +459,8 @@ private slots:
         for (int i = 0; i < registros.size(); ++i) {
             registros[i].NUM_CUPOM_FISCAL = 900 + i;
             registros[i].CHAVE_FRENTE = chave(kSat1, 6000 + i);
-            registros[i].TIPO_REGISTRO_FRENTE = i == 12 || i == 22 ? QStringLiteral("Cancelamento")
-                                                                   : QStringLiteral("Venda");
+            registros[i].TIPO_REGISTRO_FRENTE =
+                i == 12 || i == 22 ? QStringLiteral("Cancelamento") : QStringLiteral("Venda");
         }
         const RelatorioCFe relatorio(registros);
         QCOMPARE(relatorio.paginas(), 3);

@@ -1,9 +1,9 @@
 // Quentara's main window without databases: the menu search, the tabs of the screens, the screen
 // registry, the last-resort exception handler and the start-up refusals.
 
+#include "app/SingleInstanceGuard.h"
 #include "compare/AnaliseSessao.h"
 #include "config/KorvaConfig.h"
-#include "app/SingleInstanceGuard.h"
 #include "screens/QuentaraApplication.h"
 #include "screens/QuentaraMain.h"
 #include "screens/RegistroTelas.h"

@@ -287,7 +287,8 @@ private slots:
         }
         QCOMPARE(diferencas, 1);
         // Selected, the difference stays yellow; the selection is the frame around it.
-        const QModelIndex selecionada = m_tela->dbgDados->currentIndex().siblingAtColumn(ResumoVendasModel::ITENS_GESTAO);
+        const QModelIndex selecionada =
+            m_tela->dbgDados->currentIndex().siblingAtColumn(ResumoVendasModel::ITENS_GESTAO);
         QVERIFY(model->linha(selecionada.row()).DIFERENCA);
         QVERIFY(m_tela->dbgDados->selectionModel()->isRowSelected(selecionada.row(), {}));
         QCOMPARE(corDoFundo(m_tela->dbgDados, selecionada), QColor(Qt::yellow));
@@ -415,7 +416,8 @@ private slots:
                 QSqlDatabase pos = TestSupport::openMariaDb(QStringLiteral("renomeia"), m_posDb, &error);
                 QVERIFY2(pos.isOpen(), qPrintable(error));
                 QSqlQuery q(pos);
-                QVERIFY2(q.exec(QStringLiteral("RENAME TABLE %1 TO %2").arg(de, para)), qPrintable(q.lastError().text()));
+                QVERIFY2(q.exec(QStringLiteral("RENAME TABLE %1 TO %2").arg(de, para)),
+                         qPrintable(q.lastError().text()));
                 pos.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("renomeia"));
