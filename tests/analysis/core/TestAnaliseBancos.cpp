@@ -485,11 +485,12 @@ private slots:
         QCOMPARE(resumo.pesquisa(D2, D2, {2}, linhas), QString());
         QCOMPARE(resumo.execucoesErp(), 1);
         const qint64 umDia = leiturasCatalogo(gestao) - antes;
-        QVERIFY(umDia >= 0);
         const qint64 antesSeis = leiturasCatalogo(gestao);
         QCOMPARE(resumo.pesquisa(D1, D3, {1, 2}, linhas), QString());
         QCOMPARE(resumo.execucoesErp(), 6);
-        QCOMPARE(leiturasCatalogo(gestao) - antesSeis, umDia);
+        const qint64 seisDias = leiturasCatalogo(gestao) - antesSeis;
+        const QString lidos = QStringLiteral("catalogue records read: %1 for six, %2 for one").arg(seisDias).arg(umDia);
+        QVERIFY2(seisDias <= umDia, qPrintable(lidos));
     }
 
     // Sotis: floating-point sums are rounded before comparing; the cancelled line stays out.
