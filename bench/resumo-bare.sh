@@ -7,6 +7,8 @@
 #   resumo-bare.sh <work dir with mariadb.env and firebird.env> <pos database> <ERP file> <stores 1,2,..>
 #                  <first day DD/MM/YYYY> <last day DD/MM/YYYY>
 # The ERP store codes are taken equal to the point of sale's store numbers (as salesgen writes them).
+# The ERP steps of every store and day share one transaction, committed at the end, as the program runs
+# them: a commit per store and day would add synchronous commits (one each) that the program does not make.
 set -euo pipefail
 WORK=$1 POS_DB=$2 ERP_FILE=$3 LOJAS=$4
 iso() { echo "$1" | awk -F/ '{ print $3 "-" $2 "-" $1 }'; }
@@ -51,6 +53,6 @@ done | mariadb --no-defaults --socket="$SOCKET" -uroot -N -B "$POS_DB"
         echo "EXECUTE PROCEDURE STP_REL_TES_VDA($loja, '$dia', 0);"
         echo "SELECT '$dia', $loja, 'erp', OUT_PDV AS PDV, OUT_TOTAL_MR, OUT_TOTAL_ITENS, OUT_TOTAL_FINANCEIRO
               FROM STP_RESUMO_VENDAS($loja, '$dia');"
-        echo "COMMIT;"
     done
+    echo "COMMIT;"
 } | isql-fb -q -user SYSDBA -password "$FB_PASSWORD" "$FB" | awk 'NF > 0 && $1 !~ /^=/'

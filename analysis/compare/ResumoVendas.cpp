@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cmath>
 
@@ -29,6 +30,29 @@ void vincula(QSqlQuery& q, const QString& nome, const QVariant& valor) {
             q.bindValue(encontrado, valor);
 }
 
+// Where the named columns sit in a statement's rows, looked up once per prepared statement after its first
+// run. QSqlQuery::value(name) asks the driver for the whole record on every call, and the Firebird driver
+// answers that with a catalogue query per scaled column (two round trips each): read by name, one row of
+// the ERP summary cost more than the three ERP steps of its store and day together.
+class Colunas {
+public:
+    explicit Colunas(QStringList nomes) : m_nomes(std::move(nomes)) {}
+
+    // The value of the i-th name in the current row.
+    QVariant valor(const QSqlQuery& q, int i) {
+        if (m_posicoes.isEmpty()) {
+            const QSqlRecord registro = q.record();
+            for (const QString& nome : std::as_const(m_nomes))
+                m_posicoes << registro.indexOf(nome);
+        }
+        return q.value(m_posicoes.at(i));
+    }
+
+private:
+    QStringList m_nomes;
+    QList<int> m_posicoes;
+};
+
 // A point-of-sale total, prepared once and run again for every store and day.
 bool preparaTotal(QSqlQuery& q, const QString& texto, QString* erro) {
     q.setForwardOnly(true);
@@ -43,8 +67,8 @@ bool preparaTotal(QSqlQuery& q, const QString& texto, QString* erro) {
     return true;
 }
 
-// Runs a prepared point-of-sale total and keeps its amount per PDV.
-bool totalPorPdv(QSqlQuery& q, const QString& coluna, const QDate& dia, int lojaFrente, QHash<int, QVariant>& saida,
+// Runs a prepared point-of-sale total and keeps its amount per PDV; colunas names the PDV and the amount.
+bool totalPorPdv(QSqlQuery& q, Colunas& colunas, const QDate& dia, int lojaFrente, QHash<int, QVariant>& saida,
                  QString* erro) {
     saida.clear();
     vincula(q, QStringLiteral("PDATA"), dia);
@@ -54,9 +78,9 @@ bool totalPorPdv(QSqlQuery& q, const QString& coluna, const QDate& dia, int loja
         return false;
     }
     while (q.next()) {
-        const int pdv = q.value(QStringLiteral("PDV")).toInt();
+        const int pdv = colunas.valor(q, 0).toInt();
         if (!saida.contains(pdv)) // the first row of a PDV counts, as a locate would find it
-            saida.insert(pdv, q.value(coluna));
+            saida.insert(pdv, colunas.valor(q, 1));
     }
     const bool ok = !q.lastError().isValid();
     if (!ok)
@@ -73,7 +97,10 @@ struct TotaisGestao {
 // a prepared statement to the transaction it was prepared in).
 class PassosGestao {
 public:
-    explicit PassosGestao(QSqlDatabase gestao) : m_apaga(gestao), m_relTes(gestao), m_resumo(gestao) {}
+    explicit PassosGestao(QSqlDatabase gestao)
+        : m_apaga(gestao), m_relTes(gestao), m_resumo(gestao),
+          m_colunas({QStringLiteral("PDV"), QStringLiteral("OUT_TOTAL_MR"), QStringLiteral("OUT_TOTAL_ITENS"),
+                     QStringLiteral("OUT_TOTAL_FINANCEIRO")}) {}
 
     bool prepara(int engineErp, QString* erro) {
         m_resumo.setForwardOnly(true);
@@ -101,11 +128,10 @@ public:
         if (!m_resumo.exec())
             return falha(m_resumo, erro);
         while (m_resumo.next()) {
-            const int pdv = m_resumo.value(QStringLiteral("PDV")).toInt();
+            const int pdv = m_colunas.valor(m_resumo, 0).toInt();
             if (!totais.contains(pdv))
-                totais.insert(pdv, {m_resumo.value(QStringLiteral("OUT_TOTAL_MR")),
-                                    m_resumo.value(QStringLiteral("OUT_TOTAL_ITENS")),
-                                    m_resumo.value(QStringLiteral("OUT_TOTAL_FINANCEIRO"))});
+                totais.insert(
+                    pdv, {m_colunas.valor(m_resumo, 1), m_colunas.valor(m_resumo, 2), m_colunas.valor(m_resumo, 3)});
         }
         if (m_resumo.lastError().isValid())
             return falha(m_resumo, erro);
@@ -125,6 +151,7 @@ private:
         return false;
     }
     QSqlQuery m_apaga, m_relTes, m_resumo;
+    Colunas m_colunas;
 };
 
 // One row of qrPdvVendas.
@@ -150,9 +177,9 @@ bool lePdvVendas(QSqlDatabase frente, const QString& texto, const QDate& inicio,
         *erro = DbConnection::errorText(q.lastError());
         return false;
     }
+    Colunas colunas({QStringLiteral("DATA"), QStringLiteral("LOJA"), QStringLiteral("PDV")});
     while (q.next())
-        saida.append({q.value(QStringLiteral("DATA")).toDate(), q.value(QStringLiteral("LOJA")).toInt(),
-                      q.value(QStringLiteral("PDV")).toInt()});
+        saida.append({colunas.valor(q, 0).toDate(), colunas.valor(q, 1).toInt(), colunas.valor(q, 2).toInt()});
     if (q.lastError().isValid()) {
         *erro = DbConnection::errorText(q.lastError());
         return false;
@@ -194,6 +221,9 @@ QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QLis
     m_tempos.listaMs = relogio.restart();
 
     QSqlQuery qItens(frente), qFinanceiro(frente), qMapa(frente);
+    Colunas colItens({QStringLiteral("PDV"), QStringLiteral("VAL_VENDA")}),
+        colFinanceiro({QStringLiteral("PDV"), QStringLiteral("VAL_FINANC")}),
+        colMapa({QStringLiteral("PDV"), QStringLiteral("VAL_MAPA")});
     if (!preparaTotal(qItens, catalogo.qrTotalItens, &erro) ||
         !preparaTotal(qFinanceiro, catalogo.qrTotalFinanceiro, &erro) ||
         !preparaTotal(qMapa, catalogo.qrTotalMapa, &erro))
@@ -229,10 +259,9 @@ QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QLis
                 return desiste(erro);
             ++m_execucoesErp;
             m_tempos.gestaoMs += relogio.restart();
-            if (!totalPorPdv(qItens, QStringLiteral("VAL_VENDA"), linha.DATA, venda.lojaFrente, itens, &erro) ||
-                !totalPorPdv(qFinanceiro, QStringLiteral("VAL_FINANC"), linha.DATA, venda.lojaFrente, financeiro,
-                             &erro) ||
-                !totalPorPdv(qMapa, QStringLiteral("VAL_MAPA"), linha.DATA, venda.lojaFrente, mapa, &erro))
+            if (!totalPorPdv(qItens, colItens, linha.DATA, venda.lojaFrente, itens, &erro) ||
+                !totalPorPdv(qFinanceiro, colFinanceiro, linha.DATA, venda.lojaFrente, financeiro, &erro) ||
+                !totalPorPdv(qMapa, colMapa, linha.DATA, venda.lojaFrente, mapa, &erro))
                 return desiste(erro);
             m_tempos.frenteMs += relogio.restart();
         }

@@ -85,6 +85,22 @@ private:
         return c;
     }
 
+    // Records of the system tables that this connection's attachment has read so far, by the server's own
+    // counters (the statement itself reads none: the monitoring tables are not system tables' records).
+    static qint64 leiturasCatalogo(const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral(
+                "SELECT COALESCE(SUM(r.MON$RECORD_IDX_READS + r.MON$RECORD_SEQ_READS), 0) FROM MON$ATTACHMENTS a "
+                "JOIN MON$TABLE_STATS t ON t.MON$STAT_ID = a.MON$STAT_ID "
+                "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = t.MON$RECORD_STAT_ID "
+                "WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND t.MON$TABLE_NAME STARTING WITH 'RDB$'")) ||
+            !q.next()) {
+            qWarning("MON$TABLE_STATS: %s", qPrintable(q.lastError().text()));
+            return -1;
+        }
+        return q.value(0).toLongLong();
+    }
+
     // A new working folder holding KORVA.XML with the fields given.
     QString pastaComKorva(const Campos& campos, const QString& nome = KorvaConfig::kFileName) {
         const QString pasta = m_dir.filePath(QStringLiteral("p%1").arg(++m_pasta));
@@ -449,6 +465,32 @@ private slots:
         QCOMPARE(resumo.pesquisa(D2, D2, {2}, linhas), QString());
         QCOMPARE(linhas.size(), 2);
         QCOMPARE(resumo.execucoesErp(), 1);
+    }
+
+    // Reading the rows sends nothing of its own to the ERP: what a search reads of the ERP's catalogue does
+    // not grow with its stores and days. (Asked for a column by name, the Firebird driver looks every scaled
+    // column of the row up in the catalogue, a statement and two round trips each, on every call.)
+    void resumoSemCatalogoPorDia() {
+        AnaliseSessao sessao(QStringLiteral("catalogo"));
+        QCOMPARE(conecta(sessao, camposBase()), QString());
+        LojasAnalise lojas(sessao);
+        QCOMPARE(lojas.abre(), QString());
+        ResumoVendas resumo(sessao, lojas);
+        QList<LinhaResumo> linhas;
+        const QSqlDatabase gestao = sessao.gestao.ConexaoGestao();
+        // The first search loads what the server keeps per attachment (the procedures' definitions).
+        QCOMPARE(resumo.pesquisa(D2, D2, {2}, linhas), QString());
+        const qint64 antes = leiturasCatalogo(gestao);
+        QVERIFY(antes >= 0);
+        QCOMPARE(resumo.pesquisa(D2, D2, {2}, linhas), QString());
+        QCOMPARE(resumo.execucoesErp(), 1);
+        const qint64 umDia = leiturasCatalogo(gestao) - antes;
+        const qint64 antesSeis = leiturasCatalogo(gestao);
+        QCOMPARE(resumo.pesquisa(D1, D3, {1, 2}, linhas), QString());
+        QCOMPARE(resumo.execucoesErp(), 6);
+        const qint64 seisDias = leiturasCatalogo(gestao) - antesSeis;
+        const QString lidos = QStringLiteral("catalogue records read: %1 for six, %2 for one").arg(seisDias).arg(umDia);
+        QVERIFY2(seisDias <= umDia, qPrintable(lidos));
     }
 
     // Sotis: floating-point sums are rounded before comparing; the cancelled line stays out.
