@@ -1,12 +1,9 @@
 // The schedule of the analysis program worked off by the program itself: a coupon entered in
 // TAB_FRENTE_REPROC is undone and closed by the next headless run and posted again, once, by the run after.
 
-#include "TestSupport.h"
-
-#include "config/KorvaConfig.h"
+#include "SyncRig.h"
 
 #include <QDate>
-#include <QDir>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,8 +16,9 @@ class TestReprocessamentoAgendado : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    QString m_erpFile;
-    QString m_folder;
+    SyncRig m_rig; // the databases and KORVA.XML; the programs open their own connections
+    QString& m_erpFile = m_rig.erpFile;
+    QString& m_folder = m_rig.korvaFolder;
     const QDate m_hoje = QDate::currentDate();
 
     // The program opens the ERP file embedded, which holds it for the whole process: every look here
@@ -29,12 +27,10 @@ private:
     {
         QStringList linhas;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("agendado_erp"));
-            db.setDatabaseName(m_erpFile);
-            db.setUserName(QStringLiteral("SYSDBA"));
-            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-            if (!db.open())
-                qFatal("%s", qPrintable(db.lastError().text()));
+            QString error;
+            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("agendado_erp"), m_erpFile, false, &error);
+            if (!db.isOpen())
+                qFatal("%s", qPrintable(error));
             {
                 QSqlQuery q(db);
                 q.prepare(sql);
@@ -100,31 +96,10 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        const QString posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(error));
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
-        m_folder = m_dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(m_folder);
-        QVERIFY(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
-                                   {{1, QStringLiteral("localhost")},
-                                    {5, m_erpFile},
-                                    {13, QStringLiteral("SYSDBA")},
-                                    {14, QStringLiteral("masterkey")},
-                                    {44, maria.host},
-                                    {45, posDb},
-                                    {47, maria.user},
-                                    {48, maria.password},
-                                    {77, QString::number(maria.port)}},
-                                   &error));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("agendado_pos"));
-        db.setHostName(maria.host);
-        db.setPort(maria.port);
-        db.setUserName(maria.user);
-        db.setPassword(maria.password);
-        db.setDatabaseName(posDb);
-        QVERIFY(db.open());
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
+        QVERIFY2(m_rig.preparaErp(&error), qPrintable(error));
+        QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("agendado_pos"), m_rig.posDb, &error);
+        QVERIFY2(db.isOpen(), qPrintable(error));
         QString saida;
         QVERIFY2(executa(QStringLiteral("salesgen"),
                          {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
