@@ -329,15 +329,9 @@ private slots:
         QVERIFY2(db.isOpen(), qPrintable(error));
 
         // The master data and a few ordinary coupons of one store and PDV.
-        QProcess gen;
-        gen.setProcessChannelMode(QProcess::MergedChannels);
-        gen.start(TestSupport::binDir() + QStringLiteral("/salesgen"),
-                  {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
-                   QStringLiteral("3"), QStringLiteral("--stores"), QStringLiteral("1"), QStringLiteral("--pdvs"),
-                   QStringLiteral("1"), QStringLiteral("--coupons"), QStringLiteral("12"), QStringLiteral("--date"),
-                   QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))});
-        QVERIFY(gen.waitForFinished(120000));
-        QVERIFY2(gen.exitCode() == 0, gen.readAll().constData());
+        const QStringList dia{"--seed", "3", "--stores", "1", "--pdvs", "1", "--coupons", "12", "--date",
+                              QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))};
+        QVERIFY2(m_rig.geraVendas(dia, &error), qPrintable(error));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &error), qPrintable(error));
 
         // The template: an ordinary sale with a CF-e, paid in cash in one line, not cancelled later.

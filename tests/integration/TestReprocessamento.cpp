@@ -245,15 +245,12 @@ private slots:
         QString error;
         QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
         QVERIFY2(m_rig.preparaErp(&error), qPrintable(error));
-        QProcess gen;
-        gen.setProcessChannelMode(QProcess::MergedChannels);
-        gen.start(TestSupport::binDir() + QStringLiteral("/salesgen"),
-                  {QStringLiteral("--korva"), m_rig.korvaFolder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
-                   QStringLiteral("11"), QStringLiteral("--stores"), QStringLiteral("1"), QStringLiteral("--pdvs"),
-                   QStringLiteral("2"), QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--coupons"),
-                   QStringLiteral("6"), QStringLiteral("--date"), dia(m_hoje)});
-        QVERIFY(gen.waitForFinished(120000));
-        QVERIFY2(gen.exitCode() == 0, gen.readAll().constData());
+        QVERIFY2(m_rig.geraVendas({QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--stores"),
+                                   QStringLiteral("1"), QStringLiteral("--pdvs"), QStringLiteral("2"),
+                                   QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--coupons"),
+                                   QStringLiteral("6"), QStringLiteral("--date"), dia(m_hoje)},
+                                  &error),
+                 qPrintable(error));
         QVERIFY2(TestSupport::startDayForGood(m_rig.erpFile, &error), qPrintable(error));
 
         QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("pos"), m_rig.posDb, &error);

@@ -3,6 +3,7 @@
 #include "config/KorvaField.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -91,6 +92,24 @@ bool SyncRig::preencheErp(const QStringList& statements, QString* error) const {
     }
     QSqlDatabase::removeDatabase(nome);
     return ok;
+}
+
+bool SyncRig::geraVendas(const QStringList& opcoes, QString* error) const {
+    QProcess gen;
+    gen.setProcessChannelMode(QProcess::MergedChannels);
+    gen.start(TestSupport::binDir() + QStringLiteral("/salesgen"),
+              QStringList{QStringLiteral("--korva"), korvaFolder + QStringLiteral("/KORVA.XML")} + opcoes);
+    if (!gen.waitForFinished(120000)) {
+        gen.kill();
+        gen.waitForFinished();
+        *error = QStringLiteral("salesgen did not finish: ") + QString::fromUtf8(gen.readAll());
+        return false;
+    }
+    if (gen.exitStatus() != QProcess::NormalExit || gen.exitCode() != 0) {
+        *error = QString::fromUtf8(gen.readAll());
+        return false;
+    }
+    return true;
 }
 
 void SyncRig::fecha() {

@@ -50,6 +50,9 @@ public:
     // Runs the statements on the ERP of preparaErp over a connection of its own, committed and closed before
     // it returns (the embedded engine then leaves the file to the integrator); stops at the first error.
     bool preencheErp(const QStringList& statements, QString* error) const;
+    // Runs salesgen on the KORVA.XML of preparaErp with the options given (it fills both databases);
+    // error: what it wrote when it failed.
+    bool geraVendas(const QStringList& opcoes, QString* error) const;
     // The context and both connections closed, the databases left as they are.
     void fecha();
 
