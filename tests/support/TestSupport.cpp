@@ -368,6 +368,18 @@ QMap<int, QString> analysisKorvaValues(const QString& erpFile, const QString& po
     return values;
 }
 
+QMap<int, QString> analysisSotisKorvaValues(const QString& erpFile, const QString& sotisFile) {
+    QMap<int, QString> values = analysisKorvaValues(erpFile, sotisFile);
+    values.insert(KorvaField::PosEngine, QStringLiteral("1"));
+    for (const int server : {KorvaField::PosServer, KorvaField::Pos2Server})
+        values.insert(server, QStringLiteral("localhost"));
+    for (const int user : {KorvaField::PosUser, KorvaField::Pos2User})
+        values.insert(user, QStringLiteral("SYSDBA"));
+    for (const int password : {KorvaField::PosPassword, KorvaField::Pos2Password})
+        values.insert(password, QStringLiteral("masterkey"));
+    return values;
+}
+
 bool writeKorva(const QString& folder, const QMap<int, QString>& values, QString* error) {
     return KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"), values, error);
 }

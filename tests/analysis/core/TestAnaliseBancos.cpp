@@ -9,7 +9,6 @@
 #include "LojasAnalise.h"
 #include "ResumoVendas.h"
 #include "config/KorvaConfig.h"
-#include "config/KorvaField.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,20 +54,7 @@ private:
 
     Campos camposBase() const { return TestSupport::analysisKorvaValues(m_erpFile, m_posDb); }
 
-    Campos camposSotis() const {
-        Campos c = camposBase();
-        for (auto [n, v] : {std::pair{KorvaField::PosServer, QStringLiteral("localhost")},
-                            {KorvaField::PosDatabase, m_sotisFile},
-                            {KorvaField::PosEngine, QStringLiteral("1")},
-                            {KorvaField::PosUser, QStringLiteral("SYSDBA")},
-                            {KorvaField::PosPassword, QStringLiteral("masterkey")},
-                            {KorvaField::Pos2Server, QStringLiteral("localhost")},
-                            {KorvaField::Pos2Database, m_sotisFile},
-                            {KorvaField::Pos2User, QStringLiteral("SYSDBA")},
-                            {KorvaField::Pos2Password, QStringLiteral("masterkey")}})
-            c[n] = v;
-        return c;
-    }
+    Campos camposSotis() const { return TestSupport::analysisSotisKorvaValues(m_erpFile, m_sotisFile); }
 
     // A new working folder holding KORVA.XML with the fields given.
     QString pastaComKorva(const Campos& campos, const QString& nome = KorvaConfig::kFileName) {
