@@ -5,7 +5,6 @@
 
 #include <QDate>
 #include <QMap>
-#include <QProcess>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,7 +18,6 @@ class TestEndToEnd : public QObject {
 private:
     SyncRig m_rig; // the databases and KORVA.XML; the programs open their own connections
     QString& m_erpFile = m_rig.erpFile;
-    QString& m_folder = m_rig.korvaFolder;
 
     // The integrator opens the ERP file embedded, which takes it for the whole process: every check here
     // opens and closes its own connection between the program's runs.
@@ -49,29 +47,7 @@ private:
         return scalar(db, sql);
     }
 
-    int run(const QString& program, const QStringList& args, QString* output = nullptr)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(TestSupport::binDir() + QLatin1Char('/') + program, args);
-        if (!p.waitForFinished(300000)) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
-        if (output)
-            *output = QString::fromUtf8(p.readAll());
-        return p.exitCode();
-    }
-
-    int integrate(QString* output)
-    {
-        return run(QStringLiteral("TAV_VARNO_SYNC"),
-                   {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
-                    QStringLiteral("1"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
-                    m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")},
-                   output);
-    }
+    int integrate(QString* output) { return m_rig.integra(output); }
 
 private slots:
     void initTestCase()
@@ -84,13 +60,10 @@ private slots:
         QVERIFY2(db.isOpen(), qPrintable(error));
 
         QString out;
-        QCOMPARE(run(QStringLiteral("salesgen"),
-                     {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
-                      QStringLiteral("7"), QStringLiteral("--stores"), QStringLiteral("2"), QStringLiteral("--pdvs"),
-                      QStringLiteral("2"), QStringLiteral("--coupons"), QStringLiteral("80"), QStringLiteral("--date"),
-                      QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-                     &out),
-                 0);
+        QVERIFY2(m_rig.geraVendas({"--seed", "7", "--stores", "2", "--pdvs", "2", "--coupons", "80", "--date",
+                                   QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                                  &out),
+                 qPrintable(out));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &out), qPrintable(out));
     }
 

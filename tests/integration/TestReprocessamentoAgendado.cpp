@@ -4,21 +4,17 @@
 #include "SyncRig.h"
 
 #include <QDate>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestReprocessamentoAgendado : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
     SyncRig m_rig; // the databases and KORVA.XML; the programs open their own connections
     QString& m_erpFile = m_rig.erpFile;
-    QString& m_folder = m_rig.korvaFolder;
     const QDate m_hoje = QDate::currentDate();
 
     // The program opens the ERP file embedded, which holds it for the whole process: every look here
@@ -63,33 +59,7 @@ private:
         return q.value(0).toLongLong();
     }
 
-    int executa(const QString& programa, const QStringList& args, QString* saida)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        // A temporary folder of its own: the single-instance lock lives there, and other copies of the
-        // program may be running on this machine.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), m_dir.path());
-        p.setProcessEnvironment(env);
-        p.start(TestSupport::binDir() + QLatin1Char('/') + programa, args);
-        if (!p.waitForFinished(300000)) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
-        *saida = QString::fromUtf8(p.readAll());
-        return p.exitCode();
-    }
-
-    int integra(QString* saida)
-    {
-        return executa(QStringLiteral("TAV_VARNO_SYNC"),
-                       {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
-                        QStringLiteral("1"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
-                        m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")},
-                       saida);
-    }
+    int integra(QString* saida) { return m_rig.integra(saida); }
 
 private slots:
     void initTestCase()
@@ -101,12 +71,9 @@ private slots:
         QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("agendado_pos"), m_rig.posDb, &error);
         QVERIFY2(db.isOpen(), qPrintable(error));
         QString saida;
-        QVERIFY2(executa(QStringLiteral("salesgen"),
-                         {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
-                          QStringLiteral("5"), QStringLiteral("--stores"), QStringLiteral("1"), QStringLiteral("--pdvs"),
-                          QStringLiteral("1"), QStringLiteral("--coupons"), QStringLiteral("8"), QStringLiteral("--date"),
-                          m_hoje.toString(QStringLiteral("dd/MM/yyyy"))},
-                         &saida) == 0,
+        QVERIFY2(m_rig.geraVendas({"--seed", "5", "--stores", "1", "--pdvs", "1", "--coupons", "8", "--date",
+                                   m_hoje.toString(QStringLiteral("dd/MM/yyyy"))},
+                                  &saida),
                  qPrintable(saida));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &saida), qPrintable(saida));
         QVERIFY2(integra(&saida) == 0, qPrintable(saida));

@@ -94,22 +94,43 @@ bool SyncRig::preencheErp(const QStringList& statements, QString* error) const {
     return ok;
 }
 
+namespace {
+// Runs a program of the build (salesgen, TAV_VARNO_SYNC) with a temporary folder of its own: the
+// integrator's single-instance lock lives there, and other copies of it may be running on this machine.
+// Returns the exit code, -1 when it did not end normally within five minutes.
+int executa(const QString& programa, const QStringList& args, const QString& tmpDir, QString* saida) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmpDir);
+    p.setProcessEnvironment(env);
+    p.start(TestSupport::binDir() + QLatin1Char('/') + programa, args);
+    const bool terminou = p.waitForFinished(300000);
+    if (!terminou) {
+        p.kill();
+        p.waitForFinished();
+    }
+    *saida = QString::fromUtf8(p.readAll());
+    return terminou && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+} // namespace
+
 bool SyncRig::geraVendas(const QStringList& opcoes, QString* error) const {
-    QProcess gen;
-    gen.setProcessChannelMode(QProcess::MergedChannels);
-    gen.start(TestSupport::binDir() + QStringLiteral("/salesgen"),
-              QStringList{QStringLiteral("--korva"), korvaFolder + QStringLiteral("/KORVA.XML")} + opcoes);
-    if (!gen.waitForFinished(120000)) {
-        gen.kill();
-        gen.waitForFinished();
-        *error = QStringLiteral("salesgen did not finish: ") + QString::fromUtf8(gen.readAll());
-        return false;
-    }
-    if (gen.exitStatus() != QProcess::NormalExit || gen.exitCode() != 0) {
-        *error = QString::fromUtf8(gen.readAll());
-        return false;
-    }
-    return true;
+    QString saida;
+    if (executa(QStringLiteral("salesgen"),
+                QStringList{QStringLiteral("--korva"), korvaFolder + QStringLiteral("/KORVA.XML")} + opcoes, dir.path(),
+                &saida) == 0)
+        return true;
+    *error = QStringLiteral("salesgen failed: ") + saida;
+    return false;
+}
+
+int SyncRig::integra(QString* saida) const {
+    return executa(QStringLiteral("TAV_VARNO_SYNC"),
+                   {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
+                    QStringLiteral("1"), QStringLiteral("--config"), korvaFolder, QStringLiteral("--settings"),
+                    korvaFolder + QStringLiteral("/TAV_VARNO_SYNC.ini")},
+                   dir.path(), saida);
 }
 
 void SyncRig::fecha() {

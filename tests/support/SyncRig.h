@@ -53,6 +53,9 @@ public:
     // Runs salesgen on the KORVA.XML of preparaErp with the options given (it fills both databases);
     // error: what it wrote when it failed.
     bool geraVendas(const QStringList& opcoes, QString* error) const;
+    // Runs the integrator headless on the KORVA.XML of preparaErp until nothing is left to post; returns its
+    // exit code (-1 when it hung and was killed) and its output in saida.
+    int integra(QString* saida) const;
     // The context and both connections closed, the databases left as they are.
     void fecha();
 
