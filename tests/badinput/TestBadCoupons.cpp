@@ -3,13 +3,11 @@
 // Each ends posted as it stands, or pending, or with an occurrence that names the problem; the ordinary
 // coupons of the same run are all posted and nothing crashes.
 
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
 #include "db/FirebirdShutdown.h"
 
 #include <QDate>
-#include <QDir>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,9 +52,11 @@ class TestBadCoupons : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    QString m_erpFile, m_posDb, m_folder, m_saida;
+    SyncRig m_rig; // the databases and KORVA.XML; the programs open their own connections
+    QString& m_erpFile = m_rig.erpFile;
+    QString& m_folder = m_rig.korvaFolder;
+    QString m_saida;
     int m_rc = -1;
-    TestSupport::ServerInfo m_maria;
     QSqlRecord m_cupom, m_item, m_pagamento, m_cfe; // rows of an ordinary coupon, the templates
     QList<qint64> m_bons;                           // the ordinary coupons of the run
     static constexpr qint64 kPrimeiro = 900001;
@@ -217,11 +217,9 @@ private:
 
     template <typename F> void withErp(F f) {
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bad_erp"));
-            db.setDatabaseName(m_erpFile);
-            db.setUserName(QStringLiteral("SYSDBA"));
-            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QString error;
+            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("bad_erp"), m_erpFile, false, &error);
+            QVERIFY2(db.isOpen(), qPrintable(error));
             f(db);
             db.close();
         }
@@ -325,42 +323,16 @@ private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        m_maria = *TestSupport::mariaDbServer();
-        m_folder = m_dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(m_folder);
-        QVERIFY(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
-                                   {{1, QStringLiteral("localhost")},
-                                    {5, m_erpFile},
-                                    {13, QStringLiteral("SYSDBA")},
-                                    {14, QStringLiteral("masterkey")},
-                                    {44, m_maria.host},
-                                    {45, m_posDb},
-                                    {47, m_maria.user},
-                                    {48, m_maria.password},
-                                    {77, QString::number(m_maria.port)}},
-                                   &error));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bad_pos"));
-        db.setHostName(m_maria.host);
-        db.setPort(m_maria.port);
-        db.setUserName(m_maria.user);
-        db.setPassword(m_maria.password);
-        db.setDatabaseName(m_posDb);
-        QVERIFY(db.open());
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
+        QVERIFY2(m_rig.preparaErp(&error), qPrintable(error));
+        QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("bad_pos"), m_rig.posDb, &error);
+        QVERIFY2(db.isOpen(), qPrintable(error));
 
         // The master data and a few ordinary coupons of one store and PDV.
-        QProcess gen;
-        gen.setProcessChannelMode(QProcess::MergedChannels);
-        gen.start(TestSupport::binDir() + QStringLiteral("/salesgen"),
-                  {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
-                   QStringLiteral("3"), QStringLiteral("--stores"), QStringLiteral("1"), QStringLiteral("--pdvs"),
-                   QStringLiteral("1"), QStringLiteral("--coupons"), QStringLiteral("12"), QStringLiteral("--date"),
-                   QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))});
-        QVERIFY(gen.waitForFinished(120000));
-        QVERIFY2(gen.exitCode() == 0, gen.readAll().constData());
+        const QStringList dia{
+            "--seed", "3",         "--stores", "1",      "--pdvs",
+            "1",      "--coupons", "12",       "--date", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))};
+        QVERIFY2(m_rig.geraVendas(dia, &error), qPrintable(error));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &error), qPrintable(error));
 
         // The template: an ordinary sale with a CF-e, paid in cash in one line, not cancelled later.
@@ -462,13 +434,12 @@ private slots:
                     .first()
                     .value(0)
                     .toInt();
-            for (const QSqlRecord& r :
-                 rows(db,
-                      QStringLiteral("SELECT DES_TITULO, DES_TEXTO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE "
-                                     "WHERE NUM_CUPOM_FISCAL = ?"),
-                      {numero}))
-                ocorrencias << QStringLiteral("%1 | %2 | %3")
-                                   .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+            bool lido = false;
+            for (const SyncRig::Ocorrencia& o : SyncRig::ocorrenciasDe(db, &lido))
+                if (o.cupom == numero)
+                    ocorrencias << QStringLiteral("%1 | %2 | %3").arg(o.titulo, o.texto, o.excecao);
+            if (!lido)
+                qFatal("TAB_OCORRENCIA_ONLINE could not be read");
             if (!consulta.isEmpty()) {
                 const auto r = rows(db, consulta, {numero});
                 guardado = r.isEmpty() ? QStringLiteral("(nenhuma linha)") : r.first().value(0).toString();

@@ -4,10 +4,10 @@
 //
 // With VARNO_SCREENSHOTS_DIR set, `screenshots` also writes one PNG per tab into that folder.
 
-#include "TestSupport.h"
+#include "SyncRig.h"
 
 #include "app/Version.h"
-#include "config/KorvaConfig.h"
+#include "config/KorvaField.h"
 #include "config/Scrambling.h"
 #include "context/SettingsFile.h"
 #include "engine/SyncEngine.h"
@@ -57,33 +57,17 @@ class TestFrmPrincipal : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    QString m_posDb;
-    TestSupport::ServerInfo m_maria;
-    QString m_erpFile;
-    int m_caso = 0;
+    SyncRig m_rig; // the databases and KORVA.XML; the window's engine opens its own connections
+    QString& m_posDb = m_rig.posDb;
+    QString& m_erpFile = m_rig.erpFile;
     QList<Box> m_boxes;
 
     // KORVA.XML for a fresh ERP database with one store whose day is open, matched by CNPJ to the point
-    // of sale's store 3. Returns the folder.
-    QString korva() {
+    // of sale's store 3, with the extra KORVA.XML values (KorvaField keys). Returns the folder.
+    QString korva(const QMap<int, QString>& extra = {}) {
         QString error;
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        if (m_erpFile.isEmpty())
+        if (!m_rig.preparaErp(&error, extra))
             qFatal("%s", qPrintable(error));
-        const QString folder = m_dir.filePath(QStringLiteral("caso%1").arg(++m_caso));
-        QDir().mkpath(folder);
-        KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"),
-                           {{1, QStringLiteral("localhost")},
-                            {3, QStringLiteral("0")},
-                            {5, m_erpFile},
-                            {13, QStringLiteral("SYSDBA")},
-                            {14, QStringLiteral("masterkey")},
-                            {44, m_maria.host},
-                            {45, m_posDb},
-                            {47, m_maria.user},
-                            {48, m_maria.password},
-                            {77, QString::number(m_maria.port)}},
-                           &error);
         const QString versao = FN_BuscaVersaoExe().section(QLatin1Char('.'), 0, 2);
         const QString abreDia = Scrambling::Encrypt2(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) +
                                                      QStringLiteral(" 08:00:00"));
@@ -94,23 +78,14 @@ private:
              QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (900, 'CONSUMIDOR', "
                             "'00000000000')"),
              QStringLiteral("UPDATE TAB_PARAMETRO_EMPRESA SET COD_PARCEIRO = 900")});
-        return folder;
+        return m_rig.korvaFolder;
     }
 
     // Runs statements on the current ERP database through a connection of the test's own.
     void erp(const QStringList& statements) {
         QString error;
-        {
-            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("teste"), m_erpFile, false, &error);
-            if (!db.isOpen())
-                qFatal("%s", qPrintable(error));
-            QSqlQuery q(db);
-            for (const QString& s : statements)
-                if (!q.exec(s))
-                    qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("teste"));
+        if (!m_rig.preencheErp(statements, &error))
+            qFatal("%s", qPrintable(error));
     }
 
     QVariant erpValue(const QString& sql, const QVariantList& values = {}) {
@@ -136,7 +111,7 @@ private:
         return erpValue(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = ?"), {texto}).toInt();
     }
 
-    QString iniPath() const { return m_dir.filePath(QStringLiteral("caso%1/TAV_VARNO_SYNC.ini").arg(m_caso)); }
+    QString iniPath() const { return m_rig.korvaFolder + QStringLiteral("/TAV_VARNO_SYNC.ini"); }
 
     // A window with its engine, started against the databases of korva(); waits until start-up ended.
     std::unique_ptr<GuiSession> inicia(const QString& folder, const QStringList& args = {},
@@ -171,9 +146,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         QVERIFY2(GuiSession::aplicaEstilo(*qApp, &error), qPrintable(error));
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        m_maria = *TestSupport::mariaDbServer();
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
         {
             QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("pos"), m_posDb, &error);
             QVERIFY2(db.isOpen(), qPrintable(error));
@@ -244,21 +217,12 @@ private slots:
         QFETCH(QString, boxTitle);
         QFETCH(QString, boxText);
         QFETCH(QString, detailStart);
-        const QString folder = korva();
-        const QString file = folder + QStringLiteral("/KORVA.XML");
-        if (breaks == QLatin1String("korva")) {
-            QFile::remove(file);
-        } else {
-            KorvaConfig cfg;
-            QVERIFY(cfg.load(file) == KorvaConfig::Status::Ok);
-            QMap<int, QString> values;
-            for (int n = 1; n <= 80; ++n)
-                if (n != 59)
-                    values.insert(n, cfg.decoded(n));
-            values.insert(48, QStringLiteral("senha-errada-123"));
-            QString error;
-            QVERIFY(KorvaConfig::write(file, values, &error));
-        }
+        const bool semKorva = breaks == QLatin1String("korva");
+        const QString folder =
+            korva(semKorva ? QMap<int, QString>{}
+                           : QMap<int, QString>{{KorvaField::PosPassword, QStringLiteral("senha-errada-123")}});
+        if (semKorva)
+            QFile::remove(folder + QStringLiteral("/KORVA.XML"));
         auto s = inicia(folder);
         QSignalSpy encerrou(s->window(), &TFrmPrincipal::encerrarPrograma);
         QVERIFY(encerrou.wait(60000));

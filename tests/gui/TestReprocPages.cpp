@@ -5,10 +5,9 @@
 //
 // With VARNO_SCREENSHOTS_DIR set, `screenshots` also writes one PNG per page into that folder.
 
-#include "TestSupport.h"
+#include "SyncRig.h"
 
 #include "app/Version.h"
-#include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
 #include "engine/SyncEngine.h"
 #include "shell/GuiSession.h"
@@ -74,9 +73,9 @@ class TestReprocPages : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    QString m_posDb;
-    TestSupport::ServerInfo m_maria;
-    QString m_erpFile;
+    SyncRig m_rig; // the databases and KORVA.XML; the window's engine opens its own connections
+    QString& m_posDb = m_rig.posDb;
+    QString& m_erpFile = m_rig.erpFile;
     std::unique_ptr<GuiSession> m_session;
     TFrmPrincipal* w = nullptr;
     QList<Box> m_boxes;
@@ -84,23 +83,8 @@ private:
 
     QString korva() {
         QString error;
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        if (m_erpFile.isEmpty())
+        if (!m_rig.preparaErp(&error))
             qFatal("%s", qPrintable(error));
-        const QString folder = m_dir.filePath(QStringLiteral("config"));
-        QDir().mkpath(folder);
-        KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"),
-                           {{1, QStringLiteral("localhost")},
-                            {3, QStringLiteral("0")},
-                            {5, m_erpFile},
-                            {13, QStringLiteral("SYSDBA")},
-                            {14, QStringLiteral("masterkey")},
-                            {44, m_maria.host},
-                            {45, m_posDb},
-                            {47, m_maria.user},
-                            {48, m_maria.password},
-                            {77, QString::number(m_maria.port)}},
-                           &error);
         const QString versao = FN_BuscaVersaoExe().section(QLatin1Char('.'), 0, 2);
         const QString abreDia = Scrambling::Encrypt2(br(QDate::currentDate()) + QStringLiteral(" 08:00:00"));
         QString iniOper;
@@ -116,22 +100,13 @@ private:
              QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (900, 'CONSUMIDOR', "
                             "'00000000000')"),
              QStringLiteral("UPDATE TAB_PARAMETRO_EMPRESA SET COD_PARCEIRO = 900")});
-        return folder;
+        return m_rig.korvaFolder;
     }
 
     void erp(const QStringList& statements) {
         QString error;
-        {
-            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("teste"), m_erpFile, false, &error);
-            if (!db.isOpen())
-                qFatal("%s", qPrintable(error));
-            QSqlQuery q(db);
-            for (const QString& s : statements)
-                if (!q.exec(s))
-                    qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("teste"));
+        if (!m_rig.preencheErp(statements, &error))
+            qFatal("%s", qPrintable(error));
     }
 
     QStringList erpTexts(const QString& sql) {
@@ -295,9 +270,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         QVERIFY2(GuiSession::aplicaEstilo(*qApp, &error), qPrintable(error));
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        m_maria = *TestSupport::mariaDbServer();
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
         pos(QStringLiteral("INSERT INTO integracao.lojas_ativas (NUMERO_LOJA, CNPJ, RAZAO_SOCIAL, NOME_FANTASIA) "
                            "VALUES (%1, '11.222.333/0001-81', 'LOJA CENTRO LTDA', 'CENTRO')")
                 .arg(kLojaFrente));

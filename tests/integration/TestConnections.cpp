@@ -2,10 +2,10 @@
 // the refusals, the version check, the occurrence insert, the reconnection loop and the wrapper's
 // transaction and statement-count rules.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
 #include "config/KorvaConfig.h"
+#include "config/KorvaField.h"
 #include "context/SyncContext.h"
 #include "context/VerificaVersao.h"
 #include "data/TDMTabFRENTE.h"
@@ -22,36 +22,22 @@ class TestConnections : public QObject {
 private:
     QTemporaryDir m_dir;
     QString m_erpFile;
-    TestSupport::ServerInfo m_maria;
     TestSupport::ServerInfo m_firebird;
     QString m_posDb;
 
-    // The settings of a working installation; a test overrides what it is about.
-    QMap<int, QString> baseSettings() const {
-        return {{1, QStringLiteral("localhost")},
-                {3, QStringLiteral("0")},
-                {5, m_erpFile},
-                {6, QStringLiteral("dbxfb.dll")},
-                {13, QStringLiteral("SYSDBA")},
-                {14, QStringLiteral("masterkey")},
-                {19, QStringLiteral("0")},
-                {20, QStringLiteral("2500,50")},
-                {21, QStringLiteral("7")},
-                {44, m_maria.host},
-                {45, m_posDb},
-                {47, m_maria.user},
-                {48, m_maria.password},
-                {77, QString::number(m_maria.port)}};
-    }
-
+    // The settings of a working installation, with the customer settings the main window keeps; a test
+    // overrides what it is about.
     QString writeKorva(const QMap<int, QString>& overrides, const QString& sub = QStringLiteral("cfg")) {
-        QMap<int, QString> values = baseSettings();
+        QMap<int, QString> values = TestSupport::korvaValues(m_erpFile, m_posDb);
+        values.insert(KorvaField::StatusCli, QStringLiteral("0"));
+        values.insert(KorvaField::CrPadrao, QStringLiteral("2500,50"));
+        values.insert(KorvaField::CodStPdv, QStringLiteral("7"));
         for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
             values.insert(it.key(), it.value());
         const QString folder = m_dir.filePath(sub);
         QDir().mkpath(folder);
         QString error;
-        if (!KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"), values, &error))
+        if (!TestSupport::writeKorva(folder, values, &error))
             qFatal("%s", qPrintable(error));
         return folder;
     }
@@ -74,7 +60,6 @@ private slots:
         const auto maria = TestSupport::mariaDbServer();
         const auto firebird = TestSupport::firebirdServer();
         QVERIFY(maria && firebird);
-        m_maria = *maria;
         m_firebird = *firebird;
     }
 
@@ -95,7 +80,9 @@ private slots:
     void erpThroughServerWhenHostNamed() {
         TDMTabGST gst;
         const QString server = QStringLiteral("%1/%2").arg(m_firebird.host).arg(m_firebird.port);
-        gst.configFolder = writeKorva({{1, server}, {13, m_firebird.user}, {14, m_firebird.password}});
+        gst.configFolder = writeKorva({{KorvaField::ErpServer, server},
+                                       {KorvaField::ErpUser, m_firebird.user},
+                                       {KorvaField::ErpPassword, m_firebird.password}});
         QVERIFY2(gst.ConectaBD(0), qPrintable(gst.vErro));
         QCOMPARE(gst.SQLConnGST.database().databaseName(), server + QLatin1Char(':') + m_erpFile);
         QSqlQuery q = gst.SQLConnGST.newQuery();
@@ -108,7 +95,9 @@ private slots:
     void erpWrongPasswordThroughServer() {
         TDMTabGST gst;
         const QString server = QStringLiteral("%1/%2").arg(m_firebird.host).arg(m_firebird.port);
-        gst.configFolder = writeKorva({{1, server}, {13, m_firebird.user}, {14, QStringLiteral("errada-XyZ")}});
+        gst.configFolder = writeKorva({{KorvaField::ErpServer, server},
+                                       {KorvaField::ErpUser, m_firebird.user},
+                                       {KorvaField::ErpPassword, QStringLiteral("errada-XyZ")}});
         QVERIFY(!gst.ConectaBD(0));
         QVERIFY(!gst.vErro.isEmpty());
         QVERIFY(!gst.vErro.contains(QStringLiteral("errada-XyZ")));
@@ -133,13 +122,13 @@ private slots:
 
     void sqlServerSettings() {
         TDMTabGST gst;
-        gst.configFolder = writeKorva({{1, QStringLiteral("127.0.0.1")},
-                                       {3, QStringLiteral("2")},
-                                       {5, QStringLiteral("ERP;X")},
-                                       {8, QStringLiteral("admin")},
-                                       {9, QStringLiteral("naoUsada")},
-                                       {13, QStringLiteral("app")},
-                                       {14, QStringLiteral("p}w;UID=sa")}});
+        gst.configFolder = writeKorva({{KorvaField::ErpServer, QStringLiteral("127.0.0.1")},
+                                       {KorvaField::ErpEngine, QStringLiteral("2")},
+                                       {KorvaField::ErpDatabase, QStringLiteral("ERP;X")},
+                                       {KorvaField::ErpAdminUser, QStringLiteral("admin")},
+                                       {KorvaField::ErpAdminPassword, QStringLiteral("naoUsada")},
+                                       {KorvaField::ErpUser, QStringLiteral("app")},
+                                       {KorvaField::ErpPassword, QStringLiteral("p}w;UID=sa")}});
         QVERIFY(!gst.ConectaBD(0)); // no SQL Server here: the attempt fails, with the settings in place
         QCOMPARE(gst.BD, quint16(2));
         QCOMPARE(gst.SQLConnGST.driverName(), QStringLiteral("QODBC"));
@@ -160,7 +149,7 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(QString, errorWord);
         TDMTabGST gst;
-        gst.configFolder = writeKorva({{3, engine}});
+        gst.configFolder = writeKorva({{KorvaField::ErpEngine, engine}});
         QVERIFY(!gst.ConectaBD(0));
         QVERIFY2(gst.vErro.contains(errorWord), qPrintable(gst.vErro));
         QVERIFY(!gst.vParada.isSet());
@@ -183,7 +172,7 @@ private slots:
 
     void nonNumericEngineMeansFirebird() {
         TDMTabGST gst;
-        gst.configFolder = writeKorva({{3, QStringLiteral("fb")}});
+        gst.configFolder = writeKorva({{KorvaField::ErpEngine, QStringLiteral("fb")}});
         QVERIFY2(gst.ConectaBD(0), qPrintable(gst.vErro));
         QCOMPARE(gst.BD, quint16(0));
     }
@@ -196,7 +185,7 @@ private slots:
     void obsoleteDriverLibrary() {
         QFETCH(QString, library);
         TDMTabGST gst;
-        gst.configFolder = writeKorva({{6, library}});
+        gst.configFolder = writeKorva({{KorvaField::ErpDriverLib, library}});
         QVERIFY(!gst.ConectaBD(0));
         QCOMPARE(gst.vParada.box, StartupStop::Box::Alerta);
         QCOMPARE(gst.vParada.message, TDMTabGST::obsoleteDriverMessage());
@@ -240,17 +229,18 @@ private slots:
 
     void pointOfSaleDefaultPortAndErrors() {
         TDMTabFRENTE frente;
-        frente.configFolder = writeKorva({{77, QString()}, {48, QStringLiteral("senhaErrada99")}});
+        frente.configFolder =
+            writeKorva({{KorvaField::PosPort, QString()}, {KorvaField::PosPassword, QStringLiteral("senhaErrada99")}});
         frente.ConectaBD();
         QCOMPARE(frente.ZConnectFrtRtg.database().port(), 3306);
 
-        frente.configFolder = writeKorva({{48, QStringLiteral("senhaErrada99")}});
+        frente.configFolder = writeKorva({{KorvaField::PosPassword, QStringLiteral("senhaErrada99")}});
         QVERIFY(!frente.ConectaBD());
         QVERIFY(!frente.BD_FRENTEConnected);
         QVERIFY(!frente.vErroFrente.isEmpty());
         QVERIFY(!frente.vErroFrente.contains(QStringLiteral("senhaErrada99")));
 
-        frente.configFolder = writeKorva({{77, QStringLiteral("33o6")}});
+        frente.configFolder = writeKorva({{KorvaField::PosPort, QStringLiteral("33o6")}});
         QVERIFY(!frente.ConectaBD());
         QVERIFY(frente.vErroFrente.contains(QStringLiteral("33o6")));
     }
@@ -335,23 +325,22 @@ private slots:
         ctx.log.HandleError(3, dataCupom, 12, 4567, QStringLiteral("ProcessaItens"),
                             QStringLiteral("Erro na procedure\r\nProcessaItens"),
                             QStringLiteral("Erro: linha1\nlinha2"), QStringLiteral("INSERT ..."), 2, false);
-        QSqlQuery q = gst.SQLConnGST.newQuery();
-        QVERIFY(q.exec(QStringLiteral("SELECT COD_LOJA, DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_EXCECAO, "
-                                      "DES_TEXTO, DES_SQL, NUM_TIPO, DTA_OCORRENCIA FROM TAB_OCORRENCIA_ONLINE")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 3);
-        QCOMPARE(q.value(1).toDate(), QDate(2026, 12, 10));
-        QCOMPARE(q.value(2).toInt(), 12);
-        QCOMPARE(q.value(3).toLongLong(), 4567);
-        QCOMPARE(q.value(4).toString(), QStringLiteral("ProcessaItens"));
-        QCOMPARE(q.value(5).toString(), QStringLiteral("Erro: linha1 linha2"));
-        QCOMPARE(q.value(6).toString(), QStringLiteral("Erro na procedure ProcessaItens"));
-        QCOMPARE(q.value(7).toString(), QStringLiteral("Ultimo ponto depuração: 7 - ProcessaItens - INSERT ..."));
-        QCOMPARE(q.value(8).toInt(), 2);
-        QVERIFY(qAbs(q.value(9).toDateTime().secsTo(QDateTime::currentDateTime())) < 60);
-        QVERIFY(!q.next());
+        bool lido = false;
+        const QList<SyncRig::Ocorrencia> oc = SyncRig::ocorrenciasDe(gst.SQLConnGST, &lido);
+        QVERIFY(lido);
+        QCOMPARE(oc.size(), 1);
+        QCOMPARE(oc[0].loja, 3);
+        QCOMPARE(oc[0].dia, QDate(2026, 12, 10));
+        QCOMPARE(oc[0].pdv, 12);
+        QCOMPARE(oc[0].cupom, 4567);
+        QCOMPARE(oc[0].titulo, QStringLiteral("ProcessaItens"));
+        QCOMPARE(oc[0].excecao, QStringLiteral("Erro: linha1 linha2"));
+        QCOMPARE(oc[0].texto, QStringLiteral("Erro na procedure ProcessaItens"));
+        QCOMPARE(oc[0].sql, QStringLiteral("Ultimo ponto depuração: 7 - ProcessaItens - INSERT ..."));
+        QCOMPARE(oc[0].tipo, 2);
+        QVERIFY(qAbs(oc[0].quando.secsTo(QDateTime::currentDateTime())) < 60);
         QCOMPARE(logRefreshes, 1);
-        q.finish();
+        QSqlQuery q = gst.SQLConnGST.newQuery();
         QVERIFY(q.exec(QStringLiteral("DELETE FROM TAB_OCORRENCIA_ONLINE")));
     }
 
@@ -396,10 +385,12 @@ private slots:
         QCOMPARE(afterReconnect, 1);
         QVERIFY(frente.BD_FRENTEConnected);
         QCOMPARE(countRows(frente.ZConnectFrtRtg, QStringLiteral("SELECT 1")), 1);
-        QCOMPARE(countRows(gst.SQLConnGST,
-                           QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE NUM_TIPO = 1 AND "
-                                          "DES_TITULO = 'Conexão Banco de Dados Sync.' AND "
-                                          "DES_TEXTO = 'Sucesso ao Conectar no Banco de Dados Sync.'")),
+        QCOMPARE(SyncRig::contaOcorrenciasDe(
+                     gst.SQLConnGST,
+                     [](const SyncRig::Ocorrencia& o) {
+                         return o.tipo == 1 && o.titulo == QStringLiteral("Conexão Banco de Dados Sync.") &&
+                                o.texto == QStringLiteral("Sucesso ao Conectar no Banco de Dados Sync.");
+                     }),
                  1);
     }
 

@@ -3,18 +3,12 @@
 // built from the ERP procedures, the message as it arrives, the occurrences of every outcome and the
 // once-a-day marker.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
-#include "context/SyncContext.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 #include "mail/CriticalAnalysis.h"
 #include "mail/MailSettings.h"
 #include "mail/SmtpMailer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,10 +85,8 @@ class TestCriticalAnalysis : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<TDMTabGST> m_gst;
-    std::unique_ptr<TDMTabFRENTE> m_frente;
-    RecordingSyncView m_view;
-    std::unique_ptr<SyncContext> m_ctx;
+    SyncRig m_rig;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
     std::unique_ptr<CriticalAnalysis> m_analise;
     QList<QProcess*> m_servidores;
     int m_porta = 0;       // the server that accepts PLAIN and LOGIN
@@ -103,7 +95,7 @@ private:
     const QDate m_hoje = QDate::currentDate();
     const QDate m_dia = QDate::currentDate().addDays(-3);
 
-    DbConnection& erp() { return m_gst->SQLConnGST; }
+    DbConnection& erp() { return m_rig.erp(); }
     QString caminho(const QString& nome) const { return m_dir.filePath(nome); }
 
     static bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
@@ -137,6 +129,7 @@ private:
         return list;
     }
 
+    // Read here rather than through the rig: a NULL column must show as null, not as 0 or an empty text.
     QStringList ocorrencias() {
         return rows(QStringLiteral("SELECT COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_TEXTO, DES_EXCECAO, "
                                    "NUM_TIPO FROM TAB_OCORRENCIA_ONLINE ORDER BY NUM_OCORRENCIA"));
@@ -327,30 +320,7 @@ private slots:
         m_portaRecusa = iniciaServidor(caminho(QStringLiteral("caixa-recusa")),
                                        {QStringLiteral("--reject"), kDestinosLista.at(1)}, &error);
         QVERIFY2(m_portaRecusa > 0, qPrintable(error));
-        const QString posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(error));
-        const QString erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(error));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
-        QVERIFY2(KorvaConfig::write(caminho(QStringLiteral("KORVA.XML")),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, erpFile},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")},
-                                     {44, maria.host},
-                                     {45, posDb},
-                                     {47, maria.user},
-                                     {48, maria.password},
-                                     {77, QString::number(maria.port)}},
-                                    &error),
-                 qPrintable(error));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_frente = std::make_unique<TDMTabFRENTE>();
-        m_gst->configFolder = m_frente->configFolder = m_dir.path();
-        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
-        QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), &m_view);
+        QVERIFY2(m_rig.abre(&error), qPrintable(error));
         m_ctx->keeper.intervaloReconexaoMs = 100;
         m_analise = std::make_unique<CriticalAnalysis>(m_ctx.get());
         m_analise->arquivoEmail = caminho(MailSettings::kArquivo);
@@ -382,9 +352,7 @@ private slots:
             p->waitForFinished(5000);
         }
         m_analise.reset();
-        m_ctx.reset();
-        m_frente.reset();
-        m_gst.reset();
+        m_rig.fecha();
     }
 
     void init() {

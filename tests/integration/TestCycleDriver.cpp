@@ -1,21 +1,14 @@
 // The cycle's own rules, with recording steps plugged in: the order of the steps, the gates, the failure
 // guard, the early ends and the follow-up jobs. The gates and the reader work on real databases.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "context/SyncContext.h"
 #include "cycle/CycleDriver.h"
 #include "cycle/DayGates.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -24,12 +17,11 @@ class TestCycleDriver : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    TestSupport::ServerInfo m_maria;
-    std::unique_ptr<TDMTabGST> m_gst;
-    std::unique_ptr<TDMTabFRENTE> m_frente;
-    std::unique_ptr<RecordingSyncView> m_view;
-    std::unique_ptr<SyncContext> m_ctx;
+    SyncRig m_rig;
+    std::unique_ptr<TDMTabGST>& m_gst = m_rig.gst;
+    std::unique_ptr<TDMTabFRENTE>& m_frente = m_rig.frente;
+    RecordingSyncView& m_view = m_rig.view;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
     std::unique_ptr<DayGates> m_gates;
     std::unique_ptr<CycleDriver> m_driver;
     QStringList m_calls;    // "step:coupon"
@@ -107,34 +99,12 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        m_maria = *TestSupport::mariaDbServer();
-    }
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 
     void init() {
         QString error;
-        const QString posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(error));
-        const QString erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(error));
-        QVERIFY(KorvaConfig::write(m_dir.filePath(QStringLiteral("KORVA.XML")),
-                                   {{1, QStringLiteral("localhost")},
-                                    {5, erpFile},
-                                    {13, QStringLiteral("SYSDBA")},
-                                    {44, m_maria.host},
-                                    {45, posDb},
-                                    {47, m_maria.user},
-                                    {48, m_maria.password},
-                                    {77, QString::number(m_maria.port)}},
-                                   &error));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_frente = std::make_unique<TDMTabFRENTE>();
-        m_gst->configFolder = m_frente->configFolder = m_dir.path();
-        QVERIFY(m_gst->ConectaBD(0));
-        QVERIFY(m_frente->ConectaBD());
-        m_view = std::make_unique<RecordingSyncView>();
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), m_view.get());
+        QVERIFY2(m_rig.abre(&error), qPrintable(error));
+        m_view = RecordingSyncView();
         m_ctx->online = true;
         m_gates = std::make_unique<DayGates>(m_ctx.get());
         m_driver = std::make_unique<CycleDriver>(m_ctx.get(), m_gates.get());
@@ -156,9 +126,7 @@ private slots:
     void cleanup() {
         m_driver.reset();
         m_gates.reset();
-        m_ctx.reset();
-        m_gst.reset();
-        m_frente.reset();
+        m_rig.fecha();
     }
 
     void postsEveryCouponInOrder() {
@@ -200,11 +168,11 @@ private slots:
         };
         m_driver->ExecutaFrenteRetag();
         QCOMPARE(m_marked, QList<qint64>({1, 2, 4, 5}));
-        QCOMPARE(count(m_gst->SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE "
-                                                         "NUM_CUPOM_FISCAL = 3 AND NUM_TIPO = 2 AND DES_TEXTO = "
-                                                         "'ExecutaFrenteRetag : PROCESSANDO FINANCEIRO' AND "
-                                                         "DES_EXCECAO = 'falha simulada' AND "
-                                                         "DES_TITULO = 'std::runtime_error'")),
+        QCOMPARE(m_rig.contaOcorrencias([](const SyncRig::Ocorrencia& o) {
+            return o.cupom == 3 && o.tipo == 2 &&
+                   o.texto == QStringLiteral("ExecutaFrenteRetag : PROCESSANDO FINANCEIRO") &&
+                   o.excecao == QStringLiteral("falha simulada") && o.titulo == QStringLiteral("std::runtime_error");
+        }),
                  1);
         QCOMPARE(m_followUp.size(), 4);
     }
@@ -264,8 +232,9 @@ private slots:
         QVERIFY(m_calls.contains(QStringLiteral("Seq:1:0:N:0,00:0")));
         QVERIFY(m_calls.contains(QStringLiteral("Seq:3:0:N:0,00:0")));
         QVERIFY(!m_calls.contains(QStringLiteral("Seq:2:0:N:0,00:0")));
-        QCOMPARE(count(m_gst->SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE "
-                                                         "NUM_CUPOM_FISCAL = 2 AND DES_TITULO = 'ConexaoPerdida'")),
+        QCOMPARE(m_rig.contaOcorrencias([](const SyncRig::Ocorrencia& o) {
+            return o.cupom == 2 && o.titulo == QStringLiteral("ConexaoPerdida");
+        }),
                  1);
     }
 
@@ -331,9 +300,7 @@ private slots:
         QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
         QCOMPARE(escritas(), esperado);
         // The failure guard recorded the coupon that stays pending.
-        QCOMPARE(count(m_gst->SQLConnGST,
-                       QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE NUM_CUPOM_FISCAL = 12")),
-                 1);
+        QCOMPARE(m_rig.contaOcorrencias([](const SyncRig::Ocorrencia& o) { return o.cupom == 12; }), 1);
     }
 
     void failedSequenceCheckLeavesCouponPending() {
@@ -362,10 +329,8 @@ private slots:
         m_driver->ExecutaFrenteRetag();
         QVERIFY(m_calls.isEmpty());
         QVERIFY(m_marked.isEmpty());
-        QCOMPARE(count(m_gst->SQLConnGST, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE "
-                                                         "DES_TITULO = 'Início de dia'")),
-                 2);
-        QVERIFY(m_view->iniDia.contains(true));
+        QCOMPARE(m_rig.ocorrenciasCom(QStringLiteral("Início de dia")), 2);
+        QVERIFY(m_view.iniDia.contains(true));
     }
 
     void gatesMarkWithoutPosting_data() {
@@ -391,23 +356,19 @@ private slots:
         m_driver->ExecutaFrenteRetag();
         QCOMPARE(m_marked, QList<qint64>({20}));
         QVERIFY(!m_calls.contains(QStringLiteral("Itens:20")));
-        QCOMPARE(
-            count(m_gst->SQLConnGST,
-                  QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = '%1'").arg(titulo)),
-            1);
+        QCOMPARE(m_rig.ocorrenciasCom(titulo), 1);
     }
 
     // A coupon of a PDV that the ERP does not know waits for its registration (reported once) instead of
     // being marked read unposted and lost; once the PDV is registered, the next run posts it.
     void unregisteredPdvWaits() {
-        const QString titulo = QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = "
-                                              "'Validação Cadastro de PDV'");
+        const QString titulo = QStringLiteral("Validação Cadastro de PDV");
         addCoupon(20, QDateTime(QDate::currentDate(), QTime(9, 0)), 9); // PDV 9 is not in TAB_PDV
         m_driver->ExecutaFrenteRetag();
         m_driver->ExecutaFrenteRetag();
         QVERIFY(m_marked.isEmpty());
         QVERIFY(!m_calls.contains(QStringLiteral("Itens:20")));
-        QCOMPARE(count(m_gst->SQLConnGST, titulo), 1);
+        QCOMPARE(m_rig.ocorrenciasCom(titulo), 1);
         erp(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 9)"));
         m_driver->ExecutaFrenteRetag();
         QCOMPARE(m_marked, QList<qint64>({20}));
@@ -425,16 +386,15 @@ private slots:
         const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
         addCoupon(500, hoje);
         addCoupon(501, hoje.addSecs(60));
-        const QString avisos = QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = "
-                                              "'Data do cupom'");
+        const QString avisos = QStringLiteral("Data do cupom");
         QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
         QCOMPARE(m_marked, QList<qint64>({500, 501}));
-        QCOMPARE(count(m_gst->SQLConnGST, avisos), 100);
+        QCOMPARE(m_rig.ocorrenciasCom(avisos), 100);
         // The steps here do not set the point of sale's flags: the same rows are read again.
         m_marked.clear();
         QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
         QCOMPARE(m_marked, QList<qint64>({500, 501}));
-        QCOMPARE(count(m_gst->SQLConnGST, avisos), 100);
+        QCOMPARE(m_rig.ocorrenciasCom(avisos), 100);
     }
 
     void switchedOffMidRunSkipsFollowUps() {

@@ -1,29 +1,24 @@
 // The ERP calendar's gates against real rows: start of day, closings, start of operation, integration kind.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
-#include "context/SyncContext.h"
 #include "cycle/DayGates.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 class TestDayGates : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDMTabGST> m_gst;
-    TDMTabFRENTE m_frente;
-    RecordingSyncView m_view;
-    std::unique_ptr<SyncContext> m_ctx;
+    SyncRig m_rig;
+    RecordingSyncView& m_view = m_rig.view;
+    std::unique_ptr<TDMTabGST>& m_gst = m_rig.gst;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
     std::unique_ptr<DayGates> m_gates;
 
     void erp(const QString& sql) {
@@ -35,37 +30,19 @@ private:
         return Scrambling::Encrypt2(dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     }
 
-    int occurrences(const QString& titulo) {
-        QSqlQuery q = m_gst->SQLConnGST.newQuery();
-        q.exec(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = '%1'").arg(titulo));
-        return q.next() ? q.value(0).toInt() : -1;
-    }
+    int occurrences(const QString& titulo) { return m_rig.ocorrenciasCom(titulo); }
 
 private slots:
+    // Recorded errors check both connections, so the point of sale is there too.
+    void initTestCase() {
+        QString error;
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
+    }
+
     void init() {
         QString error;
-        const QString erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(error));
-        // Recorded errors check both connections, so the point of sale is there too.
-        const QString posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(error));
-        const auto maria = TestSupport::mariaDbServer();
-        QVERIFY(KorvaConfig::write(m_dir.filePath(QStringLiteral("KORVA.XML")),
-                                   {{1, QStringLiteral("localhost")},
-                                    {5, erpFile},
-                                    {13, QStringLiteral("SYSDBA")},
-                                    {44, maria->host},
-                                    {45, posDb},
-                                    {47, maria->user},
-                                    {48, maria->password},
-                                    {77, QString::number(maria->port)}},
-                                   &error));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_gst->configFolder = m_frente.configFolder = m_dir.path();
-        QVERIFY(m_gst->ConectaBD(0));
-        m_view.iniDia.clear();
-        m_view.alertas.clear();
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), &m_frente, &m_view);
+        QVERIFY2(m_rig.novoErp(&error), qPrintable(error));
+        m_view = RecordingSyncView();
         m_gates = std::make_unique<DayGates>(m_ctx.get());
         erp(QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA) VALUES (1, 'LOJA', "
                            "'11222333000181', 'N')"));
@@ -74,8 +51,7 @@ private slots:
 
     void cleanup() {
         m_gates.reset();
-        m_ctx.reset();
-        m_gst.reset();
+        m_rig.fecha();
     }
 
     void startOfDay_data() {
@@ -151,11 +127,12 @@ private slots:
         erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_INI_OPER = '01/06/2026'"));
         QVERIFY(m_gates->ValidaDtaIniOper(1, QDate(2026, 6, 1)));
         QCOMPARE(occurrences(QStringLiteral("Valida Data Ini Operação")), 1);
-        QSqlQuery q = m_gst->SQLConnGST.newQuery();
-        QVERIFY(q.exec(QStringLiteral("SELECT COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL FROM TAB_OCORRENCIA_ONLINE "
-                                      "WHERE DES_TITULO = 'Valida Data Ini Operação'")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt() + q.value(1).toInt() + q.value(2).toInt(), 0);
+        const QList<SyncRig::Ocorrencia> oc = m_rig.ocorrencias();
+        const auto o = std::find_if(oc.cbegin(), oc.cend(), [](const SyncRig::Ocorrencia& o) {
+            return o.titulo == QStringLiteral("Valida Data Ini Operação");
+        });
+        QVERIFY(o != oc.cend());
+        QCOMPARE(o->loja + o->pdv + o->cupom, qint64(0));
     }
 
     void integrationKind() {

@@ -1,39 +1,31 @@
 // The whole road with the real programs: salesgen fills both stand-ins, TAV_VARNO_SYNC --headless posts
 // the day, and the ERP then holds exactly what the point of sale sold, once.
 
-#include "TestSupport.h"
-
-#include "config/KorvaConfig.h"
+#include "SyncRig.h"
 
 #include <QDate>
-#include <QDir>
 #include <QMap>
-#include <QProcess>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_erpFile;
-    QString m_posDb;
-    QString m_folder;
-    TestSupport::ServerInfo m_maria;
+    SyncRig m_rig; // the databases and KORVA.XML; the programs open their own connections
+    QString& m_erpFile = m_rig.erpFile;
 
     // The integrator opens the ERP file embedded, which takes it for the whole process: every check here
     // opens and closes its own connection between the program's runs.
     template <typename F> void withErp(F f) {
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("e2e_erp"));
-            db.setDatabaseName(m_erpFile);
-            db.setUserName(QStringLiteral("SYSDBA"));
-            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QString error;
+            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("e2e_erp"), m_erpFile, false, &error);
+            QVERIFY2(db.isOpen(), qPrintable(error));
             f(db);
             db.close();
         }
@@ -52,66 +44,22 @@ private:
         return scalar(db, sql);
     }
 
-    int run(const QString& program, const QStringList& args, QString* output = nullptr) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(TestSupport::binDir() + QLatin1Char('/') + program, args);
-        if (!p.waitForFinished(300000)) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
-        if (output)
-            *output = QString::fromUtf8(p.readAll());
-        return p.exitCode();
-    }
-
-    int integrate(QString* output) {
-        return run(QStringLiteral("TAV_VARNO_SYNC"),
-                   {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
-                    QStringLiteral("1"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
-                    m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")},
-                   output);
-    }
+    int integrate(QString* output) { return m_rig.integra(output); }
 
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        m_maria = *TestSupport::mariaDbServer();
-        m_folder = m_dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(m_folder);
-        QVERIFY(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
-                                   {{1, QStringLiteral("localhost")},
-                                    {5, m_erpFile},
-                                    {13, QStringLiteral("SYSDBA")},
-                                    {14, QStringLiteral("masterkey")},
-                                    {44, m_maria.host},
-                                    {45, m_posDb},
-                                    {47, m_maria.user},
-                                    {48, m_maria.password},
-                                    {77, QString::number(m_maria.port)}},
-                                   &error));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("e2e_pos"));
-        db.setHostName(m_maria.host);
-        db.setPort(m_maria.port);
-        db.setUserName(m_maria.user);
-        db.setPassword(m_maria.password);
-        db.setDatabaseName(m_posDb);
-        QVERIFY(db.open());
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
+        QVERIFY2(m_rig.preparaErp(&error), qPrintable(error));
+        QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("e2e_pos"), m_rig.posDb, &error);
+        QVERIFY2(db.isOpen(), qPrintable(error));
 
         QString out;
-        QCOMPARE(run(QStringLiteral("salesgen"),
-                     {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
-                      QStringLiteral("7"), QStringLiteral("--stores"), QStringLiteral("2"), QStringLiteral("--pdvs"),
-                      QStringLiteral("2"), QStringLiteral("--coupons"), QStringLiteral("80"), QStringLiteral("--date"),
-                      QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-                     &out),
-                 0);
+        QVERIFY2(m_rig.geraVendas({"--seed", "7", "--stores", "2", "--pdvs", "2", "--coupons", "80", "--date",
+                                   QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                                  &out),
+                 qPrintable(out));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &out), qPrintable(out));
     }
 
@@ -318,9 +266,12 @@ private slots:
         withErp([&](QSqlDatabase& db) {
             QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)),
                      itensAntes);
-            QVERIFY(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE NUM_CUPOM_FISCAL = %1 "
-                                              "AND NUM_TIPO = 2")
-                                   .arg(cupom)) >= 1);
+            bool lido = false;
+            const QList<SyncRig::Ocorrencia> oc = SyncRig::ocorrenciasDe(db, &lido);
+            if (!lido)
+                qFatal("TAB_OCORRENCIA_ONLINE could not be read");
+            QVERIFY(std::count_if(oc.cbegin(), oc.cend(),
+                                  [&](const SyncRig::Ocorrencia& o) { return o.cupom == cupom && o.tipo == 2; }) >= 1);
             QSqlQuery e(db);
             QVERIFY(e.exec(QStringLiteral("DROP TRIGGER TRG_TESTE_RECUSA")));
             QVERIFY(e.exec(QStringLiteral("DROP EXCEPTION EXC_TESTE_RECUSA")));

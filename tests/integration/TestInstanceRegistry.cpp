@@ -2,18 +2,12 @@
 // takeovers, refusals, the check after an outage, the heartbeat, the removal and failures recorded as
 // occurrences.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
 #include "context/InstanceRegistry.h"
-#include "context/SyncContext.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 
 #include <QLocale>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -55,34 +49,11 @@ class TestInstanceRegistry : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    TestSupport::ServerInfo m_maria;
-    QString m_posDb;
-    QString m_erpFile;
-    std::unique_ptr<TDMTabGST> m_gst;
-    std::unique_ptr<TDMTabFRENTE> m_frente;
+    SyncRig m_rig;
+    std::unique_ptr<TDMTabGST>& m_gst = m_rig.gst;
+    std::unique_ptr<TDMTabFRENTE>& m_frente = m_rig.frente;
 
-    QString writeKorva(const QString& erpFile, const QString& sub) {
-        const QString folder = m_dir.filePath(sub);
-        QDir().mkpath(folder);
-        QString error;
-        const QMap<int, QString> values{{1, QStringLiteral("localhost")},
-                                        {3, QStringLiteral("0")},
-                                        {5, erpFile},
-                                        {6, QStringLiteral("dbxfb.dll")},
-                                        {13, QStringLiteral("SYSDBA")},
-                                        {14, QStringLiteral("masterkey")},
-                                        {44, m_maria.host},
-                                        {45, m_posDb},
-                                        {47, m_maria.user},
-                                        {48, m_maria.password},
-                                        {77, QString::number(m_maria.port)}};
-        if (!KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"), values, &error))
-            qFatal("%s", qPrintable(error));
-        return folder;
-    }
-
-    DbConnection& erp() { return m_gst->SQLConnGST; }
+    DbConnection& erp() { return m_rig.erp(); }
 
     void run(const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q = erp().newQuery();
@@ -149,18 +120,7 @@ private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        const auto maria = TestSupport::mariaDbServer();
-        QVERIFY(maria);
-        m_maria = *maria;
-        m_gst = std::make_unique<TDMTabGST>();
-        m_frente = std::make_unique<TDMTabFRENTE>();
-        m_gst->configFolder = m_frente->configFolder = writeKorva(m_erpFile, QStringLiteral("cfg"));
-        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
-        QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
+        QVERIFY2(m_rig.abre(&error), qPrintable(error));
     }
 
     void init() {
@@ -236,7 +196,7 @@ private slots:
         QCOMPARE(events(), expectedEvents);
         QCOMPARE(eu.refreshes, expectedEvents.size());
         QCOMPARE(eu.onlineAoEncerrar.size(), 0);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE")), 0);
+        QCOMPARE(m_rig.contaOcorrencias(), 0);
 
         const QList<Linha> rows = rowsOf(5);
         QCOMPARE(rows.size(), 1);
@@ -329,7 +289,7 @@ private slots:
         QVERIFY(fresh(rowsOf(2).at(0).heartbeat));
         QCOMPARE(rowsOf(3).at(0).heartbeat, old); // not one of this copy's stores
         QCOMPARE(rowsOf(4).size(), 0);            // a removed registration is not brought back
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE")), 0);
+        QCOMPARE(m_rig.contaOcorrencias(), 0);
     }
 
     void heartbeatFileFailure() {
@@ -339,16 +299,15 @@ private slots:
             *erro = QStringLiteral("Acesso negado a C:\\Users\\Public\\ServicoVarno");
             return false;
         }));
-        QSqlQuery q = erp().newQuery();
-        QVERIFY(q.exec(QStringLiteral("SELECT COD_LOJA, NUM_TIPO, DES_TITULO, DES_TEXTO, DES_EXCECAO "
-                                      "FROM TAB_OCORRENCIA_ONLINE")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 1);
-        QCOMPARE(q.value(1).toInt(), 2);
-        QCOMPARE(q.value(2).toString(), QStringLiteral("Atualizando verificação de funcionamento."));
-        QCOMPARE(q.value(3).toString(), QStringLiteral("Falha na atualização de verificação de funcionamento"));
-        QCOMPARE(q.value(4).toString(), QStringLiteral("Erro : Acesso negado a C:\\Users\\Public\\ServicoVarno"));
-        QVERIFY(!q.next());
+        bool lido = false;
+        const QList<SyncRig::Ocorrencia> oc = m_rig.ocorrencias(&lido);
+        QVERIFY(lido);
+        QCOMPARE(oc.size(), 1);
+        QCOMPARE(oc[0].loja, 1);
+        QCOMPARE(oc[0].tipo, 2);
+        QCOMPARE(oc[0].titulo, QStringLiteral("Atualizando verificação de funcionamento."));
+        QCOMPARE(oc[0].texto, QStringLiteral("Falha na atualização de verificação de funcionamento"));
+        QCOMPARE(oc[0].excecao, QStringLiteral("Erro : Acesso negado a C:\\Users\\Public\\ServicoVarno"));
     }
 
     void removal() {
@@ -368,23 +327,17 @@ private slots:
 
     // Without the table every operation fails; the checks record an occurrence and let the program go on.
     void failuresBecomeOccurrences() {
+        // A second ERP beside the first, on the same point of sale.
+        SyncRig quebrado;
+        quebrado.posDb = m_rig.posDb;
         QString error;
-        const QString broken = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!broken.isEmpty(), qPrintable(error));
+        QVERIFY2(quebrado.novoErp(&error), qPrintable(error));
         {
-            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("h4_drop"), broken, false, &error);
-            QVERIFY2(db.isOpen(), qPrintable(error));
-            QSqlQuery q(db);
+            QSqlQuery q = quebrado.erp().newQuery();
             QVERIFY2(q.exec(QStringLiteral("DROP TABLE TAB_INSTANCIA_ONLINE")), qPrintable(q.lastError().text()));
-            db.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("h4_drop"));
-
-        TDMTabGST gst;
-        TDMTabFRENTE frente;
-        gst.configFolder = frente.configFolder = writeKorva(broken, QStringLiteral("quebrado"));
-        QVERIFY(gst.ConectaBD(0));
-        QVERIFY(frente.ConectaBD());
+        TDMTabGST& gst = *quebrado.gst;
+        TDMTabFRENTE& frente = *quebrado.frente;
         Copia eu(&gst, &frente, kEu);
 
         StartupStop stop;
@@ -403,23 +356,22 @@ private slots:
         QVERIFY(erro.contains(QStringLiteral("TAB_INSTANCIA_ONLINE"), Qt::CaseInsensitive));
         QVERIFY(!gst.SQLConnGST.inTransaction());
 
-        QSqlQuery q = gst.SQLConnGST.newQuery();
-        QVERIFY(q.exec(QStringLiteral("SELECT COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_TIPO, DES_TITULO, DES_TEXTO, "
-                                      "DES_EXCECAO, DES_SQL, DTA_CUPOM FROM TAB_OCORRENCIA_ONLINE "
-                                      "ORDER BY NUM_OCORRENCIA")));
+        bool lido = false;
+        const QList<SyncRig::Ocorrencia> oc = quebrado.ocorrencias(&lido);
+        QVERIFY(lido);
         QStringList titles;
-        while (q.next()) {
-            QCOMPARE(q.value(0).toInt(), 3);
-            QCOMPARE(q.value(1).toInt(), 0);
-            QCOMPARE(q.value(2).toInt(), 0);
-            QCOMPARE(q.value(3).toInt(), 2);
-            QCOMPARE(q.value(8).toDate(), QDate::currentDate());
-            QVERIFY2(q.value(6).toString().startsWith(QStringLiteral("Erro : ")), qPrintable(q.value(6).toString()));
-            QVERIFY(q.value(6).toString().contains(QStringLiteral("TAB_INSTANCIA_ONLINE"), Qt::CaseInsensitive));
-            titles << q.value(4).toString() + QLatin1Char('|') + q.value(5).toString();
+        for (const SyncRig::Ocorrencia& o : oc) {
+            QCOMPARE(o.loja, 3);
+            QCOMPARE(o.pdv, 0);
+            QCOMPARE(o.cupom, qint64(0));
+            QCOMPARE(o.tipo, 2);
+            QCOMPARE(o.dia, QDate::currentDate());
+            QVERIFY2(o.excecao.startsWith(QStringLiteral("Erro : ")), qPrintable(o.excecao));
+            QVERIFY(o.excecao.contains(QStringLiteral("TAB_INSTANCIA_ONLINE"), Qt::CaseInsensitive));
+            titles << o.titulo + QLatin1Char('|') + o.texto;
             if (titles.size() == 1)
-                QCOMPARE(q.value(7).toString(), QStringLiteral("Ultimo ponto depuração: 4 - verificaInstanciaAberta: "
-                                                               "CodLoja3NUM_TIPO_FRENTE:6 - "));
+                QCOMPARE(o.sql, QStringLiteral("Ultimo ponto depuração: 4 - verificaInstanciaAberta: "
+                                               "CodLoja3NUM_TIPO_FRENTE:6 - "));
         }
         QCOMPARE(titles, QStringList({"verificaInstanciaAberta|Erro na procedure verificaInstanciaAberta",
                                       "verificaInstanciaAberta|Erro na procedure verificaInstanciaAberta",

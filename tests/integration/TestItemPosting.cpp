@@ -3,19 +3,12 @@
 // that stop a pass.
 
 #include "SyncRig.h"
-#include "TestSupport.h"
 
-#include "config/KorvaConfig.h"
-#include "context/SyncContext.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 #include "posting/ItemPosting.h"
 
-#include <QDir>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -51,17 +44,11 @@ class TestItemPosting : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_posDb;
-    QString m_erpFile;
-    QString m_korva;
-    TestSupport::ServerInfo m_maria;
-    int m_caso = 0;
-
-    std::unique_ptr<TDMTabGST> m_gst;
-    std::unique_ptr<TDMTabFRENTE> m_frente;
-    RecordingSyncView m_view;
-    std::unique_ptr<SyncContext> m_ctx;
+    SyncRig m_rig;
+    QString& m_posDb = m_rig.posDb;
+    QString& m_erpFile = m_rig.erpFile;
+    RecordingSyncView& m_view = m_rig.view;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
     std::unique_ptr<ItemPosting> m_posting;
 
     QSqlDatabase pos() const { return QSqlDatabase::database(QStringLiteral("pos_fixture")); }
@@ -75,16 +62,7 @@ private:
     // Statements run on a connection of their own, committed before the integrator's connection opens.
     void erpExec(const QStringList& statements) {
         QString error;
-        {
-            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("erp_fixture"), m_erpFile, false, &error);
-            QVERIFY2(db.isOpen(), qPrintable(error));
-            QSqlQuery q(db);
-            for (const QString& s : statements)
-                QVERIFY2(q.exec(s), qPrintable(s + QStringLiteral(": ") + q.lastError().text()));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("erp_fixture"));
+        QVERIFY2(m_rig.preencheErp(statements, &error), qPrintable(error));
     }
 
     void insereVenda(const Venda& v, int pdv = kPdv) {
@@ -106,19 +84,15 @@ private:
                     .arg(kLoja)
                     .arg(pdv)
                     .arg(kCupom));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_frente = std::make_unique<TDMTabFRENTE>();
-        m_gst->configFolder = m_frente->configFolder = m_korva;
-        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
-        QVERIFY2(m_frente->ConectaBD(), qPrintable(m_frente->vErroFrente));
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), m_frente.get(), &m_view);
+        QString error;
+        QVERIFY2(m_rig.conecta(&error), qPrintable(error));
         m_posting = std::make_unique<ItemPosting>(m_ctx.get());
         QString erro;
         QVERIFY2(m_ctx->reader.abreCliCupom(*m_ctx, &erro), qPrintable(erro));
         QCOMPARE(m_ctx->reader.nroCupom(), kCupom);
     }
 
-    DbConnection& erp() { return m_gst->SQLConnGST; }
+    DbConnection& erp() { return m_rig.erp(); }
 
     QVariant um(const QString& sql) {
         QSqlQuery q = erp().newQuery();
@@ -140,7 +114,7 @@ private:
     }
 
     using Ocorrencia = SyncRig::Ocorrencia;
-    QList<Ocorrencia> ocorrencias() { return SyncRig::ocorrenciasDe(erp()); }
+    QList<Ocorrencia> ocorrencias() { return m_rig.ocorrencias(); }
 
     // The columns of one posted item, numbers as the ERP's own decimal text.
     QVariantMap linha(int seq) {
@@ -171,11 +145,8 @@ private:
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        QVERIFY(m_dir.isValid());
         QString error;
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        m_maria = *TestSupport::mariaDbServer();
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
         QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("pos_fixture"), m_posDb, &error);
         QVERIFY2(db.isOpen(), qPrintable(error));
         // Other point-of-sale versions leave these empty; the reader must cope.
@@ -192,23 +163,7 @@ private slots:
         posExec(QStringLiteral("DELETE FROM venda"));
         posExec(QStringLiteral("DELETE FROM cupom"));
         QString error;
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        m_korva = m_dir.filePath(QStringLiteral("caso%1").arg(++m_caso));
-        QDir().mkpath(m_korva);
-        QVERIFY2(KorvaConfig::write(m_korva + QStringLiteral("/KORVA.XML"),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, m_erpFile},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")},
-                                     {44, m_maria.host},
-                                     {45, m_posDb},
-                                     {47, m_maria.user},
-                                     {48, m_maria.password},
-                                     {77, QString::number(m_maria.port)}},
-                                    &error),
-                 qPrintable(error));
+        QVERIFY2(m_rig.preparaErp(&error), qPrintable(error));
         // ERP taxations: 7 has no daily-summary base, so only the second lookup finds it.
         erpExec({QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, FLG_DESATIVADA) VALUES (3, 'LOJA', 'N')"),
                  QStringLiteral("INSERT INTO TAB_PARAMETRO_LOJA (COD_LOJA) VALUES (3)"),
@@ -239,9 +194,7 @@ private slots:
 
     void cleanup() {
         m_posting.reset();
-        m_ctx.reset();
-        m_frente.reset();
-        m_gst.reset();
+        m_rig.fecha();
     }
 
     void postsOneItem_data() {

@@ -1,19 +1,12 @@
 // Program events written into TAB_LOG_ONLINE and the "Log´s" grid read back from both log tables, on a
 // real ERP database: its filters, its order and its resistance to whatever the operator types.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
-#include "context/SyncContext.h"
-#include "data/TDMTabFRENTE.h"
-#include "data/TDMTabGST.h"
 #include "log/LogQuery.h"
 
-#include <QDir>
 #include <QLocale>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -30,14 +23,12 @@ class TestOccurrenceLog : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDMTabGST> m_gst;
-    TDMTabFRENTE m_frente; // never connected: nothing here reaches the point of sale
-    RecordingSyncView m_view;
-    std::unique_ptr<SyncContext> m_ctx;
+    SyncRig m_rig; // the ERP only: nothing here reaches the point of sale
+    RecordingSyncView& m_view = m_rig.view;
+    std::unique_ptr<SyncContext>& m_ctx = m_rig.ctx;
     int m_refreshes = 0;
 
-    DbConnection& erp() { return m_gst->SQLConnGST; }
+    DbConnection& erp() { return m_rig.erp(); }
 
     void run(const QString& sql) {
         QSqlQuery q = erp().newQuery();
@@ -118,22 +109,7 @@ private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        const QString erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(error));
-        QVERIFY(m_dir.isValid());
-        QVERIFY2(KorvaConfig::write(m_dir.filePath(QStringLiteral("KORVA.XML")),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, erpFile},
-                                     {6, QStringLiteral("dbxfb.dll")},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")}},
-                                    &error),
-                 qPrintable(error));
-        m_gst = std::make_unique<TDMTabGST>();
-        m_gst->configFolder = m_dir.path();
-        QVERIFY2(m_gst->ConectaBD(0), qPrintable(m_gst->vErro));
-        m_ctx = std::make_unique<SyncContext>(m_gst.get(), &m_frente, &m_view);
+        QVERIFY2(m_rig.novoErp(&error), qPrintable(error));
         m_ctx->identidade = {QStringLiteral("CAIXA-A"), QStringLiteral("10.0.0.5"), QStringLiteral("operador"),
                              QStringLiteral("C:\\Varno\\")};
         m_ctx->pesquisaLogOnline = [this] { ++m_refreshes; };
@@ -286,7 +262,7 @@ private slots:
         QCOMPARE(query(filtro), expected);
         // Whatever was typed, both tables are as they were.
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE")), 3);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE")), 5);
+        QCOMPARE(m_rig.contaOcorrencias(), 5);
     }
 
     // What the grid shows for an event and for an occurrence.

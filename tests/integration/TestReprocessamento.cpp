@@ -2,10 +2,8 @@
 // engine's cycle posts them, and every case undoes part of that, checks what it left, posts again and
 // checks that the ERP holds exactly what the clean posting wrote.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
-#include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
 #include "context/SyncContext.h"
 #include "cycle/CycleDriver.h"
@@ -63,7 +61,7 @@ class TestReprocessamento : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    SyncRig m_rig; // the databases and KORVA.XML; the engine opens its own connections
     ReprocView m_view;
     std::unique_ptr<SyncEngine> m_engine;
     QStringList m_memo;
@@ -86,6 +84,16 @@ private:
     qint64 erp(const QString& sql, const QVariantList& valores = {}) {
         QSqlQuery q = erpExec(sql, valores);
         return q.next() ? q.value(0).toLongLong() : -1;
+    }
+    int ocorrencias() { return SyncRig::contaOcorrenciasDe(ctx().gst->SQLConnGST); }
+    // The last occurrence recorded, "kind|title|text|exception|coupon"; none when there is none.
+    QStringList ultimaOcorrencia() {
+        const QList<SyncRig::Ocorrencia> oc = SyncRig::ocorrenciasDe(ctx().gst->SQLConnGST);
+        if (oc.isEmpty())
+            return {};
+        const SyncRig::Ocorrencia& o = oc.last();
+        return {QStringList{QString::number(o.tipo), o.titulo, o.texto, o.excecao, QString::number(o.cupom)}.join(
+            QLatin1Char('|'))};
     }
     QStringList erpLinhas(const QString& sql, const QVariantList& valores = {}) {
         QStringList linhas;
@@ -217,43 +225,20 @@ private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        const QString posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(error));
-        const QString erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(error));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
-        QVERIFY(KorvaConfig::write(m_dir.filePath(QStringLiteral("KORVA.XML")),
-                                   {{1, QStringLiteral("localhost")},
-                                    {3, QStringLiteral("0")},
-                                    {5, erpFile},
-                                    {13, QStringLiteral("SYSDBA")},
-                                    {14, QStringLiteral("masterkey")},
-                                    {44, maria.host},
-                                    {45, posDb},
-                                    {47, maria.user},
-                                    {48, maria.password},
-                                    {77, QString::number(maria.port)}},
-                                   &error));
-        QProcess gen;
-        gen.setProcessChannelMode(QProcess::MergedChannels);
-        gen.start(TestSupport::binDir() + QStringLiteral("/salesgen"),
-                  {QStringLiteral("--korva"), m_dir.filePath(QStringLiteral("KORVA.XML")), QStringLiteral("--seed"),
-                   QStringLiteral("11"), QStringLiteral("--stores"), QStringLiteral("1"), QStringLiteral("--pdvs"),
-                   QStringLiteral("2"), QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--coupons"),
-                   QStringLiteral("6"), QStringLiteral("--date"), dia(m_hoje)});
-        QVERIFY(gen.waitForFinished(120000));
-        QVERIFY2(gen.exitCode() == 0, gen.readAll().constData());
-        QVERIFY2(TestSupport::startDayForGood(erpFile, &error), qPrintable(error));
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
+        QVERIFY2(m_rig.preparaErp(&error), qPrintable(error));
+        QVERIFY2(m_rig.geraVendas({QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--stores"),
+                                   QStringLiteral("1"), QStringLiteral("--pdvs"), QStringLiteral("2"),
+                                   QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("--coupons"),
+                                   QStringLiteral("6"), QStringLiteral("--date"), dia(m_hoje)},
+                                  &error),
+                 qPrintable(error));
+        QVERIFY2(TestSupport::startDayForGood(m_rig.erpFile, &error), qPrintable(error));
 
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("pos"));
-        db.setHostName(maria.host);
-        db.setPort(maria.port);
-        db.setUserName(maria.user);
-        db.setPassword(maria.password);
-        db.setDatabaseName(posDb);
-        QVERIFY(db.open());
+        QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("pos"), m_rig.posDb, &error);
+        QVERIFY2(db.isOpen(), qPrintable(error));
 
-        m_engine = std::make_unique<SyncEngine>(&m_view, m_dir.path());
+        m_engine = std::make_unique<SyncEngine>(&m_view, m_rig.korvaFolder);
         bool iniciou = false;
         connect(m_engine.get(), &SyncEngine::startupFinished, this, [&](bool ok, const StartupStop& stop) {
             iniciou = ok;
@@ -638,7 +623,7 @@ private slots:
                                "DTA_INCLUSAO, FLG_CONCLUIDO) VALUES (?, ?, ?, ?, ?, CURRENT_TIMESTAMP, 'N')"),
                 {cupom, d, pdv, kLoja, tipo});
         const qint64 logs = erp(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE"));
-        const qint64 ocorrencias = erp(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE"));
+        const int ocorrenciasAntes = ocorrencias();
 
         reproc().executaReprocessoCupomAgendado();
 
@@ -647,7 +632,7 @@ private slots:
         if (!comEntrada) {
             QCOMPARE(m_view.informacoes, QStringList{QString()});
             QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE")), logs);
-            QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE")), ocorrencias);
+            QCOMPARE(ocorrencias(), ocorrenciasAntes);
             return;
         }
         QVERIFY(m_view.informacoes.contains(QStringLiteral("Executando reprocesso de cupom agendado")));
@@ -665,9 +650,7 @@ private slots:
                     .arg(dia(d))});
         if (mapaConferido || tesourariaConferida)
             QCOMPARE(
-                erpLinhas(QStringLiteral("SELECT NUM_TIPO, DES_TITULO, DES_TEXTO, DES_EXCECAO, NUM_CUPOM_FISCAL FROM "
-                                         "TAB_OCORRENCIA_ONLINE WHERE NUM_OCORRENCIA > (SELECT MAX(NUM_OCORRENCIA) - "
-                                         "1 FROM TAB_OCORRENCIA_ONLINE)")),
+                ultimaOcorrencia(),
                 QStringList{QStringLiteral("1|Reprocesso de cupom agendado|%1|%2|%3")
                                 .arg(mapaConferido ? QStringLiteral("Mapa resumo do PDV e data conferido")
                                                    : QStringLiteral("Tesouraria já conferida para esta data e PDV"),

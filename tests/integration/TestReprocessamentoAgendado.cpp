@@ -1,26 +1,20 @@
 // The schedule of the analysis program worked off by the program itself: a coupon entered in
 // TAB_FRENTE_REPROC is undone and closed by the next headless run and posted again, once, by the run after.
 
-#include "TestSupport.h"
-
-#include "config/KorvaConfig.h"
+#include "SyncRig.h"
 
 #include <QDate>
-#include <QDir>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestReprocessamentoAgendado : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_erpFile;
-    QString m_folder;
+    SyncRig m_rig; // the databases and KORVA.XML; the programs open their own connections
+    QString& m_erpFile = m_rig.erpFile;
     const QDate m_hoje = QDate::currentDate();
 
     // The program opens the ERP file embedded, which holds it for the whole process: every look here
@@ -28,12 +22,10 @@ private:
     QStringList erp(const QString& sql, const QVariantList& valores = {}) {
         QStringList linhas;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("agendado_erp"));
-            db.setDatabaseName(m_erpFile);
-            db.setUserName(QStringLiteral("SYSDBA"));
-            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-            if (!db.open())
-                qFatal("%s", qPrintable(db.lastError().text()));
+            QString error;
+            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("agendado_erp"), m_erpFile, false, &error);
+            if (!db.isOpen())
+                qFatal("%s", qPrintable(error));
             {
                 QSqlQuery q(db);
                 q.prepare(sql);
@@ -65,68 +57,20 @@ private:
         return q.value(0).toLongLong();
     }
 
-    int executa(const QString& programa, const QStringList& args, QString* saida) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        // A temporary folder of its own: the single-instance lock lives there, and other copies of the
-        // program may be running on this machine.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), m_dir.path());
-        p.setProcessEnvironment(env);
-        p.start(TestSupport::binDir() + QLatin1Char('/') + programa, args);
-        if (!p.waitForFinished(300000)) {
-            p.kill();
-            p.waitForFinished();
-            return -1;
-        }
-        *saida = QString::fromUtf8(p.readAll());
-        return p.exitCode();
-    }
-
-    int integra(QString* saida) {
-        return executa(QStringLiteral("TAV_VARNO_SYNC"),
-                       {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
-                        QStringLiteral("1"), QStringLiteral("--config"), m_folder, QStringLiteral("--settings"),
-                        m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini")},
-                       saida);
-    }
+    int integra(QString* saida) { return m_rig.integra(saida); }
 
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        const QString posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(error));
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
-        m_folder = m_dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(m_folder);
-        QVERIFY(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
-                                   {{1, QStringLiteral("localhost")},
-                                    {5, m_erpFile},
-                                    {13, QStringLiteral("SYSDBA")},
-                                    {14, QStringLiteral("masterkey")},
-                                    {44, maria.host},
-                                    {45, posDb},
-                                    {47, maria.user},
-                                    {48, maria.password},
-                                    {77, QString::number(maria.port)}},
-                                   &error));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("agendado_pos"));
-        db.setHostName(maria.host);
-        db.setPort(maria.port);
-        db.setUserName(maria.user);
-        db.setPassword(maria.password);
-        db.setDatabaseName(posDb);
-        QVERIFY(db.open());
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
+        QVERIFY2(m_rig.preparaErp(&error), qPrintable(error));
+        QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("agendado_pos"), m_rig.posDb, &error);
+        QVERIFY2(db.isOpen(), qPrintable(error));
         QString saida;
-        QVERIFY2(executa(QStringLiteral("salesgen"),
-                         {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
-                          QStringLiteral("5"), QStringLiteral("--stores"), QStringLiteral("1"),
-                          QStringLiteral("--pdvs"), QStringLiteral("1"), QStringLiteral("--coupons"),
-                          QStringLiteral("8"), QStringLiteral("--date"), m_hoje.toString(QStringLiteral("dd/MM/yyyy"))},
-                         &saida) == 0,
+        QVERIFY2(m_rig.geraVendas({"--seed", "5", "--stores", "1", "--pdvs", "1", "--coupons", "8", "--date",
+                                   m_hoje.toString(QStringLiteral("dd/MM/yyyy"))},
+                                  &saida),
                  qPrintable(saida));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &saida), qPrintable(saida));
         QVERIFY2(integra(&saida) == 0, qPrintable(saida));

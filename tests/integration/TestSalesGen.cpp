@@ -80,22 +80,11 @@ class TestSalesGen : public QObject {
         return r;
     }
 
+    // A KORVA.XML file named `name` for the test's ERP and the point-of-sale database given.
     QString writeKorva(const QString& name, const QString& posDatabase) {
-        const auto maria = TestSupport::mariaDbServer();
         const QString path = m_dir.filePath(name);
         QString error;
-        if (!KorvaConfig::write(path,
-                                {{1, QStringLiteral("localhost")},
-                                 {3, QStringLiteral("0")},
-                                 {5, m_erpFile},
-                                 {13, QStringLiteral("SYSDBA")},
-                                 {14, QStringLiteral("masterkey")},
-                                 {44, maria->host},
-                                 {45, posDatabase},
-                                 {47, maria->user},
-                                 {48, maria->password},
-                                 {77, QString::number(maria->port)}},
-                                &error))
+        if (!KorvaConfig::write(path, TestSupport::korvaValues(m_erpFile, posDatabase), &error))
             qWarning() << error;
         return path;
     }

@@ -4,11 +4,9 @@
 // manager's timeout uncovered, and that stop while a run hangs. A socket that cannot be reached costs one
 // line in the log and nothing else.
 
-#include "KorvaFixture.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
 #include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -124,8 +122,9 @@ class TestServiceNotify : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    QString m_erpFile;
-    QString m_folder;
+    SyncRig m_rig; // the databases and KORVA.XML; the program opens its own connections
+    QString& m_erpFile = m_rig.erpFile;
+    QString& m_folder = m_rig.korvaFolder;
     qint64 m_lancados = 0; // the last count of posted coupons of readyStatusAndWatchdog
 
     QString socketPath() const { return m_dir.filePath(QStringLiteral("notify")); }
@@ -175,22 +174,12 @@ private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        const QString pos = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!pos.isEmpty(), qPrintable(error));
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        m_folder = m_dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(m_folder);
-        QVERIFY2(TestSupport::writeKorva(m_folder, m_erpFile, pos, &error), qPrintable(error));
-        QProcess gen;
-        gen.setProcessChannelMode(QProcess::MergedChannels);
-        gen.start(TestSupport::binDir() + QStringLiteral("/salesgen"),
-                  {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),
-                   QStringLiteral("3"), QStringLiteral("--stores"), QStringLiteral("1"), QStringLiteral("--pdvs"),
-                   QStringLiteral("1"), QStringLiteral("--coupons"), QStringLiteral("12"), QStringLiteral("--date"),
-                   QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))});
-        QVERIFY(gen.waitForFinished(120000));
-        QVERIFY2(gen.exitCode() == 0, gen.readAll().constData());
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
+        QVERIFY2(m_rig.preparaErp(&error), qPrintable(error));
+        const QStringList dia{
+            "--seed", "3",         "--stores", "1",      "--pdvs",
+            "1",      "--coupons", "12",       "--date", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))};
+        QVERIFY2(m_rig.geraVendas(dia, &error), qPrintable(error));
     }
 
     // A whole service life: READY, a STATUS after every run until the day is posted, pings that never leave

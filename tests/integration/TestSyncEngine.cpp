@@ -1,18 +1,16 @@
 // The engine against real databases: start-up, the timer discipline of the online runs, the offline
 // switch, the automatic shutdown and the closing sequence.
 
-#include "RecordingSyncView.h"
-#include "TestSupport.h"
+#include "SyncRig.h"
 
 #include "app/Version.h"
-#include "config/KorvaConfig.h"
+#include "config/KorvaField.h"
 #include "config/Scrambling.h"
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "engine/SyncEngine.h"
 #include "engine/SyncEngineHost.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -25,33 +23,15 @@ class TestSyncEngine : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    QString m_erpFile;
-    QString m_posDb;
-    TestSupport::ServerInfo m_maria;
-    int m_caso = 0;
+    SyncRig m_rig; // the databases and KORVA.XML; the engine opens its own connections
 
     static QString scriptDaVersao() { return FN_BuscaVersaoExe().section(QLatin1Char('.'), 0, 2); }
 
-    // KORVA.XML for the databases of this test; returns its folder.
-    QString korva(const QString& versaoBD = scriptDaVersao()) {
+    // KORVA.XML for the databases of this test, with the extra values (KorvaField keys); returns its folder.
+    QString korva(const QString& versaoBD = scriptDaVersao(), const QMap<int, QString>& extra = {}) {
         QString error;
-        m_erpFile = TestSupport::freshErpDatabase(&error);
-        if (m_erpFile.isEmpty())
+        if (!m_rig.preparaErp(&error, extra))
             qFatal("%s", qPrintable(error));
-        const QString folder = m_dir.filePath(QStringLiteral("caso%1").arg(++m_caso));
-        QDir().mkpath(folder);
-        KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"),
-                           {{1, QStringLiteral("localhost")},
-                            {3, QStringLiteral("0")},
-                            {5, m_erpFile},
-                            {13, QStringLiteral("SYSDBA")},
-                            {14, QStringLiteral("masterkey")},
-                            {44, m_maria.host},
-                            {45, m_posDb},
-                            {47, m_maria.user},
-                            {48, m_maria.password},
-                            {77, QString::number(m_maria.port)}},
-                           &error);
         // One ERP store whose day is open, matched by the CNPJ digits of the point of sale's store.
         QString abreDia = Scrambling::Encrypt2(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) +
                                                QStringLiteral(" 08:00:00"));
@@ -62,25 +42,13 @@ private:
              QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (900, 'CONSUMIDOR', "
                             "'00000000000')"),
              QStringLiteral("UPDATE TAB_PARAMETRO_EMPRESA SET COD_PARCEIRO = 900")});
-        return folder;
+        return m_rig.korvaFolder;
     }
 
     void erp(const QStringList& statements) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("fixture"));
-        db.setDatabaseName(m_erpFile);
-        db.setUserName(QStringLiteral("SYSDBA"));
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open())
-            qFatal("%s", qPrintable(db.lastError().text()));
-        {
-            QSqlQuery q(db);
-            for (const QString& s : statements)
-                if (!q.exec(s))
-                    qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
-        }
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        QString error;
+        if (!m_rig.preencheErp(statements, &error))
+            qFatal("%s", qPrintable(error));
     }
 
     static QVariant one(SyncEngine& engine, const QString& sql) {
@@ -94,16 +62,9 @@ private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
-        m_posDb = TestSupport::freshPosDatabase(&error);
-        QVERIFY2(!m_posDb.isEmpty(), qPrintable(error));
-        m_maria = *TestSupport::mariaDbServer();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("pos"));
-        db.setHostName(m_maria.host);
-        db.setPort(m_maria.port);
-        db.setUserName(m_maria.user);
-        db.setPassword(m_maria.password);
-        db.setDatabaseName(m_posDb);
-        QVERIFY(db.open());
+        QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
+        QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("pos"), m_rig.posDb, &error);
+        QVERIFY2(db.isOpen(), qPrintable(error));
         QSqlQuery q(db);
         QVERIFY(
             q.exec(QStringLiteral("INSERT INTO integracao.lojas_ativas (NUMERO_LOJA, CNPJ, RAZAO_SOCIAL, "
@@ -166,16 +127,7 @@ private slots:
     }
 
     void pointOfSaleDownAtStartup() {
-        const QString folder = korva();
-        KorvaConfig cfg;
-        QVERIFY(cfg.load(folder + QStringLiteral("/KORVA.XML")) == KorvaConfig::Status::Ok);
-        QMap<int, QString> values;
-        for (int n = 1; n <= 80; ++n)
-            if (n != 59)
-                values.insert(n, cfg.decoded(n));
-        values.insert(48, QStringLiteral("senha-errada-123"));
-        QString error;
-        QVERIFY(KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"), values, &error));
+        const QString folder = korva(scriptDaVersao(), {{KorvaField::PosPassword, QStringLiteral("senha-errada-123")}});
         RecordingSyncView view;
         SyncEngine engine(&view, folder);
         QSignalSpy finished(&engine, &SyncEngine::startupFinished);

@@ -355,6 +355,30 @@ QMap<int, QString> korvaValues(const QString& erpFile, const QString& posDb) {
             {KorvaField::PosPort, QString::number(maria.port)}};
 }
 
+QMap<int, QString> analysisKorvaValues(const QString& erpFile, const QString& posDb) {
+    QMap<int, QString> values = korvaValues(erpFile, posDb);
+    values.insert(KorvaField::ErpAdminUser, QStringLiteral("SYSDBA"));
+    values.insert(KorvaField::ErpAdminPassword, QStringLiteral("masterkey"));
+    values.insert(KorvaField::PosEngine, QStringLiteral("0"));
+    values.insert(KorvaField::Pos2Server, values.value(KorvaField::PosServer));
+    values.insert(KorvaField::Pos2Database, posDb);
+    values.insert(KorvaField::Pos2User, values.value(KorvaField::PosUser));
+    values.insert(KorvaField::Pos2Password, values.value(KorvaField::PosPassword));
+    return values;
+}
+
+QMap<int, QString> analysisSotisKorvaValues(const QString& erpFile, const QString& sotisFile) {
+    QMap<int, QString> values = analysisKorvaValues(erpFile, sotisFile);
+    values.insert(KorvaField::PosEngine, QStringLiteral("1"));
+    for (const int server : {KorvaField::PosServer, KorvaField::Pos2Server})
+        values.insert(server, QStringLiteral("localhost"));
+    for (const int user : {KorvaField::PosUser, KorvaField::Pos2User})
+        values.insert(user, QStringLiteral("SYSDBA"));
+    for (const int password : {KorvaField::PosPassword, KorvaField::Pos2Password})
+        values.insert(password, QStringLiteral("masterkey"));
+    return values;
+}
+
 bool writeKorva(const QString& folder, const QMap<int, QString>& values, QString* error) {
     return KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"), values, error);
 }

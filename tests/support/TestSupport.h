@@ -75,6 +75,12 @@ bool runFirebirdScript(const QString& databaseFile, const QString& file, QString
 // opened directly (engine 0, SYSDBA) and the point-of-sale database posDb on the shared MariaDB.
 QMap<int, QString> korvaValues(const QString& erpFile, const QString& posDb);
 
+// KORVA.XML values for both programs: korvaValues plus the analysis program's own (its ERP login, the
+// point of sale's engine, MySQL, and its second point-of-sale connection, here on the same database).
+QMap<int, QString> analysisKorvaValues(const QString& erpFile, const QString& posDb);
+// The same with both point-of-sale connections on a Sotis (Firebird) database file, opened directly.
+QMap<int, QString> analysisSotisKorvaValues(const QString& erpFile, const QString& sotisFile);
+
 // Writes folder/KORVA.XML with the values given.
 bool writeKorva(const QString& folder, const QMap<int, QString>& values, QString* error);
 

@@ -52,38 +52,9 @@ private:
     TestSupport::ServerInfo m_maria;
     int m_pasta = 0;
 
-    Campos camposBase() const {
-        return {{1, QStringLiteral("localhost")},
-                {3, QStringLiteral("0")},
-                {5, m_erpFile},
-                {8, QStringLiteral("SYSDBA")},
-                {9, QStringLiteral("masterkey")},
-                {44, m_maria.host},
-                {45, m_posDb},
-                {46, QStringLiteral("0")},
-                {47, m_maria.user},
-                {48, m_maria.password},
-                {60, m_maria.host},
-                {61, m_posDb},
-                {63, m_maria.user},
-                {64, m_maria.password},
-                {77, QString::number(m_maria.port)}};
-    }
+    Campos camposBase() const { return TestSupport::analysisKorvaValues(m_erpFile, m_posDb); }
 
-    Campos camposSotis() const {
-        Campos c = camposBase();
-        for (auto [n, v] : {std::pair{44, QStringLiteral("localhost")},
-                            {45, m_sotisFile},
-                            {46, QStringLiteral("1")},
-                            {47, QStringLiteral("SYSDBA")},
-                            {48, QStringLiteral("masterkey")},
-                            {60, QStringLiteral("localhost")},
-                            {61, m_sotisFile},
-                            {63, QStringLiteral("SYSDBA")},
-                            {64, QStringLiteral("masterkey")}})
-            c[n] = v;
-        return c;
-    }
+    Campos camposSotis() const { return TestSupport::analysisSotisKorvaValues(m_erpFile, m_sotisFile); }
 
     // Records of the system tables that this connection's attachment has read so far, by the server's own
     // counters (the statement itself reads none: the monitoring tables are not system tables' records).

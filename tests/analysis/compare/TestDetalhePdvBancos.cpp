@@ -227,21 +227,7 @@ private slots:
         const QString pasta = m_dir.filePath(QStringLiteral("sotis"));
         QDir().mkpath(pasta);
         QVERIFY2(KorvaConfig::write(pasta + QStringLiteral("/KORVA.XML"),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, m_erpFile},
-                                     {8, QStringLiteral("SYSDBA")},
-                                     {9, QStringLiteral("masterkey")},
-                                     {44, QStringLiteral("localhost")},
-                                     {45, sotisFile},
-                                     {46, QStringLiteral("1")},
-                                     {47, QStringLiteral("SYSDBA")},
-                                     {48, QStringLiteral("masterkey")},
-                                     {60, QStringLiteral("localhost")},
-                                     {61, sotisFile},
-                                     {63, QStringLiteral("SYSDBA")},
-                                     {64, QStringLiteral("masterkey")}},
-                                    &erro),
+                                    TestSupport::analysisSotisKorvaValues(m_erpFile, sotisFile), &erro),
                  qPrintable(erro));
         AnaliseSessao sessao(QStringLiteral("detalhesotis"));
         QCOMPARE(conecta(sessao, pasta), QString());

@@ -97,26 +97,8 @@ inline bool preenche(const QString& posDb, const QString& erpFile, QString* erro
 
 // KORVA.XML in `pasta` for both programs, MySQL point of sale and embedded Firebird ERP.
 inline bool escreveKorva(const QString& pasta, const QString& posDb, const QString& erpFile, QString* erro) {
-    const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
     QDir().mkpath(pasta);
-    return KorvaConfig::write(pasta + QStringLiteral("/KORVA.XML"),
-                              {{1, QStringLiteral("localhost")},
-                               {3, QStringLiteral("0")},
-                               {5, erpFile},
-                               {8, QStringLiteral("SYSDBA")},
-                               {9, QStringLiteral("masterkey")},
-                               {13, QStringLiteral("SYSDBA")},
-                               {14, QStringLiteral("masterkey")},
-                               {44, maria.host},
-                               {45, posDb},
-                               {46, QStringLiteral("0")},
-                               {47, maria.user},
-                               {48, maria.password},
-                               {60, maria.host},
-                               {61, posDb},
-                               {63, maria.user},
-                               {64, maria.password},
-                               {77, QString::number(maria.port)}},
+    return KorvaConfig::write(pasta + QStringLiteral("/KORVA.XML"), TestSupport::analysisKorvaValues(erpFile, posDb),
                               erro);
 }
 

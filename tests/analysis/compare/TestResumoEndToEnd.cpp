@@ -85,30 +85,12 @@ private slots:
         QVERIFY2(!m_posDb.isEmpty(), qPrintable(erro));
         m_erpFile = TestSupport::freshErpDatabase(&erro);
         QVERIFY2(!m_erpFile.isEmpty(), qPrintable(erro));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
         m_folder = m_dir.filePath(QStringLiteral("bin"));
         QDir().mkpath(m_folder);
         // One file for both programs: the integrator's ERP login (13/14) and port (77), the analysis
         // program's engines (3, 46), ERP login (8/9) and second point-of-sale connection (60 to 64).
         QVERIFY2(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, m_erpFile},
-                                     {8, QStringLiteral("SYSDBA")},
-                                     {9, QStringLiteral("masterkey")},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")},
-                                     {44, maria.host},
-                                     {45, m_posDb},
-                                     {46, QStringLiteral("0")},
-                                     {47, maria.user},
-                                     {48, maria.password},
-                                     {60, maria.host},
-                                     {61, m_posDb},
-                                     {63, maria.user},
-                                     {64, maria.password},
-                                     {77, QString::number(maria.port)}},
-                                    &erro),
+                                    TestSupport::analysisKorvaValues(m_erpFile, m_posDb), &erro),
                  qPrintable(erro));
 
         m_ultimo = QDate::currentDate();

@@ -132,28 +132,10 @@ private slots:
         QVERIFY2(!posDb.isEmpty(), qPrintable(erro));
         m_erpFile = TestSupport::freshErpDatabase(&erro);
         QVERIFY2(!m_erpFile.isEmpty(), qPrintable(erro));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
         m_folder = m_dir.filePath(QStringLiteral("bin"));
         QDir().mkpath(m_folder);
         QVERIFY2(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
-                                    {{1, QStringLiteral("localhost")},
-                                     {3, QStringLiteral("0")},
-                                     {5, m_erpFile},
-                                     {8, QStringLiteral("SYSDBA")},
-                                     {9, QStringLiteral("masterkey")},
-                                     {13, QStringLiteral("SYSDBA")},
-                                     {14, QStringLiteral("masterkey")},
-                                     {44, maria.host},
-                                     {45, posDb},
-                                     {46, QStringLiteral("0")},
-                                     {47, maria.user},
-                                     {48, maria.password},
-                                     {60, maria.host},
-                                     {61, posDb},
-                                     {63, maria.user},
-                                     {64, maria.password},
-                                     {77, QString::number(maria.port)}},
-                                    &erro),
+                                    TestSupport::analysisKorvaValues(m_erpFile, posDb), &erro),
                  qPrintable(erro));
         m_dia = QDate::currentDate();
         QString out;

@@ -128,25 +128,9 @@ inline QString carrega(const QString& posDb, const QString& erpFile) {
 
 // KORVA.XML for MariaDB (engine 0) and the ERP file, in a folder of its own.
 inline QString conecta(AnaliseSessao& sessao, const QString& pasta, const QString& posDb, const QString& erpFile) {
-    const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
     QDir().mkpath(pasta);
     QString erro;
-    if (!KorvaConfig::write(pasta + QStringLiteral("/KORVA.XML"),
-                            {{1, QStringLiteral("localhost")},
-                             {3, QStringLiteral("0")},
-                             {5, erpFile},
-                             {8, QStringLiteral("SYSDBA")},
-                             {9, QStringLiteral("masterkey")},
-                             {44, maria.host},
-                             {45, posDb},
-                             {46, QStringLiteral("0")},
-                             {47, maria.user},
-                             {48, maria.password},
-                             {60, maria.host},
-                             {61, posDb},
-                             {63, maria.user},
-                             {64, maria.password},
-                             {77, QString::number(maria.port)}},
+    if (!KorvaConfig::write(pasta + QStringLiteral("/KORVA.XML"), TestSupport::analysisKorvaValues(erpFile, posDb),
                             &erro))
         return erro;
     KorvaAnalise korva;

@@ -152,26 +152,10 @@ private slots:
         QVERIFY(linhaErp(30, 1, QStringLiteral("I"), 0, 7.00));
 
         m_sessao = std::make_unique<AnaliseSessao>(QStringLiteral("tottrib"));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
         const QString pasta = m_dir.filePath(QStringLiteral("korva"));
         QDir().mkpath(pasta);
         QVERIFY(KorvaConfig::write(pasta + QStringLiteral("/KORVA.XML"),
-                                   {{1, QStringLiteral("localhost")},
-                                    {3, QStringLiteral("0")},
-                                    {5, erpFile},
-                                    {8, QStringLiteral("SYSDBA")},
-                                    {9, QStringLiteral("masterkey")},
-                                    {44, maria.host},
-                                    {45, posDb},
-                                    {46, QStringLiteral("0")},
-                                    {47, maria.user},
-                                    {48, maria.password},
-                                    {60, maria.host},
-                                    {61, posDb},
-                                    {63, maria.user},
-                                    {64, maria.password},
-                                    {77, QString::number(maria.port)}},
-                                   &erro));
+                                   TestSupport::analysisKorvaValues(erpFile, posDb), &erro));
         KorvaAnalise korva;
         QCOMPARE(PR_CarregaKorva(pasta, korva), QString());
         QCOMPARE(m_sessao->PR_ConectaBancos(korva), QString());

@@ -129,29 +129,11 @@ private slots:
         const QString posDb = m_posDb;
         m_erpFile = TestSupport::freshErpDatabase(&error);
         QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
-        const TestSupport::ServerInfo maria = *TestSupport::mariaDbServer();
         m_folder = m_dir.filePath(QStringLiteral("trabalho"));
         QDir().mkpath(m_folder);
         // One file for both programs: the integrator reads the ERP user from 13/14, this program from 8/9.
         QVERIFY(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
-                                   {{1, QStringLiteral("localhost")},
-                                    {3, QStringLiteral("0")},
-                                    {5, m_erpFile},
-                                    {8, QStringLiteral("SYSDBA")},
-                                    {9, QStringLiteral("masterkey")},
-                                    {13, QStringLiteral("SYSDBA")},
-                                    {14, QStringLiteral("masterkey")},
-                                    {44, maria.host},
-                                    {45, posDb},
-                                    {46, QStringLiteral("0")},
-                                    {47, maria.user},
-                                    {48, maria.password},
-                                    {60, maria.host},
-                                    {61, posDb},
-                                    {63, maria.user},
-                                    {64, maria.password},
-                                    {77, QString::number(maria.port)}},
-                                   &error));
+                                   TestSupport::analysisKorvaValues(m_erpFile, posDb), &error));
 
         m_ultimoDia = QDate::currentDate();
         QString out;
