@@ -70,9 +70,6 @@ private:
     int fechamentos() {
         return count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'"));
     }
-    int aberturas() {
-        return count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Abertura do VARNO.'"));
-    }
 
 private slots:
     void initTestCase() {
@@ -138,7 +135,6 @@ private slots:
         QFETCH(bool, duranteInicio);
         const bool integrador = programa != Programa::JanelaQuentara;
         const int fechamentosAntes = fechamentos();
-        const int aberturasAntes = aberturas();
         QFile::remove(iniPath());
 
         m_processo = std::make_unique<QProcess>();
@@ -159,21 +155,24 @@ private slots:
             break;
         }
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(capturaSinais(p.processId()), 30000);
+        QByteArray console; // standard output and error together
+        const auto leConsole = [&] {
+            console += p.readAllStandardOutput();
+            console += p.readAllStandardError();
+            return console;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(capturaSinais(p.processId()), leConsole().constData(), 30000);
 
-        QByteArray saida;
+        // Each program says on its console when it is up: the headless run on standard output, the windows
+        // on standard error.
+        const QByteArray iniciado = programa == Programa::JanelaQuentara ? QByteArrayLiteral("Quentara iniciado.")
+                                                                         : QByteArrayLiteral("Varno Sync iniciado");
         if (duranteInicio) {
-            // The integrator's start-up (connections, checks, instance rows) takes far longer than this.
-            if (programa == Programa::Headless)
-                QVERIFY2(!(saida += p.readAllStandardOutput()).contains("iniciado"), saida.constData());
-        } else if (programa == Programa::Headless) {
-            QTRY_VERIFY_WITH_TIMEOUT((saida += p.readAllStandardOutput()).contains("iniciado"), 30000);
-            QTest::qWait(1500); // at least one run
-        } else if (programa == Programa::JanelaIntegrador) {
-            QTRY_VERIFY_WITH_TIMEOUT(aberturas() > aberturasAntes, 30000);
-            QTest::qWait(1500);
+            // The start-up (connections, checks, instance rows) takes far longer than installing the handlers.
+            QVERIFY2(!leConsole().contains(iniciado), console.constData());
         } else {
-            QTest::qWait(3000); // connected and showing its menu
+            QTRY_VERIFY2_WITH_TIMEOUT(leConsole().contains(iniciado), console.constData(), 30000);
+            QTest::qWait(1500); // the integrator has gone through a run
         }
         QVERIFY(p.state() == QProcess::Running);
 
@@ -181,12 +180,12 @@ private slots:
         tempo.start();
         ::kill(pid_t(p.processId()), sinal);
         QVERIFY2(p.waitForFinished(20000), "still running 20 s after the signal");
-        const QString erros = QString::fromUtf8(p.readAllStandardError());
+        const QString saida = QString::fromUtf8(leConsole());
         qInfo("ended %lld ms after the signal", tempo.elapsed());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(p.exitCode() == 0, qPrintable(QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(erros)));
+        QVERIFY2(p.exitCode() == 0, qPrintable(QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(saida)));
         // QIBASE reading records of a connection that the Firebird client shut down under it.
-        QVERIFY2(!erros.contains(QStringLiteral("invalid type")), qPrintable(erros));
+        QVERIFY2(!saida.contains(QStringLiteral("invalid type")), qPrintable(saida));
         if (!integrador)
             return;
         QCOMPARE(fechamentos(), fechamentosAntes + 1);
