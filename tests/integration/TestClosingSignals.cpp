@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include "config/KorvaField.h"
 #include "core/Version.h"
 
 #include <QDir>
@@ -80,8 +81,17 @@ private slots:
         QVERIFY2(!m_erpFile.isEmpty(), qPrintable(error));
         m_folder = m_dir.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(m_folder));
-        QVERIFY2(TestSupport::writeKorva(m_folder, TestSupport::korvaValues(m_erpFile, pos), &error),
-                 qPrintable(error));
+        // The integrator's fields, and the ones Quentara reads besides: its ERP user, the point of sale's
+        // engine and the second point-of-sale connection.
+        QMap<int, QString> korva = TestSupport::korvaValues(m_erpFile, pos);
+        korva.insert(KorvaField::ErpAdminUser, korva.value(KorvaField::ErpUser));
+        korva.insert(KorvaField::ErpAdminPassword, korva.value(KorvaField::ErpPassword));
+        korva.insert(KorvaField::PosEngine, QStringLiteral("0"));
+        korva.insert(KorvaField::Pos2Server, korva.value(KorvaField::PosServer));
+        korva.insert(KorvaField::Pos2Database, pos);
+        korva.insert(KorvaField::Pos2User, korva.value(KorvaField::PosUser));
+        korva.insert(KorvaField::Pos2Password, korva.value(KorvaField::PosPassword));
+        QVERIFY2(TestSupport::writeKorva(m_folder, korva, &error), qPrintable(error));
         {
             QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("setup"), m_erpFile, false, &error);
             QVERIFY2(db.isOpen(), qPrintable(error));
