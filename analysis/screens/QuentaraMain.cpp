@@ -2,12 +2,16 @@
 
 #include "app/SingleInstanceGuard.h"
 #include "compare/AnaliseSessao.h"
+#include "process/ClosingSignals.h"
 #include "screens/QuentaraApplication.h"
 #include "screens/TfrmPrincipal.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcQuentara, "varno.quentara")
 
 bool ProgramaEstaRodando(const QString& naoUsado) {
     Q_UNUSED(naoUsado);
@@ -44,10 +48,22 @@ int InicioQuentara::inicia(QApplication& app, const QString& pastaTrabalho) {
 }
 
 int executaJanela(QApplication& app, const QString& pastaTrabalho) {
+    // Before the start-up opens the connections; a signal that comes during it is answered once the
+    // window is up. Declared first, so that the handlers stay until the connections are closed.
+    ClosingSignals sinais;
     InicioQuentara inicio;
     const int rc = inicio.inicia(app, pastaTrabalho);
     if (rc != 0 || !inicio.janela)
         return rc;
-    inicio.janela->showMaximized();
+    // SIGTERM/SIGINT close the window as its close button does, and end the program even when another of
+    // its windows (or a box) is open.
+    TfrmPrincipal* janela = inicio.janela.get();
+    QObject::connect(&sinais, &ClosingSignals::closingRequested, janela, [janela, &app] {
+        if (janela->close())
+            app.quit();
+    });
+    janela->showMaximized();
+    // For a supervisor or a session log: the connections are open and the window is up.
+    qCInfo(lcQuentara) << "Quentara iniciado.";
     return app.exec();
 }

@@ -1,6 +1,8 @@
 #include "db/DbConnection.h"
 
 #include "db/FirebirdReads.h"
+#include "db/FirebirdShutdown.h"
+#include "process/ClosingSignals.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -96,7 +98,13 @@ bool DbConnection::open(QString* error) {
     releaseReads();
     QSqlDatabase db = database();
     m_inTransaction = false;
-    if (db.open()) {
+    if (db.driverName() == QLatin1String("QIBASE") && ClosingSignals::active())
+        declineFirebirdShutdownOnSignals();
+    const bool opened = db.open();
+    // A client library may have put its own SIGTERM/SIGINT handlers in place while attaching (the Firebird
+    // client does at its first attach): the program's closing sequence has to keep them.
+    ClosingSignals::reinstall();
+    if (opened) {
         ++m_openSerial;
         return true;
     }

@@ -1,5 +1,7 @@
 #include "shell/GuiMain.h"
 
+#include "engine/SyncEngine.h"
+#include "process/ClosingSignals.h"
 #include "shell/GuiSession.h"
 #include "shell/TFrmPrincipal.h"
 #include "ui/TMensagemSistema.h"
@@ -26,11 +28,28 @@ int runGui(QApplication& app, const QStringList& args) {
     // The program lives in the tray while hidden; only the closing sequence ends it.
     app.setQuitOnLastWindowClosed(false);
 
+    // Before the engine's start-up opens the connections: from then on a signal closes the window.
+    ClosingSignals sinais;
     GuiSession session(configFolder, iniPath);
     int exitCode = 0;
     QObject::connect(session.window(), &TFrmPrincipal::encerrarPrograma, &app, [&app, &exitCode](int code) {
         exitCode = code;
         app.exit(code);
+    });
+    // SIGTERM/SIGINT close the window as its close button does, also while it sits in the tray. During the
+    // start-up the request waits for its end (the window's own slot runs first), so that the closing
+    // sequence removes the instance rows the start-up registered.
+    bool fechamentoPedido = false;
+    TFrmPrincipal* janela = session.window();
+    QObject::connect(&sinais, &ClosingSignals::closingRequested, janela, [janela, &fechamentoPedido] {
+        if (janela->iniciado())
+            janela->FormClose();
+        else
+            fechamentoPedido = true;
+    });
+    QObject::connect(session.engine(), &SyncEngine::startupFinished, janela, [janela, &fechamentoPedido](bool ok) {
+        if (ok && fechamentoPedido)
+            janela->FormClose();
     });
     session.start(args);
     const int rc = app.exec();

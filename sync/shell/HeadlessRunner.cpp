@@ -10,6 +10,7 @@
 #include "engine/SyncEngineHost.h"
 #include "log/DebugTrace.h"
 #include "mail/MailSettings.h"
+#include "process/ClosingSignals.h"
 #include "shell/ServiceNotifier.h"
 
 #include <QCoreApplication>
@@ -20,15 +21,8 @@
 #include <QTextStream>
 #include <QTime>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <QSocketNotifier>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -66,26 +60,6 @@ private:
     static QString umaLinha(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral(" | ")); }
     QString m_ultimo;
 };
-
-#ifdef Q_OS_UNIX
-int g_signalPipe[2] = {-1, -1};
-void onSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-// The Firebird client library installs its own SIGINT/SIGTERM handlers when it is loaded, which shut the
-// embedded engine down under the program's feet. Ours go in again once the connections are open, so a
-// signal runs the program's own closing sequence instead.
-void instalaSinais() {
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-#endif
 
 } // namespace
 
@@ -160,6 +134,8 @@ bool parseHeadlessOptions(const QStringList& args, HeadlessOptions* options, QSt
 }
 
 int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
+    // Before any connection opens: a signal from now on ends the program through its closing sequence.
+    ClosingSignals sinais;
     ConsoleSyncView view;
     // Declared before the engine's host: the engine thread calls it until the host has taken it down.
     ServiceNotifier servico([](const QString& linha) { ConsoleSyncView::linha(linha); });
@@ -214,6 +190,10 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
 
     int exitCode = 0;
     bool fechando = false;
+    bool iniciado = false;
+    // A signal during the start-up: the closing sequence follows as soon as the start-up has ended, so the
+    // instance rows it registers are removed again.
+    bool fechamentoPedido = false;
     QElapsedTimer emCiclos;
     qint64 msEmCiclos = -1;
     auto fechar = [&](int code, bool automatico) {
@@ -241,12 +221,14 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
                              app.exit(1);
                              return;
                          }
-#ifdef Q_OS_UNIX
-                         instalaSinais();
-#endif
+                         iniciado = true;
                          ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
                          // Both connections are open and every store's instance is registered.
                          servico.ready(QStringLiteral("Conectado, aguardando o primeiro ciclo"));
+                         if (fechamentoPedido) {
+                             fechar(0, false);
+                             return;
+                         }
                          QMetaObject::invokeMethod(engine, "ligaVigia", Qt::QueuedConnection,
                                                    Q_ARG(int, servico.watchdogIntervalMs()));
                          engine->pedirOnline(true);
@@ -315,18 +297,14 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
         app.exit(2);
     });
 
-#ifdef Q_OS_UNIX
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
-        notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [&] {
-            char c;
-            [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+    QObject::connect(&sinais, &ClosingSignals::closingRequested, &app, [&] {
+        if (iniciado) {
             fechar(0, false);
-        });
-        instalaSinais();
-    }
-#endif
+        } else if (!fechamentoPedido) {
+            fechamentoPedido = true;
+            ConsoleSyncView::linha(QStringLiteral("Encerramento pedido durante a inicialização: fecha ao concluí-la."));
+        }
+    });
 
     QMetaObject::invokeMethod(engine, "startup", Qt::QueuedConnection);
     const int rc = app.exec();

@@ -877,6 +877,8 @@ void TFrmPrincipal::onStartupFinished(bool ok, const StartupStop& stop, const QS
         show();
     FormShow();
     pesquisaLogOnline();
+    // For a supervisor or a session log, as the headless run says it on its console.
+    qCInfo(lcJanela) << "Varno Sync iniciado.";
 }
 
 void TFrmPrincipal::mostraParada(const StartupStop& stop, const QString& errorTitle) {

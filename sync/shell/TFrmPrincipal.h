@@ -59,6 +59,8 @@ public:
     void ParametrizarFecharAutomatico();
     void Pr_minimizar();
     void Abrir1Click();
+    // The close button's work, also started by the shutdown time and by SIGTERM/SIGINT.
+    void FormClose();
 
     // True while the switch-off waits for the run in hand.
     bool aguardandoTerminoProcessos() const;
@@ -263,7 +265,6 @@ private:
     void btnTesteEnvioClick();
     void onTesteEnvioConcluido();
 
-    void FormClose();
     void fechamentoVarno();
     void onClosingFinished(bool ok, const QString& error);
 
