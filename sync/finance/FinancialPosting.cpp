@@ -8,6 +8,7 @@
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -194,19 +195,23 @@ struct FinancialPosting::Parametros {
     QList<std::pair<QString, QVariant>> valores;
 
     void set(const QString& nome, const QVariant& valor) {
-        for (auto& [n, v] : valores)
-            if (n.compare(nome, Qt::CaseInsensitive) == 0) {
-                v = valor;
-                return;
-            }
-        valores.append({nome, valor});
+        if (const qsizetype i = indice(nome); i >= 0) {
+            valores[i].second = valor;
+        } else {
+            m_indices.insert(nome.toCaseFolded(), valores.size());
+            valores.append({nome, valor});
+        }
     }
     QVariant valor(const QString& nome) const {
-        for (const auto& [n, v] : valores)
-            if (n.compare(nome, Qt::CaseInsensitive) == 0)
-                return v;
-        return {};
+        const qsizetype i = indice(nome);
+        return i >= 0 ? valores.at(i).second : QVariant();
     }
+
+private:
+    // Names compare without regard to case; a line sets some forty of them, so they are found by hash.
+    qsizetype indice(const QString& nome) const { return m_indices.value(nome.toCaseFolded(), -1); }
+
+    QHash<QString, qsizetype> m_indices;
 };
 
 // The payment line in hand, read once.
@@ -486,9 +491,9 @@ int FinancialPosting::tipoMovimento() {
 }
 
 // For each parameter of the statement, in order, its name and value as text.
-QString FinancialPosting::dumpParametros(const ReusableQuery& statement, const Parametros& p) {
+QString FinancialPosting::dumpParametros(const QStringList& linhas, const Parametros& p) {
     QString dump;
-    for (const QString& nome : SqlPlaceholders::distinct(statement.sql(), Qt::CaseInsensitive)) {
+    for (const QString& nome : SqlPlaceholders::distinct(linhas.join(QLatin1Char('\n')), Qt::CaseInsensitive)) {
         const QVariant v = p.valor(nome);
         if (!v.isNull() && !v.canConvert<QString>())
             dump += QStringLiteral("\r\n ERRO : O valor do parâmetro %1 não pode ser lido como texto.").arg(nome);
@@ -894,7 +899,10 @@ void FinancialPosting::ProcessaFinAnalitico() {
 
             // Execution, with new attempts for a card instalment that met a lock conflict.
             for (;;) {
-                trace.ModoDepuracao(QStringLiteral("41 - ProcessaFinAnalitico vMSG:") + dumpParametros(statement, q));
+                // The values are copied (shared, not duplicated) so that the text can still be built once
+                // they have changed.
+                trace.ModoDepuracao(QStringLiteral("41 - ProcessaFinAnalitico vMSG:"),
+                                    [linhas = statement.lines(), q] { return dumpParametros(linhas, q); });
                 if (executaInsercao(statement, q, &erro)) {
                     trace.ModoDepuracao(QStringLiteral("42"));
                     break;

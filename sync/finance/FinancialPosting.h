@@ -84,7 +84,7 @@ private:
     Condicao condicaoDePagamento(int codCliente);
     int bancoDoErp(const QString& banco);
     int tipoMovimento();
-    static QString dumpParametros(const ReusableQuery& statement, const Parametros& p);
+    static QString dumpParametros(const QStringList& linhas, const Parametros& p);
     bool executaInsercao(ReusableQuery& statement, const Parametros& p, QString* erro);
     bool somaUmaVez(ReusableQuery& statement, const Parametros& p, const Linha& l, const QDate& dia, int seqFin,
                     QString* erro);

@@ -71,9 +71,22 @@ QString DebugTrace::linhaDepuracao(const QDateTime& quando, const QString& cupom
     return QLocale().toString(quando, QLocale::ShortFormat) + cupom + QStringLiteral(" Mensagem: ") + pMsg;
 }
 
+QString DebugTrace::ultModoDepuracao() const {
+    return m_ultimoDetalhe ? m_ultimo + m_ultimoDetalhe() : m_ultimo;
+}
+
+bool DebugTrace::ModoDepuracao(const QString& pMsg, std::function<QString()> detalhe) {
+    if (m_modoDepuracao.load())
+        return ModoDepuracao(pMsg + detalhe());
+    const bool ok = ModoDepuracao(pMsg);
+    m_ultimoDetalhe = std::move(detalhe);
+    return ok;
+}
+
 bool DebugTrace::ModoDepuracao(const QString& pMsg) {
     m_avancar.store(false);
-    ultModoDepuracao = pMsg;
+    m_ultimo = pMsg;
+    m_ultimoDetalhe = nullptr;
     bool ok = true;
     if (m_modoDepuracao.load()) {
         const QString line = linhaDepuracao(QDateTime::currentDateTime(), cupomAtual ? cupomAtual() : QString(), pMsg);

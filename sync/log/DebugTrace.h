@@ -18,6 +18,10 @@ class SyncView;
 // Threads: the switches of the "Modo Depuração" tab (setModoDepuracao, avancar) may be used from any
 // thread, also while the engine thread is held at a trace point in step-by-step mode. ModoDepuracao and
 // ultModoDepuracao belong to the thread that reports the trace points (the engine thread).
+//
+// Cost: a trace point is reported many times per coupon, also with the trace off. A point whose text takes
+// work to build (the values of a statement) hands that work over as a function, run only when the line is
+// shown or when the last point is asked for.
 class DebugTrace {
 public:
     explicit DebugTrace(SyncView* view) : m_view(view) {}
@@ -43,7 +47,8 @@ public:
     // can enable and disable "Avançar". Called on the waiting thread.
     std::function<void(bool)> aguardandoMudou;
 
-    QString ultModoDepuracao;
+    // The text of the last trace point reported.
+    QString ultModoDepuracao() const;
 
     // Reports one trace point. Returns false only when the trace file could not be written; the line
     // still reached the memo, followed by a memo line with the file error, and ultimoErroArquivo() says
@@ -51,6 +56,9 @@ public:
     // support setting must not be able to end the program. Callers that record their own failures may
     // record this one too.
     bool ModoDepuracao(const QString& pMsg);
+    // The same for the point pMsg + detalhe(); detalhe is kept (not run) while the trace is off, until the
+    // next point replaces it, so whatever it refers to must outlive that.
+    bool ModoDepuracao(const QString& pMsg, std::function<QString()> detalhe);
     QString ultimoErroArquivo() const { return m_ultimoErroArquivo; }
 
     // The trace line of one point: date and time in the user's short format, the coupon in hand (when
@@ -76,4 +84,6 @@ private:
     std::mutex m_waitMutex;
     std::condition_variable m_waitCondition;
     QString m_ultimoErroArquivo;
+    QString m_ultimo;
+    std::function<QString()> m_ultimoDetalhe; // the rest of m_ultimo, not built yet
 };

@@ -64,7 +64,7 @@ int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumP
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TEXTO"), cabe(semQuebras(AStmtText)));
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_SQL"),
                                          cabe(QStringLiteral("Ultimo ponto depuração: ") +
-                                              m_ctx->trace.ultModoDepuracao + QStringLiteral(" - ") + InstrucaoSQL));
+                                              m_ctx->trace.ultModoDepuracao() + QStringLiteral(" - ") + InstrucaoSQL));
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_TIPO"), numTipo);
         ok = erp.execWrite(QryInsOcorrenciaOnline);
     }

@@ -104,7 +104,13 @@ ItemPosting::ItemPosting(SyncContext* ctx)
 
 ItemPosting::~ItemPosting() = default;
 
-QStringList ItemPosting::sqlInsert() {
+// Built once: the insert is prepared for every pass and its text handed over for every item.
+const QStringList& ItemPosting::sqlInsert() {
+    static const QStringList linhas = montaInsert();
+    return linhas;
+}
+
+QStringList ItemPosting::montaInsert() {
     static const QStringList colunas{
         QStringLiteral("NUM_IDENT"),         QStringLiteral("COD_EAN"),       QStringLiteral("COD_LOJA"),
         QStringLiteral("COD_VENDEDOR"),      QStringLiteral("DES_HORA"),      QStringLiteral("DES_SITUACAO_TRIB"),
@@ -197,9 +203,11 @@ QStringList ItemPosting::sqlTributacao(bool comBaseMapaResumo) {
 }
 
 QSqlQuery* ItemPosting::comando(std::optional<QSqlQuery>& slot, const QStringList& lines, QString* erro) {
-    if (slot)
-        return &*slot;
     DbConnection& erp = m_ctx->gst->SQLConnGST;
+    if (slot && m_insertSerial == erp.openSerial())
+        return &*slot;
+    liberaComandos();
+    m_insertSerial = erp.openSerial();
     QSqlQuery query = erp.newQuery();
     if (!erp.prepare(query, lines)) {
         *erro = DbConnection::errorText(query.lastError());
@@ -213,6 +221,7 @@ QSqlQuery* ItemPosting::comando(std::optional<QSqlQuery>& slot, const QStringLis
 
 void ItemPosting::liberaComandos() {
     m_insert.reset();
+    m_insertLivre = false;
 }
 
 QString ItemPosting::valorTexto(double value) {
@@ -361,12 +370,14 @@ ItemPosting::InsertResult ItemPosting::insereItem(const Item& item, int contador
                     mensagem = DbConnection::errorText(erp.database().lastError());
                 // Statements prepared inside that transaction died with its commit.
                 liberaComandos();
+            } else {
+                m_insertLivre = true;
             }
         } else {
             mensagem = DbConnection::errorText(insert->lastError());
             // A failed write keeps its own transaction, and with it the snapshot it conflicted in: the
             // next attempt needs a statement prepared afresh.
-            m_insert.reset();
+            liberaComandos();
         }
     }
     if (ok)
@@ -404,9 +415,11 @@ ItemPosting::InsertResult ItemPosting::insereItem(const Item& item, int contador
 bool ItemPosting::ProcessaItens() {
     m_outcome = Outcome::AllPosted;
     m_inPass = true;
-    liberaComandos();
-    const auto fimDaPassagem = qScopeGuard([this] {
+    if (!m_insertLivre)
         liberaComandos();
+    const auto fimDaPassagem = qScopeGuard([this] {
+        if (!m_insertLivre)
+            liberaComandos();
         CliConsTrib.close();
         CDSTributacao.close();
         m_inPass = false;

@@ -49,7 +49,7 @@ public:
     ClientDataset CDSTributacao; // the rows SelecionaTributacao found
 
     // The statements as sent, for the SQL catalogue and the tests.
-    static QStringList sqlInsert();
+    static const QStringList& sqlInsert();
     static QStringList sqlValidaPdv();
     static QStringList sqlValidaItemCupom();
     static QStringList sqlItensDoCupom();
@@ -58,6 +58,7 @@ public:
 
 private:
     struct Item;
+    static QStringList montaInsert();
     enum class InsertResult { Posted, Refused, Retry, Failed };
 
     std::optional<bool> pdvRecebeItens(QString* erro);
@@ -77,10 +78,15 @@ private:
     Outcome m_outcome = Outcome::AllPosted;
     bool m_inPass = false;
 
-    // Statements repeated for every item of a coupon. They live for one pass only: Firebird keeps a
-    // prepared SELECT in the snapshot of its first run, and a failed write in its own open transaction,
-    // so a statement kept longer would stop seeing what other transactions committed.
+    // The insert repeated for every item. It is kept from pass to pass only while its last run committed
+    // its own transaction (m_insertLivre): then it holds no transaction and the next run starts a fresh one,
+    // as the first run of a new statement would. A statement that was prepared but never run still holds
+    // the transaction of its preparation, and a failed write keeps its own open transaction (and with it
+    // a snapshot that would stop seeing what others committed): those end with the pass. A reopened
+    // connection (m_insertSerial) has killed it.
     std::optional<QSqlQuery> m_insert;
+    bool m_insertLivre = false;
+    quint64 m_insertSerial = 0;
     // Master data, read once per posting run.
     ReusableQuery m_validaPdv;
     ReusableQuery m_consTrib;

@@ -247,7 +247,7 @@ private slots:
                                "END")));
         m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, QDateTime(kDia, QTime(9, 0)), kChaveCanc,
                                         QStringLiteral("1101"));
-        const QString ultimo = m_ctx->trace.ultModoDepuracao;
+        const QString ultimo = m_ctx->trace.ultModoDepuracao();
         QVERIFY(run(QStringLiteral("DROP TRIGGER TST_CORRIDA")));
         QVERIFY2(ultimo.startsWith(QStringLiteral("7 - CANCELAMENTO COO 100 erro ")), qPrintable(ultimo));
         QVERIFY2(ultimo.toUpper().contains(QStringLiteral("PK_TAB_CUPOM_CANCELADO")), qPrintable(ultimo));

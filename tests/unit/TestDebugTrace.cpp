@@ -121,9 +121,9 @@ private slots:
         DebugTrace trace(&view);
         trace.setModoDepuracao(ativo, arquivo, false);
         QVERIFY(trace.ModoDepuracao(QStringLiteral("3 - verificaInstanciaAberta")));
-        QCOMPARE(trace.ultModoDepuracao, QStringLiteral("3 - verificaInstanciaAberta"));
+        QCOMPARE(trace.ultModoDepuracao(), QStringLiteral("3 - verificaInstanciaAberta"));
         QVERIFY(trace.ModoDepuracao(QStringLiteral("7 - ProcessaItens")));
-        QCOMPARE(trace.ultModoDepuracao, QStringLiteral("7 - ProcessaItens"));
+        QCOMPARE(trace.ultModoDepuracao(), QStringLiteral("7 - ProcessaItens"));
 
         QCOMPARE(view.lines().size(), memoLines);
         const QStringList inFile = ::fileLines(QStringLiteral("logDepuracao.txt"));
@@ -133,6 +133,48 @@ private slots:
             QCOMPARE(afterClock(view.lines().at(1)), QStringLiteral(" Mensagem: 7 - ProcessaItens"));
         if (fileLines > 0)
             QCOMPARE(inFile, view.lines());
+    }
+
+    // A point whose detail is handed over as a function: with the trace on, memo and file get the very
+    // line of the whole text; with it off the detail is not built, yet the last point (which occurrences
+    // record) still reads whole until the next point replaces it.
+    void detailBuiltOnlyWhenNeeded_data() {
+        QTest::addColumn<bool>("ativo");
+        QTest::addColumn<int>("buildsWhenReported");
+        QTest::newRow("debug mode off") << false << 0;
+        QTest::newRow("memo and file") << true << 1;
+    }
+    void detailBuiltOnlyWhenNeeded() {
+        QFETCH(bool, ativo);
+        QFETCH(int, buildsWhenReported);
+        const QString whole = QStringLiteral("41 - ProcessaFinAnalitico vMSG:\r\n Param : COD_LOJA - Valor : 7");
+        QFile::remove(QStringLiteral("logDepuracao.txt"));
+        MemoView view;
+        DebugTrace trace(&view);
+        trace.setModoDepuracao(ativo, true, false);
+        int builds = 0;
+        QVERIFY(trace.ModoDepuracao(QStringLiteral("41 - ProcessaFinAnalitico vMSG:"), [&builds] {
+            ++builds;
+            return QStringLiteral("\r\n Param : COD_LOJA - Valor : 7");
+        }));
+        QCOMPARE(builds, buildsWhenReported);
+        QCOMPARE(trace.ultModoDepuracao(), whole);
+        QVERIFY(trace.ModoDepuracao(whole));
+        QCOMPARE(trace.ultModoDepuracao(), whole);
+        QVERIFY(trace.ModoDepuracao(QStringLiteral("42")));
+        const int builtBefore = builds;
+        QCOMPARE(trace.ultModoDepuracao(), QStringLiteral("42"));
+        QCOMPARE(builds, builtBefore);
+
+        const QStringList memo = view.lines();
+        QCOMPARE(memo.size(), ativo ? 3 : 0);
+        QFile file(QStringLiteral("logDepuracao.txt"));
+        QCOMPARE(file.open(QIODevice::ReadOnly), ativo);
+        // The detail has line breaks of its own: the file is compared whole.
+        const QString expected = ativo ? memo.join(QLatin1Char('\n')) + QLatin1Char('\n') : QString();
+        QCOMPARE(QString::fromUtf8(file.readAll()), expected);
+        if (ativo) // the same text, whether handed over whole or in two parts
+            QCOMPARE(afterClock(memo.at(0)), afterClock(memo.at(1)));
     }
 
     // The file is appended to across trace objects (it is closed after every line) and carries the
@@ -178,7 +220,7 @@ private slots:
         guard.join();
         QVERIFY(!ok);
         QVERIFY(!released);
-        QCOMPARE(trace.ultModoDepuracao, QStringLiteral("5 - PR_InsereLogReproc"));
+        QCOMPARE(trace.ultModoDepuracao(), QStringLiteral("5 - PR_InsereLogReproc"));
         QVERIFY(trace.ultimoErroArquivo().contains(QStringLiteral("sem-pasta/logDepuracao.txt")));
         QCOMPARE(view.lines().size(), 2);
         QCOMPARE(view.lines().at(1), trace.ultimoErroArquivo());
@@ -228,7 +270,7 @@ private slots:
         QVERIFY(waitUntil([&] { return reached.load() == 2; }));
         engine.join();
         QVERIFY(!trace.aguardandoAvanco());
-        QCOMPARE(trace.ultModoDepuracao, QStringLiteral("2 - ProcessaCupom"));
+        QCOMPARE(trace.ultModoDepuracao(), QStringLiteral("2 - ProcessaCupom"));
         QMutexLocker lock(&buttonMutex);
         if (release == QLatin1String("avancar"))
             QCOMPARE(buttonStates, QList<bool>({true, false, true, false}));
