@@ -4,7 +4,7 @@
 //
 // With VARNO_SCREENSHOTS_DIR set, it also writes the screen's and a report page's pictures into that folder.
 
-#include "../core/TestSeqCFeFixture.h"
+#include "TestSeqCFeFixture.h"
 #include "CorNaGrade.h"
 
 #include "compare/LojasAnalise.h"
