@@ -4,8 +4,8 @@
 //
 // With VARNO_SCREENSHOTS_DIR set, it also writes the screen's and a report page's pictures into that folder.
 
-#include "TestSeqCFeFixture.h"
 #include "CorNaGrade.h"
+#include "TestSeqCFeFixture.h"
 
 #include "compare/LojasAnalise.h"
 #include "screens/CampoData.h"
