@@ -307,6 +307,93 @@ private slots:
                 1);
         });
     }
+
+    // A sale that fails and stays pending while its cancellation, later in the same run, could be posted:
+    // the cancellation must wait for it. Applied first, it would find nothing to remove, and the sale
+    // posted afterwards would count as live money for good.
+    void cancellationWaitsForTheSaleItCancels() {
+        QSqlDatabase posDb = QSqlDatabase::database(QStringLiteral("e2e_pos"));
+        QSqlQuery q(posDb);
+        QVERIFY(q.exec(QStringLiteral(
+            "SELECT c.NUMERO_LOJA, c.PDV, c.CUPOM, c.CUPOM_CANCELADO FROM cupom c WHERE c.TIPO_OPERACAO = "
+            "'CANCELAMENTO' AND (SELECT COUNT(*) FROM venda v WHERE v.CUPOM = c.CUPOM_CANCELADO AND v.PDV = c.PDV "
+            "AND v.NUMERO_LOJA = c.NUMERO_LOJA) >= 1 ORDER BY c.PK_CUPOM LIMIT 1")));
+        QVERIFY(q.next());
+        const int loja = q.value(0).toInt(), pdv = q.value(1).toInt();
+        const qint64 cancelamento = q.value(2).toLongLong(), venda = q.value(3).toLongLong();
+        const auto doCupom = [&](const char* tabela, const char* coluna, qint64 cupom) {
+            return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_LOJA = %2 AND NUM_PDV = %3 AND %4 = %5")
+                .arg(QLatin1String(tabela))
+                .arg(loja)
+                .arg(pdv)
+                .arg(QLatin1String(coluna))
+                .arg(cupom);
+        };
+        // What the ERP holds of the cancelled sale and of its cancellation after a clean posting.
+        const auto estado = [&](QSqlDatabase& db) {
+            QStringList e;
+            for (const char* tabela : {"TAB_PRODUTO_PDV", "TAB_CUPOM_FINALIZADORA", "TAB_CUPOM_PDV", "TAB_FLUXO"})
+                e << QStringLiteral("%1 %2")
+                         .arg(QLatin1String(tabela))
+                         .arg(scalar(db, doCupom(tabela, "NUM_CUPOM_FISCAL", venda)));
+            for (qint64 cupom : {venda, cancelamento}) {
+                e << QStringLiteral("TAB_CUPOM_CANCELADO %1")
+                         .arg(scalar(db, doCupom("TAB_CUPOM_CANCELADO", "NUM_SEQ", cupom)));
+                e << QStringLiteral("TAB_SEQ_CUPOM %1 cancelados %2")
+                         .arg(scalar(db, doCupom("TAB_SEQ_CUPOM", "NUM_SEQ", cupom)))
+                         .arg(scalar(db, doCupom("TAB_SEQ_CUPOM", "NUM_SEQ", cupom) +
+                                             QStringLiteral(" AND FLG_CANCELADO = 'S'")));
+            }
+            return e;
+        };
+        QStringList antes;
+        withErp([&](QSqlDatabase& db) {
+            antes = estado(db);
+            QCOMPARE(antes.first(), QStringLiteral("TAB_PRODUTO_PDV 0"));
+            // Both coupons back to "never posted", and the sale's items refused for now.
+            QSqlQuery e(db);
+            for (const char* tabela : {"TAB_SEQ_CUPOM", "TAB_CUPOM_CANCELADO"})
+                for (qint64 cupom : {venda, cancelamento})
+                    QVERIFY(e.exec(doCupom(tabela, "NUM_SEQ", cupom)
+                                       .replace(QStringLiteral("SELECT COUNT(*)"), QStringLiteral("DELETE"))));
+            QVERIFY(e.exec(QStringLiteral("CREATE EXCEPTION EXC_TESTE_RECUSA 'recusa injetada pelo teste'")));
+            QVERIFY2(e.exec(QStringLiteral("CREATE TRIGGER TRG_TESTE_RECUSA FOR TAB_PRODUTO_PDV BEFORE INSERT AS "
+                                           "BEGIN IF (NEW.NUM_CUPOM_FISCAL = %1 AND NEW.NUM_PDV = %2 AND "
+                                           "NEW.COD_LOJA = %3) THEN EXCEPTION EXC_TESTE_RECUSA; END")
+                                .arg(venda)
+                                .arg(pdv)
+                                .arg(loja)),
+                     qPrintable(e.lastError().text()));
+        });
+        const QString pendentes =
+            QStringLiteral("SELECT COUNT(*) FROM cupom WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM IN (%3, %4) AND "
+                           "COALESCE(LV, 0) = 0")
+                .arg(loja)
+                .arg(pdv)
+                .arg(venda)
+                .arg(cancelamento);
+        QVERIFY(q.exec(QStringLiteral("UPDATE cupom SET LV = 0 WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM IN (%3, "
+                                      "%4)")
+                           .arg(loja)
+                           .arg(pdv)
+                           .arg(venda)
+                           .arg(cancelamento)));
+        QCOMPARE(pos(pendentes), 2);
+
+        QString out;
+        integrate(&out); // the sale is refused
+        QCOMPARE(pos(pendentes), 2);
+        withErp([&](QSqlDatabase& db) {
+            QCOMPARE(scalar(db, doCupom("TAB_CUPOM_CANCELADO", "NUM_SEQ", cancelamento)), 0);
+            QSqlQuery e(db);
+            QVERIFY(e.exec(QStringLiteral("DROP TRIGGER TRG_TESTE_RECUSA")));
+            QVERIFY(e.exec(QStringLiteral("DROP EXCEPTION EXC_TESTE_RECUSA")));
+        });
+
+        QVERIFY2(integrate(&out) == 0, qPrintable(out));
+        QCOMPARE(pos(pendentes), 0);
+        withErp([&](QSqlDatabase& db) { QCOMPARE(estado(db), antes); });
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
