@@ -80,6 +80,21 @@ void CouponReader::CliCupomAfterScroll(SyncContext& ctx) {
     }
 }
 
+std::optional<bool> CouponReader::cupomCanceladoPendente(SyncContext& ctx, QString* erro) const {
+    DbConnection& frente = ctx.frente->ZConnectFrtRtg;
+    QSqlQuery q = frente.newQuery();
+    if (frente.prepare(q, ReaderSql::ZQryCupomCanceladoPendente())) {
+        q.bindValue(QStringLiteral(":pCUPOM"), cupomCancelado());
+        q.bindValue(QStringLiteral(":pLOJA"), codLoja());
+        q.bindValue(QStringLiteral(":pPDV"), pdv());
+        q.bindValue(QStringLiteral(":pDATA"), dataProc());
+        if (frente.exec(q) && q.next())
+            return q.value(0).toLongLong() > 0;
+    }
+    *erro = DbConnection::errorText(q.lastError());
+    return std::nullopt;
+}
+
 void CouponReader::fechaCupomEItens() {
     CliCupom.close();
     CliItens.close();

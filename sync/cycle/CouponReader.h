@@ -2,6 +2,8 @@
 
 #include "db/ClientDataset.h"
 
+#include <optional>
+
 class SyncContext;
 
 // The point-of-sale reader: the pending list CliCupom and the six datasets of its current coupon, held in
@@ -25,6 +27,9 @@ public:
     // Reopens the six detail datasets of the current pending row; a dataset that cannot be reopened stays
     // closed and its failure is recorded.
     void CliCupomAfterScroll(SyncContext& ctx);
+    // For a cancellation row: whether the sale it cancels is still pending on the point of sale (same
+    // store, PDV and day). nullopt + *erro when the point of sale could not answer.
+    std::optional<bool> cupomCanceladoPendente(SyncContext& ctx, QString* erro) const;
     // Closes the pending list and the items (switching online).
     void fechaCupomEItens();
 

@@ -308,6 +308,26 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
             marcaLido();
             return Resultado::Seguinte;
         }
+        // A cancellation waits while the sale it cancels is still pending (a sale that failed earlier in
+        // this run, or in an earlier one): applied first, it would find nothing to remove, and the sale
+        // posted after it would count as live money for good.
+        if (reader.tipoOperacao() == QLatin1String("CANCELAMENTO") && reader.cupomCancelado() != 0) {
+            QString erro;
+            const std::optional<bool> vendaPendente = reader.cupomCanceladoPendente(ctx, &erro);
+            if (!vendaPendente.has_value()) {
+                ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Erro,
+                               QStringLiteral("Cancelamento aguardando cupom"), erro);
+                return Resultado::Seguinte;
+            }
+            if (*vendaPendente) {
+                aguarda(QStringLiteral("aguardando o lançamento do cupom cancelado %1").arg(reader.cupomCancelado()),
+                        QStringLiteral("Cancelamento aguardando cupom"),
+                        QStringLiteral("Registro Bloqueado. O cupom cancelado %1 ainda não foi lançado; o "
+                                       "cancelamento será lançado depois dele.")
+                            .arg(reader.cupomCancelado()));
+                return Resultado::Seguinte;
+            }
+        }
         // 6. On Oracle the session's user is marked as the integrator before every coupon.
         ctx.trace.ModoDepuracao(QStringLiteral("Inicio While CliCupom"));
         if (ctx.gst->BD == Engine::Oracle) {

@@ -373,4 +373,15 @@ QStringList ZQryMR() {
             QStringLiteral("     , NUM_PDV")};
 }
 
+QStringList ZQryCupomCanceladoPendente() {
+    return {QStringLiteral("SELECT COUNT(*) AS PENDENTES"),
+            QStringLiteral("FROM   cupom"),
+            QStringLiteral("WHERE  CUPOM       = :pCUPOM"),
+            QStringLiteral("AND    NUMERO_LOJA = :pLOJA"),
+            QStringLiteral("AND    PDV         = :pPDV"),
+            QStringLiteral("AND    Date_Format(DATA,'%d/%m/%Y') = Date_Format(:pDATA,'%d/%m/%Y')"),
+            QStringLiteral("AND    Coalesce(TIPO_OPERACAO,'') <> 'CANCELAMENTO'"),
+            QStringLiteral("AND    Coalesce(LV,0) = 0")};
+}
+
 } // namespace ReaderSql

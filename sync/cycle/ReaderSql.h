@@ -14,4 +14,6 @@ QStringList QryCupomFinalizadoras();   // the coupon's payment rows as stored
 QStringList QrySelFinc2();             // the non-fiscal movement of the coupon
 QStringList QryCupomFinalizadorasNF(); // the non-fiscal rows other than cash registers
 QStringList ZQryMR();                  // pending daily summaries
+// Whether the sale that a cancellation cancels is still pending (a count, 0 when posted or unknown)
+QStringList ZQryCupomCanceladoPendente();
 } // namespace ReaderSql
