@@ -2,6 +2,7 @@
 
 #include "compare/AnaliseSessao.h"
 #include "compare/LojasAnalise.h"
+#include "db/ColumnPositions.h"
 #include "db/SqlPlaceholders.h"
 
 #include <QDateTime>
@@ -191,8 +192,13 @@ QString DetalhePdv::pesquisa(int lojaGestao, int pdv, const QDate& dia, QList<Li
         parametrosFrente(q);
         if (!q.exec())
             return erroDe(q);
-        while (q.next())
-            itensFrente.append({q.value(QStringLiteral("NROCUPOM")).toInt(), q.value(QStringLiteral("VAL_VENDA"))});
+        ColumnPositions colunas({QStringLiteral("NROCUPOM"), QStringLiteral("VAL_VENDA")});
+        QString erro;
+        while (q.next()) {
+            if (!colunas.locate(q, &erro))
+                return erro;
+            itensFrente.append({colunas.value(q, 0).toInt(), colunas.value(q, 1)});
+        }
         if (q.lastError().isValid())
             return erroDe(q);
     }
@@ -201,6 +207,7 @@ QString DetalhePdv::pesquisa(int lojaGestao, int pdv, const QDate& dia, QList<Li
     // is run once per coupon with them bound. The other engines answer for the whole PDV at once.
     const bool financPorCupom = temParametro(catalogo.qrTotFinancCoo, QStringLiteral("NUM_CUPOM_FISCAL"));
     QHash<int, QVariant> financFrente;
+    ColumnPositions colunasFinancFrente({QStringLiteral("COO"), QStringLiteral("VAL_FINANC")});
     auto leFinancFrente = [&](int cupom) -> QString {
         QSqlQuery q(frente);
         q.setForwardOnly(true);
@@ -216,11 +223,14 @@ QString DetalhePdv::pesquisa(int lojaGestao, int pdv, const QDate& dia, QList<Li
         if (!q.exec())
             return erroDe(q);
         while (q.next()) {
-            const int coo = q.value(QStringLiteral("COO")).toInt();
+            QString erro;
+            if (!colunasFinancFrente.locate(q, &erro))
+                return erro;
+            const int coo = colunasFinancFrente.value(q, 0).toInt();
             if (financPorCupom && coo != cupom)
                 continue;
             if (!financFrente.contains(coo)) // the first row of a coupon counts, as a locate finds it
-                financFrente.insert(coo, q.value(QStringLiteral("VAL_FINANC")));
+                financFrente.insert(coo, colunasFinancFrente.value(q, 1));
         }
         return q.lastError().isValid() ? erroDe(q) : QString();
     };
@@ -239,10 +249,14 @@ QString DetalhePdv::pesquisa(int lojaGestao, int pdv, const QDate& dia, QList<Li
         vincula(q, QStringLiteral("PDATA"), dia);
         if (!q.exec())
             return erroDe(q);
+        ColumnPositions colunas({QStringLiteral("NUM_CUPOM_FISCAL"), QStringLiteral("VAL_ITENS")});
+        QString erro;
         while (q.next()) {
-            const int cupom = q.value(QStringLiteral("NUM_CUPOM_FISCAL")).toInt();
+            if (!colunas.locate(q, &erro))
+                return erro;
+            const int cupom = colunas.value(q, 0).toInt();
             if (!itensGestao.contains(cupom))
-                itensGestao.insert(cupom, q.value(QStringLiteral("VAL_ITENS")));
+                itensGestao.insert(cupom, colunas.value(q, 1));
         }
     }
 
@@ -250,6 +264,7 @@ QString DetalhePdv::pesquisa(int lojaGestao, int pdv, const QDate& dia, QList<Li
     financGestao.setForwardOnly(true);
     if (!financGestao.prepare(m_financeiroGestao))
         return erroDe(financGestao);
+    ColumnPositions colunasFinancGestao({QStringLiteral("VAL_FINANCEIRO")});
 
     for (const ItemFrente& item : itensFrente) {
         LinhaDetalhe linha;
@@ -272,7 +287,9 @@ QString DetalhePdv::pesquisa(int lojaGestao, int pdv, const QDate& dia, QList<Li
             return erroDe(financGestao);
         // A coupon without payments gives one row with a null sum; none or less than nothing shows 0.
         if (financGestao.next()) {
-            const double valor = financGestao.value(QStringLiteral("VAL_FINANCEIRO")).toDouble();
+            if (QString erro; !colunasFinancGestao.locate(financGestao, &erro))
+                return erro;
+            const double valor = colunasFinancGestao.value(financGestao, 0).toDouble();
             linha.FINANC_GESTAO = valor > 0 ? arredonda2(valor) : 0.0;
         }
         financGestao.finish();

@@ -2,6 +2,7 @@
 
 #include "compare/AnaliseSessao.h"
 #include "compare/LojasAnalise.h"
+#include "db/ColumnPositions.h"
 #include "db/SqlPlaceholders.h"
 
 #include <QElapsedTimer>
@@ -9,7 +10,6 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <cmath>
 
@@ -30,29 +30,6 @@ void vincula(QSqlQuery& q, const QString& nome, const QVariant& valor) {
             q.bindValue(encontrado, valor);
 }
 
-// Where the named columns sit in a statement's rows, looked up once per prepared statement after its first
-// run. QSqlQuery::value(name) asks the driver for the whole record on every call, and the Firebird driver
-// answers that with a catalogue query per scaled column (two round trips each): read by name, one row of
-// the ERP summary cost more than the three ERP steps of its store and day together.
-class Colunas {
-public:
-    explicit Colunas(QStringList nomes) : m_nomes(std::move(nomes)) {}
-
-    // The value of the i-th name in the current row.
-    QVariant valor(const QSqlQuery& q, int i) {
-        if (m_posicoes.isEmpty()) {
-            const QSqlRecord registro = q.record();
-            for (const QString& nome : std::as_const(m_nomes))
-                m_posicoes << registro.indexOf(nome);
-        }
-        return q.value(m_posicoes.at(i));
-    }
-
-private:
-    QStringList m_nomes;
-    QList<int> m_posicoes;
-};
-
 // A point-of-sale total, prepared once and run again for every store and day.
 bool preparaTotal(QSqlQuery& q, const QString& texto, QString* erro) {
     q.setForwardOnly(true);
@@ -68,7 +45,7 @@ bool preparaTotal(QSqlQuery& q, const QString& texto, QString* erro) {
 }
 
 // Runs a prepared point-of-sale total and keeps its amount per PDV; colunas names the PDV and the amount.
-bool totalPorPdv(QSqlQuery& q, Colunas& colunas, const QDate& dia, int lojaFrente, QHash<int, QVariant>& saida,
+bool totalPorPdv(QSqlQuery& q, ColumnPositions& colunas, const QDate& dia, int lojaFrente, QHash<int, QVariant>& saida,
                  QString* erro) {
     saida.clear();
     vincula(q, QStringLiteral("PDATA"), dia);
@@ -78,9 +55,13 @@ bool totalPorPdv(QSqlQuery& q, Colunas& colunas, const QDate& dia, int lojaFrent
         return false;
     }
     while (q.next()) {
-        const int pdv = colunas.valor(q, 0).toInt();
+        if (!colunas.locate(q, erro)) {
+            q.finish();
+            return false;
+        }
+        const int pdv = colunas.value(q, 0).toInt();
         if (!saida.contains(pdv)) // the first row of a PDV counts, as a locate would find it
-            saida.insert(pdv, colunas.valor(q, 1));
+            saida.insert(pdv, colunas.value(q, 1));
     }
     const bool ok = !q.lastError().isValid();
     if (!ok)
@@ -128,10 +109,12 @@ public:
         if (!m_resumo.exec())
             return falha(m_resumo, erro);
         while (m_resumo.next()) {
-            const int pdv = m_colunas.valor(m_resumo, 0).toInt();
+            if (!m_colunas.locate(m_resumo, erro))
+                return false;
+            const int pdv = m_colunas.value(m_resumo, 0).toInt();
             if (!totais.contains(pdv))
                 totais.insert(
-                    pdv, {m_colunas.valor(m_resumo, 1), m_colunas.valor(m_resumo, 2), m_colunas.valor(m_resumo, 3)});
+                    pdv, {m_colunas.value(m_resumo, 1), m_colunas.value(m_resumo, 2), m_colunas.value(m_resumo, 3)});
         }
         if (m_resumo.lastError().isValid())
             return falha(m_resumo, erro);
@@ -151,7 +134,7 @@ private:
         return false;
     }
     QSqlQuery m_apaga, m_relTes, m_resumo;
-    Colunas m_colunas;
+    ColumnPositions m_colunas;
 };
 
 // One row of qrPdvVendas.
@@ -177,9 +160,12 @@ bool lePdvVendas(QSqlDatabase frente, const QString& texto, const QDate& inicio,
         *erro = DbConnection::errorText(q.lastError());
         return false;
     }
-    Colunas colunas({QStringLiteral("DATA"), QStringLiteral("LOJA"), QStringLiteral("PDV")});
-    while (q.next())
-        saida.append({colunas.valor(q, 0).toDate(), colunas.valor(q, 1).toInt(), colunas.valor(q, 2).toInt()});
+    ColumnPositions colunas({QStringLiteral("DATA"), QStringLiteral("LOJA"), QStringLiteral("PDV")});
+    while (q.next()) {
+        if (!colunas.locate(q, erro))
+            return false;
+        saida.append({colunas.value(q, 0).toDate(), colunas.value(q, 1).toInt(), colunas.value(q, 2).toInt()});
+    }
     if (q.lastError().isValid()) {
         *erro = DbConnection::errorText(q.lastError());
         return false;
@@ -221,7 +207,7 @@ QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QLis
     m_tempos.listaMs = relogio.restart();
 
     QSqlQuery qItens(frente), qFinanceiro(frente), qMapa(frente);
-    Colunas colItens({QStringLiteral("PDV"), QStringLiteral("VAL_VENDA")}),
+    ColumnPositions colItens({QStringLiteral("PDV"), QStringLiteral("VAL_VENDA")}),
         colFinanceiro({QStringLiteral("PDV"), QStringLiteral("VAL_FINANC")}),
         colMapa({QStringLiteral("PDV"), QStringLiteral("VAL_MAPA")});
     if (!preparaTotal(qItens, catalogo.qrTotalItens, &erro) ||

@@ -3,6 +3,7 @@
 #include "compare/AnaliseSessao.h"
 #include "compare/DetalhePdv.h"
 #include "compare/LojasAnalise.h"
+#include "db/ColumnPositions.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -316,9 +317,12 @@ QString SeqCFe::buscaEquipamentosSAT(const QDate& inicio, const QDate& fim, int 
                   {QStringLiteral("COD_LOJA"), lojaFrente}},
                  &erro))
         return erro;
-    const QString coluna = m_nfce ? QStringLiteral("CHAVE_CFE_NFCE") : QStringLiteral("CHAVE_CFE_SAT");
-    while (q.next())
-        emissores << q.value(coluna).toString().trimmed();
+    ColumnPositions coluna({m_nfce ? QStringLiteral("CHAVE_CFE_NFCE") : QStringLiteral("CHAVE_CFE_SAT")});
+    while (q.next()) {
+        if (!coluna.locate(q, &erro))
+            return erro;
+        emissores << coluna.value(q, 0).toString().trimmed();
+    }
     return {};
 }
 
@@ -344,23 +348,35 @@ QString SeqCFe::pesquisaRegistros(const QDate& inicio, const QDate& fim, const Q
         return erro;
     // The ERP's records are looked up by number, the first one found answering.
     QList<RegistroGestao> registrosGestao;
-    while (gestao.next())
-        registrosGestao.append({gestao.value(QStringLiteral("NUM_CFE")).toInt(),
-                                gestao.value(QStringLiteral("CHAVE_CFE")).toString(),
+    ColumnPositions colunasGestao(
+        {QStringLiteral("NUM_CFE"), QStringLiteral("CHAVE_CFE"), QStringLiteral("DES_TIPO_REGISTRO")});
+    while (gestao.next()) {
+        if (!colunasGestao.locate(gestao, &erro))
+            return erro;
+        registrosGestao.append({colunasGestao.value(gestao, 0).toInt(), colunasGestao.value(gestao, 1).toString(),
                                 // Firebird pads the CASE texts to the longest of them.
-                                gestao.value(QStringLiteral("DES_TIPO_REGISTRO")).toString().trimmed()});
+                                colunasGestao.value(gestao, 2).toString().trimmed()});
+    }
+    enum { CodLoja, DtaMovimento, NumPdv, NumSerieSat, NumCupomFiscal, NumCfe, ChaveCfe, DesTipoRegistro, Cancelado };
+    ColumnPositions colunasFrente(
+        {QStringLiteral("COD_LOJA"), QStringLiteral("DTA_MOVIMENTO"), QStringLiteral("NUM_PDV"),
+         QStringLiteral("NUM_SERIE_SAT"), QStringLiteral("NUM_CUPOM_FISCAL"), QStringLiteral("NUM_CFE"),
+         QStringLiteral("CHAVE_CFE"), QStringLiteral("DES_TIPO_REGISTRO"), QStringLiteral("NUM_CUPOM_CANCELADO")});
     while (frente.next()) {
+        if (!colunasFrente.locate(frente, &erro))
+            return erro;
+        const auto valor = [&](int coluna) { return colunasFrente.value(frente, coluna); };
         RegistroCFe r;
-        r.COD_LOJA = m_lojas.buscaLojaTavarix(frente.value(QStringLiteral("COD_LOJA")).toInt());
-        r.DTA_MOVIMENTO = frente.value(QStringLiteral("DTA_MOVIMENTO")).toDate();
-        r.NUM_PDV = frente.value(QStringLiteral("NUM_PDV")).toInt();
-        r.NUM_SERIE_SAT = frente.value(QStringLiteral("NUM_SERIE_SAT")).toString();
-        r.NUM_CUPOM_FISCAL = frente.value(QStringLiteral("NUM_CUPOM_FISCAL")).toInt();
-        const int numero = frente.value(QStringLiteral("NUM_CFE")).toString().trimmed().toInt();
+        r.COD_LOJA = m_lojas.buscaLojaTavarix(valor(CodLoja).toInt());
+        r.DTA_MOVIMENTO = valor(DtaMovimento).toDate();
+        r.NUM_PDV = valor(NumPdv).toInt();
+        r.NUM_SERIE_SAT = valor(NumSerieSat).toString();
+        r.NUM_CUPOM_FISCAL = valor(NumCupomFiscal).toInt();
+        const int numero = valor(NumCfe).toString().trimmed().toInt();
         r.NUM_CFE_FRENTE = QString::number(numero);
-        r.CHAVE_FRENTE = frente.value(QStringLiteral("CHAVE_CFE")).toString();
-        r.TIPO_REGISTRO_FRENTE = frente.value(QStringLiteral("DES_TIPO_REGISTRO")).toString();
-        r.NUM_CUPOM_CANCELADO = frente.value(QStringLiteral("NUM_CUPOM_CANCELADO")).toInt();
+        r.CHAVE_FRENTE = valor(ChaveCfe).toString();
+        r.TIPO_REGISTRO_FRENTE = valor(DesTipoRegistro).toString();
+        r.NUM_CUPOM_CANCELADO = valor(Cancelado).toInt();
         for (const RegistroGestao& g : registrosGestao)
             if (g.numCfe == numero) {
                 r.CHAVE_TAVARIX = g.chave;

@@ -1,6 +1,7 @@
 #include "shell/GuiMain.h"
 
 #include "engine/SyncEngine.h"
+#include "process/ClosingAfterStartup.h"
 #include "process/ClosingSignals.h"
 #include "shell/GuiSession.h"
 #include "shell/TFrmPrincipal.h"
@@ -39,17 +40,11 @@ int runGui(QApplication& app, const QStringList& args) {
     // SIGTERM/SIGINT close the window as its close button does, also while it sits in the tray. During the
     // start-up the request waits for its end (the window's own slot runs first), so that the closing
     // sequence removes the instance rows the start-up registered.
-    bool fechamentoPedido = false;
     TFrmPrincipal* janela = session.window();
-    QObject::connect(&sinais, &ClosingSignals::closingRequested, janela, [janela, &fechamentoPedido] {
-        if (janela->iniciado())
-            janela->FormClose();
-        else
-            fechamentoPedido = true;
-    });
-    QObject::connect(session.engine(), &SyncEngine::startupFinished, janela, [janela, &fechamentoPedido](bool ok) {
-        if (ok && fechamentoPedido)
-            janela->FormClose();
+    ClosingAfterStartup fechamento(sinais, [janela] { janela->FormClose(); });
+    QObject::connect(session.engine(), &SyncEngine::startupFinished, &fechamento, [&fechamento](bool ok) {
+        if (ok)
+            fechamento.startupSucceeded();
     });
     session.start(args);
     const int rc = app.exec();

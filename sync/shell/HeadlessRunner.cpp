@@ -10,6 +10,7 @@
 #include "engine/SyncEngineHost.h"
 #include "log/DebugTrace.h"
 #include "mail/MailSettings.h"
+#include "process/ClosingAfterStartup.h"
 #include "process/ClosingSignals.h"
 #include "shell/ServiceNotifier.h"
 
@@ -190,10 +191,6 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
 
     int exitCode = 0;
     bool fechando = false;
-    bool iniciado = false;
-    // A signal during the start-up: the closing sequence follows as soon as the start-up has ended, so the
-    // instance rows it registers are removed again.
-    bool fechamentoPedido = false;
     QElapsedTimer emCiclos;
     qint64 msEmCiclos = -1;
     auto fechar = [&](int code, bool automatico) {
@@ -207,6 +204,13 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
         // Queued behind the run in hand, like the switch-off.
         QMetaObject::invokeMethod(engine, "fechamentoVarno", Qt::QueuedConnection, Q_ARG(bool, automatico));
     };
+    // A signal during the start-up: the closing sequence follows as soon as the start-up has ended, so the
+    // instance rows it registers are removed again.
+    ClosingAfterStartup fechamentoNoInicio(
+        sinais, [&] { fechar(0, false); },
+        [] {
+            ConsoleSyncView::linha(QStringLiteral("Encerramento pedido durante a inicialização: fecha ao concluí-la."));
+        });
 
     QObject::connect(engine, &SyncEngine::startupFinished, &app,
                      [&](bool ok, const StartupStop& stop, const QString& title, const QString& detail) {
@@ -221,14 +225,11 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
                              app.exit(1);
                              return;
                          }
-                         iniciado = true;
                          ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
                          // Both connections are open and every store's instance is registered.
                          servico.ready(QStringLiteral("Conectado, aguardando o primeiro ciclo"));
-                         if (fechamentoPedido) {
-                             fechar(0, false);
+                         if (fechamentoNoInicio.startupSucceeded())
                              return;
-                         }
                          QMetaObject::invokeMethod(engine, "ligaVigia", Qt::QueuedConnection,
                                                    Q_ARG(int, servico.watchdogIntervalMs()));
                          engine->pedirOnline(true);
@@ -295,15 +296,6 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
     QObject::connect(engine, &SyncEngine::encerrar, &app, [&](const StartupStop& stop) {
         QTextStream(stderr) << stop.message << '\n';
         app.exit(2);
-    });
-
-    QObject::connect(&sinais, &ClosingSignals::closingRequested, &app, [&] {
-        if (iniciado) {
-            fechar(0, false);
-        } else if (!fechamentoPedido) {
-            fechamentoPedido = true;
-            ConsoleSyncView::linha(QStringLiteral("Encerramento pedido durante a inicialização: fecha ao concluí-la."));
-        }
     });
 
     QMetaObject::invokeMethod(engine, "startup", Qt::QueuedConnection);
