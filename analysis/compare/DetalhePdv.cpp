@@ -258,6 +258,9 @@ QString DetalhePdv::pesquisa(int lojaGestao, int pdv, const QDate& dia, QList<Li
             if (!itensGestao.contains(cupom))
                 itensGestao.insert(cupom, colunas.value(q, 1));
         }
+        // A walk broken off half way would show part of the ERP's items as the whole.
+        if (q.lastError().isValid())
+            return erroDe(q);
     }
 
     QSqlQuery financGestao(gestao);
