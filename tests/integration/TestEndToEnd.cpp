@@ -46,6 +46,28 @@ private:
 
     int integrate(QString* output) { return m_rig.integra(output); }
 
+    // The ERP refuses every item of one coupon (a trigger raising an exception) until removeRefusal.
+    static bool refuseItemsOf(QSqlDatabase& db, int loja, int pdv, qint64 cupom, QString* error) {
+        QSqlQuery e(db);
+        const bool ok =
+            e.exec(QStringLiteral("CREATE EXCEPTION EXC_TESTE_RECUSA 'recusa injetada pelo teste'")) &&
+            e.exec(QStringLiteral("CREATE TRIGGER TRG_TESTE_RECUSA FOR TAB_PRODUTO_PDV BEFORE INSERT AS BEGIN IF "
+                                  "(NEW.NUM_CUPOM_FISCAL = %1 AND NEW.NUM_PDV = %2 AND NEW.COD_LOJA = %3) THEN "
+                                  "EXCEPTION EXC_TESTE_RECUSA; END")
+                       .arg(cupom)
+                       .arg(pdv)
+                       .arg(loja));
+        if (!ok)
+            *error = e.lastError().text();
+        return ok;
+    }
+
+    static bool removeRefusal(QSqlDatabase& db) {
+        QSqlQuery e(db);
+        return e.exec(QStringLiteral("DROP TRIGGER TRG_TESTE_RECUSA")) &&
+               e.exec(QStringLiteral("DROP EXCEPTION EXC_TESTE_RECUSA"));
+    }
+
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
@@ -229,14 +251,8 @@ private slots:
                                .arg(pdv)
                                .arg(cupom)));
             QVERIFY(e.exec(QStringLiteral("DELETE FROM TAB_PRODUTO_PDV WHERE %1 AND NUM_SEQ_ITEM >= 3").arg(chave)));
-            QVERIFY(e.exec(QStringLiteral("CREATE EXCEPTION EXC_TESTE_RECUSA 'recusa injetada pelo teste'")));
-            QVERIFY2(e.exec(QStringLiteral("CREATE TRIGGER TRG_TESTE_RECUSA FOR TAB_PRODUTO_PDV BEFORE INSERT AS "
-                                           "BEGIN IF (NEW.NUM_CUPOM_FISCAL = %1 AND NEW.NUM_PDV = %2 AND "
-                                           "NEW.COD_LOJA = %3) THEN EXCEPTION EXC_TESTE_RECUSA; END")
-                                .arg(cupom)
-                                .arg(pdv)
-                                .arg(loja)),
-                     qPrintable(e.lastError().text()));
+            QString error;
+            QVERIFY2(refuseItemsOf(db, loja, pdv, cupom, &error), qPrintable(error));
             itensAntes = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave));
         });
         QVERIFY(q.exec(QStringLiteral("UPDATE cupom SET LV = 0 WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM = %3")
@@ -272,9 +288,7 @@ private slots:
                 qFatal("TAB_OCORRENCIA_ONLINE could not be read");
             QVERIFY(std::count_if(oc.cbegin(), oc.cend(),
                                   [&](const SyncRig::Ocorrencia& o) { return o.cupom == cupom && o.tipo == 2; }) >= 1);
-            QSqlQuery e(db);
-            QVERIFY(e.exec(QStringLiteral("DROP TRIGGER TRG_TESTE_RECUSA")));
-            QVERIFY(e.exec(QStringLiteral("DROP EXCEPTION EXC_TESTE_RECUSA")));
+            QVERIFY(removeRefusal(db));
         });
 
         QVERIFY2(integrate(&out) == 0, qPrintable(out));
@@ -321,13 +335,18 @@ private slots:
         QVERIFY(q.next());
         const int loja = q.value(0).toInt(), pdv = q.value(1).toInt();
         const qint64 cancelamento = q.value(2).toLongLong(), venda = q.value(3).toLongLong();
+        // The rows of one coupon in an ERP table, whose coupon column is given.
         const auto doCupom = [&](const char* tabela, const char* coluna, qint64 cupom) {
-            return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_LOJA = %2 AND NUM_PDV = %3 AND %4 = %5")
+            return QStringLiteral("FROM %1 WHERE COD_LOJA = %2 AND NUM_PDV = %3 AND %4 = %5")
                 .arg(QLatin1String(tabela))
                 .arg(loja)
                 .arg(pdv)
                 .arg(QLatin1String(coluna))
                 .arg(cupom);
+        };
+        const auto conta = [&](QSqlDatabase& db, const char* tabela, const char* coluna, qint64 cupom,
+                               const QString& condicao = QString()) {
+            return scalar(db, QStringLiteral("SELECT COUNT(*) ") + doCupom(tabela, coluna, cupom) + condicao);
         };
         // What the ERP holds of the cancelled sale and of its cancellation after a clean posting.
         const auto estado = [&](QSqlDatabase& db) {
@@ -335,14 +354,12 @@ private slots:
             for (const char* tabela : {"TAB_PRODUTO_PDV", "TAB_CUPOM_FINALIZADORA", "TAB_CUPOM_PDV", "TAB_FLUXO"})
                 e << QStringLiteral("%1 %2")
                          .arg(QLatin1String(tabela))
-                         .arg(scalar(db, doCupom(tabela, "NUM_CUPOM_FISCAL", venda)));
+                         .arg(conta(db, tabela, "NUM_CUPOM_FISCAL", venda));
             for (qint64 cupom : {venda, cancelamento}) {
-                e << QStringLiteral("TAB_CUPOM_CANCELADO %1")
-                         .arg(scalar(db, doCupom("TAB_CUPOM_CANCELADO", "NUM_SEQ", cupom)));
+                e << QStringLiteral("TAB_CUPOM_CANCELADO %1").arg(conta(db, "TAB_CUPOM_CANCELADO", "NUM_SEQ", cupom));
                 e << QStringLiteral("TAB_SEQ_CUPOM %1 cancelados %2")
-                         .arg(scalar(db, doCupom("TAB_SEQ_CUPOM", "NUM_SEQ", cupom)))
-                         .arg(scalar(db, doCupom("TAB_SEQ_CUPOM", "NUM_SEQ", cupom) +
-                                             QStringLiteral(" AND FLG_CANCELADO = 'S'")));
+                         .arg(conta(db, "TAB_SEQ_CUPOM", "NUM_SEQ", cupom))
+                         .arg(conta(db, "TAB_SEQ_CUPOM", "NUM_SEQ", cupom, QStringLiteral(" AND FLG_CANCELADO = 'S'")));
             }
             return e;
         };
@@ -354,40 +371,26 @@ private slots:
             QSqlQuery e(db);
             for (const char* tabela : {"TAB_SEQ_CUPOM", "TAB_CUPOM_CANCELADO"})
                 for (qint64 cupom : {venda, cancelamento})
-                    QVERIFY(e.exec(doCupom(tabela, "NUM_SEQ", cupom)
-                                       .replace(QStringLiteral("SELECT COUNT(*)"), QStringLiteral("DELETE"))));
-            QVERIFY(e.exec(QStringLiteral("CREATE EXCEPTION EXC_TESTE_RECUSA 'recusa injetada pelo teste'")));
-            QVERIFY2(e.exec(QStringLiteral("CREATE TRIGGER TRG_TESTE_RECUSA FOR TAB_PRODUTO_PDV BEFORE INSERT AS "
-                                           "BEGIN IF (NEW.NUM_CUPOM_FISCAL = %1 AND NEW.NUM_PDV = %2 AND "
-                                           "NEW.COD_LOJA = %3) THEN EXCEPTION EXC_TESTE_RECUSA; END")
-                                .arg(venda)
-                                .arg(pdv)
-                                .arg(loja)),
-                     qPrintable(e.lastError().text()));
+                    QVERIFY(e.exec(QStringLiteral("DELETE ") + doCupom(tabela, "NUM_SEQ", cupom)));
+            QString error;
+            QVERIFY2(refuseItemsOf(db, loja, pdv, venda, &error), qPrintable(error));
         });
+        const QString osDois = QStringLiteral(" WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM IN (%3, %4)")
+                                   .arg(loja)
+                                   .arg(pdv)
+                                   .arg(venda)
+                                   .arg(cancelamento);
         const QString pendentes =
-            QStringLiteral("SELECT COUNT(*) FROM cupom WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM IN (%3, %4) AND "
-                           "COALESCE(LV, 0) = 0")
-                .arg(loja)
-                .arg(pdv)
-                .arg(venda)
-                .arg(cancelamento);
-        QVERIFY(q.exec(QStringLiteral("UPDATE cupom SET LV = 0 WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM IN (%3, "
-                                      "%4)")
-                           .arg(loja)
-                           .arg(pdv)
-                           .arg(venda)
-                           .arg(cancelamento)));
+            QStringLiteral("SELECT COUNT(*) FROM cupom") + osDois + QStringLiteral(" AND COALESCE(LV, 0) = 0");
+        QVERIFY(q.exec(QStringLiteral("UPDATE cupom SET LV = 0") + osDois));
         QCOMPARE(pos(pendentes), 2);
 
         QString out;
         integrate(&out); // the sale is refused
         QCOMPARE(pos(pendentes), 2);
         withErp([&](QSqlDatabase& db) {
-            QCOMPARE(scalar(db, doCupom("TAB_CUPOM_CANCELADO", "NUM_SEQ", cancelamento)), 0);
-            QSqlQuery e(db);
-            QVERIFY(e.exec(QStringLiteral("DROP TRIGGER TRG_TESTE_RECUSA")));
-            QVERIFY(e.exec(QStringLiteral("DROP EXCEPTION EXC_TESTE_RECUSA")));
+            QCOMPARE(conta(db, "TAB_CUPOM_CANCELADO", "NUM_SEQ", cancelamento), 0);
+            QVERIFY(removeRefusal(db));
         });
 
         QVERIFY2(integrate(&out) == 0, qPrintable(out));
