@@ -93,8 +93,8 @@ private:
              QStringLiteral("999999/999999")},
             {"nulls in the payments",
              [=](Linhas& l) {
-                 for (const char* c : {"COD_TIPO", "COD_OPERADOR", "COD_SUPERVISOR", "COD_VENDEDOR", "COD_CLIENTE",
-                                       "NUM_CGC_CNPJ", "COD_BANCO", "COD_BARRA", "NUM_DOCTO", "DTA_VENCIMENTO_CHEQUE",
+                 for (const char* c : {"COD_TIPO", "COD_SUPERVISOR", "COD_VENDEDOR", "COD_CLIENTE", "NUM_CGC_CNPJ",
+                                       "COD_BANCO", "COD_BARRA", "NUM_DOCTO", "DTA_VENCIMENTO_CHEQUE",
                                        "COD_BANDEIRA_TEF", "NUM_BIN_TEF", "NUM_NSU_HOST_TEF", "NUM_NSU_SITEF",
                                        "COD_INSTITUOICAO_TEF", "COD_ESTABELECIMENTO_TEF", "TIPO_TROCO"})
                      todosPagamentos(l, QLatin1String(c), QVariant());
@@ -102,6 +102,12 @@ private:
              Fim::Lancado,
              {},
              {}},
+            // Cash goes to the operator's treasury: without an operator the ERP refuses the movement.
+            {"null operator on a cash payment",
+             [=](Linhas& l) { todosPagamentos(l, QStringLiteral("COD_OPERADOR"), QVariant()); },
+             Fim::Ocorrencia,
+             {},
+             QStringLiteral("ERRO AO INCLUIR TESOURARIA")},
             {"nulls in the CF-e",
              [](Linhas& l) {
                  for (const char* c : {"CFE", "Chave_acesso", "numero_SERIE_SAT", "PIS", "COFINS", "Status", "LV"})
@@ -328,24 +334,31 @@ private slots:
         QSqlDatabase db = TestSupport::openMariaDb(QStringLiteral("bad_pos"), m_rig.posDb, &error);
         QVERIFY2(db.isOpen(), qPrintable(error));
 
-        // The master data and a few ordinary coupons of one store and PDV.
-        const QStringList dia{
-            "--seed", "3",         "--stores", "1",      "--pdvs",
-            "1",      "--coupons", "12",       "--date", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))};
+        // The master data and a few ordinary coupons of one store and PDV, every sale paid in cash in one
+        // line, on the fixed sales day: the template below is the same coupon on any date.
+        const QStringList dia{"--seed",    "3",  "--stores",   "1", "--pdvs", "1",
+                              "--coupons", "12", "--payments", "1", "--date", TestSupport::salesDayText()};
         QVERIFY2(m_rig.geraVendas(dia, &error), qPrintable(error));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &error), qPrintable(error));
 
-        // The template: an ordinary sale with a CF-e, paid in cash in one line, not cancelled later.
+        // The template: an ordinary sale with a CF-e, its items at their price (no discount or increase),
+        // paid in cash in one line without change, not cancelled later.
         const auto modelos = rows(
             posDb(), QStringLiteral("SELECT c.* FROM cupom c WHERE c.TIPO_OPERACAO = 'VENDA' "
                                     "AND EXISTS (SELECT 1 FROM cfe e WHERE e.NUMERO_LOJA = c.NUMERO_LOJA AND e.PDV = "
                                     "c.PDV AND e.CUPOM = c.CUPOM) "
                                     "AND (SELECT COUNT(*) FROM financeiro f WHERE f.NUMERO_LOJA = c.NUMERO_LOJA AND "
                                     "f.PDV = c.PDV AND f.CUPOM = c.CUPOM) = 1 "
+                                    "AND EXISTS (SELECT 1 FROM financeiro f WHERE f.NUMERO_LOJA = c.NUMERO_LOJA AND "
+                                    "f.PDV = c.PDV AND f.CUPOM = c.CUPOM AND f.COD_FINALIZADORA = 1 "
+                                    "AND f.VAL_TROCO = 0) "
+                                    "AND NOT EXISTS (SELECT 1 FROM venda v WHERE v.NUMERO_LOJA = c.NUMERO_LOJA AND "
+                                    "v.PDV = c.PDV AND v.CUPOM = c.CUPOM AND (v.VAL_DESCONTO <> 0 OR "
+                                    "v.VAL_ACRESCIMO <> 0)) "
                                     "AND NOT EXISTS (SELECT 1 FROM cupom x WHERE x.TIPO_OPERACAO = 'CANCELAMENTO' AND "
                                     "x.CUPOM_CANCELADO = c.CUPOM "
                                     "AND x.PDV = c.PDV AND x.NUMERO_LOJA = c.NUMERO_LOJA) ORDER BY c.CUPOM LIMIT 1"));
-        QVERIFY(!modelos.isEmpty());
+        QVERIFY2(!modelos.isEmpty(), "salesgen wrote no ordinary sale with a CF-e paid in cash in one line");
         m_cupom = modelos.first();
         m_cfe = rows(posDb(), QStringLiteral("SELECT * FROM cfe WHERE NUMERO_LOJA = ? AND PDV = ? AND CUPOM = ?"),
                      {m_cupom.value("NUMERO_LOJA"), m_cupom.value("PDV"), m_cupom.value("CUPOM")})

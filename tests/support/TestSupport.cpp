@@ -281,6 +281,14 @@ QSqlDatabase openFirebird(const QString& connectionName, const QString& database
     return db;
 }
 
+QDate salesDay() {
+    return QDate(2025, 3, 12);
+}
+
+QString salesDayText() {
+    return salesDay().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
 bool startDayForGood(const QString& erpFile, QString* error) {
     const QString nome = QStringLiteral("start_day_for_good");
     bool ok = false;

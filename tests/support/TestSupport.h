@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
@@ -21,6 +22,13 @@ namespace TestSupport {
 QString sourceDir();  // VARNO_SOURCE_DIR: the project's source tree
 QString binDir();     // VARNO_BIN_DIR: where the programs are built
 QString testEnvDir(); // VARNO_TESTENV_DIR: servers, templates and per-test databases
+
+// The sales day of every test that generates sales: a fixed, ordinary day in the past (a Wednesday, not a
+// holiday of the stand-in's table), so that a seed gives the same coupons whatever the date the suite runs
+// on, and no coupon of it is ever in the future. salesgen opens the day in the ERP; startDayForGood keeps
+// the start of day current while the test runs. Only a case that is about "today" reads the clock.
+QDate salesDay();
+QString salesDayText(); // dd/MM/yyyy, as salesgen's --date and the programs' options take it
 
 struct ServerInfo {
     QString host;
