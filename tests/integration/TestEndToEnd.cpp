@@ -79,7 +79,7 @@ private slots:
 
         QString out;
         QVERIFY2(m_rig.geraVendas({"--seed", "7", "--stores", "2", "--pdvs", "2", "--coupons", "80", "--date",
-                                   QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+                                   TestSupport::salesDayText()},
                                   &out),
                  qPrintable(out));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &out), qPrintable(out));

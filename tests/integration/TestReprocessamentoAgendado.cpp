@@ -15,7 +15,7 @@ class TestReprocessamentoAgendado : public QObject {
 private:
     SyncRig m_rig; // the databases and KORVA.XML; the programs open their own connections
     QString& m_erpFile = m_rig.erpFile;
-    const QDate m_hoje = QDate::currentDate();
+    const QDate m_dia = TestSupport::salesDay(); // the generated sales' day
 
     // The program opens the ERP file embedded, which holds it for the whole process: every look here
     // opens and closes its own connection between the program's runs.
@@ -69,7 +69,7 @@ private slots:
         QVERIFY2(db.isOpen(), qPrintable(error));
         QString saida;
         QVERIFY2(m_rig.geraVendas({"--seed", "5", "--stores", "1", "--pdvs", "1", "--coupons", "8", "--date",
-                                   m_hoje.toString(QStringLiteral("dd/MM/yyyy"))},
+                                   TestSupport::salesDayText()},
                                   &saida),
                  qPrintable(saida));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &saida), qPrintable(saida));
@@ -95,7 +95,7 @@ private slots:
         QVERIFY(!pagamentos.isEmpty());
         erp(QStringLiteral("INSERT INTO TAB_FRENTE_REPROC (NUM_CUPOM, DTA_CUPOM, NUM_PDV, COD_LOJA, TIPO_REPROC, "
                            "DTA_INCLUSAO, FLG_CONCLUIDO) VALUES (?, ?, 1, 1, 1, CURRENT_TIMESTAMP, 'N')"),
-            {cupom, m_hoje});
+            {cupom, m_dia});
 
         // The entry is worked off at the end of the run, which found nothing else pending.
         QString saida;

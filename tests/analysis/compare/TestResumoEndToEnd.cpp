@@ -93,7 +93,7 @@ private slots:
                                     TestSupport::analysisKorvaValues(m_erpFile, m_posDb), &erro),
                  qPrintable(erro));
 
-        m_ultimo = QDate::currentDate();
+        m_ultimo = TestSupport::salesDay();
         m_primeiro = m_ultimo.addDays(-6);
         QString out;
         QVERIFY2(run(QStringLiteral("salesgen"),
@@ -160,7 +160,7 @@ private slots:
         QTest::addColumn<bool>("semKorva");
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("mensagem");
-        const QString ate = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        const QString ate = TestSupport::salesDayText();
         QTest::newRow("data inválida") << QStringList{QStringLiteral("--lojas"), QStringLiteral("1"),
                                                       QStringLiteral("--de"),    QStringLiteral("31/02/2026"),
                                                       QStringLiteral("--ate"),   ate}

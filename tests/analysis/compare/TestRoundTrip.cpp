@@ -137,7 +137,7 @@ private slots:
         QVERIFY2(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
                                     TestSupport::analysisKorvaValues(m_erpFile, posDb), &erro),
                  qPrintable(erro));
-        m_dia = QDate::currentDate();
+        m_dia = TestSupport::salesDay();
         QString out;
         QVERIFY2(run(QStringLiteral("salesgen"),
                      {QStringLiteral("--korva"), m_folder + QStringLiteral("/KORVA.XML"), QStringLiteral("--seed"),

@@ -135,7 +135,7 @@ private slots:
         QVERIFY(KorvaConfig::write(m_folder + QStringLiteral("/KORVA.XML"),
                                    TestSupport::analysisKorvaValues(m_erpFile, posDb), &error));
 
-        m_ultimoDia = QDate::currentDate();
+        m_ultimoDia = TestSupport::salesDay();
         QString out;
         QVERIFY2(
             run(QStringLiteral("salesgen"),
