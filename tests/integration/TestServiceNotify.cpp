@@ -6,7 +6,6 @@
 
 #include "SyncRig.h"
 
-#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -30,30 +30,44 @@ struct Message {
     QByteArray text;
 };
 
-// The manager's end: a bound datagram socket whose messages are collected with their arrival time.
+// The manager's end: a bound datagram socket whose messages are collected with their arrival time. A path
+// that does not fit sockaddr_un or a failed bind leaves it closed, with the reason in error().
 class NotifyListener {
 public:
     explicit NotifyListener(const QString& path) : m_path(path) {
-        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const QByteArray p = QFile::encodeName(path);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        const QByteArray p = QFile::encodeName(path);
-        if (m_fd < 0 || size_t(p.size()) >= sizeof(addr.sun_path))
+        if (size_t(p.size()) >= sizeof(addr.sun_path)) {
+            m_error = QStringLiteral("socket path of %1 bytes, more than the %2 that sockaddr_un holds: %3")
+                          .arg(p.size())
+                          .arg(sizeof(addr.sun_path) - 1)
+                          .arg(path);
             return;
+        }
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (m_fd < 0) {
+            m_error = QStringLiteral("socket: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
         std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
         QFile::remove(path);
         if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            m_error = QStringLiteral("bind %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
             ::close(m_fd);
             m_fd = -1;
+            return;
         }
         m_clock.start();
     }
     ~NotifyListener() {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             ::close(m_fd);
-        QFile::remove(m_path);
+            QFile::remove(m_path);
+        }
     }
     bool ok() const { return m_fd >= 0; }
+    QString error() const { return m_error; }
 
     // Collects what arrives within `ms`.
     void collect(int ms) {
@@ -101,6 +115,7 @@ public:
 
 private:
     QString m_path;
+    QString m_error;
     int m_fd = -1;
     QElapsedTimer m_clock;
 };
@@ -127,7 +142,10 @@ private:
     QString& m_folder = m_rig.korvaFolder;
     qint64 m_lancados = 0; // the last count of posted coupons of readyStatusAndWatchdog
 
-    QString socketPath() const { return m_dir.filePath(QStringLiteral("notify")); }
+    // The socket lives in a short folder of its own under /tmp: a socket's path holds at most 107 bytes, and
+    // the test's temporary folder is inside the checkout, whose path can be of any length.
+    QTemporaryDir m_sockets{QStringLiteral("/tmp/varno-notify-XXXXXX")};
+    QString socketPath() const { return m_sockets.filePath(QStringLiteral("notify")); }
 
     QStringList args(const QStringList& extra) const {
         return QStringList{QStringLiteral("--headless"), QStringLiteral("--config"), m_folder,
@@ -176,17 +194,18 @@ private slots:
         QString error;
         QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
         QVERIFY2(m_rig.preparaErp(&error), qPrintable(error));
-        const QStringList dia{
-            "--seed", "3",         "--stores", "1",      "--pdvs",
-            "1",      "--coupons", "12",       "--date", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))};
+        QVERIFY2(m_sockets.isValid(), qPrintable(m_sockets.errorString()));
+        const QStringList dia{"--seed", "3",         "--stores", "1",      "--pdvs",
+                              "1",      "--coupons", "12",       "--date", TestSupport::salesDayText()};
         QVERIFY2(m_rig.geraVendas(dia, &error), qPrintable(error));
+        QVERIFY2(TestSupport::startDayForGood(m_erpFile, &error), qPrintable(error));
     }
 
     // A whole service life: READY, a STATUS after every run until the day is posted, pings that never leave
     // a whole watchdog timeout uncovered, STOPPING at SIGTERM.
     void readyStatusAndWatchdog() {
         NotifyListener manager(socketPath());
-        QVERIFY(manager.ok());
+        QVERIFY2(manager.ok(), qPrintable(manager.error()));
         const qint64 watchdogUsec = 8000000; // pings every 4 s while waiting, and after every run
         QProcess p;
         start(p, {QStringLiteral("--interval"), QStringLiteral("1")}, socketPath(), watchdogUsec);
@@ -242,7 +261,7 @@ private slots:
     // timeout; they resume when it ends.
     void heldRunStopsThePings() {
         NotifyListener manager(socketPath());
-        QVERIFY(manager.ok());
+        QVERIFY2(manager.ok(), qPrintable(manager.error()));
         const qint64 watchdogUsec = 3000000;
         QProcess p;
         start(p, {QStringLiteral("--interval"), QStringLiteral("1")}, socketPath(), watchdogUsec, 10000);
@@ -263,7 +282,7 @@ private slots:
     // The start-up fails before the program serves: no READY.
     void noReadyWithoutConnections() {
         NotifyListener manager(socketPath());
-        QVERIFY(manager.ok());
+        QVERIFY2(manager.ok(), qPrintable(manager.error()));
         QProcess p;
         start(p, {QStringLiteral("--once"), QStringLiteral("--config"), m_dir.filePath(QStringLiteral("vazia"))},
               socketPath(), 4000000);
@@ -276,7 +295,7 @@ private slots:
     // A socket that is missing or refuses: the run goes on and ends normally, with one line about it.
     void unreachableSocketIsOneLine_data() {
         QTest::addColumn<QString>("socket");
-        QTest::newRow("missing path") << m_dir.filePath(QStringLiteral("nao-existe/notify"));
+        QTest::newRow("missing path") << m_sockets.filePath(QStringLiteral("nao-existe/notify"));
         QTest::newRow("not a socket") << m_folder + QStringLiteral("/KORVA.XML");
         QTest::newRow("relative path") << QStringLiteral("notify-relativo");
     }

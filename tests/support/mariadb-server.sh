@@ -30,15 +30,17 @@ mkdir -p "$2"
 DIR=$(cd "$2" && pwd)
 BASE="$DIR/mariadb"
 DATADIR="$BASE/data"
-SOCKET="$BASE/mysqld.sock"
+# The kernel takes Unix socket paths of at most 107 bytes, and <dir> can be deep inside a checkout of any
+# length: the socket goes to a short folder of its own under /tmp, named after <dir> and the user, so that
+# every start on the same <dir> finds the same path.
+SOCKET_DIR="/tmp/varno-mariadb-$(id -u)-$(printf '%s' "$DIR" | sha1sum | cut -c1-12)"
+SOCKET="$SOCKET_DIR/mysqld.sock"
 PIDFILE="$BASE/mysqld.pid"
 LOGFILE="$BASE/error.log"
 ENVFILE="$DIR/mariadb.env"
 START_TIMEOUT=60
 STOP_TIMEOUT=60
 
-# The kernel refuses Unix socket paths longer than 107 bytes; say so instead of letting mariadbd fail obscurely.
-[ ${#SOCKET} -le 100 ] || die "socket path too long (${#SOCKET} bytes), use a shorter folder: $SOCKET"
 
 for tool in mariadbd mariadb-install-db mariadb mariadb-admin; do
     command -v "$tool" >/dev/null 2>&1 || [ -x "/usr/sbin/$tool" ] || die "$tool not found (run scripts/deps.sh)"
@@ -107,10 +109,23 @@ install_datadir() {
         }
 }
 
+remove_socket() {
+    rm -f "$SOCKET" "$SOCKET.lock"
+    rmdir "$SOCKET_DIR" 2>/dev/null || true
+}
+
+# The socket's folder belongs to this user alone; one of the same name owned by anybody else is refused.
+make_socket_dir() {
+    mkdir -p -m 700 "$SOCKET_DIR" 2>/dev/null || true
+    [ -d "$SOCKET_DIR" ] && [ -O "$SOCKET_DIR" ] && [ ! -L "$SOCKET_DIR" ] ||
+        die "cannot use $SOCKET_DIR for the server's socket (it must be a folder of this user's)"
+}
+
 do_stop() {
     local pid waited=0
     if ! pid=$(server_pid); then
-        rm -f "$PIDFILE" "$SOCKET"
+        remove_socket
+        rm -f "$PIDFILE"
         return 0
     fi
     # SIGTERM is mariadbd's clean shutdown: it flushes and closes every table before it exits.
@@ -125,7 +140,8 @@ do_stop() {
         sleep 0.1
         waited=$((waited + 1))
     done
-    rm -f "$PIDFILE" "$SOCKET"
+    remove_socket
+    rm -f "$PIDFILE"
     echo "$SCRIPT: stopped"
 }
 
@@ -136,6 +152,7 @@ do_start() {
     # Whatever an interrupted run left behind goes first, so the new server starts from a known state.
     do_stop >/dev/null
     install_datadir
+    make_socket_dir
 
     port=$(env_value PORT)
     password=$(env_value PASSWORD)
