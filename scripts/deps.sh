@@ -14,6 +14,8 @@ PACKAGES=(
     xvfb xauth x11-apps imagemagick poppler-utils
     clang clang-format clang-tidy
     python3 openssl ccache
+    # faketime: the date-trap check runs the date-sensitive tests under a fixed clock
+    faketime
     qt6-charts-dev libqt6opengl6-dev
     # sd_notify for the headless integrator under systemd; systemd-analyze to verify the service unit;
     # lintian and file to check the Debian package

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs a command, and every process it starts, on a clock set to a given local date and time; the clock
+# runs on from there at the normal pace, and all the processes see the same time (libfaketime with an
+# offset, so that a child started later does not go back to the starting time).
+#
+#   fixed-clock.sh "YYYY-MM-DD HH:MM:SS" command [arguments...]
+#
+# Servers that were started before keep the real clock, as another machine would. The monotonic clock is
+# faked too: with it left alone, the library's timed waits on condition variables return at once (a
+# QThread::wait with a timeout fails without waiting), while a faked one still measures intervals rightly.
+set -euo pipefail
+
+SCRIPT=$(basename "$0")
+die() {
+    echo "$SCRIPT: $*" >&2
+    exit 2
+}
+
+[ $# -ge 2 ] || die "usage: $SCRIPT \"YYYY-MM-DD HH:MM:SS\" command [arguments...]"
+WHEN=$1
+shift
+[[ $WHEN =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] || die "not a date and time: '$WHEN'"
+target=$(date -d "$WHEN" +%s 2>/dev/null) || die "not a date and time: '$WHEN'"
+
+# The multi-threaded build of the library: Qt and the database clients run threads of their own.
+LIB=""
+for candidate in /usr/lib/*/faketime/libfaketimeMT.so.1 /usr/lib/faketime/libfaketimeMT.so.1; do
+    if [ -f "$candidate" ]; then
+        LIB=$candidate
+        break
+    fi
+done
+[ -n "$LIB" ] || die "libfaketime not found (run scripts/deps.sh)"
+
+offset=$((target - $(date +%s)))
+if [ "$offset" -ge 0 ]; then
+    export FAKETIME="+$offset"
+else
+    export FAKETIME="$offset"
+fi
+export LD_PRELOAD="$LIB${LD_PRELOAD:+:$LD_PRELOAD}"
+exec "$@"
