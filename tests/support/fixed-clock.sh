@@ -32,7 +32,9 @@ for candidate in /usr/lib/*/faketime/libfaketimeMT.so.1 /usr/lib/faketime/libfak
 done
 [ -n "$LIB" ] || die "libfaketime not found (run scripts/deps.sh)"
 
-offset=$((target - $(date +%s)))
+# The offset is from the real clock, which the library adds it to: read it without the library, for a call
+# from a command that already runs on a fixed clock.
+offset=$((target - $(env -u LD_PRELOAD -u FAKETIME date +%s)))
 if [ "$offset" -ge 0 ]; then
     export FAKETIME="+$offset"
 else
