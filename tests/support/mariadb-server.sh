@@ -35,6 +35,9 @@ DATADIR="$BASE/data"
 # every start on the same <dir> finds the same path.
 SOCKET_DIR="/tmp/varno-mariadb-$(id -u)-$(printf '%s' "$DIR" | sha1sum | cut -c1-12)"
 SOCKET="$SOCKET_DIR/mysqld.sock"
+# The server's own temporary folder: two data folders created at the same time (a test run's servers start
+# side by side) collide on the temporary tables of the bootstrap when both use /tmp.
+TMP_DIR="$BASE/tmp"
 PIDFILE="$BASE/mysqld.pid"
 LOGFILE="$BASE/error.log"
 ENVFILE="$DIR/mariadb.env"
@@ -100,7 +103,8 @@ install_datadir() {
     rm -rf "$DATADIR"
     mkdir -p "$DATADIR"
     echo "$SCRIPT: creating data folder $DATADIR"
-    mariadb-install-db --no-defaults --datadir="$DATADIR" --auth-root-authentication-method=normal \
+    mkdir -p "$TMP_DIR"
+    mariadb-install-db --no-defaults --datadir="$DATADIR" --tmpdir="$TMP_DIR" --auth-root-authentication-method=normal \
         --skip-test-db --lower-case-table-names=1 "${USER_OPT[@]}" >"$BASE/install.log" 2>&1 ||
         {
             tail -n 20 "$BASE/install.log" >&2
@@ -167,7 +171,8 @@ do_start() {
     for attempt in 1 2 3; do
         : >"$LOGFILE"
         # setsid and closed descriptors: the server must outlive this script and must not hold CTest's pipes.
-        setsid "$MARIADBD" --no-defaults --datadir="$DATADIR" --bind-address=127.0.0.1 --port="$port" \
+        mkdir -p "$TMP_DIR"
+        setsid "$MARIADBD" --no-defaults --datadir="$DATADIR" --tmpdir="$TMP_DIR" --bind-address=127.0.0.1 --port="$port" \
             --socket="$SOCKET" --pid-file="$PIDFILE" --log-error="$LOGFILE" "${USER_OPT[@]}" \
             --lower-case-table-names=1 --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
             --skip-name-resolve --performance-schema=OFF --innodb-buffer-pool-size=64M \
