@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QThread>
 
 #ifdef Q_OS_WIN
 // winsock2.h has to come before windows.h, which would otherwise pull in the old winsock.h.
@@ -91,7 +92,11 @@ void ProcessoLimpaMemoria() {
 #elif defined(__GLIBC__)
     malloc_trim(0);
 #endif
-    if (QCoreApplication::instance() != nullptr)
+    // Only on the application's own thread. On the engine's thread the queue holds the calls that must wait
+    // for the run in hand (the switch-off, the closing sequence, the engine's own deletion): running them
+    // here would run them in the middle of the run, under its stack.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && QThread::currentThread() == app->thread())
         QCoreApplication::processEvents();
 }
 

@@ -9,8 +9,9 @@
 // digit day or month is accepted, surrounding blanks are ignored). Never throws.
 bool tbStrIsDate(const QString& S);
 
-// Hands freed memory back to the system and lets pending events run. Failures are ignored: this
-// is housekeeping between runs, never a reason to stop one.
+// Hands freed memory back to the system and, on the application's thread, lets pending events run; on any
+// other thread the events stay queued. Failures are ignored: this is housekeeping between runs, never a
+// reason to stop one.
 void ProcessoLimpaMemoria();
 
 // The machine's name, at most 255 characters; empty when the system does not tell.

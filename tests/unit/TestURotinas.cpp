@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 class TestURotinas : public QObject {
     Q_OBJECT
@@ -15,6 +19,7 @@ private slots:
     void ipIsFourDottedNumbersOrEmpty();
     void machineAndUserNames();
     void limpaMemoriaRunsPendingEvents();
+    void limpaMemoriaOffTheMainThreadLeavesTheQueue();
     void atribuiValorNil();
 };
 
@@ -81,6 +86,32 @@ void TestURotinas::limpaMemoriaRunsPendingEvents() {
     QVERIFY(!ran);
     ProcessoLimpaMemoria();
     QVERIFY(ran);
+}
+
+// The engine calls it in the middle of a run on its own thread, where a closing queued behind the run
+// waits: that call must still be waiting when the housekeeping returns.
+void TestURotinas::limpaMemoriaOffTheMainThreadLeavesTheQueue() {
+    QThread worker;
+    QObject engine;
+    engine.moveToThread(&worker);
+    worker.start();
+    const auto stop = qScopeGuard([&worker] {
+        worker.quit();
+        worker.wait();
+    });
+    std::atomic<bool> queuedRan{false}, ranBeforeTheRunEnded{true};
+    QMetaObject::invokeMethod(
+        &engine,
+        [&] {
+            // The run in hand: a call queued behind it, then the housekeeping.
+            QMetaObject::invokeMethod(
+                &engine, [&] { queuedRan = true; }, Qt::QueuedConnection);
+            ProcessoLimpaMemoria();
+            ranBeforeTheRunEnded = queuedRan.load();
+        },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(!ranBeforeTheRunEnded);
+    QTRY_VERIFY(queuedRan.load()); // and it runs once the run has returned to the thread's loop
 }
 
 void TestURotinas::atribuiValorNil() {
