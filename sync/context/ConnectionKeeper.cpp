@@ -44,10 +44,16 @@ void ConnectionKeeper::ReconectarBase(int PBD) {
     if (m_ctx->setTimerInstancia)
         m_ctx->setTimerInstancia(false);
     int tentativa = 0;
-    while (!estaAberta(tipo)) {
+    while (!estaAberta(tipo) && !m_ctx->encerrando) {
         if (aCadaTentativa)
             aCadaTentativa();
-        QThread::msleep(ulong(intervaloReconexaoMs));
+        // The pause in short steps: a closing asked for meanwhile ends the wait within a tenth of a second.
+        for (int esperado = 0; esperado < intervaloReconexaoMs && !m_ctx->encerrando; esperado += 100)
+            QThread::msleep(ulong(qMin(100, intervaloReconexaoMs - esperado)));
+        if (m_ctx->encerrando) {
+            m_ctx->view->setInformacoes(QString());
+            break;
+        }
         if (estaAberta(tipo))
             break;
         ++tentativa;
@@ -70,7 +76,7 @@ void ConnectionKeeper::ReconectarBase(int PBD) {
         }
         m_ctx->view->processEvents();
     }
-    if (aposReconexao)
+    if (aposReconexao && estaAberta(tipo))
         aposReconexao();
 }
 

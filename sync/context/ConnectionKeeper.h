@@ -7,8 +7,8 @@
 class SyncContext;
 
 // Checks and reopens the two connections of the integrator. A check always closes and reopens both; a
-// connection that does not come back is retried every two seconds, without limit, while the status line
-// shows the attempt count.
+// connection that does not come back is retried every two seconds, while the status line shows the attempt
+// count, until it is back or the program is closing (SyncContext::encerrando).
 class ConnectionKeeper {
 public:
     explicit ConnectionKeeper(SyncContext* ctx) : m_ctx(ctx) {}

@@ -90,6 +90,9 @@ public:
 
     // The online switch as the engine sees it; the cycle stops at its next look when it goes off.
     std::atomic<bool> online{false};
+    // The program is closing: a wait for a database that went away ends at once, so that the closing
+    // sequence queued behind the run in hand is not held up by the outage.
+    std::atomic<bool> encerrando{false};
 
     // Hooks the engine fills in: reload the log grid, switch the offline heartbeat timer, end the program
     // (after showing the stop's box, when it has one) without waiting for the running cycle.

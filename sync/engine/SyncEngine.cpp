@@ -230,6 +230,11 @@ void SyncEngine::pedirOnline(bool on) {
         Qt::QueuedConnection);
 }
 
+void SyncEngine::pedirEncerramento() {
+    m_ctx->encerrando = true;
+    pedirOnline(false);
+}
+
 void SyncEngine::setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso) {
     m_ctx->trace.setModoDepuracao(ativo, arquivo, passoAPasso);
 }

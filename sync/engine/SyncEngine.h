@@ -60,6 +60,9 @@ public:
     // The online switch: the flag changes at once (a running cycle stops at its next look), the rest of
     // the switch work is queued to the engine thread (setOnline).
     void pedirOnline(bool on);
+    // The closing has been asked for: the online switch goes off and a reconnection wait in hand ends; the
+    // closing sequence itself is still queued behind the run (fechamentoVarno).
+    void pedirEncerramento();
     // Debug mode switches of the "Modo Depuração" tab and the step-by-step release. They act at once,
     // also while the engine thread waits at a trace point.
     void setModoDepuracao(bool ativo, bool arquivo, bool passoAPasso);

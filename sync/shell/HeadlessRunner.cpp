@@ -200,7 +200,7 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
         exitCode = code;
         ConsoleSyncView::linha(QStringLiteral("Encerrando: aguardando término de processos"));
         servico.stopping();
-        engine->pedirOnline(false);
+        engine->pedirEncerramento();
         // Queued behind the run in hand, like the switch-off.
         QMetaObject::invokeMethod(engine, "fechamentoVarno", Qt::QueuedConnection, Q_ARG(bool, automatico));
     };

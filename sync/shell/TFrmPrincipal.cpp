@@ -1729,6 +1729,8 @@ void TFrmPrincipal::FormClose() {
         return;
     }
     m_vExecFechamento = true;
+    if (m_engine)
+        m_engine->pedirEncerramento(); // a wait for a database that went away does not hold the closing up
     connect(this, &TFrmPrincipal::desligamentoConcluido, this, &TFrmPrincipal::fechamentoVarno,
             Qt::SingleShotConnection);
     if (tsOnline->isChecked())

@@ -9,7 +9,9 @@
 #include "config/Scrambling.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -165,6 +167,40 @@ private slots:
         // Every queued call of the closing sequence reached its receiver: Qt had a type for each argument.
         const QString erros = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(!erros.contains(QStringLiteral("invalid type")), qPrintable(erros));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'")),
+                 fechamentos + 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
+    }
+
+    // SIGTERM while the point of sale is down and the program waits for it to come back: the wait ends,
+    // the closing sequence runs on the ERP, and the program is gone within 10 s.
+    void sigtermDuringAnOutageEndsTheWait() {
+        const int fechamentos =
+            count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'"));
+        QProcess p;
+        p.start(program(), args({QStringLiteral("--interval"), QStringLiteral("1")}));
+        QVERIFY(p.waitForStarted());
+        QByteArray saida;
+        QTRY_VERIFY_WITH_TIMEOUT((saida += p.readAllStandardOutput()).contains("iniciado"), 30000);
+        QString error;
+        QVERIFY2(TestSupport::stopMariaDb(&error), qPrintable(error));
+        const auto volta = qScopeGuard([] {
+            QString e;
+            if (!TestSupport::startMariaDb(&e))
+                qWarning("MariaDB did not start again: %s", qPrintable(e));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT((saida += p.readAllStandardOutput()).contains("Tentando reconectar-se"), 30000);
+        QElapsedTimer t;
+        t.start();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        const bool terminou = p.waitForFinished(60000);
+        saida += p.readAllStandardOutput();
+        QVERIFY2(terminou, saida.constData());
+        QVERIFY2(t.elapsed() < 10000,
+                 qPrintable(QStringLiteral("%1 ms\n").arg(t.elapsed()) + QString::fromUtf8(saida)));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 0, saida.constData());
+        QVERIFY2(saida.contains("Varno Sync encerrado."), saida.constData());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'")),
                  fechamentos + 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
