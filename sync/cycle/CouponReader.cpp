@@ -67,13 +67,13 @@ void CouponReader::CliCupomAfterScroll(SyncContext& ctx) {
          "CliCupomAfterScroll CliCupomFinalizadorasNF"},
         {&CliCFE, cfe, &params, "CliCupomAfterScroll qrCFE"},
     };
+    m_falhaDetalhe.reset();
     for (const Detalhe& d : detalhes) {
         d.dataset->close();
         if (!d.dataset->open(frente, d.sql, *d.params)) {
-            const QString erro = d.dataset->lastError();
+            if (!m_falhaDetalhe)
+                m_falhaDetalhe = FalhaDetalhe{QString::fromUtf8(d.titulo), d.dataset->lastError()};
             d.dataset->close();
-            ctx.log.record({codLoja(), dataProc(), pdv(), nroCupom()}, OccurrenceKind::Erro,
-                           QString::fromUtf8(d.titulo), erro);
         } else {
             d.dataset->first();
         }

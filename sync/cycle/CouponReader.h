@@ -2,6 +2,8 @@
 
 #include "db/ClientDataset.h"
 
+#include <QString>
+
 #include <optional>
 
 class SyncContext;
@@ -25,8 +27,16 @@ public:
     // Moves to the next pending row and reopens its details; false at the end of the list.
     bool proximo(SyncContext& ctx);
     // Reopens the six detail datasets of the current pending row; a dataset that cannot be reopened stays
-    // closed and its failure is recorded.
+    // closed and the first such failure is kept in falhaDetalhe.
     void CliCupomAfterScroll(SyncContext& ctx);
+    // A detail of the current row that the point of sale did not return: which one ("CliCupomAfterScroll
+    // CliItens", ...) and the driver's text. A closed dataset would pass for an empty one (no payments, no
+    // CF-e), so the cycle posts nothing of such a coupon.
+    struct FalhaDetalhe {
+        QString titulo;
+        QString erro;
+    };
+    const std::optional<FalhaDetalhe>& falhaDetalhe() const { return m_falhaDetalhe; }
     // For a cancellation row: whether the sale it cancels is still pending on the point of sale (same
     // store, PDV and day). nullopt + *erro when the point of sale could not answer.
     std::optional<bool> cupomCanceladoPendente(SyncContext& ctx, QString* erro) const;
@@ -44,4 +54,7 @@ public:
     QString numCpfNfx() const { return CliCupom.asString(QStringLiteral("NUM_CPF_NFX")); }
     // " || Data: ... PDV: ... Cupom: ..." for the debug trace; empty when the list has no current row.
     QString descricaoTrace() const;
+
+private:
+    std::optional<FalhaDetalhe> m_falhaDetalhe;
 };

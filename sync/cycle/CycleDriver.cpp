@@ -308,6 +308,22 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
             marcaLido();
             return Resultado::Seguinte;
         }
+        // A detail the point of sale did not return (a read that failed, a column or a table that an upgrade
+        // renamed): posted without it, the coupon would lose its payments or its CF-e number for good. It
+        // stays pending, reported once a day, and is posted whole once the detail can be read again.
+        if (const std::optional<CouponReader::FalhaDetalhe>& falha = reader.falhaDetalhe()) {
+            const QDate hoje = QDate::currentDate();
+            QDate& avisado = m_falhaDetalheAvisada[descricaoDoRegistro() + QLatin1Char('|') + falha->titulo];
+            if (avisado != hoje) {
+                avisado = hoje;
+                ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Erro, falha->titulo,
+                               QStringLiteral("Registro Bloqueado. A frente de caixa não retornou um detalhe do "
+                                              "cupom; o cupom continua pendente e será lançado quando a leitura "
+                                              "voltar a funcionar."),
+                               falha->erro);
+            }
+            return Resultado::Seguinte;
+        }
         // A cancellation waits while the sale it cancels is still pending (a sale that failed earlier in
         // this run, or in an earlier one): applied first, it would find nothing to remove, and the sale
         // posted after it would count as live money for good.

@@ -101,4 +101,6 @@ private:
     int m_marcadosNaPagina = 0;
     // Waiting rows already reported, with the day of the report: each is reported again the next day.
     QHash<QString, QDate> m_esperaAvisada;
+    // The same for coupons left pending because a detail could not be read, per coupon and detail.
+    QHash<QString, QDate> m_falhaDetalheAvisada;
 };

@@ -7,6 +7,7 @@
 #include "cycle/CycleDriver.h"
 #include "cycle/DayGates.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -175,6 +176,51 @@ private slots:
         }),
                  1);
         QCOMPARE(m_followUp.size(), 4);
+    }
+
+    // A detail the point of sale cannot return (a table or a column that an upgrade took away): no step
+    // runs for any coupon of the run, none is registered or marked read, and each is reported once however
+    // many runs meet it. Put back, the next run posts them all.
+    void unreadableDetailLeavesCouponsPending_data() {
+        QTest::addColumn<QString>("quebra");
+        QTest::addColumn<QString>("conserto");
+        QTest::addColumn<QString>("titulo");
+        QTest::newRow("cfe table missing") << "RENAME TABLE cfe TO cfe_ausente"
+                                           << "RENAME TABLE cfe_ausente TO cfe"
+                                           << "CliCupomAfterScroll qrCFE";
+        QTest::newRow("financeiro column renamed")
+            << "ALTER TABLE financeiro CHANGE COLUMN COD_BANCO COD_BANCO_X INT NULL"
+            << "ALTER TABLE financeiro CHANGE COLUMN COD_BANCO_X COD_BANCO INT NULL"
+            << "CliCupomAfterScroll CliSelFinc";
+    }
+    void unreadableDetailLeavesCouponsPending() {
+        QFETCH(QString, quebra);
+        QFETCH(QString, conserto);
+        QFETCH(QString, titulo);
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        for (int c = 1; c <= 2; ++c)
+            addCoupon(c, hoje.addSecs(c));
+        pos(quebra);
+        bool consertado = false;
+        const auto volta = qScopeGuard([&] {
+            if (!consertado)
+                pos(conserto);
+        });
+        for (int run = 0; run < 2; ++run)
+            m_driver->ExecutaFrenteRetag();
+        QCOMPARE(m_calls, QStringList());
+        QCOMPARE(m_marked, QList<qint64>());
+        for (int c = 1; c <= 2; ++c)
+            QCOMPARE(m_rig.contaOcorrencias([&](const SyncRig::Ocorrencia& o) {
+                return o.cupom == c && o.titulo == titulo && o.texto.startsWith(QStringLiteral("Registro Bloqueado."));
+            }),
+                     1);
+        pos(conserto);
+        consertado = true;
+        m_driver->ExecutaFrenteRetag();
+        QCOMPARE(m_marked, QList<qint64>({1, 2}));
+        QVERIFY(m_calls.contains(QStringLiteral("Seq:1:0:N:0,00:0")));
+        QVERIFY(m_calls.contains(QStringLiteral("Seq:2:0:N:0,00:0")));
     }
 
     // A step on the second of three coupons loses its connection (the session is ended by the server), records
