@@ -355,17 +355,9 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
                 !erp.execWrite(q))
                 throw std::runtime_error(DbConnection::errorText(q.lastError()).toStdString());
         }
-        // 7. Payment methods.
-        ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
-        if (passos.ProcessaCupomFinalizadora)
-            passos.ProcessaCupomFinalizadora();
-        ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadoraNF"));
-        if (passos.ProcessaCupomFinalizadoraNF)
-            passos.ProcessaCupomFinalizadoraNF();
-        // 8. Progress.
-        ctx.view->setProgresso(linha, reader.CliCupom.recordCount());
-        ctx.view->processEvents();
-        // 9. Already posted: only the flag is missing. A failed check leaves the coupon pending.
+        // 9. Already posted: only the flag is missing. A failed check leaves the coupon pending. Asked before
+        // the payment methods, which write: a registered sale that a cancellation has reversed would get its
+        // payment rows back.
         if (passos.existeTabSeqCupom) {
             const std::optional<bool> existe = passos.existeTabSeqCupom();
             if (!existe.has_value())
@@ -378,6 +370,16 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
                 return Resultado::Seguinte;
             }
         }
+        // 7. Payment methods.
+        ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
+        if (passos.ProcessaCupomFinalizadora)
+            passos.ProcessaCupomFinalizadora();
+        ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadoraNF"));
+        if (passos.ProcessaCupomFinalizadoraNF)
+            passos.ProcessaCupomFinalizadoraNF();
+        // 8. Progress.
+        ctx.view->setProgresso(linha, reader.CliCupom.recordCount());
+        ctx.view->processEvents();
         // 10. Sales log, non-fiscal movements, items.
         ctx.trace.ModoDepuracao(QStringLiteral("1-VerificaTabLogVenda"));
         if (passos.VerificaTabLogVenda)

@@ -20,14 +20,16 @@ SequenceRegister::SequenceRegister(SyncContext* ctx)
                               QStringLiteral("AND"), QStringLiteral("tab_pdv.COD_SAT IS NOT NULL")},
                   ReusableQuery::Leitura::Cadastro) {}
 
+// Any register row counts, cancelled ('S') or not: a cancellation's own row and a sale that a cancellation
+// has flagged are posted too, and posting them again would apply the reversal twice or bring the cancelled
+// sale back as live money. A re-post deletes the row before it resets the coupon.
 QStringList SequenceRegister::QryExisteCupom() {
     return {QStringLiteral("SELECT"), QStringLiteral("COUNT(*) AS REG"),
             QStringLiteral("FROM"),   QStringLiteral("TAB_SEQ_CUPOM"),
             QStringLiteral("WHERE"),  QStringLiteral("COD_LOJA = :COD_LOJA"),
             QStringLiteral("AND"),    QStringLiteral("DTA_SEQ = :DTA_SEQ"),
             QStringLiteral("AND"),    QStringLiteral("NUM_PDV = :NUM_PDV"),
-            QStringLiteral("AND"),    QStringLiteral("NUM_SEQ = :NUM_SEQ"),
-            QStringLiteral("AND"),    QStringLiteral("FLG_CANCELADO = :FLG_CANCELADO")};
+            QStringLiteral("AND"),    QStringLiteral("NUM_SEQ = :NUM_SEQ")};
 }
 
 QStringList SequenceRegister::QryInsSeqCup_GST(bool comChave) {
@@ -88,8 +90,7 @@ std::optional<bool> SequenceRegister::existeTabSeqCupom() {
                            {{QStringLiteral(":COD_LOJA"), loja},
                             {QStringLiteral(":DTA_SEQ"), reader.dataProc().date()},
                             {QStringLiteral(":NUM_PDV"), pdv},
-                            {QStringLiteral(":NUM_SEQ"), cupom},
-                            {QStringLiteral(":FLG_CANCELADO"), QStringLiteral("N")}},
+                            {QStringLiteral(":NUM_SEQ"), cupom}},
                            CliExisteCupom, &erro)) {
         if (!CliExisteCupom.eof())
             return CliExisteCupom.asInteger(QStringLiteral("REG")) > 0;

@@ -17,7 +17,7 @@ class SequenceRegister {
 public:
     explicit SequenceRegister(SyncContext* ctx);
 
-    // Whether the ERP holds a non-cancelled sequence row for the reader's current coupon. nullopt when
+    // Whether the ERP holds a sequence row, cancelled or not, for the reader's current coupon. nullopt when
     // the check itself failed (recorded): the caller must leave the coupon pending, since marking it read
     // on a guess would lose it.
     std::optional<bool> existeTabSeqCupom();

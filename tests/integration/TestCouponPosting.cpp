@@ -364,7 +364,8 @@ private slots:
         QTest::addColumn<bool>("existe");
         QTest::newRow("not registered") << QVariantList{} << false;
         QTest::newRow("registered") << QVariantList{kLoja, kDia, kPdv, 101, QStringLiteral("N")} << true;
-        QTest::newRow("registered as cancelled") << QVariantList{kLoja, kDia, kPdv, 101, QStringLiteral("S")} << false;
+        // A cancelled sale, or a cancellation's own row: posted already, and never posted again.
+        QTest::newRow("registered as cancelled") << QVariantList{kLoja, kDia, kPdv, 101, QStringLiteral("S")} << true;
         QTest::newRow("another PDV") << QVariantList{kLoja, kDia, 9, 101, QStringLiteral("N")} << false;
         QTest::newRow("another day") << QVariantList{kLoja, kDia.addDays(-1), kPdv, 101, QStringLiteral("N")} << false;
         QTest::newRow("another store") << QVariantList{4, kDia, kPdv, 101, QStringLiteral("N")} << false;

@@ -140,9 +140,9 @@ private slots:
                 .arg(hoje.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
         QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
         QCOMPARE(m_calls,
-                 QStringList({"Finalizadora:10", "FinalizadoraNF:10", "existe:10", "LogVenda:10", "NaoFiscais:10",
+                 QStringList({"existe:10", "Finalizadora:10", "FinalizadoraNF:10", "LogVenda:10", "NaoFiscais:10",
                               "Itens:10", "Titularidade:10", "Financeiro:10", "Seq:10:123:N:1,50:1", "FlagCfe:10",
-                              "Finalizadora:11", "FinalizadoraNF:11", "existe:11", "LogVenda:11", "NaoFiscais:11",
+                              "existe:11", "Finalizadora:11", "FinalizadoraNF:11", "LogVenda:11", "NaoFiscais:11",
                               "Itens:11", "Cancelamento:11", "Seq:11:0:S:0,00:0"}));
         QCOMPARE(m_marked, QList<qint64>({10, 11}));
         QCOMPARE(m_followUp, QStringList({"MR", "Email", "Agendados", "Heartbeat"}));

@@ -200,12 +200,28 @@ private slots:
                                     .arg(it.value())
                                     .arg(frenteCaixa.value(it.key()))));
 
-        qint64 fluxo = 0, caixa = 0;
+        qint64 fluxo = 0, caixa = 0, finalizadoras = 0;
         withErp([&](QSqlDatabase& db) {
             fluxo = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO"));
             caixa = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP"));
+            finalizadoras = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA"));
         });
         QVERIFY(fluxo > 0 && caixa > 0);
+
+        // Only the cancelled sales made pending again (their read flags lost, as a restore of the point of
+        // sale would lose them): registered and cancelled, they are only marked and stay out of the ERP.
+        QVERIFY(f.exec(QStringLiteral("UPDATE cupom v JOIN cupom c ON c.TIPO_OPERACAO = 'CANCELAMENTO' AND "
+                                      "c.CUPOM_CANCELADO = v.CUPOM AND c.PDV = v.PDV AND c.NUMERO_LOJA = v.NUMERO_LOJA "
+                                      "AND DATE(c.DATA) = DATE(v.DATA) SET v.LV = 0 WHERE v.TIPO_OPERACAO = 'VENDA'")));
+        QVERIFY(f.numRowsAffected() > 0);
+        QVERIFY2(integrate(&out) == 0, qPrintable(out));
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) <> 1")), 0);
+        withErp([&](QSqlDatabase& db) {
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV")), erpItens);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA")), finalizadoras);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO")), fluxo);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP")), caixa);
+        });
 
         // Every coupon made pending again: the register says they are posted, so they are only marked.
         f.exec(QStringLiteral("UPDATE cupom SET LV = 0"));
