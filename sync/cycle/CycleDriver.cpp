@@ -400,9 +400,11 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
                 passos.CriaLogTransfTitularidade(dataProc, loja, pdv, cupom);
             if (passos.ProcessaFinanceiro)
                 passos.ProcessaFinanceiro();
-        } else if (passos.ProcessaCancelamentoAnt) {
-            passos.ProcessaCancelamentoAnt(cupom, reader.cupomCancelado(), pdv, loja, dataProc, cfe.chaveAcesso,
-                                           reader.CliCFE.asString(QStringLiteral("CFE")));
+        } else if (passos.ProcessaCancelamentoAnt &&
+                   !passos.ProcessaCancelamentoAnt(cupom, reader.cupomCancelado(), pdv, loja, dataProc, cfe.chaveAcesso,
+                                                   reader.CliCFE.asString(QStringLiteral("CFE")))) {
+            // Registered and marked read without its reversal, the cancelled sale would stay live for good.
+            throw std::runtime_error("Cancelamento não aplicado no ERP; o cupom de cancelamento continua pendente.");
         }
         // 12.-14. Registered in the ERP, its electronic document read, and the coupon read on the point of
         // sale last: each of the three commits on its own, and a process killed between them must leave

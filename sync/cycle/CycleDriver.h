@@ -40,7 +40,8 @@ public:
         std::function<void()> ProcessaItens;
         std::function<void(const QDateTime&, int, int, qint64)> CriaLogTransfTitularidade;
         std::function<void()> ProcessaFinanceiro;
-        std::function<void(qint64, qint64, int, int, const QDateTime&, const QString&, const QString&)>
+        // false: the reversal did not go through (recorded); the cancellation coupon stays pending.
+        std::function<bool(qint64, qint64, int, int, const QDateTime&, const QString&, const QString&)>
             ProcessaCancelamentoAnt;
         std::function<void(int)> AtualizaFlagCupom;
         // The register row and the document's flag answer whether they were written: without them the

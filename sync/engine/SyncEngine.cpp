@@ -143,7 +143,7 @@ void SyncEngine::ligaPassosDoCupom() {
     p.ProcessaFinanceiro = [this] { m_financeiro->ProcessaFinanceiro(); };
     p.ProcessaCancelamentoAnt = [this](qint64 cupom, qint64 cancelado, int pdv, int loja, const QDateTime& data,
                                        const QString& chave, const QString& numero) {
-        m_cancelamentos->ProcessaCancelamentoAnt(cupom, cancelado, pdv, loja, data, chave, numero);
+        return m_cancelamentos->ProcessaCancelamentoAnt(cupom, cancelado, pdv, loja, data, chave, numero);
     };
     // The treasury takes the payment lines of a sale and the cash movements of the till.
     m_financeiro->ProcessaTesouraria = [this] {

@@ -402,7 +402,7 @@ QStringList Cancellations::PR_MontaUpdInsertCancelado(int pLoja, int pNumPdv, qi
     return existe.isEmpty() ? sqlInsertCancelado() : sqlUpdateCancelado();
 }
 
-void Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64 pNumCupom, int pNumPdv, int pLoja,
+bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64 pNumCupom, int pNumPdv, int pLoja,
                                             const QDateTime& pData, const QString& pChaveNFE,
                                             const QString& pNumeroNFE) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
@@ -500,10 +500,12 @@ void Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
                                    QStringLiteral(" erro ") + f.mensagem);
         // The coupon is already in the register of cancelled coupons: nothing is lost.
         if (f.mensagem.toUpper().contains(QStringLiteral("PK_TAB_CUPOM_CANCELADO")))
-            return;
+            return true;
         m_ctx->log.record(CouponKey::now(0, 0), OccurrenceKind::Erro, QStringLiteral("ERRO Cancela Cupom") + f.classe,
                           QStringLiteral("ProcessaCancelamentoAnt "), f.mensagem);
+        return false;
     }
+    return true;
 }
 
 void Cancellations::CancelamentoVenda(const QString& PDV, bool& pError, const QDateTime& pData, int pCodLoja) {

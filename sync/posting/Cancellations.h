@@ -26,9 +26,12 @@ public:
     // The cancellation coupon pNumCupomCancelamento (0 when the point of sale gave none) cancels
     // pNumCupom: the cancelled coupon's receivables, cash movements, payment lines and items leave the
     // ERP, its sequence row is flagged cancelled and both coupons are entered in TAB_CUPOM_CANCELADO
-    // with their CF-e data (pChaveNFE and pNumeroNFE belong to the cancellation coupon).
-    void ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64 pNumCupom, int pNumPdv, int pLoja,
-                                 const QDateTime& pData, const QString& pChaveNFE, const QString& pNumeroNFE);
+    // with their CF-e data (pChaveNFE and pNumeroNFE belong to the cancellation coupon). false when a part
+    // of it failed (recorded, and that part rolled back): the cancellation coupon is not done and must stay
+    // pending, or the sale it cancels would stay live for good. Repeating it is safe.
+    [[nodiscard]] bool ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64 pNumCupom, int pNumPdv, int pLoja,
+                                               const QDateTime& pData, const QString& pChaveNFE,
+                                               const QString& pNumeroNFE);
 
     // The statement of QryCancelaCupomAnt that enters one coupon in TAB_CUPOM_CANCELADO: an update when
     // its row is there, an insert otherwise. The caller binds COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ,

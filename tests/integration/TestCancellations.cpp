@@ -182,8 +182,8 @@ private slots:
                                    "VALUES (3, 1, 0, ?, ?, 2, 100, 7.00, 'N')"),
                     {kDia, kDia}));
 
-        m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, QDateTime(kDia, QTime(11, 5)), kChaveCanc,
-                                        QStringLiteral("1101"));
+        QVERIFY(m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, QDateTime(kDia, QTime(11, 5)), kChaveCanc,
+                                                QStringLiteral("1101")));
 
         QCOMPARE(ocorrencias(), QStringList());
         QCOMPARE(rastro(100), (QList<int>{0, 0, 0, 1, 0}));
@@ -203,8 +203,8 @@ private slots:
     void cancelamentoRepetidoAtualiza() {
         QVERIFY(postaVenda(100));
         const QDateTime quando(kDia, QTime(11, 5));
-        m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, quando, kChaveCanc, QStringLiteral("1101"));
-        m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, quando, QString(), QStringLiteral("555"));
+        QVERIFY(m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, quando, kChaveCanc, QStringLiteral("1101")));
+        QVERIFY(m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, quando, QString(), QStringLiteral("555")));
         QCOMPARE(ocorrencias(), QStringList());
         QCOMPARE(cancelados(), (QStringList{QStringLiteral("100|S|35250311222333000181590001234560001001234567|1100|0"),
                                             QStringLiteral("101|S||555|0")}));
@@ -223,8 +223,8 @@ private slots:
         QFETCH(qint64, cancelamento);
         QFETCH(QStringList, esperado);
         QVERIFY(postaVenda(100, false));
-        m_canc->ProcessaCancelamentoAnt(cancelamento, 100, kPdv, kLoja, QDateTime(kDia, QTime(9, 0)), QString(),
-                                        QString());
+        QVERIFY(m_canc->ProcessaCancelamentoAnt(cancelamento, 100, kPdv, kLoja, QDateTime(kDia, QTime(9, 0)), QString(),
+                                                QString()));
         QCOMPARE(ocorrencias(), QStringList());
         QCOMPARE(rastro(100), (QList<int>{0, 0, 0, 0, 0}));
         QCOMPARE(cancelados(), esperado);
@@ -245,8 +245,8 @@ private slots:
                                "      VALUES (NEW.COD_LOJA, NEW.DTA_SEQ, NEW.NUM_PDV, NEW.NUM_SEQ, 9); "
                                "  END "
                                "END")));
-        m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, QDateTime(kDia, QTime(9, 0)), kChaveCanc,
-                                        QStringLiteral("1101"));
+        QVERIFY(m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, QDateTime(kDia, QTime(9, 0)), kChaveCanc,
+                                                QStringLiteral("1101")));
         const QString ultimo = m_ctx->trace.ultModoDepuracao();
         QVERIFY(run(QStringLiteral("DROP TRIGGER TST_CORRIDA")));
         QVERIFY2(ultimo.startsWith(QStringLiteral("7 - CANCELAMENTO COO 100 erro ")), qPrintable(ultimo));
@@ -257,11 +257,12 @@ private slots:
         QVERIFY(!erp().inTransaction());
     }
 
-    // A CF-e number that is no number: the occurrence says so, the cancelled coupon stays cancelled.
+    // A CF-e number that is no number: the occurrence says so, the cancelled coupon stays cancelled, and the
+    // cancellation coupon is not done (it waits for the point of sale to correct the number).
     void cancelamentoNumeroCfeInvalido() {
         QVERIFY(postaVenda(100));
-        m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, QDateTime(kDia, QTime(9, 0)), kChaveCanc,
-                                        QStringLiteral("12A"));
+        QVERIFY(!m_canc->ProcessaCancelamentoAnt(101, 100, kPdv, kLoja, QDateTime(kDia, QTime(9, 0)), kChaveCanc,
+                                                 QStringLiteral("12A")));
         QCOMPARE(ocorrencias(), QStringList{QStringLiteral("0|0|0|ERRO Cancela CupomEConvertError|"
                                                            "ProcessaCancelamentoAnt |'12A' não é um número de CF-e "
                                                            "válido|2")});

@@ -80,6 +80,7 @@ private:
         p.ProcessaFinanceiro = [this] { m_calls << step("Financeiro"); };
         p.ProcessaCancelamentoAnt = [this](qint64, qint64, int, int, const QDateTime&, const QString&, const QString&) {
             m_calls << step("Cancelamento");
+            return true;
         };
         p.AtualizaFlagCupom = [this](int) { m_marked << m_ctx->reader.nroCupom(); };
         p.InsereTabSeqCupom = [this](int, int, qint64 cupom, qint64 numero, const QDateTime&, const QString& cancelado,

@@ -46,14 +46,17 @@ private:
 
     int integrate(QString* output) { return m_rig.integra(output); }
 
-    // The ERP refuses every item of one coupon (a trigger raising an exception) until removeRefusal.
-    static bool refuseItemsOf(QSqlDatabase& db, int loja, int pdv, qint64 cupom, QString* error) {
+    // The ERP refuses every item of one coupon (a trigger raising an exception) until removeRefusal: its
+    // inserts, or with apagar its deletes.
+    static bool refuseItemsOf(QSqlDatabase& db, int loja, int pdv, qint64 cupom, QString* error, bool apagar = false) {
         QSqlQuery e(db);
+        const QString linha = apagar ? QStringLiteral("OLD") : QStringLiteral("NEW");
         const bool ok =
             e.exec(QStringLiteral("CREATE EXCEPTION EXC_TESTE_RECUSA 'recusa injetada pelo teste'")) &&
-            e.exec(QStringLiteral("CREATE TRIGGER TRG_TESTE_RECUSA FOR TAB_PRODUTO_PDV BEFORE INSERT AS BEGIN IF "
-                                  "(NEW.NUM_CUPOM_FISCAL = %1 AND NEW.NUM_PDV = %2 AND NEW.COD_LOJA = %3) THEN "
+            e.exec(QStringLiteral("CREATE TRIGGER TRG_TESTE_RECUSA FOR TAB_PRODUTO_PDV BEFORE %1 AS BEGIN IF "
+                                  "(%2.NUM_CUPOM_FISCAL = %3 AND %2.NUM_PDV = %4 AND %2.COD_LOJA = %5) THEN "
                                   "EXCEPTION EXC_TESTE_RECUSA; END")
+                       .arg(apagar ? QStringLiteral("DELETE") : QStringLiteral("INSERT"), linha)
                        .arg(cupom)
                        .arg(pdv)
                        .arg(loja));
@@ -412,6 +415,84 @@ private slots:
         QVERIFY2(integrate(&out) == 0, qPrintable(out));
         QCOMPARE(pos(pendentes), 0);
         withErp([&](QSqlDatabase& db) { QCOMPARE(estado(db), antes); });
+    }
+
+    // The ERP refuses the reversal of a cancelled sale (here the deletion of its items): the cancellation
+    // stays pending, unregistered, and the next run after the refusal is gone applies it, leaving the ERP
+    // as a clean posting of both coupons left it.
+    void refusedReversalKeepsTheCancellationPending() {
+        QSqlDatabase posDb = QSqlDatabase::database(QStringLiteral("e2e_pos"));
+        QSqlQuery q(posDb);
+        QVERIFY(q.exec(QStringLiteral(
+            "SELECT c.NUMERO_LOJA, c.PDV, c.CUPOM, c.CUPOM_CANCELADO FROM cupom c WHERE c.TIPO_OPERACAO = "
+            "'CANCELAMENTO' AND (SELECT COUNT(*) FROM venda v WHERE v.CUPOM = c.CUPOM_CANCELADO AND v.PDV = c.PDV "
+            "AND v.NUMERO_LOJA = c.NUMERO_LOJA) >= 1 ORDER BY c.PK_CUPOM DESC LIMIT 1")));
+        QVERIFY(q.next());
+        const int loja = q.value(0).toInt(), pdv = q.value(1).toInt();
+        const qint64 cancelamento = q.value(2).toLongLong(), venda = q.value(3).toLongLong();
+        const auto conta = [&](QSqlDatabase& db, const char* tabela, const char* coluna, qint64 cupom) {
+            return scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_LOJA = %2 AND NUM_PDV = %3 AND %4 = %5")
+                                  .arg(QLatin1String(tabela))
+                                  .arg(loja)
+                                  .arg(pdv)
+                                  .arg(QLatin1String(coluna))
+                                  .arg(cupom));
+        };
+        const auto estado = [&](QSqlDatabase& db) {
+            QStringList e;
+            for (const char* tabela : {"TAB_PRODUTO_PDV", "TAB_CUPOM_FINALIZADORA", "TAB_CUPOM_PDV", "TAB_FLUXO"})
+                e << QStringLiteral("%1 %2")
+                         .arg(QLatin1String(tabela))
+                         .arg(conta(db, tabela, "NUM_CUPOM_FISCAL", venda));
+            for (qint64 cupom : {venda, cancelamento})
+                for (const char* tabela : {"TAB_SEQ_CUPOM", "TAB_CUPOM_CANCELADO"})
+                    e << QStringLiteral("%1 %2 %3")
+                             .arg(QLatin1String(tabela))
+                             .arg(cupom)
+                             .arg(conta(db, tabela, "NUM_SEQ", cupom));
+            return e;
+        };
+        QStringList limpo;
+        withErp([&](QSqlDatabase& db) {
+            limpo = estado(db);
+            QCOMPARE(limpo.first(), QStringLiteral("TAB_PRODUTO_PDV 0"));
+            // Both coupons back to "never posted", and the deletion of the sale's items refused for now.
+            QSqlQuery e(db);
+            for (const char* tabela : {"TAB_SEQ_CUPOM", "TAB_CUPOM_CANCELADO"})
+                for (qint64 cupom : {venda, cancelamento})
+                    QVERIFY(
+                        e.exec(QStringLiteral("DELETE FROM %1 WHERE COD_LOJA = %2 AND NUM_PDV = %3 AND NUM_SEQ = %4")
+                                   .arg(QLatin1String(tabela))
+                                   .arg(loja)
+                                   .arg(pdv)
+                                   .arg(cupom)));
+            QString error;
+            QVERIFY2(refuseItemsOf(db, loja, pdv, venda, &error, true), qPrintable(error));
+        });
+        const QString lv = QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = %1 AND PDV = %2 AND "
+                                          "CUPOM = %3")
+                               .arg(loja)
+                               .arg(pdv);
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE cupom SET LV = 0 WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM IN (%3, %4)")
+                       .arg(loja)
+                       .arg(pdv)
+                       .arg(venda)
+                       .arg(cancelamento)));
+
+        QString out;
+        integrate(&out); // the reversal is refused
+        QCOMPARE(pos(lv.arg(venda)), 1);
+        QCOMPARE(pos(lv.arg(cancelamento)), 0);
+        withErp([&](QSqlDatabase& db) {
+            QCOMPARE(conta(db, "TAB_SEQ_CUPOM", "NUM_SEQ", cancelamento), 0);
+            QVERIFY(conta(db, "TAB_PRODUTO_PDV", "NUM_CUPOM_FISCAL", venda) > 0); // live until the reversal
+            QVERIFY(removeRefusal(db));
+        });
+
+        QVERIFY2(integrate(&out) == 0, qPrintable(out));
+        QCOMPARE(pos(lv.arg(cancelamento)), 1);
+        withErp([&](QSqlDatabase& db) { QCOMPARE(estado(db), limpo); });
     }
 };
 
