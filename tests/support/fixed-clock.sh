@@ -40,5 +40,15 @@ if [ "$offset" -ge 0 ]; then
 else
     export FAKETIME="$offset"
 fi
+# The library keeps a semaphore and a shared memory segment named after the first process that loaded it,
+# and destroys them when that process, or any fork of it, exits: a subshell of a script takes them away
+# from the script's later commands, which may then fail at start. A pair that no process of the command
+# owns (its maker is killed before it can clean up) lasts for the whole run and is removed after it.
+shared=$(env -u FAKETIME_SHARED LD_PRELOAD="$LIB" bash -c 'printf "%s" "$FAKETIME_SHARED"; kill -KILL $$' 2>/dev/null) || true
+[[ $shared =~ ^/(faketime_sem_[0-9]+)\ /(faketime_shm_[0-9]+)$ ]] || die "libfaketime made no shared clock"
+SEM_FILE="/dev/shm/sem.${BASH_REMATCH[1]}"
+SHM_FILE="/dev/shm/${BASH_REMATCH[2]}"
+trap 'rm -f "$SEM_FILE" "$SHM_FILE"' EXIT
+export FAKETIME_SHARED=$shared
 export LD_PRELOAD="$LIB${LD_PRELOAD:+:$LD_PRELOAD}"
-exec "$@"
+"$@"
