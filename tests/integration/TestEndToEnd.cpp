@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
@@ -69,6 +70,70 @@ private:
         QSqlQuery e(db);
         return e.exec(QStringLiteral("DROP TRIGGER TRG_TESTE_RECUSA")) &&
                e.exec(QStringLiteral("DROP EXCEPTION EXC_TESTE_RECUSA"));
+    }
+
+    // A generated cancellation with the sale it cancels, the sale having items.
+    struct ParCancelado {
+        int loja = 0, pdv = 0;
+        qint64 venda = 0, cancelamento = 0;
+
+        // The rows of one coupon in an ERP table, whose coupon column is given.
+        QString doCupom(const char* tabela, const char* coluna, qint64 cupom) const {
+            return QStringLiteral("FROM %1 WHERE COD_LOJA = %2 AND NUM_PDV = %3 AND %4 = %5")
+                .arg(QLatin1String(tabela))
+                .arg(loja)
+                .arg(pdv)
+                .arg(QLatin1String(coluna))
+                .arg(cupom);
+        }
+        qint64 conta(QSqlDatabase& db, const char* tabela, const char* coluna, qint64 cupom,
+                     const QString& condicao = QString()) const {
+            return scalar(db, QStringLiteral("SELECT COUNT(*) ") + doCupom(tabela, coluna, cupom) + condicao);
+        }
+        // What the ERP holds of the cancelled sale and of its cancellation.
+        QStringList estado(QSqlDatabase& db) const {
+            QStringList e;
+            for (const char* tabela : {"TAB_PRODUTO_PDV", "TAB_CUPOM_FINALIZADORA", "TAB_CUPOM_PDV", "TAB_FLUXO"})
+                e << QStringLiteral("%1 %2")
+                         .arg(QLatin1String(tabela))
+                         .arg(conta(db, tabela, "NUM_CUPOM_FISCAL", venda));
+            for (qint64 cupom : {venda, cancelamento}) {
+                e << QStringLiteral("TAB_CUPOM_CANCELADO %1").arg(conta(db, "TAB_CUPOM_CANCELADO", "NUM_SEQ", cupom));
+                e << QStringLiteral("TAB_SEQ_CUPOM %1 cancelados %2")
+                         .arg(conta(db, "TAB_SEQ_CUPOM", "NUM_SEQ", cupom))
+                         .arg(conta(db, "TAB_SEQ_CUPOM", "NUM_SEQ", cupom, QStringLiteral(" AND FLG_CANCELADO = 'S'")));
+            }
+            return e;
+        }
+        // Both coupons back to "never posted" in the ERP's registers.
+        bool esqueceRegistros(QSqlDatabase& db) const {
+            QSqlQuery e(db);
+            for (const char* tabela : {"TAB_SEQ_CUPOM", "TAB_CUPOM_CANCELADO"})
+                for (qint64 cupom : {venda, cancelamento})
+                    if (!e.exec(QStringLiteral("DELETE ") + doCupom(tabela, "NUM_SEQ", cupom)))
+                        return false;
+            return true;
+        }
+        // The point of sale's rows of both coupons.
+        QString osDois() const {
+            return QStringLiteral(" WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM IN (%3, %4)")
+                .arg(loja)
+                .arg(pdv)
+                .arg(venda)
+                .arg(cancelamento);
+        }
+    };
+    // The first (or the last) such pair of the generated day.
+    static std::optional<ParCancelado> parCancelado(bool ultimo) {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("e2e_pos")));
+        if (!q.exec(QStringLiteral("SELECT c.NUMERO_LOJA, c.PDV, c.CUPOM, c.CUPOM_CANCELADO FROM cupom c WHERE "
+                                   "c.TIPO_OPERACAO = 'CANCELAMENTO' AND (SELECT COUNT(*) FROM venda v WHERE v.CUPOM = "
+                                   "c.CUPOM_CANCELADO AND v.PDV = c.PDV AND v.NUMERO_LOJA = c.NUMERO_LOJA) >= 1 ORDER "
+                                   "BY c.PK_CUPOM %1 LIMIT 1")
+                        .arg(ultimo ? QStringLiteral("DESC") : QString())) ||
+            !q.next())
+            return std::nullopt;
+        return ParCancelado{q.value(0).toInt(), q.value(1).toInt(), q.value(3).toLongLong(), q.value(2).toLongLong()};
     }
 
 private slots:
@@ -345,60 +410,21 @@ private slots:
     // the cancellation must wait for it. Applied first, it would find nothing to remove, and the sale
     // posted afterwards would count as live money for good.
     void cancellationWaitsForTheSaleItCancels() {
-        QSqlDatabase posDb = QSqlDatabase::database(QStringLiteral("e2e_pos"));
-        QSqlQuery q(posDb);
-        QVERIFY(q.exec(QStringLiteral(
-            "SELECT c.NUMERO_LOJA, c.PDV, c.CUPOM, c.CUPOM_CANCELADO FROM cupom c WHERE c.TIPO_OPERACAO = "
-            "'CANCELAMENTO' AND (SELECT COUNT(*) FROM venda v WHERE v.CUPOM = c.CUPOM_CANCELADO AND v.PDV = c.PDV "
-            "AND v.NUMERO_LOJA = c.NUMERO_LOJA) >= 1 ORDER BY c.PK_CUPOM LIMIT 1")));
-        QVERIFY(q.next());
-        const int loja = q.value(0).toInt(), pdv = q.value(1).toInt();
-        const qint64 cancelamento = q.value(2).toLongLong(), venda = q.value(3).toLongLong();
-        // The rows of one coupon in an ERP table, whose coupon column is given.
-        const auto doCupom = [&](const char* tabela, const char* coluna, qint64 cupom) {
-            return QStringLiteral("FROM %1 WHERE COD_LOJA = %2 AND NUM_PDV = %3 AND %4 = %5")
-                .arg(QLatin1String(tabela))
-                .arg(loja)
-                .arg(pdv)
-                .arg(QLatin1String(coluna))
-                .arg(cupom);
-        };
-        const auto conta = [&](QSqlDatabase& db, const char* tabela, const char* coluna, qint64 cupom,
-                               const QString& condicao = QString()) {
-            return scalar(db, QStringLiteral("SELECT COUNT(*) ") + doCupom(tabela, coluna, cupom) + condicao);
-        };
-        // What the ERP holds of the cancelled sale and of its cancellation after a clean posting.
-        const auto estado = [&](QSqlDatabase& db) {
-            QStringList e;
-            for (const char* tabela : {"TAB_PRODUTO_PDV", "TAB_CUPOM_FINALIZADORA", "TAB_CUPOM_PDV", "TAB_FLUXO"})
-                e << QStringLiteral("%1 %2")
-                         .arg(QLatin1String(tabela))
-                         .arg(conta(db, tabela, "NUM_CUPOM_FISCAL", venda));
-            for (qint64 cupom : {venda, cancelamento}) {
-                e << QStringLiteral("TAB_CUPOM_CANCELADO %1").arg(conta(db, "TAB_CUPOM_CANCELADO", "NUM_SEQ", cupom));
-                e << QStringLiteral("TAB_SEQ_CUPOM %1 cancelados %2")
-                         .arg(conta(db, "TAB_SEQ_CUPOM", "NUM_SEQ", cupom))
-                         .arg(conta(db, "TAB_SEQ_CUPOM", "NUM_SEQ", cupom, QStringLiteral(" AND FLG_CANCELADO = 'S'")));
-            }
-            return e;
-        };
+        const std::optional<ParCancelado> par = parCancelado(false);
+        QVERIFY(par);
+        const int loja = par->loja, pdv = par->pdv;
+        const qint64 cancelamento = par->cancelamento, venda = par->venda;
         QStringList antes;
         withErp([&](QSqlDatabase& db) {
-            antes = estado(db);
+            antes = par->estado(db);
             QCOMPARE(antes.first(), QStringLiteral("TAB_PRODUTO_PDV 0"));
             // Both coupons back to "never posted", and the sale's items refused for now.
-            QSqlQuery e(db);
-            for (const char* tabela : {"TAB_SEQ_CUPOM", "TAB_CUPOM_CANCELADO"})
-                for (qint64 cupom : {venda, cancelamento})
-                    QVERIFY(e.exec(QStringLiteral("DELETE ") + doCupom(tabela, "NUM_SEQ", cupom)));
+            QVERIFY(par->esqueceRegistros(db));
             QString error;
             QVERIFY2(refuseItemsOf(db, loja, pdv, venda, &error), qPrintable(error));
         });
-        const QString osDois = QStringLiteral(" WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM IN (%3, %4)")
-                                   .arg(loja)
-                                   .arg(pdv)
-                                   .arg(venda)
-                                   .arg(cancelamento);
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("e2e_pos")));
+        const QString osDois = par->osDois();
         const QString pendentes =
             QStringLiteral("SELECT COUNT(*) FROM cupom") + osDois + QStringLiteral(" AND COALESCE(LV, 0) = 0");
         QVERIFY(q.exec(QStringLiteral("UPDATE cupom SET LV = 0") + osDois));
@@ -408,91 +434,50 @@ private slots:
         integrate(&out); // the sale is refused
         QCOMPARE(pos(pendentes), 2);
         withErp([&](QSqlDatabase& db) {
-            QCOMPARE(conta(db, "TAB_CUPOM_CANCELADO", "NUM_SEQ", cancelamento), 0);
+            QCOMPARE(par->conta(db, "TAB_CUPOM_CANCELADO", "NUM_SEQ", cancelamento), 0);
             QVERIFY(removeRefusal(db));
         });
 
         QVERIFY2(integrate(&out) == 0, qPrintable(out));
         QCOMPARE(pos(pendentes), 0);
-        withErp([&](QSqlDatabase& db) { QCOMPARE(estado(db), antes); });
+        withErp([&](QSqlDatabase& db) { QCOMPARE(par->estado(db), antes); });
     }
 
     // The ERP refuses the reversal of a cancelled sale (here the deletion of its items): the cancellation
     // stays pending, unregistered, and the next run after the refusal is gone applies it, leaving the ERP
     // as a clean posting of both coupons left it.
     void refusedReversalKeepsTheCancellationPending() {
-        QSqlDatabase posDb = QSqlDatabase::database(QStringLiteral("e2e_pos"));
-        QSqlQuery q(posDb);
-        QVERIFY(q.exec(QStringLiteral(
-            "SELECT c.NUMERO_LOJA, c.PDV, c.CUPOM, c.CUPOM_CANCELADO FROM cupom c WHERE c.TIPO_OPERACAO = "
-            "'CANCELAMENTO' AND (SELECT COUNT(*) FROM venda v WHERE v.CUPOM = c.CUPOM_CANCELADO AND v.PDV = c.PDV "
-            "AND v.NUMERO_LOJA = c.NUMERO_LOJA) >= 1 ORDER BY c.PK_CUPOM DESC LIMIT 1")));
-        QVERIFY(q.next());
-        const int loja = q.value(0).toInt(), pdv = q.value(1).toInt();
-        const qint64 cancelamento = q.value(2).toLongLong(), venda = q.value(3).toLongLong();
-        const auto conta = [&](QSqlDatabase& db, const char* tabela, const char* coluna, qint64 cupom) {
-            return scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_LOJA = %2 AND NUM_PDV = %3 AND %4 = %5")
-                                  .arg(QLatin1String(tabela))
-                                  .arg(loja)
-                                  .arg(pdv)
-                                  .arg(QLatin1String(coluna))
-                                  .arg(cupom));
-        };
-        const auto estado = [&](QSqlDatabase& db) {
-            QStringList e;
-            for (const char* tabela : {"TAB_PRODUTO_PDV", "TAB_CUPOM_FINALIZADORA", "TAB_CUPOM_PDV", "TAB_FLUXO"})
-                e << QStringLiteral("%1 %2")
-                         .arg(QLatin1String(tabela))
-                         .arg(conta(db, tabela, "NUM_CUPOM_FISCAL", venda));
-            for (qint64 cupom : {venda, cancelamento})
-                for (const char* tabela : {"TAB_SEQ_CUPOM", "TAB_CUPOM_CANCELADO"})
-                    e << QStringLiteral("%1 %2 %3")
-                             .arg(QLatin1String(tabela))
-                             .arg(cupom)
-                             .arg(conta(db, tabela, "NUM_SEQ", cupom));
-            return e;
-        };
+        const std::optional<ParCancelado> par = parCancelado(true);
+        QVERIFY(par);
         QStringList limpo;
         withErp([&](QSqlDatabase& db) {
-            limpo = estado(db);
+            limpo = par->estado(db);
             QCOMPARE(limpo.first(), QStringLiteral("TAB_PRODUTO_PDV 0"));
             // Both coupons back to "never posted", and the deletion of the sale's items refused for now.
-            QSqlQuery e(db);
-            for (const char* tabela : {"TAB_SEQ_CUPOM", "TAB_CUPOM_CANCELADO"})
-                for (qint64 cupom : {venda, cancelamento})
-                    QVERIFY(
-                        e.exec(QStringLiteral("DELETE FROM %1 WHERE COD_LOJA = %2 AND NUM_PDV = %3 AND NUM_SEQ = %4")
-                                   .arg(QLatin1String(tabela))
-                                   .arg(loja)
-                                   .arg(pdv)
-                                   .arg(cupom)));
+            QVERIFY(par->esqueceRegistros(db));
             QString error;
-            QVERIFY2(refuseItemsOf(db, loja, pdv, venda, &error, true), qPrintable(error));
+            QVERIFY2(refuseItemsOf(db, par->loja, par->pdv, par->venda, &error, true), qPrintable(error));
         });
         const QString lv = QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = %1 AND PDV = %2 AND "
                                           "CUPOM = %3")
-                               .arg(loja)
-                               .arg(pdv);
-        QVERIFY(
-            q.exec(QStringLiteral("UPDATE cupom SET LV = 0 WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM IN (%3, %4)")
-                       .arg(loja)
-                       .arg(pdv)
-                       .arg(venda)
-                       .arg(cancelamento)));
+                               .arg(par->loja)
+                               .arg(par->pdv);
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("e2e_pos")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE cupom SET LV = 0") + par->osDois()));
 
         QString out;
         integrate(&out); // the reversal is refused
-        QCOMPARE(pos(lv.arg(venda)), 1);
-        QCOMPARE(pos(lv.arg(cancelamento)), 0);
+        QCOMPARE(pos(lv.arg(par->venda)), 1);
+        QCOMPARE(pos(lv.arg(par->cancelamento)), 0);
         withErp([&](QSqlDatabase& db) {
-            QCOMPARE(conta(db, "TAB_SEQ_CUPOM", "NUM_SEQ", cancelamento), 0);
-            QVERIFY(conta(db, "TAB_PRODUTO_PDV", "NUM_CUPOM_FISCAL", venda) > 0); // live until the reversal
+            QCOMPARE(par->conta(db, "TAB_SEQ_CUPOM", "NUM_SEQ", par->cancelamento), 0);
+            QVERIFY(par->conta(db, "TAB_PRODUTO_PDV", "NUM_CUPOM_FISCAL", par->venda) > 0); // live until reversed
             QVERIFY(removeRefusal(db));
         });
 
         QVERIFY2(integrate(&out) == 0, qPrintable(out));
-        QCOMPARE(pos(lv.arg(cancelamento)), 1);
-        withErp([&](QSqlDatabase& db) { QCOMPARE(estado(db), limpo); });
+        QCOMPARE(pos(lv.arg(par->cancelamento)), 1);
+        withErp([&](QSqlDatabase& db) { QCOMPARE(par->estado(db), limpo); });
     }
 };
 

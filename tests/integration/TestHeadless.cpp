@@ -35,6 +35,21 @@ private:
                extra;
     }
 
+    // Starts the program online, a run every second, and waits until it says it is.
+    bool startOnline(QProcess& p, QByteArray& saida) const {
+        p.start(program(), args({QStringLiteral("--interval"), QStringLiteral("1")}));
+        if (!p.waitForStarted())
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (!(saida += p.readAllStandardOutput()).contains("iniciado")) {
+            if (t.elapsed() > 30000 || p.state() != QProcess::Running)
+                return false;
+            p.waitForReadyRead(1000);
+        }
+        return true;
+    }
+
     int count(const QString& sql) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("check"));
         db.setDatabaseName(m_erpFile);
@@ -155,10 +170,8 @@ private slots:
         const int fechamentos =
             count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'"));
         QProcess p;
-        p.start(program(), args({QStringLiteral("--interval"), QStringLiteral("1")}));
-        QVERIFY(p.waitForStarted());
         QByteArray saida;
-        QTRY_VERIFY_WITH_TIMEOUT((saida += p.readAllStandardOutput()).contains("iniciado"), 30000);
+        QVERIFY(startOnline(p, saida));
         QTest::qWait(1500); // at least one run
         ::kill(pid_t(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(60000));
@@ -178,10 +191,8 @@ private slots:
         const int fechamentos =
             count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'"));
         QProcess p;
-        p.start(program(), args({QStringLiteral("--interval"), QStringLiteral("1")}));
-        QVERIFY(p.waitForStarted());
         QByteArray saida;
-        QTRY_VERIFY_WITH_TIMEOUT((saida += p.readAllStandardOutput()).contains("iniciado"), 30000);
+        QVERIFY(startOnline(p, saida));
         QString error;
         QVERIFY2(TestSupport::stopMariaDb(&error), qPrintable(error));
         const auto volta = qScopeGuard([] {
