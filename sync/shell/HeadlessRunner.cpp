@@ -79,6 +79,7 @@ QString helpText() {
         "                     que possam ser lançadas, fecha e sai: código 0 sem pendências, 3 quando só\n"
         "                     restam registros em espera (listados com o motivo), 4 quando um ciclo não\n"
         "                     avançou (cupons que falham a cada ciclo)\n"
+        "                     --once e --until-idle não seguem o horário de fechamento automático\n"
         "  --config PASTA     pasta do KORVA.XML (padrão: a pasta do executável)\n"
         "  --settings ARQUIVO arquivo TAV_VARNO_SYNC.ini (padrão: ao lado do executável)\n"
         "  --interval SEG     (com --headless) intervalo entre ciclos, em segundos (padrão: 10)\n"
@@ -164,7 +165,10 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
     SecretFile::warnIfOpenToOthers(MailSettings::caminhoAoLadoDe(iniPath));
     SettingsFile::ParametrizarFecharAutomatico(&parametros);
     engine->pastaServico = parametros.pastaServico;
-    FechamentoAutomatico fechamento{parametros.botao, parametros.hora, parametros.minuto};
+    // The programmed closing time is for the resident program. A run with --once or --until-idle ends by
+    // itself: closed at that minute, it would end with its backlog cut short, counted as coupons that fail.
+    const bool residente = !options.once && !options.untilIdle;
+    FechamentoAutomatico fechamento{parametros.botao && residente, parametros.hora, parametros.minuto};
     QMetaObject::invokeMethod(engine, "setFechamentoAutomatico", Qt::QueuedConnection,
                               Q_ARG(FechamentoAutomatico, fechamento));
     QMetaObject::invokeMethod(engine, "setEnvioEmail", Qt::QueuedConnection, Q_ARG(bool, parametros.enviaEmail),

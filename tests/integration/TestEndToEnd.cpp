@@ -4,11 +4,14 @@
 #include "SyncRig.h"
 
 #include <QDate>
+#include <QFile>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTime>
 
 #include <algorithm>
 #include <optional>
@@ -441,6 +444,28 @@ private slots:
         QVERIFY2(integrate(&out) == 0, qPrintable(out));
         QCOMPARE(pos(pendentes), 0);
         withErp([&](QSqlDatabase& db) { QCOMPARE(par->estado(db), antes); });
+    }
+
+    // --until-idle ends by itself: a programmed closing time that falls inside its run does not cut it short
+    // (with the default of 23:59, every run of that minute ended with its coupons counted as failing).
+    void untilIdleIgnoresTheClosingTime() {
+        if (QTime::currentTime().second() > 50)
+            QTest::qWait(11000);
+        const QString ini = m_rig.korvaFolder + QStringLiteral("/TAV_VARNO_SYNC.ini");
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[TAV_VARNO_SYNC]\nHora=%1\nMinuto=%2\nBotao=1\n")
+                    .arg(QTime::currentTime().toString(QStringLiteral("HH")),
+                         QTime::currentTime().toString(QStringLiteral("mm")))
+                    .toLatin1());
+        f.close();
+        const auto semHorario = qScopeGuard([&ini] { QFile::remove(ini); });
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("e2e_pos")));
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE cupom SET LV = 0 WHERE TIPO_OPERACAO = 'VENDA' ORDER BY PK_CUPOM LIMIT 5")));
+        QString out;
+        QVERIFY2(integrate(&out) == 0, qPrintable(out));
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) = 0")), 0);
     }
 
     // The ERP refuses the reversal of a cancelled sale (here the deletion of its items): the cancellation
