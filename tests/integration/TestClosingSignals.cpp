@@ -145,7 +145,8 @@ private slots:
         QFETCH(bool, duranteInicio);
         const bool integrador = programa != Programa::JanelaQuentara;
         const int fechamentosAntes = fechamentos();
-        QFile::remove(iniPath());
+        QString erro;
+        QVERIFY2(TestSupport::writeSettingsWithoutClosingTime(iniPath(), &erro), qPrintable(erro));
 
         m_processo = std::make_unique<QProcess>();
         QProcess& p = *m_processo;
@@ -200,8 +201,11 @@ private slots:
             return;
         QCOMPARE(fechamentos(), fechamentosAntes + 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
-        if (programa == Programa::JanelaIntegrador)
-            QVERIFY2(QFile::exists(iniPath()), "the window's settings were not written");
+        if (programa == Programa::JanelaIntegrador) {
+            QFile ini(iniPath());
+            QVERIFY(ini.open(QIODevice::ReadOnly));
+            QVERIFY2(ini.readAll().contains("IniAutomatico"), "the window's settings were not written");
+        }
     }
 };
 

@@ -88,6 +88,9 @@ private slots:
                                     {48, maria->password},
                                     {77, QString::number(maria->port)}},
                                    &error));
+        // The resident runs below are about the signals, not about the programmed closing time.
+        QVERIFY2(TestSupport::writeSettingsWithoutClosingTime(m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini"), &error),
+                 qPrintable(error));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("setup"));
         db.setDatabaseName(m_erpFile);
         db.setUserName(QStringLiteral("SYSDBA"));

@@ -199,6 +199,9 @@ private slots:
                               "1",      "--coupons", "12",       "--date", TestSupport::salesDayText()};
         QVERIFY2(m_rig.geraVendas(dia, &error), qPrintable(error));
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &error), qPrintable(error));
+        // The resident runs are about the notify protocol, not about the programmed closing time.
+        QVERIFY2(TestSupport::writeSettingsWithoutClosingTime(m_folder + QStringLiteral("/TAV_VARNO_SYNC.ini"), &error),
+                 qPrintable(error));
     }
 
     // A whole service life: READY, a STATUS after every run until the day is posted, pings that never leave

@@ -387,6 +387,17 @@ QMap<int, QString> analysisSotisKorvaValues(const QString& erpFile, const QStrin
     return values;
 }
 
+bool writeSettingsWithoutClosingTime(const QString& iniPath, QString* error) {
+    QFile f(iniPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write("[TAV_VARNO_SYNC]\nHora=23\nMinuto=59\nBotao=0\n") < 0 || !f.flush()) {
+        if (error)
+            *error = iniPath + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool writeKorva(const QString& folder, const QMap<int, QString>& values, QString* error) {
     return KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"), values, error);
 }

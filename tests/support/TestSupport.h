@@ -89,6 +89,10 @@ QMap<int, QString> analysisKorvaValues(const QString& erpFile, const QString& po
 // The same with both point-of-sale connections on a Sotis (Firebird) database file, opened directly.
 QMap<int, QString> analysisSotisKorvaValues(const QString& erpFile, const QString& sotisFile);
 
+// Writes the integrator's TAV_VARNO_SYNC.ini at iniPath with the programmed closing switched off: a test of a
+// resident program that is not about that closing must not see it close itself at 23:59, the default.
+bool writeSettingsWithoutClosingTime(const QString& iniPath, QString* error);
+
 // Writes folder/KORVA.XML with the values given.
 bool writeKorva(const QString& folder, const QMap<int, QString>& values, QString* error);
 
