@@ -44,7 +44,15 @@ fi
 # and destroys them when that process, or any fork of it, exits: a subshell of a script takes them away
 # from the script's later commands, which may then fail at start. A pair that no process of the command
 # owns (its maker is killed before it can clean up) lasts for the whole run and is removed after it.
-shared=$(env -u FAKETIME_SHARED LD_PRELOAD="$LIB" bash -c 'printf "%s" "$FAKETIME_SHARED"; kill -KILL $$' 2>/dev/null) || true
+# A pair left by a process that died without removing it (killed with SIGKILL) keeps a later process with
+# the same pid from making its own; another try has another pid. (Whether a pair is still in use cannot be
+# told from its name: this command's own pair outlives its maker by design.)
+shared=""
+for _ in 1 2 3 4 5; do
+    shared=$(env -u FAKETIME_SHARED LD_PRELOAD="$LIB" bash -c 'printf "%s" "$FAKETIME_SHARED"; kill -KILL $$' 2>/dev/null) || true
+    [[ $shared =~ ^/(faketime_sem_[0-9]+)\ /(faketime_shm_[0-9]+)$ ]] && break
+    shared=""
+done
 [[ $shared =~ ^/(faketime_sem_[0-9]+)\ /(faketime_shm_[0-9]+)$ ]] || die "libfaketime made no shared clock"
 SEM_FILE="/dev/shm/sem.${BASH_REMATCH[1]}"
 SHM_FILE="/dev/shm/${BASH_REMATCH[2]}"
