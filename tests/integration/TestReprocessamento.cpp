@@ -19,6 +19,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 #include <memory>
 
@@ -66,7 +67,7 @@ private:
     std::unique_ptr<SyncEngine> m_engine;
     QStringList m_memo;
     QMap<QString, QStringList> m_limpo; // the ERP after the clean posting, per table
-    const QDate m_hoje = QDate::currentDate();
+    QDate m_hoje;                       // the day the test runs on: its cases are about "today" and "yesterday"
 
     SyncContext& ctx() { return m_engine->context(); }
     Reprocessamento& reproc() { return m_engine->reprocessamento(); }
@@ -223,6 +224,12 @@ private:
 
 private slots:
     void initTestCase() {
+        // The daily jobs run again on the first run of a new day and rewrite yesterday's summaries: a test
+        // that crossed midnight would compare with a clean posting the new day has changed. The last
+        // minute of a day is waited out (the whole test takes seconds).
+        while (QTime::currentTime() >= QTime(23, 59, 0))
+            QTest::qWait(1000);
+        m_hoje = QDate::currentDate();
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
@@ -683,7 +690,9 @@ private slots:
     // Once a day: the first pass writes a marker per store, the second builds the ERP-based summaries
     // of yesterday, the third does nothing.
     void reprocessosDiarios() {
-        const QDate ontem = m_hoje.addDays(-1);
+        // The program's yesterday, as it reads the clock now: the run may have crossed midnight since the
+        // sales were generated (they end on m_hoje, so both yesterdays have them).
+        const QDate ontem = QDate::currentDate().addDays(-1);
         erpExec(QStringLiteral("DELETE FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 2"));
         reproc().vbExecVendaNSubiu = false;
         const QString marcas =
@@ -765,11 +774,11 @@ private slots:
         ctx().online = false;
         QCOMPARE(ok, erro.isEmpty());
         QCOMPARE(m_view.erros, erro.isEmpty() ? QStringList() : QStringList{erro});
-        const auto lidos = [this](const char* tabela, const char* coluna, bool ateOntem) {
+        const auto lidos = [this, ontem](const char* tabela, const char* coluna, bool ateOntem) {
             return pos(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMERO_LOJA = 1 AND LV = 1 AND DATE(%2) %3 ?")
                            .arg(QLatin1String(tabela), QLatin1String(coluna),
                                 ateOntem ? QStringLiteral("<=") : QStringLiteral(">")),
-                       {QDate::currentDate().addDays(-1)});
+                       {ontem});
         };
         QCOMPARE(lidos("mapa_resumo", "DTA_LANCAMENTO", true), mapas ? 4 : 0);
         QCOMPARE(lidos("mapa_resumo", "DTA_LANCAMENTO", false), 0);
