@@ -143,6 +143,7 @@ private:
 
 private slots:
     void initTestCase() {
+        TestSupport::waitPastDayEnd(); // about today: the date must not change under the test
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         QVERIFY2(GuiSession::aplicaEstilo(*qApp, &error), qPrintable(error));

@@ -92,8 +92,8 @@ private:
     int m_porta = 0;       // the server that accepts PLAIN and LOGIN
     int m_portaRecusa = 0; // the one that refuses the second recipient
     QString m_caixa;       // where the first server writes what it receives
-    const QDate m_hoje = QDate::currentDate();
-    const QDate m_dia = QDate::currentDate().addDays(-3);
+    QDate m_hoje;          // set once the test is past the end of a day (initTestCase)
+    QDate m_dia;
 
     DbConnection& erp() { return m_rig.erp(); }
     QString caminho(const QString& nome) const { return m_dir.filePath(nome); }
@@ -308,6 +308,9 @@ private:
 
 private slots:
     void initTestCase() {
+        TestSupport::waitPastDayEnd(); // about today: the date must not change under the test
+        m_hoje = QDate::currentDate();
+        m_dia = m_hoje.addDays(-3);
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         // Child processes first: a child started after the embedded engine opened the ERP file would keep

@@ -101,7 +101,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void initTestCase() {
+        TestSupport::waitPastDayEnd(); // the gates and the coupons are about today
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    }
 
     void init() {
         QString error;

@@ -35,6 +35,7 @@ private:
 private slots:
     // Recorded errors check both connections, so the point of sale is there too.
     void initTestCase() {
+        TestSupport::waitPastDayEnd(); // about today: the date must not change under the test
         QString error;
         QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
     }

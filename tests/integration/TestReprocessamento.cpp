@@ -225,10 +225,8 @@ private:
 private slots:
     void initTestCase() {
         // The daily jobs run again on the first run of a new day and rewrite yesterday's summaries: a test
-        // that crossed midnight would compare with a clean posting the new day has changed. The last
-        // minute of a day is waited out (the whole test takes seconds).
-        while (QTime::currentTime() >= QTime(23, 59, 0))
-            QTest::qWait(1000);
+        // that crossed midnight would compare with a clean posting the new day has changed.
+        TestSupport::waitPastDayEnd();
         m_hoje = QDate::currentDate();
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;

@@ -60,6 +60,7 @@ private:
 
 private slots:
     void initTestCase() {
+        TestSupport::waitPastDayEnd(); // about today: the date must not change under the test
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QString error;
         QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));

@@ -17,6 +17,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QThread>
+#include <QTime>
 
 #include <atomic>
 
@@ -279,6 +281,11 @@ QSqlDatabase openFirebird(const QString& connectionName, const QString& database
                         .arg(databaseFile, viaServer ? QStringLiteral(" through the server") : QString(),
                              db.lastError().text()));
     return db;
+}
+
+void waitPastDayEnd() {
+    while (QTime::currentTime() >= QTime(23, 59, 0))
+        QThread::msleep(500);
 }
 
 QDate salesDay() {

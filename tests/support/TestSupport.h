@@ -67,6 +67,11 @@ QSqlDatabase openMariaDb(const QString& connectionName, const QString& database,
 // through the private server of the firebird_server fixture (127.0.0.1, its port, SYSDBA).
 QSqlDatabase openFirebird(const QString& connectionName, const QString& databaseFile, bool viaServer, QString* error);
 
+// For a test about "today" (the day gates, the daily jobs, what is recorded for the current date): started in
+// the last minute of a day, it waits until the next one, so that the date does not change under it. Call it
+// first in initTestCase, before anything reads the date.
+void waitPastDayEnd();
+
 // Gives every store of an ERP database file a start of day that no test run outlives. The integrator
 // posts nothing of a day whose start is older than the current date, so a test that generated "today's"
 // sales would stop posting them if the clock passed midnight during its run. Call it after salesgen, with
