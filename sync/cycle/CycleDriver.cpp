@@ -204,16 +204,20 @@ QString CycleDriver::descricaoDoRegistro() const {
         .arg(data.isEmpty() ? QStringLiteral("(vazia)") : data);
 }
 
+bool CycleDriver::primeiraVezHoje(const QString& chave) {
+    const QDate hoje = QDate::currentDate();
+    QDate& avisado = m_avisados[chave];
+    if (avisado == hoje)
+        return false;
+    avisado = hoje;
+    return true;
+}
+
 void CycleDriver::aguarda(const QString& motivo, const QString& titulo, const QString& texto) {
     const QString registro = descricaoDoRegistro();
     m_esperando << registro + QStringLiteral(": ") + motivo;
-    if (titulo.isEmpty())
+    if (titulo.isEmpty() || !primeiraVezHoje(registro))
         return;
-    const QDate hoje = QDate::currentDate();
-    QDate& avisado = m_esperaAvisada[registro];
-    if (avisado == hoje)
-        return;
-    avisado = hoje;
     const CouponReader& reader = m_ctx->reader;
     const QDateTime data = reader.dataProc();
     m_ctx->log.HandleError(reader.codLoja(), data.isValid() ? data : QDateTime::currentDateTime(), reader.pdv(),
@@ -312,16 +316,12 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         // renamed): posted without it, the coupon would lose its payments or its CF-e number for good. It
         // stays pending, reported once a day, and is posted whole once the detail can be read again.
         if (const std::optional<CouponReader::FalhaDetalhe>& falha = reader.falhaDetalhe()) {
-            const QDate hoje = QDate::currentDate();
-            QDate& avisado = m_falhaDetalheAvisada[descricaoDoRegistro() + QLatin1Char('|') + falha->titulo];
-            if (avisado != hoje) {
-                avisado = hoje;
+            if (primeiraVezHoje(descricaoDoRegistro() + QLatin1Char('|') + falha->titulo))
                 ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Erro, falha->titulo,
                                QStringLiteral("Registro Bloqueado. A frente de caixa não retornou um detalhe do "
                                               "cupom; o cupom continua pendente e será lançado quando a leitura "
                                               "voltar a funcionar."),
                                falha->erro);
-            }
             return Resultado::Seguinte;
         }
         // A cancellation waits while the sale it cancels is still pending (a sale that failed earlier in

@@ -89,6 +89,8 @@ private:
     // The row in hand waits: listed with its reason, and reported (title, text) at most once a day.
     void aguarda(const QString& motivo, const QString& titulo = QString(), const QString& texto = QString());
     QString descricaoDoRegistro() const;
+    // Whether what `chave` names is reported for the first time today (and, if so, notes it).
+    bool primeiraVezHoje(const QString& chave);
     void marcaLido();
     // Sets the electronic document's read flag when the coupon has one; false when that failed.
     bool marcaCfeLido();
@@ -100,8 +102,7 @@ private:
     int m_pendentesLidos = 0;
     QStringList m_esperando;
     int m_marcadosNaPagina = 0;
-    // Waiting rows already reported, with the day of the report: each is reported again the next day.
-    QHash<QString, QDate> m_esperaAvisada;
-    // The same for coupons left pending because a detail could not be read, per coupon and detail.
-    QHash<QString, QDate> m_falhaDetalheAvisada;
+    // What was reported (waiting rows, coupons whose detail could not be read), with the day of the report:
+    // each is reported again the next day.
+    QHash<QString, QDate> m_avisados;
 };

@@ -47,13 +47,12 @@ fi
 # A pair left by a process that died without removing it (killed with SIGKILL) keeps a later process with
 # the same pid from making its own; another try has another pid. (Whether a pair is still in use cannot be
 # told from its name: this command's own pair outlives its maker by design.)
-shared=""
+PAIR='^/(faketime_sem_[0-9]+) /(faketime_shm_[0-9]+)$'
 for _ in 1 2 3 4 5; do
     shared=$(env -u FAKETIME_SHARED LD_PRELOAD="$LIB" bash -c 'printf "%s" "$FAKETIME_SHARED"; kill -KILL $$' 2>/dev/null) || true
-    [[ $shared =~ ^/(faketime_sem_[0-9]+)\ /(faketime_shm_[0-9]+)$ ]] && break
-    shared=""
+    [[ $shared =~ $PAIR ]] && break
 done
-[[ $shared =~ ^/(faketime_sem_[0-9]+)\ /(faketime_shm_[0-9]+)$ ]] || die "libfaketime made no shared clock"
+[[ $shared =~ $PAIR ]] || die "libfaketime made no shared clock"
 SEM_FILE="/dev/shm/sem.${BASH_REMATCH[1]}"
 SHM_FILE="/dev/shm/${BASH_REMATCH[2]}"
 trap 'rm -f "$SEM_FILE" "$SHM_FILE"' EXIT
