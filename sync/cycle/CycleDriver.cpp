@@ -317,11 +317,7 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         // stays pending, reported once a day, and is posted whole once the detail can be read again.
         if (const std::optional<CouponReader::FalhaDetalhe>& falha = reader.falhaDetalhe()) {
             if (primeiraVezHoje(descricaoDoRegistro() + QLatin1Char('|') + falha->titulo))
-                ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Erro, falha->titulo,
-                               QStringLiteral("Registro Bloqueado. A frente de caixa não retornou um detalhe do "
-                                              "cupom; o cupom continua pendente e será lançado quando a leitura "
-                                              "voltar a funcionar."),
-                               falha->erro);
+                ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Erro, falha->titulo, falha->erro);
             return Resultado::Seguinte;
         }
         // A cancellation waits while the sale it cancels is still pending (a sale that failed earlier in

@@ -189,18 +189,22 @@ private slots:
         QTest::addColumn<QString>("quebra");
         QTest::addColumn<QString>("conserto");
         QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("erro"); // part of the driver's text, which the occurrence carries
         QTest::newRow("cfe table missing") << "RENAME TABLE cfe TO cfe_ausente"
                                            << "RENAME TABLE cfe_ausente TO cfe"
-                                           << "CliCupomAfterScroll qrCFE";
+                                           << "CliCupomAfterScroll qrCFE"
+                                           << "cfe";
         QTest::newRow("financeiro column renamed")
             << "ALTER TABLE financeiro CHANGE COLUMN COD_BANCO COD_BANCO_X INT NULL"
             << "ALTER TABLE financeiro CHANGE COLUMN COD_BANCO_X COD_BANCO INT NULL"
-            << "CliCupomAfterScroll CliSelFinc";
+            << "CliCupomAfterScroll CliSelFinc"
+            << "COD_BANCO";
     }
     void unreadableDetailLeavesCouponsPending() {
         QFETCH(QString, quebra);
         QFETCH(QString, conserto);
         QFETCH(QString, titulo);
+        QFETCH(QString, erro);
         const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
         for (int c = 1; c <= 2; ++c)
             addCoupon(c, hoje.addSecs(c));
@@ -216,7 +220,7 @@ private slots:
         QCOMPARE(m_marked, QList<qint64>());
         for (int c = 1; c <= 2; ++c)
             QCOMPARE(m_rig.contaOcorrencias([&](const SyncRig::Ocorrencia& o) {
-                return o.cupom == c && o.titulo == titulo && o.texto.startsWith(QStringLiteral("Registro Bloqueado."));
+                return o.cupom == c && o.titulo == titulo && o.texto.contains(erro, Qt::CaseInsensitive);
             }),
                      1);
         pos(conserto);
