@@ -24,6 +24,20 @@ const long long kExitAfterWrites = [] {
 }();
 std::atomic<long long> g_committedWrites{0};
 
+// Fault injection for the refusal sweep: VARNO_FAULT_REFUSE_ERP_WRITE=n makes the n-th statement that changes
+// data on an ERP connection fail as the database would refuse it; VARNO_FAULT_FAIL_POS_READ=n does the same to
+// the n-th select on a point-of-sale connection. Each fails once; the process goes on. Read once, like the
+// variable above.
+long long faultNumber(const char* name) {
+    bool ok = false;
+    const long long n = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok && n > 0 ? n : 0;
+}
+const long long kRefuseErpWrite = faultNumber("VARNO_FAULT_REFUSE_ERP_WRITE");
+const long long kFailPosRead = faultNumber("VARNO_FAULT_FAIL_POS_READ");
+std::atomic<long long> g_erpWrites{0};
+std::atomic<long long> g_posReads{0};
+
 bool changesData(const QString& sql) {
     const QString head = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
     return !head.isEmpty() && head != QLatin1String("SELECT") && head != QLatin1String("WITH");
@@ -39,8 +53,8 @@ void writeCommitted() {
 
 } // namespace
 
-DbConnection::DbConnection(const QString& connectionName)
-    : m_name(connectionName), m_reads(std::make_unique<FirebirdReads>()) {}
+DbConnection::DbConnection(const QString& connectionName, Role role)
+    : m_name(connectionName), m_role(role), m_reads(std::make_unique<FirebirdReads>()) {}
 
 DbConnection::~DbConnection() {
     releaseReads();
@@ -98,6 +112,9 @@ bool DbConnection::open(QString* error) {
     releaseReads();
     QSqlDatabase db = database();
     m_inTransaction = false;
+    m_stepActive = false;
+    if (m_inUnit) // the unit's transaction died with the connection
+        noteUnitFailure(QStringLiteral("Conexão %1 reaberta no meio da transação.").arg(m_name));
     if (db.driverName() == QLatin1String("QIBASE") && ClosingSignals::active())
         declineFirebirdShutdownOnSignals();
     const bool opened = db.open();
@@ -120,6 +137,9 @@ bool DbConnection::isOpen() const {
 void DbConnection::close() {
     releaseReads();
     m_inTransaction = false;
+    m_stepActive = false;
+    if (m_inUnit)
+        noteUnitFailure(QStringLiteral("Conexão %1 fechada no meio da transação.").arg(m_name));
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = database();
         if (db.isOpen())
@@ -143,15 +163,39 @@ bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const {
     if (query.prepare(sql))
         return true;
     noteFailure(query.lastError());
+    if (m_inUnit)
+        const_cast<DbConnection*>(this)->noteUnitFailure(errorText(query.lastError()));
     return false;
+}
+
+bool DbConnection::injectFault(QSqlQuery& query) {
+    if (m_role == Role::Erp && kRefuseErpWrite != 0) {
+        if (!changesData(query.lastQuery()) || g_erpWrites.fetch_add(1) + 1 != kRefuseErpWrite)
+            return false;
+    } else if (m_role == Role::PointOfSale && kFailPosRead != 0) {
+        if (changesData(query.lastQuery()) || g_posReads.fetch_add(1) + 1 != kFailPosRead)
+            return false;
+    } else {
+        return false;
+    }
+    std::fprintf(stderr, "VARNO_FAULT: instrução recusada de propósito em %s\n", qPrintable(m_name));
+    // The database itself refuses it, so that the caller meets a real error of its driver.
+    if (query.prepare(QStringLiteral("SELECT VARNO_FALHA_INJETADA FROM VARNO_FALHA_INJETADA")))
+        query.exec();
+    return true;
 }
 
 bool DbConnection::exec(QSqlQuery& query) {
     ++m_statements;
-    const bool ok = query.exec();
-    if (!ok)
+    const bool ok = (kRefuseErpWrite == 0 && kFailPosRead == 0) || !injectFault(query) ? query.exec() : false;
+    if (!ok) {
         noteFailure(query.lastError());
-    else if (kExitAfterWrites != 0 && changesData(query.lastQuery())) {
+        if (m_inUnit)
+            noteUnitFailure(errorText(query.lastError()));
+    } else if (m_inUnit) {
+        m_failuresSinceSuccess = 0;
+    }
+    if (ok && kExitAfterWrites != 0 && changesData(query.lastQuery())) {
         if (m_inTransaction)
             m_transactionWrote = true;
         else
@@ -249,6 +293,12 @@ bool DbConnection::execWrite(QSqlQuery& query) {
 }
 
 bool DbConnection::startTransactionIfNone() {
+    if (m_inUnit) {
+        if (m_stepActive)
+            return true;
+        m_stepActive = savepoint(false);
+        return m_stepActive;
+    }
     if (m_inTransaction)
         return true;
     QSqlDatabase db = database();
@@ -257,11 +307,88 @@ bool DbConnection::startTransactionIfNone() {
         return false;
     }
     m_inTransaction = true;
+    ++m_transactionSerial;
     m_transactionWrote = false;
     return true;
 }
 
+// A step's savepoint: set (rollback false) or gone back to. SQL Server names them its own way.
+bool DbConnection::savepoint(bool rollback) {
+    const bool mssql = driverName() == QLatin1String("QODBC");
+    const QString sql =
+        rollback ? (mssql ? QStringLiteral("ROLLBACK TRANSACTION VARNO_ETAPA")
+                          : QStringLiteral("ROLLBACK TO SAVEPOINT VARNO_ETAPA"))
+                 : (mssql ? QStringLiteral("SAVE TRANSACTION VARNO_ETAPA") : QStringLiteral("SAVEPOINT VARNO_ETAPA"));
+    QSqlQuery query = newQuery();
+    if (query.exec(sql))
+        return true;
+    noteFailure(query.lastError());
+    noteUnitFailure(errorText(query.lastError()));
+    return false;
+}
+
+void DbConnection::noteUnitFailure(const QString& reason) {
+    m_unitFailures << (reason.isEmpty() ? QStringLiteral("Falha sem texto do banco de dados.") : reason);
+    ++m_failuresSinceSuccess;
+}
+
+void DbConnection::acceptRefusal() {
+    while (m_failuresSinceSuccess > 0 && !m_unitFailures.isEmpty()) {
+        m_unitFailures.removeLast();
+        --m_failuresSinceSuccess;
+    }
+    m_failuresSinceSuccess = 0;
+}
+
+void DbConnection::acceptRefusalsSince(qsizetype mark) {
+    if (mark >= 0 && mark < m_unitFailures.size())
+        m_unitFailures.resize(mark);
+    m_failuresSinceSuccess = 0;
+}
+
+bool DbConnection::beginUnit(QString* error) {
+    m_unitFailures.clear();
+    m_failuresSinceSuccess = 0;
+    m_stepActive = false;
+    // A step's transaction left open outside a unit would be taken into it: it is ended first.
+    if (m_inTransaction && !commitIfActive()) {
+        if (error)
+            *error = errorText(database().lastError());
+        return false;
+    }
+    if (!startTransactionIfNone()) {
+        if (error)
+            *error = errorText(database().lastError());
+        return false;
+    }
+    m_inUnit = true;
+    return true;
+}
+
+DbConnection::UnitEnd DbConnection::endUnit(bool commit, QString* error) {
+    if (!m_inUnit)
+        return UnitEnd::RolledBack;
+    m_inUnit = false;
+    m_stepActive = false;
+    m_failuresSinceSuccess = 0;
+    const bool confirma = commit && m_unitFailures.isEmpty();
+    if (!m_inTransaction) { // the connection was reopened or closed under the unit
+        if (error)
+            *error = unitFailure();
+        return UnitEnd::Failed;
+    }
+    if (confirma ? commitIfActive() : rollbackIfActive())
+        return confirma ? UnitEnd::Committed : UnitEnd::RolledBack;
+    if (error)
+        *error = errorText(database().lastError());
+    return UnitEnd::Failed;
+}
+
 bool DbConnection::commitIfActive() {
+    if (m_inUnit) {
+        m_stepActive = false; // the savepoint stays until the next one replaces it
+        return true;
+    }
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
@@ -277,6 +404,14 @@ bool DbConnection::commitIfActive() {
 }
 
 bool DbConnection::rollbackIfActive() {
+    if (m_inUnit) {
+        // The step gives up what it wrote; unless it names the refusal final, the coupon fails with it.
+        const bool desfeito = !m_stepActive || savepoint(true);
+        m_stepActive = false;
+        if (m_failuresSinceSuccess == 0)
+            noteUnitFailure(QStringLiteral("Etapa desfeita na transação do cupom."));
+        return desfeito;
+    }
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
@@ -288,6 +423,7 @@ bool DbConnection::rollbackIfActive() {
 }
 
 void DbConnection::noteFailure(const QSqlError& error) const {
+    ++m_failedStatements;
     // A statement run on a connection that is not open (closed by a failed reconnection) counts too.
     if (!isOpen() || isConnectionLoss(error))
         ++m_connectionFailures;

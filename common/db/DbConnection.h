@@ -25,9 +25,18 @@ class QSqlRecord;
 // Statements that must share one transaction are run between startTransactionIfNone() and
 // commitIfActive() and are prepared after the start.
 //
+// A unit of work (beginUnit() .. endUnit()) puts every statement of the connection into one transaction,
+// committed once at its end: the posting of one coupon is whole or absent. Inside a unit a step's own
+// transaction (startTransactionIfNone() .. commitIfActive() or rollbackIfActive()) becomes a savepoint, so
+// that a step that undoes its work undoes only its own writes. Every statement that fails and every
+// rollback marks the unit failed, unless the step declares at once that the refusal is final for that
+// movement and harmless to the rest (acceptRefusal()); a failed unit is rolled back whole.
+//
 // Every statement sent through exec()/execWrite()/read() is counted and reported to the monitor hook.
 class DbConnection {
 public:
+    // What the connection serves, for the fault points of the tests (see DbConnection.cpp).
+    enum class Role { Other, Erp, PointOfSale };
     struct StatementEvent {
         QString connectionName;
         QString sql;
@@ -37,7 +46,7 @@ public:
     };
     using MonitorHook = std::function<void(const StatementEvent&)>;
 
-    explicit DbConnection(const QString& connectionName);
+    explicit DbConnection(const QString& connectionName, Role role = Role::Other);
     ~DbConnection();
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
@@ -70,10 +79,30 @@ public:
     // Runs a writing statement in its own transaction, or inside the explicit one in hand.
     bool execWrite(QSqlQuery& query);
 
+    // Whether statements run in an explicit transaction (a unit's, or a step's outside a unit): statements
+    // prepared now die with it on Firebird.
     bool inTransaction() const { return m_inTransaction; }
     bool startTransactionIfNone();
     bool commitIfActive();
     bool rollbackIfActive();
+    // Rises with every explicit transaction begun: a statement prepared inside one is alive while this
+    // stays the same.
+    quint64 transactionSerial() const { return m_transactionSerial; }
+
+    bool beginUnit(QString* error);
+    bool inUnit() const { return m_inUnit; }
+    bool unitFailed() const { return !m_unitFailures.isEmpty(); }
+    // The first reason the unit failed (the driver's text of the statement, or what was undone).
+    QString unitFailure() const { return m_unitFailures.isEmpty() ? QString() : m_unitFailures.first(); }
+    // The failures since the last statement that succeeded are a refusal that the step treats as final.
+    void acceptRefusal();
+    // The same for the failures recorded after unitMark() was taken (other statements may have run since).
+    qsizetype unitMark() const { return m_unitFailures.size(); }
+    void acceptRefusalsSince(qsizetype mark);
+    enum class UnitEnd { Committed, RolledBack, Failed };
+    // Commits when asked to and nothing failed, else rolls back. Failed: the commit or the rollback itself
+    // failed (the connection is gone, say); the reason goes to *error.
+    [[nodiscard]] UnitEnd endUnit(bool commit, QString* error);
 
     // Rises every time the connection opens: statements prepared before a reopen are dead and must be
     // prepared again by whoever keeps them.
@@ -84,6 +113,8 @@ public:
     // stopped or restarted, network dropped). It only rises: whoever needs to know whether a stretch of
     // work met a lost connection compares two readings, even across a reopen.
     quint64 connectionFailures() const { return m_connectionFailures; }
+    // Statements (and transaction commands) that failed, for whatever reason. It only rises.
+    quint64 failedStatements() const { return m_failedStatements; }
     // Whether an error means the connection is lost rather than that the statement was refused.
     static bool isConnectionLoss(const QSqlError& error);
     void resetStatementCount() { m_statements = 0; }
@@ -94,11 +125,21 @@ public:
 
 private:
     QString m_name;
+    Role m_role = Role::Other;
     bool m_inTransaction = false;
+    quint64 m_transactionSerial = 0;
+    bool m_inUnit = false;
+    bool m_stepActive = false; // a step's savepoint inside the unit
+    QStringList m_unitFailures;
+    int m_failuresSinceSuccess = 0;
+    void noteUnitFailure(const QString& reason);
+    bool savepoint(bool rollback);
+    bool injectFault(QSqlQuery& query);
     bool m_transactionWrote = false; // only kept while the write-fault point is on
     quint64 m_statements = 0;
     quint64 m_openSerial = 0;
     mutable quint64 m_connectionFailures = 0;
+    mutable quint64 m_failedStatements = 0;
     void noteFailure(const QSqlError& error) const;
     void monitor(const QString& sql, const QVariantList& values, bool ok, const QSqlError& error);
     // Ends the read channel's transaction (Firebird will not detach an attachment that still has one) and

@@ -7,6 +7,7 @@
 #include "cycle/ReaderSql.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
+#include "db/DbConnection.h"
 #include "db/Engine.h"
 #include "db/RunCache.h"
 #include "util/DateText.h"
@@ -82,6 +83,7 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag() {
     Fim fim = Fim::Normal;
     m_pendentesLidos = 0;
     m_esperando.clear();
+    m_falhados.clear();
 
     ctx.trace.ModoDepuracao(QStringLiteral("Inicio ExecutaFrenteRetag"));
     ctx.view->processEvents();
@@ -249,6 +251,146 @@ CycleDriver::DadosCfe CycleDriver::dadosCfe(SyncContext& ctx) {
     return d;
 }
 
+void CycleDriver::falhaDoCupom(const QString& titulo, const QString& texto, const QString& motivo) {
+    SyncContext& ctx = *m_ctx;
+    DbConnection& erp = ctx.gst->SQLConnGST;
+    if (erp.inUnit()) {
+        QString erro;
+        // A rollback that fails leaves the transaction to the server, which undoes it when the connection
+        // that the keeper reopens replaces this one.
+        if (erp.endUnit(false, &erro) == DbConnection::UnitEnd::Failed)
+            ctx.trace.ModoDepuracao(QStringLiteral("Transação do cupom não desfeita: ") + erro);
+    }
+    const QString registro = descricaoDoRegistro();
+    m_falhados << registro + QStringLiteral(": ") + texto + QStringLiteral(" - ") + motivo;
+    // A coupon that fails again on every run (a row locked for hours, a refusal not yet mended) is reported
+    // once a day with its reasons; the log does not fill up with the same lines every ten seconds.
+    if (!primeiraVezHoje(registro + QLatin1Char('|') + titulo + QLatin1Char('|') + texto)) {
+        ctx.log.dropHeld();
+        return;
+    }
+    ctx.log.writeHeld();
+    const CouponReader& reader = ctx.reader;
+    ctx.log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Erro, titulo,
+                   texto, motivo,
+                   QStringLiteral("Cupom não lançado: nada dele foi gravado no ERP e ele continua pendente para a "
+                                  "próxima execução."));
+}
+
+void CycleDriver::lancaCupom(int linha) {
+    SyncContext& ctx = *m_ctx;
+    CouponReader& reader = ctx.reader;
+    DbConnection& erp = ctx.gst->SQLConnGST;
+    DbConnection& frente = ctx.frente->ZConnectFrtRtg;
+    const int loja = reader.codLoja();
+    const int pdv = reader.pdv();
+    const qint64 cupom = reader.nroCupom();
+    const QDateTime dataProc = reader.dataProc();
+    const DadosCfe cfe = dadosCfe(ctx);
+    const bool cancelamento = reader.tipoOperacao() == QLatin1String("CANCELAMENTO");
+
+    QString erro;
+    if (!erp.beginUnit(&erro)) {
+        falhaDoCupom(QStringLiteral("Transação do cupom"), QStringLiteral("Transação do cupom não iniciada no ERP."),
+                     erro);
+        return;
+    }
+    // A point-of-sale read that fails inside a step is a failure of the coupon, not an empty answer.
+    const quint64 falhasFrente = frente.failedStatements();
+    // Whether the step failed; if so, the coupon is rolled back and reported.
+    const auto falhou = [&](StepOutcome r, const QString& etapa) {
+        if (r != StepOutcome::Failed && !erp.unitFailed() && frente.failedStatements() == falhasFrente)
+            return false;
+        // A lost connection is reported as such (and the keeper reconnects before the next coupon).
+        ctx.exigeConexaoIntactaNoCupom();
+        const QString motivo = erp.unitFailed() ? erp.unitFailure()
+                               : frente.failedStatements() != falhasFrente
+                                   ? QStringLiteral("Leitura na frente de caixa falhou.")
+                                   : QStringLiteral("A etapa não foi concluída.");
+        falhaDoCupom(etapa, QStringLiteral("Cupom não lançado na etapa ") + etapa, motivo);
+        return true;
+    };
+
+    // 12. The register row first: it is the coupon's key in the ERP. A second copy that posts the same
+    // coupon waits on that key until the first one commits, finds it taken and writes nothing.
+    ctx.Processo = QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!");
+    if (passos.InsereTabSeqCupom) {
+        const StepOutcome r = passos.InsereTabSeqCupom(loja, pdv, cupom, cfe.numero, dataProc,
+                                                       cancelamento ? QStringLiteral("S") : QStringLiteral("N"),
+                                                       FN_BuscaVersaoExe(), cfe);
+        if (r == StepOutcome::AlreadyThere) {
+            if (erp.endUnit(false, &erro) == DbConnection::UnitEnd::Failed)
+                ctx.trace.ModoDepuracao(QStringLiteral("Transação do cupom não desfeita: ") + erro);
+            ctx.log.writeHeld();
+            if (marcaCfeLido())
+                marcaLido();
+            return;
+        }
+        if (falhou(r, QStringLiteral("InsereTabSeqCupom")))
+            return;
+    }
+    // 7. Payment methods.
+    ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
+    if (passos.ProcessaCupomFinalizadora &&
+        falhou(passos.ProcessaCupomFinalizadora(), QStringLiteral("ProcessaCupomFinalizadora")))
+        return;
+    ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadoraNF"));
+    if (passos.ProcessaCupomFinalizadoraNF &&
+        falhou(passos.ProcessaCupomFinalizadoraNF(), QStringLiteral("ProcessaCupomFinalizadoraNF")))
+        return;
+    // 8. Progress.
+    ctx.view->setProgresso(linha, reader.CliCupom.recordCount());
+    ctx.view->processEvents();
+    // 10. Sales log, non-fiscal movements, items.
+    ctx.trace.ModoDepuracao(QStringLiteral("1-VerificaTabLogVenda"));
+    if (passos.VerificaTabLogVenda && falhou(passos.VerificaTabLogVenda(), QStringLiteral("VerificaTabLogVenda")))
+        return;
+    ctx.trace.ModoDepuracao(QStringLiteral("2-VerificaTabLogVenda"));
+    if (passos.ProcessaCuponsNaoFiscais &&
+        falhou(passos.ProcessaCuponsNaoFiscais(), QStringLiteral("ProcessaCuponsNaoFiscais")))
+        return;
+    ctx.trace.ModoDepuracao(QStringLiteral("ProcessaItens"));
+    if (passos.ProcessaItens && falhou(passos.ProcessaItens(), QStringLiteral("ProcessaItens")))
+        return;
+    ctx.trace.ModoDepuracao(QStringLiteral("Fim ProcessaItens"));
+    // 11. A sale is posted to the finance; a cancellation reverses the sale it cancels.
+    if (!cancelamento) {
+        m_gates->PR_ValidaSequencialFinanceiro(dataProc, loja, pdv, cupom);
+        if (passos.CriaLogTransfTitularidade && falhou(passos.CriaLogTransfTitularidade(dataProc, loja, pdv, cupom),
+                                                       QStringLiteral("CriaLogTransfTitularidade")))
+            return;
+        if (passos.ProcessaFinanceiro && falhou(passos.ProcessaFinanceiro(), QStringLiteral("ProcessaFinanceiro")))
+            return;
+    } else if (passos.ProcessaCancelamentoAnt &&
+               falhou(passos.ProcessaCancelamentoAnt(cupom, reader.cupomCancelado(), pdv, loja, dataProc,
+                                                     cfe.chaveAcesso, reader.CliCFE.asString(QStringLiteral("CFE"))),
+                      QStringLiteral("ProcessaCancelamentoAnt"))) {
+        return;
+    }
+    // A step that met a lost connection reported it; the coupon is not complete.
+    ctx.exigeConexaoIntactaNoCupom();
+    if (falhou(StepOutcome::Done, QStringLiteral("Confirmação")))
+        return;
+    // 13. One commit for the whole coupon.
+    switch (erp.endUnit(true, &erro)) {
+    case DbConnection::UnitEnd::Committed:
+        break;
+    case DbConnection::UnitEnd::RolledBack:
+    case DbConnection::UnitEnd::Failed:
+        falhaDoCupom(QStringLiteral("Transação do cupom"), QStringLiteral("Transação do cupom não confirmada no ERP."),
+                     erro);
+        return;
+    }
+    ctx.log.writeHeld();
+    // 14. The point of sale's flags follow the commit. Stopped between the two, the next run finds the
+    // register row and sets them (step 9).
+    if (!marcaCfeLido())
+        throw std::runtime_error("Flag do CF-e não gravada; o cupom continua pendente.");
+    ctx.trace.ModoDepuracao(QStringLiteral("Depois Insere Tab_seq_cupom"));
+    ctx.Processo = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
+    marcaLido();
+}
+
 CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia, Fim* fim) {
     SyncContext& ctx = *m_ctx;
     CouponReader& reader = ctx.reader;
@@ -351,81 +493,25 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
                 !erp.execWrite(q))
                 throw std::runtime_error(DbConnection::errorText(q.lastError()).toStdString());
         }
-        // 9. Already posted: only the flag is missing. A failed check leaves the coupon pending. Asked before
-        // the payment methods, which write: a registered sale that a cancellation has reversed would get its
-        // payment rows back.
+        // 9. Already posted: only the flags are missing. A failed check leaves the coupon pending.
         if (passos.existeTabSeqCupom) {
             const std::optional<bool> existe = passos.existeTabSeqCupom();
             if (!existe.has_value())
                 return Resultado::Seguinte;
             if (*existe) {
-                // A run that died between the register and the read flags left them to this one.
+                // A run that stopped between the commit and the read flags left them to this one.
                 if (!marcaCfeLido())
                     return Resultado::Seguinte;
                 marcaLido();
                 return Resultado::Seguinte;
             }
         }
-        // 7. Payment methods.
-        ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
-        if (passos.ProcessaCupomFinalizadora)
-            passos.ProcessaCupomFinalizadora();
-        ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadoraNF"));
-        if (passos.ProcessaCupomFinalizadoraNF)
-            passos.ProcessaCupomFinalizadoraNF();
-        // 8. Progress.
-        ctx.view->setProgresso(linha, reader.CliCupom.recordCount());
-        ctx.view->processEvents();
-        // 10. Sales log, non-fiscal movements, items.
-        ctx.trace.ModoDepuracao(QStringLiteral("1-VerificaTabLogVenda"));
-        if (passos.VerificaTabLogVenda)
-            passos.VerificaTabLogVenda();
-        ctx.trace.ModoDepuracao(QStringLiteral("2-VerificaTabLogVenda"));
-        if (passos.ProcessaCuponsNaoFiscais)
-            passos.ProcessaCuponsNaoFiscais();
-        ctx.trace.ModoDepuracao(QStringLiteral("ProcessaItens"));
-        if (passos.ProcessaItens)
-            passos.ProcessaItens();
-        ctx.trace.ModoDepuracao(QStringLiteral("Fim ProcessaItens"));
-        // 11. A sale is posted to the finance; a cancellation reverses the sale it cancels.
-        const DadosCfe cfe = dadosCfe(ctx);
-        const bool cancelamento = reader.tipoOperacao() == QLatin1String("CANCELAMENTO");
-        if (!cancelamento) {
-            m_gates->PR_ValidaSequencialFinanceiro(dataProc, loja, pdv, cupom);
-            if (passos.CriaLogTransfTitularidade)
-                passos.CriaLogTransfTitularidade(dataProc, loja, pdv, cupom);
-            if (passos.ProcessaFinanceiro)
-                passos.ProcessaFinanceiro();
-        } else if (passos.ProcessaCancelamentoAnt &&
-                   !passos.ProcessaCancelamentoAnt(cupom, reader.cupomCancelado(), pdv, loja, dataProc, cfe.chaveAcesso,
-                                                   reader.CliCFE.asString(QStringLiteral("CFE")))) {
-            // Registered and marked read without its reversal, the cancelled sale would stay live for good.
-            throw std::runtime_error("Cancelamento não aplicado no ERP; o cupom de cancelamento continua pendente.");
-        }
-        // 12.-14. Registered in the ERP, its electronic document read, and the coupon read on the point of
-        // sale last: each of the three commits on its own, and a process killed between them must leave
-        // the coupon pending, so that the next run finds the register row and sets the flags (step 9).
-        // Flag first, a kill before the register lost the register row and the document flag for good.
-        // A step that met a lost connection reported it and let the coupon go on; it is not complete.
-        ctx.exigeConexaoIntactaNoCupom();
-        ctx.Processo = QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!");
-        // A register row that could not be written (its failure is already recorded) keeps the coupon
-        // pending: marked read without it, nothing would ever complete it.
-        if (passos.InsereTabSeqCupom &&
-            !passos.InsereTabSeqCupom(loja, pdv, cupom, cfe.numero, dataProc,
-                                      cancelamento ? QStringLiteral("S") : QStringLiteral("N"), FN_BuscaVersaoExe(),
-                                      cfe))
-            throw std::runtime_error("Registro do cupom (TAB_SEQ_CUPOM) não gravado; o cupom continua pendente.");
-        if (!marcaCfeLido())
-            throw std::runtime_error("Flag do CF-e não gravada; o cupom continua pendente.");
-        ctx.trace.ModoDepuracao(QStringLiteral("Depois Insere Tab_seq_cupom"));
-        ctx.Processo = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
-        marcaLido();
+        lancaCupom(linha);
     } catch (const std::exception& e) {
-        // 17. The coupon failed: nothing of it stays open, it stays pending, the run goes on.
+        // 17. The coupon failed: nothing of it stays written or open, it stays pending, the run goes on.
+        falhaDoCupom(nomeDaClasse(e), QStringLiteral("ExecutaFrenteRetag : ") + ctx.Processo,
+                     QString::fromLocal8Bit(e.what()));
         rollbackAbertas();
-        ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Erro, nomeDaClasse(e),
-                       QStringLiteral("ExecutaFrenteRetag : ") + ctx.Processo, QString::fromLocal8Bit(e.what()));
     }
     // 16. Switched off: the run ends after the coupon in hand.
     if (!ctx.online) {

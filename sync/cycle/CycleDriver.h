@@ -9,12 +9,16 @@
 #include <functional>
 #include <optional>
 
+#include "cycle/StepOutcome.h"
+
 class SyncContext;
 class DayGates;
 
 // One run of the sync cycle: the pending list through the gates and the posting steps, coupon by coupon,
-// each inside its own failure guard, then the follow-up jobs. The posting steps are plugged in by the
-// engine (and by tests, which can make one of them fail).
+// then the follow-up jobs. A coupon is one unit of work on the ERP: all its writes go into one transaction,
+// its register row first, committed once every step has answered Done, AlreadyThere or Refused; any failure
+// rolls it back whole and leaves it pending. Its read flags on the point of sale follow the commit. The
+// posting steps are plugged in by the engine (and by tests, which can make one of them fail).
 class CycleDriver {
 public:
     CycleDriver(SyncContext* ctx, DayGates* gates) : m_ctx(ctx), m_gates(gates) {}
@@ -31,23 +35,23 @@ public:
 
     // The steps of a coupon, in the order the run calls them.
     struct Passos {
-        std::function<void()> ProcessaCupomFinalizadora;
-        std::function<void()> ProcessaCupomFinalizadoraNF;
         // nullopt: the check itself failed; the coupon is left pending.
         std::function<std::optional<bool>()> existeTabSeqCupom;
-        std::function<void()> VerificaTabLogVenda;
-        std::function<void()> ProcessaCuponsNaoFiscais;
-        std::function<void()> ProcessaItens;
-        std::function<void(const QDateTime&, int, int, qint64)> CriaLogTransfTitularidade;
-        std::function<void()> ProcessaFinanceiro;
-        // false: the reversal did not go through (recorded); the cancellation coupon stays pending.
-        std::function<bool(qint64, qint64, int, int, const QDateTime&, const QString&, const QString&)>
+        // The register row, the coupon's key in the ERP: AlreadyThere means another pass (another copy of
+        // the integrator) posted the coupon, which then only gets its flags.
+        std::function<StepOutcome(int, int, qint64, qint64, const QDateTime&, const QString&, const QString&,
+                                  const DadosCfe&)>
+            InsereTabSeqCupom;
+        std::function<StepOutcome()> ProcessaCupomFinalizadora;
+        std::function<StepOutcome()> ProcessaCupomFinalizadoraNF;
+        std::function<StepOutcome()> VerificaTabLogVenda;
+        std::function<StepOutcome()> ProcessaCuponsNaoFiscais;
+        std::function<StepOutcome()> ProcessaItens;
+        std::function<StepOutcome(const QDateTime&, int, int, qint64)> CriaLogTransfTitularidade;
+        std::function<StepOutcome()> ProcessaFinanceiro;
+        std::function<StepOutcome(qint64, qint64, int, int, const QDateTime&, const QString&, const QString&)>
             ProcessaCancelamentoAnt;
         std::function<void(int)> AtualizaFlagCupom;
-        // The register row and the document's flag answer whether they were written: without them the
-        // coupon is not complete and must not be marked read.
-        std::function<bool(int, int, qint64, qint64, const QDateTime&, const QString&, const QString&, const DadosCfe&)>
-            InsereTabSeqCupom;
         std::function<bool(int)> AtualizaFlagCfe;
     } passos;
 
@@ -77,6 +81,8 @@ public:
     const QStringList& esperando() const { return m_esperando; }
     // Rows of the last run that were taken up for posting (read minus waiting).
     int pendentesTentados() const { return m_pendentesLidos - int(m_esperando.size()); }
+    // The coupons of the last run that failed and stay pending, each as "<row>: <reason>".
+    const QStringList& falhados() const { return m_falhados; }
 
     // Builds the reader's statement texts and reports each reading text to the debug trace.
     static void SetSQL(SyncContext& ctx);
@@ -96,11 +102,17 @@ private:
     bool marcaCfeLido();
     static DadosCfe dadosCfe(SyncContext& ctx);
     void rollbackAbertas();
+    // The coupon's unit of work: posts it whole or leaves nothing. Throws what a step threw.
+    void lancaCupom(int linha);
+    // The coupon in hand failed: its unit is rolled back, it stays pending, and its reasons (the steps'
+    // occurrences and one line with the cause) are written at most once a day.
+    void falhaDoCupom(const QString& titulo, const QString& texto, const QString& motivo);
 
     SyncContext* m_ctx;
     DayGates* m_gates;
     int m_pendentesLidos = 0;
     QStringList m_esperando;
+    QStringList m_falhados;
     int m_marcadosNaPagina = 0;
     // What was reported (waiting rows, coupons whose detail could not be read), with the day of the report:
     // each is reported again the next day.

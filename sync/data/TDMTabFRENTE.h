@@ -10,7 +10,7 @@ class TDMTabFRENTE {
 public:
     TDMTabFRENTE();
 
-    DbConnection ZConnectFrtRtg{QStringLiteral("MySQL_SYNC")};
+    DbConnection ZConnectFrtRtg{QStringLiteral("MySQL_SYNC"), DbConnection::Role::PointOfSale};
 
     QString vErroFrente;
     bool BD_FRENTEConnected = false;

@@ -10,7 +10,7 @@ class TDMTabGST {
 public:
     TDMTabGST();
 
-    DbConnection SQLConnGST{QStringLiteral("TAV_GST")};
+    DbConnection SQLConnGST{QStringLiteral("TAV_GST"), DbConnection::Role::Erp};
 
     // ERP engine code (0/1 Firebird/InterBase, 2 SQL Server, 3 Oracle), set by every ConectaBD.
     quint16 BD = 0;

@@ -125,25 +125,46 @@ SyncEngine::~SyncEngine() = default;
 
 void SyncEngine::ligaPassosDoCupom() {
     CycleDriver::Passos& p = m_ciclo->passos;
-    p.ProcessaCupomFinalizadora = [this] { m_finalizadoras->ProcessaCupomFinalizadora(); };
-    p.ProcessaCupomFinalizadoraNF = [this] { m_finalizadoras->ProcessaCupomFinalizadoraNF(); };
+    // A step that wrote nothing wrong answers Done; what failed inside it (a refused statement, a rollback)
+    // is on the ERP connection's unit of work, which the cycle also asks.
+    const auto desfecho = [this] { return m_gst->SQLConnGST.unitFailed() ? StepOutcome::Failed : StepOutcome::Done; };
+    p.ProcessaCupomFinalizadora = [this, desfecho] {
+        m_finalizadoras->ProcessaCupomFinalizadora();
+        return desfecho();
+    };
+    p.ProcessaCupomFinalizadoraNF = [this, desfecho] {
+        m_finalizadoras->ProcessaCupomFinalizadoraNF();
+        return desfecho();
+    };
     p.existeTabSeqCupom = [this] { return m_sequencia->existeTabSeqCupom(); };
-    p.VerificaTabLogVenda = [this] { m_logVenda->VerificaTabLogVenda(); };
-    p.ProcessaCuponsNaoFiscais = [this] { m_logVenda->ProcessaCuponsNaoFiscais(); };
-    p.ProcessaItens = [this] {
+    p.VerificaTabLogVenda = [this, desfecho] {
+        m_logVenda->VerificaTabLogVenda();
+        return desfecho();
+    };
+    p.ProcessaCuponsNaoFiscais = [this, desfecho] {
+        m_logVenda->ProcessaCuponsNaoFiscais();
+        return desfecho();
+    };
+    p.ProcessaItens = [this, desfecho] {
         m_itens->ProcessaItens();
-        // A database failure in the middle of the items leaves the coupon pending rather than marking a
-        // half-posted coupon read: the next run posts the rest, skipping what is already there.
+        // A database failure in the middle of the items fails the coupon: rolled back, posted whole later.
         if (m_itens->lastOutcome() == ItemPosting::Outcome::Stopped)
-            throw std::runtime_error("Itens do cupom não gravados por falha no banco de dados do ERP.");
+            return StepOutcome::Failed;
+        return desfecho();
     };
-    p.CriaLogTransfTitularidade = [this](const QDateTime& data, int loja, int pdv, qint64 cupom) {
+    p.CriaLogTransfTitularidade = [this, desfecho](const QDateTime& data, int loja, int pdv, qint64 cupom) {
         m_clientes->CriaLogTransfTitularidade(data, loja, pdv, cupom);
+        return desfecho();
     };
-    p.ProcessaFinanceiro = [this] { m_financeiro->ProcessaFinanceiro(); };
-    p.ProcessaCancelamentoAnt = [this](qint64 cupom, qint64 cancelado, int pdv, int loja, const QDateTime& data,
-                                       const QString& chave, const QString& numero) {
-        return m_cancelamentos->ProcessaCancelamentoAnt(cupom, cancelado, pdv, loja, data, chave, numero);
+    p.ProcessaFinanceiro = [this, desfecho] {
+        m_financeiro->ProcessaFinanceiro();
+        return desfecho();
+    };
+    p.ProcessaCancelamentoAnt = [this, desfecho](qint64 cupom, qint64 cancelado, int pdv, int loja,
+                                                 const QDateTime& data, const QString& chave, const QString& numero) {
+        if (!m_cancelamentos->ProcessaCancelamentoAnt(cupom, cancelado, pdv, loja, data, chave, numero))
+            return StepOutcome::Failed;
+        return desfecho();
     };
     // The treasury takes the payment lines of a sale and the cash movements of the till.
     m_financeiro->ProcessaTesouraria = [this] {
@@ -152,7 +173,7 @@ void SyncEngine::ligaPassosDoCupom() {
     m_logVenda->ProcessaTesouraria = [this] {
         m_tesouraria->ProcessaTesourariaNaoFiscal(m_logVenda->X, m_logVenda->CliEntidade);
     };
-    // A coupon counts as posted when its read flag is set right after its register row was written.
+    // A coupon counts as posted when its read flag is set right after its unit was committed.
     p.AtualizaFlagCupom = [this](int lv) {
         if (!m_flags->AtualizaFlagCupom(lv) || lv != 1)
             return;
@@ -164,11 +185,10 @@ void SyncEngine::ligaPassosDoCupom() {
     p.AtualizaFlagCfe = [this](int lv) { return m_flags->AtualizaFlagCfe(lv); };
     p.InsereTabSeqCupom = [this](int loja, int pdv, qint64 cupom, qint64 numCfe, const QDateTime& data,
                                  const QString& cancelado, const QString& versao, const CycleDriver::DadosCfe& cfe) {
-        const bool gravado = m_sequencia->InsereTabSeqCupom(loja, pdv, cupom, numCfe, data, cancelado, versao,
-                                                            cfe.serieSat, cfe.chaveAcesso, cfe.pis, cfe.cofins);
-        if (gravado)
-            m_cupomRegistrado = chaveCupomAtual();
-        return gravado;
+        const StepOutcome r = m_sequencia->InsereTabSeqCupom(loja, pdv, cupom, numCfe, data, cancelado, versao,
+                                                             cfe.serieSat, cfe.chaveAcesso, cfe.pis, cfe.cofins);
+        m_cupomRegistrado = r == StepOutcome::Done ? chaveCupomAtual() : QString();
+        return r;
     };
 }
 
@@ -365,7 +385,8 @@ void SyncEngine::executaCiclo() {
     if (m_ctx->online && !m_vFechamentoAutomatico)
         m_timerMain->start(intervaloCicloMs);
     vThreadExec = false;
-    emit cicloConcluido(m_ciclo->pendentesLidos(), m_ciclo->pendentesTentados(), m_ciclo->esperando());
+    emit cicloConcluido(m_ciclo->pendentesLidos(), m_ciclo->pendentesTentados(), m_ciclo->esperando(),
+                        m_ciclo->falhados());
     emit vigia();
     emit runFinished();
     if (m_vFechamentoAutomatico && m_ctx->online)

@@ -145,7 +145,7 @@ signals:
     // After each run: how many rows of the pending list it read (0 when there was nothing to post).
     // pendentesLidos: rows the run read; tentados: of those, the rows taken up for posting; esperando: the
     // rows that wait, each with its reason.
-    void cicloConcluido(int pendentesLidos, int tentados, const QStringList& esperando);
+    void cicloConcluido(int pendentesLidos, int tentados, const QStringList& esperando, const QStringList& falhados);
     // The configured shutdown time was reached while online: the shell closes the window.
     void fechamentoAutomaticoAtingido();
     void closingFinished(bool ok, const QString& error);

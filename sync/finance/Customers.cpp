@@ -573,6 +573,14 @@ void Customers::CadastroAutomatico() {
             // The customer, its store link and the counter commit together: stopped after the customer alone,
             // the counter would stay behind, and the next registration would take a code already in use.
             m_ctx->gst->SQLConnGST.startTransactionIfNone();
+            // A customer or a store link already there costs nothing; inside the coupon's transaction the
+            // refusal is accepted so that the coupon goes on.
+            const auto jaCadastrado = [this](const QString& texto) {
+                if (!contemAlguma(texto, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
+                    return false;
+                m_ctx->gst->SQLConnGST.acceptRefusal();
+                return true;
+            };
             if (!executaNoCadastro(
                     SQLIBCadCli(),
                     {{QStringLiteral(":CodCli"), CodProxValor},
@@ -588,7 +596,7 @@ void Customers::CadastroAutomatico() {
                      {QStringLiteral(":DES_SIGLA"), loja.desSigla},
                      {QStringLiteral(":CodStPDV"), gst.CodStPdv}},
                     &erro, false) &&
-                !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
+                !jaCadastrado(erro))
                 m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ") + kClasseErroBanco, T, erro);
 
@@ -600,7 +608,7 @@ void Customers::CadastroAutomatico() {
                     SQLINSCLILOJA(),
                     {{QStringLiteral(":NEdtCod"), CodProxValor}, {QStringLiteral(":CodLoja"), lojaDoCupom}}, &erro,
                     false) &&
-                !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
+                !jaCadastrado(erro))
                 m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. ") + kClasseErroBanco, T, erro);
 

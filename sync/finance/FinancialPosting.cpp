@@ -575,6 +575,7 @@ bool FinancialPosting::somaUmaVez(ReusableQuery& statement, const Parametros& p,
             return falha(*erro);
         if (marcada.asInteger(QStringLiteral("QTD_REG")) > 0) {
             erp.rollbackIfActive();
+            erp.acceptRefusal(); // nothing failed: the line is there already
             m_ctx->trace.ModoDepuracao(QStringLiteral("ProcessaFinSintetico - linha já somada ao sintético"));
             return true;
         }
@@ -903,6 +904,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
                 // they have changed.
                 trace.ModoDepuracao(QStringLiteral("41 - ProcessaFinAnalitico vMSG:"),
                                     [linhas = statement.lines(), q] { return dumpParametros(linhas, q); });
+                const qsizetype marca = erp.unitMark();
                 if (executaInsercao(statement, q, &erro)) {
                     trace.ModoDepuracao(QStringLiteral("42"));
                     break;
@@ -927,6 +929,9 @@ void FinancialPosting::ProcessaFinAnalitico() {
                 // posted, or the ERP's users have closed the day. Anything else is recorded, also a
                 // conflict that outlasted its attempts, so that no instalment goes missing unnoticed.
                 const bool esgotou = novaTentativa && vQtdTentativaIns + 1 > kMaxNovasTentativas;
+                // Inside the coupon's transaction those two are refusals that cost nothing: the rest goes on.
+                if (!novaTentativa && contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
+                    erp.acceptRefusalsSince(marca);
                 if (esgotou || (!novaTentativa && !contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFERIDA"})))
                     m_ctx->log.record({linha.loja, linha.dataProc, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                       QStringLiteral("Erro na inclusão do financeiro. QSqlError"),
@@ -1047,9 +1052,14 @@ void FinancialPosting::ProcessaFinSintetico() {
         q.set(param("VAL_TESOURARIA"), decimal(liquido));
         q.set(param("COD_SUPERVISOR"), l.value(QStringLiteral("COD_SUPERVISOR")));
     }
+    const qsizetype marca = erp.unitMark();
     const bool ok = somaUmaVez(existe ? m_atualizaFluxo : m_insereSintetico, q, linha, DtaMov, seqFin, &erro);
-    if (ok || erro.contains(QLatin1String("EXISTE")))
+    if (ok)
         return;
+    if (erro.contains(QLatin1String("EXISTE"))) {
+        erp.acceptRefusalsSince(marca);
+        return;
+    }
     // A refusal is reported whatever its words, conferred day or not: a line that did not reach the
     // day's receivable must not go missing without a trace.
     if (existe)

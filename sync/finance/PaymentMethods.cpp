@@ -259,8 +259,10 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
             erp.rollbackIfActive();
             // A line already in the ERP (an earlier pass posted it) is no failure; the walk goes on so
             // that the lines after it are not lost.
-            if (falha.mensagem.toUpper().contains(QLatin1String("PK_TAB_CUPOM_FINALIZADORA")))
+            if (falha.mensagem.toUpper().contains(QLatin1String("PK_TAB_CUPOM_FINALIZADORA"))) {
+                erp.acceptRefusal();
                 continue;
+            }
             registraFalha(linhas, falha);
             return;
         } catch (const std::exception& e) {
@@ -317,8 +319,10 @@ void PaymentMethods::ProcessaCupomFinalizadoraNF() {
             insere();
         } catch (const Falha& falha) {
             erp.rollbackIfActive();
-            if (falha.mensagem.toUpper().contains(QLatin1String("PK_TAB_CUPOM_FINALIZADORA")))
+            if (falha.mensagem.toUpper().contains(QLatin1String("PK_TAB_CUPOM_FINALIZADORA"))) {
+                erp.acceptRefusal();
                 continue;
+            }
             registraFalha(linhas, falha);
             return;
         }

@@ -390,8 +390,10 @@ void Treasury::registraFalhaInsert(Destino destino, const Linha& linha, const Mo
                                                      : QStringLiteral("151 - ProcessaTesouraria ")) +
                         msg);
     if (msg.toUpper().contains(QLatin1String("EXISTE_CUPOM")) || msg.contains(QLatin1String("EXISTE")) ||
-        msg.contains(cartao ? QLatin1String("CONFERIDA") : QLatin1String("EXC_TES_CONFERIDA")))
+        msg.contains(cartao ? QLatin1String("CONFERIDA") : QLatin1String("EXC_TES_CONFERIDA"))) {
+        m_ctx->gst->SQLConnGST.acceptRefusal();
         return;
+    }
     if (registraCadastroAusente(
             cartao ? QStringLiteral("7 - ProcessaTesouraria : ") : QStringLiteral("4 - ProcessaTesouraria : "),
             cartao ? QStringLiteral("8 - ProcessaTesouraria : ") : QStringLiteral("5 - ProcessaTesouraria : "), linha,
@@ -429,8 +431,10 @@ void Treasury::registraFalhaInsert(Destino destino, const Linha& linha, const Mo
 void Treasury::registraFalhaEtapa7(const Linha& linha, const Movimento& mov, const Falha& falha) {
     const QString& msg = falha.mensagem;
     m_ctx->trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + msg);
-    if (msg.contains(QLatin1String("EXISTE")) || msg.contains(QLatin1String("EXC_TES_CONFERIDA")))
+    if (msg.contains(QLatin1String("EXISTE")) || msg.contains(QLatin1String("EXC_TES_CONFERIDA"))) {
+        m_ctx->gst->SQLConnGST.acceptRefusal();
         return;
+    }
     if (registraCadastroAusente(QStringLiteral("4 - ProcessaTesouraria : "),
                                 QStringLiteral("5 - ProcessaTesouraria : "), linha, mov, falha))
         return;

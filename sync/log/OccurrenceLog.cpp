@@ -8,6 +8,8 @@
 
 #include <QSqlQuery>
 
+#include <utility>
+
 // The occurrence's text columns hold 4000 characters; a longer text would make the database refuse the
 // whole occurrence, so it is cut instead.
 static QString cabe(const QString& text) {
@@ -39,8 +41,26 @@ void OccurrenceLog::recordRoutineFailure(const QString& rotina, const QString& t
 int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, qint64 NumCupom,
                                const QString& AStmtTitulo, const QString& AStmtText, const QString& AErrMessage,
                                const QString& InstrucaoSQL, int numTipo, bool verifConexao) {
+    const Held o{LojaErro,    DataProc,     NumPDV,
+                 NumCupom,    AStmtTitulo,  AStmtText,
+                 AErrMessage, InstrucaoSQL, m_ctx->trace.ultModoDepuracao(),
+                 numTipo,     verifConexao};
+    if (m_ctx->gst->SQLConnGST.inUnit()) {
+        m_held.append(o);
+        return 0;
+    }
+    return grava(o);
+}
+
+void OccurrenceLog::writeHeld() {
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held& o : held)
+        grava(o);
+}
+
+int OccurrenceLog::grava(const Held& o) {
     m_ctx->view->processEvents();
-    if (verifConexao)
+    if (o.verifConexao)
         m_ctx->keeper.ChecaConexao();
 
     DbConnection& erp = m_ctx->gst->SQLConnGST;
@@ -54,18 +74,18 @@ int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumP
                                                      ":NUM_CUPOM_FISCAL, :DES_TITULO, :DES_EXCECAO, :DES_TEXTO, "
                                                      ":DES_SQL, :NUM_TIPO)")});
     if (ok) {
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":COD_LOJA"), LojaErro);
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":COD_LOJA"), o.loja);
         QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DTA_OCORRENCIA"), agora);
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DTA_CUPOM"), (DataProc.isValid() ? DataProc : agora).date());
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_PDV"), NumPDV);
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_CUPOM_FISCAL"), NumCupom);
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TITULO"), cabe(AStmtTitulo));
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_EXCECAO"), cabe(semQuebras(AErrMessage)));
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TEXTO"), cabe(semQuebras(AStmtText)));
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_SQL"),
-                                         cabe(QStringLiteral("Ultimo ponto depuração: ") +
-                                              m_ctx->trace.ultModoDepuracao() + QStringLiteral(" - ") + InstrucaoSQL));
-        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_TIPO"), numTipo);
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DTA_CUPOM"), (o.data.isValid() ? o.data : agora).date());
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_PDV"), o.pdv);
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_CUPOM_FISCAL"), o.cupom);
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TITULO"), cabe(o.titulo));
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_EXCECAO"), cabe(semQuebras(o.mensagem)));
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":DES_TEXTO"), cabe(semQuebras(o.texto)));
+        QryInsOcorrenciaOnline.bindValue(
+            QStringLiteral(":DES_SQL"),
+            cabe(QStringLiteral("Ultimo ponto depuração: ") + o.ultimoPonto + QStringLiteral(" - ") + o.sql));
+        QryInsOcorrenciaOnline.bindValue(QStringLiteral(":NUM_TIPO"), o.numTipo);
         ok = erp.execWrite(QryInsOcorrenciaOnline);
     }
     if (!ok) {

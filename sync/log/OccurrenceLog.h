@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 class SyncContext;
@@ -74,6 +75,25 @@ public:
     // Line breaks of messages are stored as one blank.
     static QString semQuebras(const QString& text);
 
+    // While the ERP connection is inside a coupon's unit of work, occurrences are held rather than written
+    // into it: a rollback of the coupon would take its reasons along. The cycle writes them once the unit has
+    // ended (writeHeld), or drops them when the coupon's reasons were already reported today (dropHeld).
+    void writeHeld();
+    void dropHeld() { m_held.clear(); }
+    qsizetype heldCount() const { return m_held.size(); }
+
 private:
+    struct Held {
+        int loja;
+        QDateTime data;
+        int pdv;
+        qint64 cupom;
+        QString titulo, texto, mensagem, sql, ultimoPonto;
+        int numTipo;
+        bool verifConexao;
+    };
+    int grava(const Held& o);
+
     SyncContext* m_ctx;
+    QList<Held> m_held;
 };

@@ -499,8 +499,10 @@ bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
         m_ctx->trace.ModoDepuracao(QStringLiteral("7 - CANCELAMENTO COO ") + QString::number(pNumCupom) +
                                    QStringLiteral(" erro ") + f.mensagem);
         // The coupon is already in the register of cancelled coupons: nothing is lost.
-        if (f.mensagem.toUpper().contains(QStringLiteral("PK_TAB_CUPOM_CANCELADO")))
+        if (f.mensagem.toUpper().contains(QStringLiteral("PK_TAB_CUPOM_CANCELADO"))) {
+            erp.acceptRefusal();
             return true;
+        }
         m_ctx->log.record(CouponKey::now(0, 0), OccurrenceKind::Erro, QStringLiteral("ERRO Cancela Cupom") + f.classe,
                           QStringLiteral("ProcessaCancelamentoAnt "), f.mensagem);
         return false;

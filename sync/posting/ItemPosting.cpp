@@ -204,10 +204,13 @@ QStringList ItemPosting::sqlTributacao(bool comBaseMapaResumo) {
 
 QSqlQuery* ItemPosting::comando(std::optional<QSqlQuery>& slot, const QStringList& lines, QString* erro) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
-    if (slot && m_insertSerial == erp.openSerial())
+    // Inside a coupon's unit of work the statement lives as long as the unit's transaction.
+    const quint64 transacao = erp.inTransaction() ? erp.transactionSerial() : 0;
+    if (slot && m_insertSerial == erp.openSerial() && m_insertTransaction == transacao)
         return &*slot;
     liberaComandos();
     m_insertSerial = erp.openSerial();
+    m_insertTransaction = transacao;
     QSqlQuery query = erp.newQuery();
     if (!erp.prepare(query, lines)) {
         *erro = DbConnection::errorText(query.lastError());
@@ -359,8 +362,9 @@ ItemPosting::InsertResult ItemPosting::insereItem(const Item& item, int contador
     bool ok = false;
     if (QSqlQuery* insert = comando(m_insert, sqlInsert(), &mensagem)) {
         bindInsert(*insert, item);
-        // A transaction of the cycle, when there is one, takes the insert and is committed with it.
-        const bool transacaoDoCiclo = erp.inTransaction();
+        // A transaction of the cycle, when there is one, takes the insert and is committed with it; the
+        // coupon's unit of work commits it at the coupon's end.
+        const bool transacaoDoCiclo = erp.inTransaction() && !erp.inUnit();
         ok = erp.execWrite(*insert);
         if (ok) {
             m_ctx->trace.ModoDepuracao(QStringLiteral(" 13 - ProcessaItens"));
@@ -371,7 +375,7 @@ ItemPosting::InsertResult ItemPosting::insereItem(const Item& item, int contador
                 // Statements prepared inside that transaction died with its commit.
                 liberaComandos();
             } else {
-                m_insertLivre = true;
+                m_insertLivre = !erp.inUnit();
             }
         } else {
             mensagem = DbConnection::errorText(insert->lastError());
@@ -393,11 +397,15 @@ ItemPosting::InsertResult ItemPosting::insereItem(const Item& item, int contador
                           QStringLiteral("Parametro na Regra da Empresa Marcado Para Não Inserir Produtos como "
                                          "Diversos"),
                           QStringLiteral("PRODUTO NÃO INSERIDO COMO DIVERSOS"));
+        // The company's rule refuses the item for good: the rest of the coupon is posted without it.
+        erp.acceptRefusal();
         return InsertResult::Refused;
     }
     const QString upper = mensagem.toUpper();
     const bool conflito = upper.contains(QStringLiteral("DEADLOCK")) || upper.contains(QStringLiteral("CONFLITO"));
-    if (conflito && podeRepetir) {
+    // Inside the coupon's transaction a conflict would repeat on its snapshot: the coupon fails and is
+    // posted again on the next run.
+    if (conflito && podeRepetir && !erp.inUnit()) {
         m_ctx->log.record({cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom()},
                           OccurrenceKind::ErroSemVerificacao, QStringLiteral("Conflito na inclusão de itens."),
                           QStringLiteral("20 - REG ") + QString::number(contador) + QLatin1Char(' ') + m_ctx->Processo +

@@ -87,6 +87,7 @@ private:
     std::optional<QSqlQuery> m_insert;
     bool m_insertLivre = false;
     quint64 m_insertSerial = 0;
+    quint64 m_insertTransaction = 0; // the transaction it was prepared in, 0 for none
     // Master data, read once per posting run.
     ReusableQuery m_validaPdv;
     ReusableQuery m_consTrib;

@@ -113,11 +113,11 @@ QString SequenceRegister::RetornaNumFabSat(int pPdv, int pLoja) {
     return {};
 }
 
-bool SequenceRegister::InsereTabSeqCupom(int pCodLoja, int pPdv, qint64 pCupom, qint64 pNumCfe,
-                                         const QDateTime& pDtaVenda, const QString& pFlgCancelado,
-                                         const QString& pNumVersao, const QString& pNumSerieSat,
-                                         const QString& pNumChaveCfe, const QString& pValPis,
-                                         const QString& pValCofins) {
+StepOutcome SequenceRegister::InsereTabSeqCupom(int pCodLoja, int pPdv, qint64 pCupom, qint64 pNumCfe,
+                                                const QDateTime& pDtaVenda, const QString& pFlgCancelado,
+                                                const QString& pNumVersao, const QString& pNumSerieSat,
+                                                const QString& pNumChaveCfe, const QString& pValPis,
+                                                const QString& pValCofins) {
     DebugTrace& trace = m_ctx->trace;
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     trace.ModoDepuracao(QStringLiteral("1 - InsereTabSeqCupom"));
@@ -189,13 +189,15 @@ bool SequenceRegister::InsereTabSeqCupom(int pCodLoja, int pPdv, qint64 pCupom, 
         }
     }
     if (ok)
-        return true;
+        return StepOutcome::Done;
     erp.rollbackIfActive();
-    // The row is there already: the coupon was registered by an earlier pass.
-    if (erro.toUpper().contains(QLatin1String("PK_TAB_SEQ_CUPOM")))
-        return true;
+    // The row is there already: the coupon was registered by an earlier pass or by another copy.
+    if (erro.toUpper().contains(QLatin1String("PK_TAB_SEQ_CUPOM"))) {
+        erp.acceptRefusal();
+        return StepOutcome::AlreadyThere;
+    }
     trace.ModoDepuracao(QStringLiteral("10 - InsereTabSeqCupom, :") + erro);
     m_ctx->log.record({pCodLoja, pDtaVenda, pPdv, pCupom}, OccurrenceKind::Erro, QStringLiteral("InsereTabSeqCupom"),
                       QStringLiteral("Erro na execução da procedure InsereTabSeqCupom"), erro);
-    return false;
+    return StepOutcome::Failed;
 }

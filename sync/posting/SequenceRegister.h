@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cycle/StepOutcome.h"
 #include "db/ClientDataset.h"
 #include "db/ReusableQuery.h"
 
@@ -23,10 +24,10 @@ public:
     std::optional<bool> existeTabSeqCupom();
 
     // Writes the coupon's sequence row. The CF-e columns are written only with an access key. A row that
-    // exists already is left as it is, silently. True when the row is in the register afterwards.
-    bool InsereTabSeqCupom(int pCodLoja, int pPdv, qint64 pCupom, qint64 pNumCfe, const QDateTime& pDtaVenda,
-                           const QString& pFlgCancelado, const QString& pNumVersao, const QString& pNumSerieSat,
-                           const QString& pNumChaveCfe, const QString& pValPis, const QString& pValCofins);
+    // exists already is left as it is: AlreadyThere. Failed (recorded) when the row could not be written.
+    StepOutcome InsereTabSeqCupom(int pCodLoja, int pPdv, qint64 pCupom, qint64 pNumCfe, const QDateTime& pDtaVenda,
+                                  const QString& pFlgCancelado, const QString& pNumVersao, const QString& pNumSerieSat,
+                                  const QString& pNumChaveCfe, const QString& pValPis, const QString& pValCofins);
 
     // Serial number of the SAT device registered for the PDV; empty when none (or on a recorded failure).
     QString RetornaNumFabSat(int pPdv, int pLoja);

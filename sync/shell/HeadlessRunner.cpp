@@ -78,7 +78,7 @@ QString helpText() {
         "  --until-idle       (com --headless) executa ciclos até a frente de caixa não ter mais pendências\n"
         "                     que possam ser lançadas, fecha e sai: código 0 sem pendências, 3 quando só\n"
         "                     restam registros em espera (listados com o motivo), 4 quando um ciclo não\n"
-        "                     avançou (cupons que falham a cada ciclo)\n"
+        "                     avançou (cupons que falham a cada ciclo, listados com o motivo)\n"
         "                     --once e --until-idle não seguem o horário de fechamento automático\n"
         "  --config PASTA     pasta do KORVA.XML (padrão: a pasta do executável)\n"
         "  --settings ARQUIVO arquivo TAV_VARNO_SYNC.ini (padrão: ao lado do executável)\n"
@@ -247,12 +247,13 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
             fechar(0, false);
     });
     // Drained when a run finds nothing it can post: nothing at all (exit 0), or only rows that wait for a
-    // correction or a registration (exit 3, each listed with its reason). A run that takes up the same
-    // short list again made no progress (every coupon left failed) and waiting longer would not change
-    // that (exit 4).
+    // correction or a registration (exit 3, each listed with its reason). A run whose every coupon failed,
+    // or that takes up the same short list again, made no progress and waiting longer would not change
+    // that (exit 4, the failed coupons listed with their reason).
     int tentadosAnteriores = -1;
     QObject::connect(
-        engine, &SyncEngine::cicloConcluido, &app, [&](int pendentes, int tentados, const QStringList& esperando) {
+        engine, &SyncEngine::cicloConcluido, &app,
+        [&](int pendentes, int tentados, const QStringList& esperando, const QStringList& falhados) {
             if (!options.untilIdle || fechando)
                 return;
             if (emCiclos.isValid())
@@ -267,7 +268,12 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
                         ConsoleSyncView::linha(QStringLiteral("  em espera: ") + e);
                 }
                 fechar(esperando.isEmpty() ? 0 : 3, false);
-            } else if (tentados == tentadosAnteriores && tentados < 100) {
+            } else if ((!falhados.isEmpty() && falhados.size() >= tentados) ||
+                       (tentados == tentadosAnteriores && tentados < 100)) {
+                ConsoleSyncView::linha(
+                    QStringLiteral("%1 cupom(ns) com falha, pendente(s) na frente de caixa:").arg(falhados.size()));
+                for (const QString& f : falhados)
+                    ConsoleSyncView::linha(QStringLiteral("  com falha: ") + f);
                 fechar(4, false);
             } else {
                 QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);

@@ -29,7 +29,10 @@ struct Linhas {
     QVariantMap cfe; // empty: no CF-e
 };
 
-enum class Fim { Lancado, Pendente, Ocorrencia };
+// Lancado: posted whole. Pendente: waits, nothing of it in the ERP. Ocorrencia: handled with a recorded reason.
+// Recusado: the ERP refused a part of it; nothing of it is posted, it stays pending, and its reasons are
+// recorded once.
+enum class Fim { Lancado, Pendente, Ocorrencia, Recusado };
 
 struct Caso {
     const char* nome;
@@ -105,7 +108,7 @@ private:
             // Cash goes to the operator's treasury: without an operator the ERP refuses the movement.
             {"null operator on a cash payment",
              [=](Linhas& l) { todosPagamentos(l, QStringLiteral("COD_OPERADOR"), QVariant()); },
-             Fim::Ocorrencia,
+             Fim::Recusado,
              {},
              QStringLiteral("ERRO AO INCLUIR TESOURARIA")},
             {"nulls in the CF-e",
@@ -480,6 +483,15 @@ private slots:
                     QStringLiteral("LV %1, registered %2, items %3").arg(lv(numero)).arg(registrado).arg(itensErp)));
             QVERIFY2(todas.contains(texto), qPrintable(todas));
             QCOMPARE(ocorrencias.size(), 1); // once, not once per cycle
+            break;
+        case Fim::Recusado:
+            QCOMPARE(lv(numero), 0);
+            QCOMPARE(registrado, 0);
+            QCOMPARE(itensErp, 0);
+            QVERIFY2(todas.contains(texto), qPrintable(todas));
+            QVERIFY2(todas.contains(QStringLiteral("Cupom não lançado")), qPrintable(todas));
+            // The step's reason and the coupon's line, once each: not once per cycle.
+            QCOMPARE(ocorrencias.size(), 2);
             break;
         }
     }

@@ -2,7 +2,7 @@
 # Faults while the headless integrator drains a backlog of the complete sales profile (every posting path;
 # see tools/salesgen/README.md), compared with a clean, undisturbed run of the same generated sales.
 #
-#   faults.sh <bin dir> <work dir> [short|long|sweep|sweep-short] [seed]
+#   faults.sh <bin dir> <work dir> [short|long|sweep|sweep-short|refuse|refuse-short] [seed]
 #
 # short, long: SIGKILL at a fixed point (waiting at the coupon register) and at random points, and the
 # point-of-sale MariaDB and the ERP's Firebird server stopped and started again under its feet (the long
@@ -15,6 +15,11 @@
 # FAULTS_SWEEP_FIRST (1) is the first n tried: a stop point that differed is tried again alone with
 # FAULTS_SWEEP_FIRST=n and a run that stops there.
 # It prints the number of stop points tried and the first one whose result differs.
+#
+# refuse: a refusal at every statement of a run, on the same small fixture. The n-th statement that changes
+# data on the ERP is refused by the database (VARNO_FAULT_REFUSE_ERP_WRITE=n), once; then the n-th select on
+# the point of sale fails once (VARNO_FAULT_FAIL_POS_READ=n). Each run goes on after the fault, and a run
+# without it follows until idle. refuse-short tries every FAULTS_REFUSE_STEP-th n (23 unless set) of each.
 #
 # In every mode the ERP must hold exactly what the clean run posts: per table, store, day and PDV the same
 # row counts and sums (items, payment rows, analytic and synthetic receivables with their due dates,
@@ -52,14 +57,16 @@ long) STORES=3 PDVS=2 COUPONS=300 FAULTS=40 SALES_SEED=11 ;;
 # a credit card, a voucher with change, both synthetic methods and a cheque of an unknown issuer.
 sweep) STORES=1 PDVS=2 COUPONS=10 STEP=1 SALES_SEED=21 ;;
 sweep-short) STORES=1 PDVS=2 COUPONS=10 STEP=${FAULTS_SWEEP_STEP:-17} SALES_SEED=21 ;;
+refuse) STORES=1 PDVS=2 COUPONS=10 STEP=1 SALES_SEED=21 ;;
+refuse-short) STORES=1 PDVS=2 COUPONS=10 STEP=${FAULTS_REFUSE_STEP:-23} SALES_SEED=21 ;;
 *)
-    echo "faults.sh: unknown mode '$MODE' (short|long|sweep|sweep-short)" >&2
+    echo "faults.sh: unknown mode '$MODE' (short|long|sweep|sweep-short|refuse|refuse-short)" >&2
     exit 2
     ;;
 esac
 RANDOM=$((SEED % 32768))
 case "$MODE" in
-sweep*) echo "== faults: mode $MODE, $STORES store x $PDVS PDVs x $COUPONS coupons, complete profile" ;;
+sweep* | refuse*) echo "== faults: mode $MODE, $STORES store x $PDVS PDVs x $COUPONS coupons, complete profile" ;;
 *) echo "== faults: mode $MODE, seed $SEED, $STORES stores x $PDVS PDVs x $COUPONS coupons, complete profile" ;;
 esac
 
@@ -273,7 +280,62 @@ if [[ $MODE == sweep* ]]; then
     exit 0
 fi
 
-# 2b. The same sales under random faults. First a kill at a fixed point: the register row of the first
+# 2b. The refusal sweep: one statement refused or failed, then a run without the fault.
+if [[ $MODE == refuse* ]]; then
+    tried=0
+    differing=()
+    for kind in erp pos; do
+        case $kind in
+        erp) variable=VARNO_FAULT_REFUSE_ERP_WRITE what="ERP write" ;;
+        pos) variable=VARNO_FAULT_FAIL_POS_READ what="point-of-sale read" ;;
+        esac
+        n=${FAULTS_REFUSE_FIRST:-1}
+        while :; do
+            prepare "$kind$n"
+            rc=0
+            # Whatever the faulted run ends with (a failed coupon, or a start that could not register the
+            # instance), the next run must finish the work.
+            env "$variable=$n" timeout 600 "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 \
+                --config "$CONFIG" --settings "$CONFIG/TAV_VARNO_SYNC.ini" >>"$CONFIG/integrator.out" 2>&1 || rc=$?
+            if ! grep -q '^VARNO_FAULT: ' "$CONFIG/integrator.out"; then
+                # The run got through before its n-th statement: every one of them has been tried.
+                drained $rc || {
+                    echo "faults.sh: the integrator ended with code $rc without a fault (output: $CONFIG/integrator.out)" >&2
+                    exit 1
+                }
+                rm -rf "$CONFIG" "$ERP_FILE"
+                echo "   ${what}s tried: up to $((n - STEP)), every $STEP"
+                break
+            fi
+            tried=$((tried + 1))
+            drain
+            fault_snapshot "$WORK/$kind$n.txt"
+            if compare "$WORK/$kind$n.txt" "$WORK/$kind$n.diff" 2>"$WORK/$kind$n.lines"; then
+                rm -rf "$CONFIG" "$ERP_FILE" "$WORK/$kind$n.txt" "$WORK/$kind$n.diff" "$WORK/$kind$n.lines"
+                echo "   $what $n refused (exit $rc): equal"
+            else
+                differing+=("$kind$n")
+                echo "   $what $n refused (exit $rc): DIFFERENT (details in $WORK/$kind$n.diff)"
+                sed 's/^/      /' "$WORK/$kind$n.lines"
+            fi
+            n=$((n + STEP))
+        done
+    done
+    echo "== refusals tried: $tried"
+    [ $tried -gt 0 ] || {
+        echo "FAILED: no refusal was caused (is the integrator's fault point built in?)" >&2
+        exit 1
+    }
+    if [ ${#differing[@]} -ne 0 ]; then
+        echo "FAILED: ${#differing[@]} refusal(s) differ from the clean run; the first: ${differing[0]}" >&2
+        echo "   all: ${differing[*]}" >&2
+        exit 1
+    fi
+    echo "== OK: every refusal gives the ERP and the read flags of the clean run"
+    exit 0
+fi
+
+# 2c. The same sales under random faults. First a kill at a fixed point: the register row of the first
 # coupon is held by an uncommitted insert of another session, so the integrator waits right at the
 # register, after the posting; it dies there. Whatever it committed before must still let the next run
 # finish the coupon. (PDV 1 of the first store: its treasury is not conferred.)

@@ -474,8 +474,9 @@ private slots:
         QFETCH(QString, cofins);
         QFETCH(QVariantList, gravado);
         SequenceRegister registro(m_ctx.get());
-        QVERIFY(registro.InsereTabSeqCupom(kLoja, kPdv, 101, numCfe, QDateTime(kDia, QTime(23, 10)), flg, versao,
-                                           serieSat, chave, pis, cofins));
+        QCOMPARE(registro.InsereTabSeqCupom(kLoja, kPdv, 101, numCfe, QDateTime(kDia, QTime(23, 10)), flg, versao,
+                                            serieSat, chave, pis, cofins),
+                 StepOutcome::Done);
         const auto r =
             rows(erp(), QStringLiteral("SELECT NUM_CFE, NUM_SERIE_SAT, NUM_CHAVE_CFE, VAL_PIS_SAT, "
                                        "VAL_COFINS_SAT, FLG_CANCELADO, NUM_VERSAO_ONLINE, COD_LOJA, DTA_SEQ, "
@@ -501,10 +502,12 @@ private slots:
     void insereTabSeqCupomTwice() {
         SequenceRegister registro(m_ctx.get());
         const QDateTime dia(kDia, QTime(9, 0));
-        QVERIFY(registro.InsereTabSeqCupom(kLoja, kPdv, 101, 0, dia, QStringLiteral("N"), QStringLiteral("1.0.0.1"),
-                                           QString(), QString(), QStringLiteral("0,00"), QStringLiteral("0,00")));
-        QVERIFY(registro.InsereTabSeqCupom(kLoja, kPdv, 101, 5, dia, QStringLiteral("N"), QStringLiteral("9.9.9.9"),
-                                           QString(), kChave, QStringLiteral("1,00"), QStringLiteral("2,00")));
+        QCOMPARE(registro.InsereTabSeqCupom(kLoja, kPdv, 101, 0, dia, QStringLiteral("N"), QStringLiteral("1.0.0.1"),
+                                            QString(), QString(), QStringLiteral("0,00"), QStringLiteral("0,00")),
+                 StepOutcome::Done);
+        QCOMPARE(registro.InsereTabSeqCupom(kLoja, kPdv, 101, 5, dia, QStringLiteral("N"), QStringLiteral("9.9.9.9"),
+                                            QString(), kChave, QStringLiteral("1,00"), QStringLiteral("2,00")),
+                 StepOutcome::AlreadyThere);
         const auto r = rows(erp(), QStringLiteral("SELECT NUM_VERSAO_ONLINE, NUM_CFE FROM TAB_SEQ_CUPOM"));
         QCOMPARE(r.size(), 1);
         QCOMPARE(r[0].value(0).toString(), QStringLiteral("1001"));
@@ -516,9 +519,10 @@ private slots:
         SequenceRegister registro(m_ctx.get());
         // A device serial longer than the register's column.
         const QString serieLonga(25, QLatin1Char('9'));
-        QVERIFY(!registro.InsereTabSeqCupom(kLoja, kPdv, 101, 5, QDateTime(kDia, QTime(9, 0)), QStringLiteral("N"),
+        QCOMPARE(registro.InsereTabSeqCupom(kLoja, kPdv, 101, 5, QDateTime(kDia, QTime(9, 0)), QStringLiteral("N"),
                                             QStringLiteral("6.20.2.1"), serieLonga, QStringLiteral("123"),
-                                            QStringLiteral("0,00"), QStringLiteral("0,00")));
+                                            QStringLiteral("0,00"), QStringLiteral("0,00")),
+                 StepOutcome::Failed);
         QCOMPARE(count(erp(), QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM")), 0);
         const auto o = ocorrencias();
         QCOMPARE(o.size(), 1);
@@ -536,9 +540,10 @@ private slots:
 
     void insereTabSeqCupomGarbledAmount() {
         SequenceRegister registro(m_ctx.get());
-        QVERIFY(registro.InsereTabSeqCupom(kLoja, kPdv, 101, 5, QDateTime(kDia, QTime(9, 0)), QStringLiteral("N"),
-                                           QStringLiteral("6.20.2.1"), QString(), kChave, QStringLiteral("1.234,56"),
-                                           QStringLiteral("0,30")));
+        QCOMPARE(registro.InsereTabSeqCupom(kLoja, kPdv, 101, 5, QDateTime(kDia, QTime(9, 0)), QStringLiteral("N"),
+                                            QStringLiteral("6.20.2.1"), QString(), kChave, QStringLiteral("1.234,56"),
+                                            QStringLiteral("0,30")),
+                 StepOutcome::Done);
         const auto r = rows(erp(), QStringLiteral("SELECT VAL_PIS_SAT, VAL_COFINS_SAT, NUM_CFE FROM TAB_SEQ_CUPOM"));
         QCOMPARE(r.size(), 1);
         QVERIFY(r[0].value(0).isNull());

@@ -67,27 +67,48 @@ private:
 
     void wire() {
         CycleDriver::Passos& p = m_driver->passos;
-        p.ProcessaCupomFinalizadora = [this] { m_calls << step("Finalizadora"); };
-        p.ProcessaCupomFinalizadoraNF = [this] { m_calls << step("FinalizadoraNF"); };
+        p.ProcessaCupomFinalizadora = [this] {
+            m_calls << step("Finalizadora");
+            return StepOutcome::Done;
+        };
+        p.ProcessaCupomFinalizadoraNF = [this] {
+            m_calls << step("FinalizadoraNF");
+            return StepOutcome::Done;
+        };
         p.existeTabSeqCupom = [this]() -> std::optional<bool> {
             m_calls << step("existe");
             return false;
         };
-        p.VerificaTabLogVenda = [this] { m_calls << step("LogVenda"); };
-        p.ProcessaCuponsNaoFiscais = [this] { m_calls << step("NaoFiscais"); };
-        p.ProcessaItens = [this] { m_calls << step("Itens"); };
-        p.CriaLogTransfTitularidade = [this](const QDateTime&, int, int, qint64) { m_calls << step("Titularidade"); };
-        p.ProcessaFinanceiro = [this] { m_calls << step("Financeiro"); };
+        p.VerificaTabLogVenda = [this] {
+            m_calls << step("LogVenda");
+            return StepOutcome::Done;
+        };
+        p.ProcessaCuponsNaoFiscais = [this] {
+            m_calls << step("NaoFiscais");
+            return StepOutcome::Done;
+        };
+        p.ProcessaItens = [this] {
+            m_calls << step("Itens");
+            return StepOutcome::Done;
+        };
+        p.CriaLogTransfTitularidade = [this](const QDateTime&, int, int, qint64) {
+            m_calls << step("Titularidade");
+            return StepOutcome::Done;
+        };
+        p.ProcessaFinanceiro = [this] {
+            m_calls << step("Financeiro");
+            return StepOutcome::Done;
+        };
         p.ProcessaCancelamentoAnt = [this](qint64, qint64, int, int, const QDateTime&, const QString&, const QString&) {
             m_calls << step("Cancelamento");
-            return true;
+            return StepOutcome::Done;
         };
         p.AtualizaFlagCupom = [this](int) { m_marked << m_ctx->reader.nroCupom(); };
         p.InsereTabSeqCupom = [this](int, int, qint64 cupom, qint64 numero, const QDateTime&, const QString& cancelado,
                                      const QString&, const CycleDriver::DadosCfe& cfe) {
             m_calls
                 << QStringLiteral("Seq:%1:%2:%3:%4:%5").arg(cupom).arg(numero).arg(cancelado, cfe.pis).arg(cfe.chave);
-            return true;
+            return StepOutcome::Done;
         };
         p.AtualizaFlagCfe = [this](int) {
             m_calls << step("FlagCfe");
@@ -144,10 +165,10 @@ private slots:
                 .arg(hoje.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
         QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
         QCOMPARE(m_calls,
-                 QStringList({"existe:10", "Finalizadora:10", "FinalizadoraNF:10", "LogVenda:10", "NaoFiscais:10",
-                              "Itens:10", "Titularidade:10", "Financeiro:10", "Seq:10:123:N:1,50:1", "FlagCfe:10",
-                              "existe:11", "Finalizadora:11", "FinalizadoraNF:11", "LogVenda:11", "NaoFiscais:11",
-                              "Itens:11", "Cancelamento:11", "Seq:11:0:S:0,00:0"}));
+                 QStringList({"existe:10", "Seq:10:123:N:1,50:1", "Finalizadora:10", "FinalizadoraNF:10", "LogVenda:10",
+                              "NaoFiscais:10", "Itens:10", "Titularidade:10", "Financeiro:10", "FlagCfe:10",
+                              "existe:11", "Seq:11:0:S:0,00:0", "Finalizadora:11", "FinalizadoraNF:11", "LogVenda:11",
+                              "NaoFiscais:11", "Itens:11", "Cancelamento:11"}));
         QCOMPARE(m_marked, QList<qint64>({10, 11}));
         QCOMPARE(m_followUp, QStringList({"MR", "Email", "Agendados", "Heartbeat"}));
         QCOMPARE(m_driver->pendentesLidos(), 2);
@@ -170,6 +191,7 @@ private slots:
                 m_ctx->Processo = QStringLiteral("PROCESSANDO FINANCEIRO");
                 throw std::runtime_error("falha simulada");
             }
+            return StepOutcome::Done;
         };
         m_driver->ExecutaFrenteRetag();
         QCOMPARE(m_marked, QList<qint64>({1, 2, 4, 5}));
@@ -245,7 +267,7 @@ private slots:
         for (int c = 1; c <= 3; ++c)
             addCoupon(c, hoje.addSecs(c));
         QString falha;
-        m_driver->passos.ProcessaItens = [&, this] {
+        const auto itens = [&, this] {
             m_calls << step("Itens");
             if (m_ctx->reader.nroCupom() != 2)
                 return;
@@ -280,12 +302,17 @@ private slots:
             m_ctx->log.HandleError(1, hoje, 1, 2, QStringLiteral("Itens"), QStringLiteral("Erro no item"), falha,
                                    QString(), 2, true);
         };
+        m_driver->passos.ProcessaItens = [&] {
+            itens();
+            return StepOutcome::Done;
+        };
         m_driver->ExecutaFrenteRetag();
         QVERIFY2(!falha.isEmpty(), "the step's statement did not fail");
         QCOMPARE(m_marked, QList<qint64>({1, 3}));
         QVERIFY(m_calls.contains(QStringLiteral("Seq:1:0:N:0,00:0")));
         QVERIFY(m_calls.contains(QStringLiteral("Seq:3:0:N:0,00:0")));
-        QVERIFY(!m_calls.contains(QStringLiteral("Seq:2:0:N:0,00:0")));
+        // Its register row went into the coupon's transaction, which was rolled back.
+        QVERIFY(!m_calls.contains(QStringLiteral("FlagCfe:2")));
         QCOMPARE(m_rig.contaOcorrencias([](const SyncRig::Ocorrencia& o) {
             return o.cupom == 2 && o.titulo == QStringLiteral("ConexaoPerdida");
         }),
@@ -345,7 +372,7 @@ private slots:
                                                                       const QString&, const QString&,
                                                                       const CycleDriver::DadosCfe&) {
             m_calls << QStringLiteral("Seq:%1").arg(cupom);
-            return !(registroRecusado && cupom == 12);
+            return registroRecusado && cupom == 12 ? StepOutcome::Failed : StepOutcome::Done;
         };
         m_driver->passos.AtualizaFlagCfe = [this, registroRecusado](int) {
             m_calls << step("FlagCfe");
@@ -458,6 +485,7 @@ private slots:
             m_calls << step("Itens");
             if (m_ctx->reader.nroCupom() == 2)
                 m_ctx->online = false;
+            return StepOutcome::Done;
         };
         QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Desligado);
         QCOMPARE(m_marked, QList<qint64>({1, 2}));

@@ -13,7 +13,11 @@ pending() {
 }
 
 # What the integrator wrote, per table and store, day and PDV: row count and sums of amounts (receivables
-# also per due date and method), and the occurrences that report rows left waiting, whatever their number.
+# also per due date and method, with their partner), and the occurrences that report rows left waiting,
+# whatever their number. Two things follow the order in which coupons were posted, which faults change: a
+# customer registered automatically takes the next code (it counts by its CPF/CNPJ), and a day's receivable
+# with the store as partner (TIPO_PARCEIRO 3) keeps the PDV and the treasury value of the line that opened
+# it (those rows count under PDV 0, without that value).
 # The customer lists belong to no store (store 0). With a list of stores ("1 3"), only their lines are kept,
 # so that one store's rows in an ERP shared by several integrators can be held against a run of that store
 # alone.
@@ -29,10 +33,12 @@ SELECT 'TAB_CUPOM_FINALIZADORA', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL
        SUM(VAL_TROCO) FROM TAB_CUPOM_FINALIZADORA GROUP BY 2, 3, 4;
 SELECT 'TAB_CUPOM_PDV', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_LIQUIDO),
        SUM(IIF(FLG_FINANCEIRO = 'S', 1, 0)), 0 FROM TAB_CUPOM_PDV GROUP BY 2, 3, 4;
-SELECT 'TAB_FLUXO', COD_LOJA, DTA_ENTRADA, NUM_PDV, COUNT(*), SUM(VAL_PARCELA), SUM(NUM_PARCELA),
-       SUM(VAL_TESOURARIA) FROM TAB_FLUXO GROUP BY 2, 3, 4;
-SELECT 'TAB_FLUXO_VENCIMENTO', COD_LOJA, DTA_VENCIMENTO, COD_ENTIDADE, COUNT(*), SUM(VAL_PARCELA),
-       SUM(TIPO_PARCEIRO), SUM(COD_PARCEIRO) FROM TAB_FLUXO GROUP BY 2, 3, 4;
+SELECT 'TAB_FLUXO', COD_LOJA, DTA_ENTRADA, IIF(TIPO_PARCEIRO = 3, 0, NUM_PDV), COUNT(*), SUM(VAL_PARCELA),
+       SUM(NUM_PARCELA), SUM(IIF(TIPO_PARCEIRO = 3, 0, VAL_TESOURARIA)) FROM TAB_FLUXO GROUP BY 2, 3, 4;
+SELECT 'TAB_FLUXO_VENCIMENTO', f.COD_LOJA, f.DTA_VENCIMENTO, f.COD_ENTIDADE, COUNT(*), SUM(f.VAL_PARCELA),
+       SUM(f.TIPO_PARCEIRO), SUM(COALESCE((SELECT MOD(HASH(c.NUM_CGC), 1000003) FROM TAB_CLIENTE c
+           WHERE c.COD_CLIENTE = f.COD_PARCEIRO AND f.TIPO_PARCEIRO = 0 AND c.DES_CLIENTE = 'CADASTRO AUTOMATICO'),
+           f.COD_PARCEIRO)) FROM TAB_FLUXO f GROUP BY 2, 3, 4;
 SELECT 'TAB_CAIXA_MOV_TEMP', COD_LOJA, DTA_MOV, COD_CAIXA, COUNT(*), SUM(VALOR_MOV), SUM(COD_TIPO), 0
        FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4;
 SELECT 'TAB_CAIXA_MOV_TEMP_TIPO', COD_LOJA, DTA_MOV, COD_TIPO, COUNT(*), SUM(VALOR_MOV), SUM(COD_ENTIDADE),

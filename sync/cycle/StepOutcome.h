@@ -1,0 +1,11 @@
+#pragma once
+
+// What one posting step of a coupon did. The cycle acts on every outcome: a step never decides on its own
+// that a coupon is read. Declared [[nodiscard]]: a caller that drops it does not build.
+enum class [[nodiscard]] StepOutcome {
+    Done,         // written
+    AlreadyThere, // the movement was there already (a duplicate that costs nothing)
+    Refused,      // refused by a rule that is final for this movement; its warning is recorded, the coupon goes on
+    Failed,       // an error, a refusal that is not final, a lock conflict, a read that failed: the coupon
+                  // is rolled back and stays pending
+};
