@@ -2,7 +2,7 @@
 # Faults while the headless integrator drains a backlog of the complete sales profile (every posting path;
 # see tools/salesgen/README.md), compared with a clean, undisturbed run of the same generated sales.
 #
-#   faults.sh <bin dir> <work dir> [short|long|sweep|sweep-short|refuse|refuse-short] [seed]
+#   faults.sh <bin dir> <work dir> [short|long|sweep|sweep-short|refuse|refuse-short|twins|sigterm] [seed]
 #
 # short, long: SIGKILL at a fixed point (waiting at the coupon register) and at random points, and the
 # point-of-sale MariaDB and the ERP's Firebird server stopped and started again under its feet (the long
@@ -15,6 +15,16 @@
 # FAULTS_SWEEP_FIRST (1) is the first n tried: a stop point that differed is tried again alone with
 # FAULTS_SWEEP_FIRST=n and a run that stops there.
 # It prints the number of stop points tried and the first one whose result differs.
+#
+# twins: two copies of the integrator started a second apart on the same point of sale and ERP, each with a
+# temporary folder of its own (so that the local single-instance lock does not stop the second one; the
+# ERP's instance register lets a second copy of the same machine and user take over), until both are idle.
+# Only the ERP's own guard keeps them from posting a coupon twice. FAULTS_SALES_SEED picks the sales (11).
+#
+# sigterm: SIGTERM to the headless integrator while it posts a backlog of 2,000 coupons (4 x
+# FAULTS_SIGTERM_COUPONS), at several moments
+# (the seed picks them); every time it must end with exit 0 after its closing sequence, and the runs after
+# it must give the ERP of the clean run.
 #
 # refuse: a refusal at every statement of a run, on the same small fixture. The n-th statement that changes
 # data on the ERP is refused by the database (VARNO_FAULT_REFUSE_ERP_WRITE=n), once; then the n-th select on
@@ -59,14 +69,17 @@ sweep) STORES=1 PDVS=2 COUPONS=10 STEP=1 SALES_SEED=21 ;;
 sweep-short) STORES=1 PDVS=2 COUPONS=10 STEP=${FAULTS_SWEEP_STEP:-17} SALES_SEED=21 ;;
 refuse) STORES=1 PDVS=2 COUPONS=10 STEP=1 SALES_SEED=21 ;;
 refuse-short) STORES=1 PDVS=2 COUPONS=10 STEP=${FAULTS_REFUSE_STEP:-23} SALES_SEED=21 ;;
+twins) STORES=2 PDVS=2 COUPONS=50 SALES_SEED=${FAULTS_SALES_SEED:-11} ;;
+sigterm) STORES=2 PDVS=2 COUPONS=${FAULTS_SIGTERM_COUPONS:-500} FAULTS=6 SALES_SEED=11 ;;
 *)
-    echo "faults.sh: unknown mode '$MODE' (short|long|sweep|sweep-short|refuse|refuse-short)" >&2
+    echo "faults.sh: unknown mode '$MODE' (short|long|sweep|sweep-short|refuse|refuse-short|twins|sigterm)" >&2
     exit 2
     ;;
 esac
 RANDOM=$((SEED % 32768))
 case "$MODE" in
 sweep* | refuse*) echo "== faults: mode $MODE, $STORES store x $PDVS PDVs x $COUPONS coupons, complete profile" ;;
+twins) echo "== faults: mode twins, sales seed $SALES_SEED, $STORES stores x $PDVS PDVs x $COUPONS coupons, complete profile" ;;
 *) echo "== faults: mode $MODE, seed $SEED, $STORES stores x $PDVS PDVs x $COUPONS coupons, complete profile" ;;
 esac
 
@@ -335,7 +348,66 @@ if [[ $MODE == refuse* ]]; then
     exit 0
 fi
 
-# 2c. The same sales under random faults. First a kill at a fixed point: the register row of the first
+# 2c. Two copies on one store.
+if [[ $MODE == twins ]]; then
+    echo "== two integrators on the same point of sale and ERP"
+    prepare twins
+    pids=()
+    for copy in a b; do
+        mkdir -p "$CONFIG/tmp-$copy"
+        TMPDIR="$CONFIG/tmp-$copy" timeout 600 "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 \
+            --config "$CONFIG" --settings "$CONFIG/TAV_VARNO_SYNC.ini" >>"$CONFIG/integrator-$copy.out" 2>&1 &
+        pids+=($!)
+        sleep 1
+    done
+    for i in 0 1; do
+        rc=0
+        wait "${pids[$i]}" || rc=$?
+        echo "   copy $((i + 1)) ended with code $rc"
+    done
+    grep -h "Ciclo concluído" "$CONFIG"/integrator-[ab].out | head -n 4 | sed 's/^/      /'
+    drain
+    fault_snapshot "$WORK/twins.txt"
+    if ! compare "$WORK/twins.txt" "$WORK/twins.diff"; then
+        echo "FAILED: two copies on one store differ from one copy alone (table, store, day, PDV, rows, sums)" >&2
+        exit 1
+    fi
+    echo "== OK: the ERP and the read flags equal those of one copy alone ($(grep -c '^TAB_' "$WORK/clean.txt") groups)"
+    exit 0
+fi
+
+# 2d. SIGTERM while posting: the normal closing sequence, whatever the coupon in hand.
+if [[ $MODE == sigterm ]]; then
+    echo "== SIGTERM while posting"
+    prepare sigterm
+    for ((i = 1; i <= FAULTS; i++)); do
+        [ "$(pending)" != "$CLEAN_PENDING" ] || break
+        integrator
+        started
+        sleep "$((RANDOM % 3)).$((RANDOM % 10))"
+        before=$(pending)
+        kill -TERM "$INTEGRATOR_PID" 2>/dev/null || true
+        rc=0
+        wait "$INTEGRATOR_PID" || rc=$?
+        INTEGRATOR_PID=
+        echo "   $i: SIGTERM with $before pending: exit $rc"
+        [ $rc -eq 0 ] && [ "$(tail -n 1 "$CONFIG/integrator.out" | grep -c 'Varno Sync encerrado.')" = 1 ] || {
+            echo "FAILED: SIGTERM did not end the integrator through its closing sequence (exit $rc):" >&2
+            tail -n 5 "$CONFIG/integrator.out" >&2
+            exit 1
+        }
+    done
+    drain
+    fault_snapshot "$WORK/sigterm.txt"
+    if ! compare "$WORK/sigterm.txt" "$WORK/sigterm.diff"; then
+        echo "FAILED: the ERP or the read flags differ from the clean run after the SIGTERMs" >&2
+        exit 1
+    fi
+    echo "== OK: every SIGTERM closed the integrator with exit 0; ERP equal to the clean run"
+    exit 0
+fi
+
+# 2e. The same sales under random faults. First a kill at a fixed point: the register row of the first
 # coupon is held by an uncommitted insert of another session, so the integrator waits right at the
 # register, after the posting; it dies there. Whatever it committed before must still let the next run
 # finish the coupon. (PDV 1 of the first store: its treasury is not conferred.)
