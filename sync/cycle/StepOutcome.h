@@ -2,7 +2,7 @@
 
 // What one posting step of a coupon did. The cycle acts on every outcome: a step never decides on its own
 // that a coupon is read. Declared [[nodiscard]]: a caller that drops it does not build.
-enum class [[nodiscard]] StepOutcome {
+enum class [[nodiscard]] StepOutcome{
     Done,         // written
     AlreadyThere, // the movement was there already (a duplicate that costs nothing)
     Refused,      // refused by a rule that is final for this movement; its warning is recorded, the coupon goes on
