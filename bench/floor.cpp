@@ -4,7 +4,10 @@
 // each coupon's read flags on the point of sale. No lookups, no checks, no logging: what stays is the cost
 // of the writes themselves, to hold the integrator's throughput against.
 //
-//   floor --korva KORVA.XML --source ERP_FILE_AFTER_RUN
+//   floor --korva KORVA.XML --source ERP_FILE_AFTER_RUN [--per-coupon]
+//
+// With --per-coupon the writes of each coupon go into one transaction, committed once (the integrator's
+// unit of work), its statements prepared inside it; without it every statement commits on its own.
 //
 // KORVA.XML names the target ERP (a copy of the ERP before the run) and the point of sale, whose read
 // flags must be pending. Prints one line: "cupons N instrucoes M segundos S".
@@ -84,7 +87,15 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QString korva, source;
-    for (int i = 1; i + 1 < args.size(); i += 2) {
+    bool porCupomUnico = false;
+    for (int i = 1; i < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--per-coupon")) {
+            porCupomUnico = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            fail(QStringLiteral("valor ausente para %1").arg(args.at(i)));
         if (args.at(i) == QLatin1String("--korva"))
             korva = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--source"))
@@ -186,6 +197,21 @@ int main(int argc, char** argv) {
     // Prepared on first use, as the integrator keeps its writes: on Firebird a statement runs its first
     // execution in the transaction of its preparation, whose snapshot would miss the rows written since.
     QList<std::optional<QSqlQuery>> inserts(insertSql.size());
+    // A coupon's transaction: statements prepared in it die with its commit.
+    const auto inicia = [&] {
+        if (!porCupomUnico)
+            return;
+        if (!dst.transaction())
+            fail(QStringLiteral("início da transação"), dst.lastError());
+    };
+    const auto confirma = [&] {
+        if (!porCupomUnico)
+            return;
+        for (std::optional<QSqlQuery>& slot : inserts)
+            slot.reset();
+        if (!dst.commit())
+            fail(QStringLiteral("confirmação da transação"), dst.lastError());
+    };
     auto grava = [&](const Row& r) {
         std::optional<QSqlQuery>& slot = inserts[r.table];
         if (!slot) {
@@ -205,8 +231,13 @@ int main(int argc, char** argv) {
     for (const Registro& reg : std::as_const(registros)) {
         const QVariantList& k = reg.keyValues;
         const QString chave = key(k.at(0), k.at(1), k.at(2), k.at(3));
-        for (const Row& r : porCupom.take(chave))
-            grava(r);
+        const QList<Row> linhas = porCupom.take(chave);
+        if (!linhas.isEmpty()) {
+            inicia();
+            for (const Row& r : linhas)
+                grava(r);
+            confirma();
+        }
         QSqlQuery& f = flags[reg.kind];
         f.bindValue(0, k.at(0));
         f.bindValue(1, k.at(1));
@@ -224,11 +255,16 @@ int main(int argc, char** argv) {
         }
         cupons += reg.kind == 0 ? 1 : 0;
     }
-    for (auto it = porCupom.cbegin(); it != porCupom.cend(); ++it)
+    for (auto it = porCupom.cbegin(); it != porCupom.cend(); ++it) {
+        inicia();
         for (const Row& r : it.value())
             grava(r);
+        confirma();
+    }
+    inicia();
     for (const Row& r : std::as_const(semCupom))
         grava(r);
+    confirma();
     const double segundos = double(relogio.nsecsElapsed()) / 1e9;
     std::printf("cupons %d instrucoes %lld segundos %.3f\n", cupons, static_cast<long long>(instrucoes), segundos);
     return 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks of the headless integrator on private MariaDB and Firebird servers (loopback):
-#   - posting throughput (coupons/s, statements per coupon) beside the floor, the bare writes of the same
-#     coupons (bench/floor), in the same run;
+#   - posting throughput (coupons/s, statements, ERP transactions and page writes per coupon) beside two
+#     floors, the bare writes of the same coupons (bench/floor) committed one by one and one transaction per
+#     coupon, in the same round;
 #   - peak resident memory while draining a small and a large backlog;
 #   - the one-month sales summary of the analysis program beside its bare statements (when built);
 #   - 1, 2 and 4 integrators at once, each on its own point of sale (its own MariaDB server and store) and its
@@ -143,6 +144,7 @@ if part throughput; then
         echo "== throughput ($round/$ROUNDS): 2 stores x 2 PDVs x $PER_PDV coupons, 8 items and 2 payments per sale" >&2
         prepare vazao --stores 2 --pdvs 2 --coupons "$PER_PDV" --items 8 --payments 2
         cp "$CONFIG/erp.fdb" "$CONFIG/erp_antes.fdb"
+        cp "$CONFIG/erp.fdb" "$CONFIG/erp_antes_unidade.fdb"
         n=$(coupons)
         monitor_start "$CONFIG/erp.fdb"
         integrate
@@ -155,10 +157,18 @@ if part throughput; then
         monitor_start "$CONFIG/erp_antes.fdb"
         read -r _ floor_n _ floor_stmts _ floor_secs < <("$BIN/floor" --korva "$CONFIG/piso/KORVA.XML" --source "$CONFIG/erp.fdb")
         monitor_stop
-        echo "$(echo "$CYCLE_SECONDS / $floor_secs" | bc -l) $n $STATEMENTS $CYCLE_SECONDS $SECONDS_TAKEN $floor_n $floor_stmts $floor_secs $integ_mon $MON_TRANSACTIONS $MON_PAGE_WRITES"
+        floor_mon="$MON_TRANSACTIONS $MON_PAGE_WRITES"
+        # The floor of the integrator's own pattern: the same writes, one transaction per coupon.
+        maria "$POS_DB" -e "UPDATE cupom SET LV = 0; UPDATE cupom_nao_fiscal SET LV = 0, LV_FECHAMENTO = 0; UPDATE cfe SET LV = 0;"
+        mkdir -p "$CONFIG/piso-unidade"
+        write_korva "$CONFIG/piso-unidade/KORVA.XML" "$CONFIG/erp_antes_unidade.fdb"
+        monitor_start "$CONFIG/erp_antes_unidade.fdb"
+        read -r _ _ _ _ _ unit_secs < <("$BIN/floor" --korva "$CONFIG/piso-unidade/KORVA.XML" --source "$CONFIG/erp.fdb" --per-coupon)
+        monitor_stop
+        echo "$(echo "$CYCLE_SECONDS / $unit_secs" | bc -l) $n $STATEMENTS $CYCLE_SECONDS $SECONDS_TAKEN $floor_n $floor_stmts $floor_secs $integ_mon $floor_mon $unit_secs $MON_TRANSACTIONS $MON_PAGE_WRITES"
     done >"$WORK/vazao-rodadas.txt"
     read -r ratio n statements integ_secs integ_wall floor_n floor_stmts floor_secs integ_tra integ_pw floor_tra floor_pw \
-        < <(median_round <"$WORK/vazao-rodadas.txt")
+        unit_secs unit_tra unit_pw < <(median_round <"$WORK/vazao-rodadas.txt")
     ratios=$(sort -g "$WORK/vazao-rodadas.txt" | awk '{ printf "%s%.2f", (NR > 1 ? ", " : ""), $1 }')
     integ_rate=$(echo "$n / $integ_secs" | bc -l)
     integ_stmt=$(echo "$statements / $n" | bc -l)
@@ -168,10 +178,17 @@ if part throughput; then
     row "Posting: headless integrator ($n coupons)" "$(fmt "$integ_rate") coupons/s" \
         "$(fmt "$integ_stmt") statements/coupon; ERP transactions $(per_coupon "$integ_tra" "$n")/coupon, page writes $(per_coupon "$integ_pw" "$n")/coupon" \
         "$(fmt "$integ_secs") s in cycles ($(fmt "$integ_wall") s with start-up and closing)"
-    row "Posting: floor (the writes only, same coupons)" "$(fmt "$floor_rate") coupons/s" \
+    unit_rate=$(echo "$floor_n / $unit_secs" | bc -l)
+    row "Posting: floor, a commit per statement (the writes only, same coupons)" "$(fmt "$floor_rate") coupons/s" \
         "$(fmt "$floor_stmt") statements/coupon; ERP transactions $(per_coupon "$floor_tra" "$floor_n")/coupon, page writes $(per_coupon "$floor_pw" "$floor_n")/coupon" \
         "$(fmt "$floor_secs") s"
-    row "Ratio integrator / floor (median of $ROUNDS rounds)" "$(fmt "$ratio" 2)×" "target ≤ 1.2×; rounds: $ratios" ""
+    row "Posting: floor, a commit per coupon (the same writes)" "$(fmt "$unit_rate") coupons/s" \
+        "ERP transactions $(per_coupon "$unit_tra" "$floor_n")/coupon, page writes $(per_coupon "$unit_pw" "$floor_n")/coupon" \
+        "$(fmt "$unit_secs") s"
+    row "Ratio integrator / floor of a commit per coupon (median of $ROUNDS rounds)" "$(fmt "$ratio" 2)×" \
+        "target ≤ 1.3×; rounds: $ratios" ""
+    row "Throughput integrator / floor of a commit per statement" "$(fmt "$(echo "$integ_rate / $floor_rate" | bc -l)" 2)×" \
+        "target ≥ 2.5×" ""
 fi
 if part memory; then
 

@@ -2,6 +2,7 @@
 
 #include "db/FirebirdReads.h"
 #include "db/FirebirdShutdown.h"
+#include "db/LockWaitGuard.h"
 #include "process/ClosingSignals.h"
 
 #include <QRegularExpression>
@@ -41,6 +42,14 @@ std::atomic<long long> g_posReads{0};
 bool changesData(const QString& sql) {
     const QString head = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
     return !head.isEmpty() && head != QLatin1String("SELECT") && head != QLatin1String("WITH");
+}
+
+// The table a statement writes or reads first, for a message.
+QString tabelaDe(const QString& sql) {
+    static const QRegularExpression re(QStringLiteral("\\b(?:INTO|UPDATE|FROM)\\s+([A-Za-z_$][A-Za-z0-9_$]*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(sql);
+    return m.hasMatch() ? m.captured(1).toUpper() : QStringLiteral("(tabela desconhecida)");
 }
 
 void writeCommitted() {
@@ -187,10 +196,23 @@ bool DbConnection::injectFault(QSqlQuery& query) {
 
 bool DbConnection::exec(QSqlQuery& query) {
     ++m_statements;
+    const bool limita = m_inUnit && m_lockWaitMs > 0;
+    if (limita) {
+        if (!m_lockGuard)
+            m_lockGuard = std::make_unique<LockWaitGuard>();
+        m_lockGuard->arm(database(), m_lockWaitMs);
+    }
     const bool ok = (kRefuseErpWrite == 0 && kFailPosRead == 0) || !injectFault(query) ? query.exec() : false;
+    const bool cortada = limita && m_lockGuard->disarm() && !ok;
     if (!ok) {
         noteFailure(query.lastError());
-        if (m_inUnit)
+        if (cortada)
+            noteUnitFailure(QStringLiteral("Registro de %1 bloqueado por outra transação por mais de %2 s; o cupom "
+                                           "fica pendente para a próxima execução. %3")
+                                .arg(tabelaDe(query.lastQuery()))
+                                .arg(m_lockWaitMs / 1000.0, 0, 'g', 3)
+                                .arg(errorText(query.lastError())));
+        else if (m_inUnit)
             noteUnitFailure(errorText(query.lastError()));
     } else if (m_inUnit) {
         m_failuresSinceSuccess = 0;

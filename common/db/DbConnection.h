@@ -12,6 +12,7 @@
 #include <memory>
 
 class FirebirdReads;
+class LockWaitGuard;
 class QSqlRecord;
 
 // One database connection of a program, over a named QSqlDatabase. It is used only by the thread that
@@ -89,6 +90,10 @@ public:
     // stays the same.
     quint64 transactionSerial() const { return m_transactionSerial; }
 
+    // Longest wait of a statement inside a unit for a row another transaction holds (Firebird); 0, the
+    // default, waits as long as the server does. A statement cut off fails the unit, naming the table.
+    void setLockWaitLimit(int ms) { m_lockWaitMs = ms; }
+
     bool beginUnit(QString* error);
     bool inUnit() const { return m_inUnit; }
     bool unitFailed() const { return !m_unitFailures.isEmpty(); }
@@ -147,5 +152,7 @@ private:
     void releaseReads();
     MonitorHook m_monitor;
     std::unique_ptr<FirebirdReads> m_reads;
+    int m_lockWaitMs = 0;
+    std::unique_ptr<LockWaitGuard> m_lockGuard;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_keptReads; // by statement text, for the open in hand
 };

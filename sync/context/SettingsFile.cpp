@@ -21,6 +21,10 @@ bool LeIni(const QString& path, ParametrosIni* p) {
     p->leChequeCMC7 = ini.readBool(kSection, QStringLiteral("leChequeCMC7"), p->leChequeCMC7);
     p->iniMinimizado = ini.readBool(kSection, QStringLiteral("IniMinimizado"), p->iniMinimizado);
     p->pastaServico = ini.readString(kSection, QStringLiteral("PastaServico"), p->pastaServico);
+    bool ok = false;
+    const int espera = ini.readString(kSection, QStringLiteral("EsperaBloqueio"), QString()).trimmed().toInt(&ok);
+    if (ok && espera >= 0)
+        p->esperaBloqueio = espera;
     return true;
 }
 

@@ -14,6 +14,9 @@ struct ParametrosIni {
     bool iniMinimizado = false; // "IniMinimizado" -> "Iniciar Minimizado ?"
     // Outside Windows: the folder of the heartbeat file ("PastaServico"); empty for the default.
     QString pastaServico;
+    // "EsperaBloqueio": how long, in seconds, a write waits for a row that another ERP session holds
+    // before the coupon fails and waits for the next run (0: no limit).
+    int esperaBloqueio = 30;
 };
 
 namespace SettingsFile {

@@ -165,6 +165,9 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
     SecretFile::warnIfOpenToOthers(MailSettings::caminhoAoLadoDe(iniPath));
     SettingsFile::ParametrizarFecharAutomatico(&parametros);
     engine->pastaServico = parametros.pastaServico;
+    QMetaObject::invokeMethod(engine, [engine, segundos = parametros.esperaBloqueio] {
+        engine->context().gst->SQLConnGST.setLockWaitLimit(segundos * 1000);
+    });
     // The programmed closing time is for the resident program. A run with --once or --until-idle ends by
     // itself: closed at that minute, it would end with its backlog cut short, counted as coupons that fail.
     const bool residente = !options.once && !options.untilIdle;

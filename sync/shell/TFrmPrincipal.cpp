@@ -4,6 +4,7 @@
 #include "context/SettingsFile.h"
 #include "context/SyncContext.h"
 #include "data/StartupStop.h"
+#include "data/TDMTabGST.h"
 #include "engine/SyncEngine.h"
 #include "mail/MailSettings.h"
 #include "shell/LogTableModel.h"
@@ -938,7 +939,10 @@ void TFrmPrincipal::LeIni() {
     chkLeChequeCMC7->setChecked(p.leChequeCMC7);
     chkIniMinimizado->setChecked(p.iniMinimizado);
 
-    runOnEngine([pasta = p.pastaServico](SyncEngine& e) { e.pastaServico = pasta; });
+    runOnEngine([pasta = p.pastaServico, espera = p.esperaBloqueio](SyncEngine& e) {
+        e.pastaServico = pasta;
+        e.context().gst->SQLConnGST.setLockWaitLimit(espera * 1000);
+    });
 }
 
 void TFrmPrincipal::ParametrizarFecharAutomatico() {
