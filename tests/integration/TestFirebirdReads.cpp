@@ -36,17 +36,7 @@ class TestFirebirdReads : public QObject {
     QString m_file;
     std::unique_ptr<DbConnection> m_conn;
 
-    bool openConnection(DbConnection& conn, QString* error) {
-        if (!conn.setDriver(QStringLiteral("QIBASE"))) {
-            *error = QStringLiteral("QIBASE driver missing");
-            return false;
-        }
-        QSqlDatabase db = conn.database();
-        db.setDatabaseName(m_file);
-        db.setUserName(QStringLiteral("SYSDBA"));
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        return conn.open(error);
-    }
+    bool openConnection(DbConnection& conn, QString* error) { return TestSupport::openErpFile(conn, m_file, error); }
 
     // Rows of the statement as a plain QIBASE query gives them.
     QList<QSqlRecord> viaQibase(const QString& sql, const QVariantMap& values) {

@@ -17,17 +17,7 @@ class TestUnitOfWork : public QObject {
     QString m_file;
     std::unique_ptr<DbConnection> m_conn;
 
-    bool abre(DbConnection& conn, QString* error) {
-        if (!conn.setDriver(QStringLiteral("QIBASE"))) {
-            *error = QStringLiteral("QIBASE driver missing");
-            return false;
-        }
-        QSqlDatabase db = conn.database();
-        db.setDatabaseName(m_file);
-        db.setUserName(QStringLiteral("SYSDBA"));
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        return conn.open(error);
-    }
+    bool abre(DbConnection& conn, QString* error) { return TestSupport::openErpFile(conn, m_file, error); }
 
     bool insere(DbConnection& conn, int id) {
         QSqlQuery q = conn.newQuery();
@@ -93,7 +83,8 @@ private slots:
         case 2:
             QVERIFY(!insere(c, 1)); // the key is taken
             QVERIFY(c.unitFailed());
-            QVERIFY2(c.unitFailure().contains(QLatin1String("PRIMARY"), Qt::CaseInsensitive), qPrintable(c.unitFailure()));
+            QVERIFY2(c.unitFailure().contains(QLatin1String("PRIMARY"), Qt::CaseInsensitive),
+                     qPrintable(c.unitFailure()));
             if (caso == 2) {
                 c.acceptRefusal();
                 QVERIFY(insere(c, 3));

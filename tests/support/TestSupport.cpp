@@ -3,6 +3,7 @@
 #include "config/KorvaConfig.h"
 #include "config/KorvaField.h"
 #include "config/Scrambling.h"
+#include "db/DbConnection.h"
 #include "db/FirebirdShutdown.h"
 
 #include <QCoreApplication>
@@ -207,6 +208,18 @@ QString freshPosDatabase(QString* error) {
         }
     }
     return kPosDatabase;
+}
+
+bool openErpFile(DbConnection& conn, const QString& file, QString* error) {
+    if (!conn.setDriver(QStringLiteral("QIBASE"))) {
+        *error = QStringLiteral("QIBASE driver missing");
+        return false;
+    }
+    QSqlDatabase db = conn.database();
+    db.setDatabaseName(file);
+    db.setUserName(QStringLiteral("SYSDBA"));
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    return conn.open(error);
 }
 
 QString freshErpDatabase(QString* error) {

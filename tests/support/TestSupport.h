@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class DbConnection;
+
 // Shared fixtures of the integration tests: the private servers started by the CTest fixtures
 // (mariadb, firebird_server, erp_template) and fresh databases for each test.
 //
@@ -58,6 +60,9 @@ QString freshPosDatabase(QString* error);
 // A new ERP database file, unique per call, under <testenv>/erp/, copied from erp_template.fdb.
 // Returns its absolute path (empty on failure).
 QString freshErpDatabase(QString* error);
+
+// Opens a program's ERP connection (QIBASE, embedded) on the given file as SYSDBA.
+bool openErpFile(DbConnection& conn, const QString& file, QString* error);
 
 // Opens a QMYSQL connection to the shared server (TCP, user varno) on the given database. On failure the
 // returned connection is not open and the error text says why.
