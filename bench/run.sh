@@ -12,6 +12,7 @@
 # written above it stays).
 #
 #   bench/run.sh <build dir> [coupons per PDV for the throughput] [large backlog]
+#   BENCH_MONITOR=1 has every integrator run write each statement it sends to <its folder>/monitor.txt;
 #   BENCH_ROUNDS (3) rounds of the throughput; BENCH_CONCURRENT_COUPONS (60) coupons per PDV of each store in
 #   the runs with several integrators; BENCH_CONCURRENT_ROUNDS (3) rounds of those; BENCH_ONLY, a list of
 #   throughput, memory (with the sales summary), resumo (the sales summary alone) and concurrent, runs only
@@ -73,7 +74,7 @@ integrate() {
     local start end pid rc=0
     start=$(date +%s.%N)
     "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 --config "$CONFIG" \
-        --settings "$CONFIG/TAV_VARNO_SYNC.ini" >"$CONFIG/integrator.out" 2>&1 &
+        --settings "$CONFIG/TAV_VARNO_SYNC.ini" ${BENCH_MONITOR:+--monitor "$CONFIG/monitor.txt"} >"$CONFIG/integrator.out" 2>&1 &
     pid=$!
     PEAK_KB=0
     while kill -0 "$pid" 2>/dev/null; do

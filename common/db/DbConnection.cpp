@@ -122,6 +122,7 @@ bool DbConnection::open(QString* error) {
     QSqlDatabase db = database();
     m_inTransaction = false;
     m_stepActive = false;
+    m_stepOpen = false;
     if (m_inUnit) // the unit's transaction died with the connection
         noteUnitFailure(QStringLiteral("Conexão %1 reaberta no meio da transação.").arg(m_name));
     if (db.driverName() == QLatin1String("QIBASE") && ClosingSignals::active())
@@ -147,6 +148,7 @@ void DbConnection::close() {
     releaseReads();
     m_inTransaction = false;
     m_stepActive = false;
+    m_stepOpen = false;
     if (m_inUnit)
         noteUnitFailure(QStringLiteral("Conexão %1 fechada no meio da transação.").arg(m_name));
     if (QSqlDatabase::contains(m_name)) {
@@ -195,6 +197,11 @@ bool DbConnection::injectFault(QSqlQuery& query) {
 }
 
 bool DbConnection::exec(QSqlQuery& query) {
+    if (m_stepOpen && !m_stepActive && changesData(query.lastQuery())) {
+        if (!savepoint(false))
+            return false;
+        m_stepActive = true;
+    }
     ++m_statements;
     const bool limita = m_inUnit && m_lockWaitMs > 0;
     if (limita) {
@@ -260,7 +267,14 @@ bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSq
     // A select stays prepared for the next read on this open connection: outside Firebird a prepared select
     // reads afresh on every run. On Firebird (inside an explicit transaction, or a statement the read
     // channel leaves alone) it is prepared for the call only, as a kept one would hold its transaction.
-    const bool guarda = driverName() != QLatin1String("QIBASE");
+    // Inside a unit of work a Firebird select is kept for the unit's transaction, whose statements the
+    // coupon's steps run again line after line.
+    const bool qibase = driverName() == QLatin1String("QIBASE");
+    const bool guarda = !qibase || m_inUnit;
+    if (qibase && m_inUnit && m_keptReadsTransaction != m_transactionSerial) {
+        m_keptReads.clear();
+        m_keptReadsTransaction = m_transactionSerial;
+    }
     std::shared_ptr<QSqlQuery> query = guarda ? m_keptReads.value(sql) : nullptr;
     if (!query) {
         query = std::make_shared<QSqlQuery>(newQuery());
@@ -316,10 +330,9 @@ bool DbConnection::execWrite(QSqlQuery& query) {
 
 bool DbConnection::startTransactionIfNone() {
     if (m_inUnit) {
-        if (m_stepActive)
-            return true;
-        m_stepActive = savepoint(false);
-        return m_stepActive;
+        // The savepoint is set by the step's first write (exec): a step that only reads costs no statement.
+        m_stepOpen = true;
+        return true;
     }
     if (m_inTransaction)
         return true;
@@ -372,6 +385,7 @@ bool DbConnection::beginUnit(QString* error) {
     m_unitFailures.clear();
     m_failuresSinceSuccess = 0;
     m_stepActive = false;
+    m_stepOpen = false;
     // A step's transaction left open outside a unit would be taken into it: it is ended first.
     if (m_inTransaction && !commitIfActive()) {
         if (error)
@@ -392,6 +406,7 @@ DbConnection::UnitEnd DbConnection::endUnit(bool commit, QString* error) {
         return UnitEnd::RolledBack;
     m_inUnit = false;
     m_stepActive = false;
+    m_stepOpen = false;
     m_failuresSinceSuccess = 0;
     const bool confirma = commit && m_unitFailures.isEmpty();
     if (!m_inTransaction) { // the connection was reopened or closed under the unit
@@ -409,6 +424,7 @@ DbConnection::UnitEnd DbConnection::endUnit(bool commit, QString* error) {
 bool DbConnection::commitIfActive() {
     if (m_inUnit) {
         m_stepActive = false; // the savepoint stays until the next one replaces it
+        m_stepOpen = false;
         return true;
     }
     if (!m_inTransaction)
@@ -430,6 +446,7 @@ bool DbConnection::rollbackIfActive() {
         // The step gives up what it wrote; unless it names the refusal final, the coupon fails with it.
         const bool desfeito = !m_stepActive || savepoint(true);
         m_stepActive = false;
+        m_stepOpen = false;
         if (m_failuresSinceSuccess == 0)
             noteUnitFailure(QStringLiteral("Etapa desfeita na transação do cupom."));
         return desfeito;

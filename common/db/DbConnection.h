@@ -134,7 +134,8 @@ private:
     bool m_inTransaction = false;
     quint64 m_transactionSerial = 0;
     bool m_inUnit = false;
-    bool m_stepActive = false; // a step's savepoint inside the unit
+    bool m_stepOpen = false;   // a step's transaction begun inside the unit
+    bool m_stepActive = false; // its savepoint set (by its first write)
     QStringList m_unitFailures;
     int m_failuresSinceSuccess = 0;
     void noteUnitFailure(const QString& reason);
@@ -155,4 +156,5 @@ private:
     int m_lockWaitMs = 0;
     std::unique_ptr<LockWaitGuard> m_lockGuard;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_keptReads; // by statement text, for the open in hand
+    quint64 m_keptReadsTransaction = 0;                     // on Firebird: the unit's transaction they live in
 };

@@ -27,10 +27,19 @@ QSqlQuery* ReusableQuery::get(DbConnection& conn, QString* erro) {
     }
     QSqlQuery* query = nullptr;
     if (conn.inTransaction()) {
-        m_oneOff.emplace(conn.newQuery());
-        if (!prepara(conn, *m_oneOff, erro)) {
-            m_oneOff.reset();
-            return nullptr;
+        // Kept while the transaction lives (a coupon's unit runs the same statement for several lines).
+        const bool vivo = m_oneOff && !m_oneOff->lastError().isValid() &&
+                          m_oneOffTransaction == conn.transactionSerial() && m_oneOffSerial == conn.openSerial() &&
+                          m_oneOffConnection == conn.connectionName();
+        if (!vivo) {
+            m_oneOff.emplace(conn.newQuery());
+            if (!prepara(conn, *m_oneOff, erro)) {
+                m_oneOff.reset();
+                return nullptr;
+            }
+            m_oneOffTransaction = conn.transactionSerial();
+            m_oneOffSerial = conn.openSerial();
+            m_oneOffConnection = conn.connectionName();
         }
         query = &*m_oneOff;
     } else {

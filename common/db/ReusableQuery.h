@@ -17,7 +17,7 @@ class DbConnection;
 // connection was reopened (a reopen kills every prepared statement) or after a run that failed.
 //
 // Two Firebird rules shape it. A statement prepared inside an explicit transaction dies with that
-// transaction, so while one is in hand a throw-away copy is prepared for the call. And a kept select
+// transaction, so while one is in hand a copy is prepared for that transaction alone. And a kept select
 // never ends the transaction its driver opened for it: every later run would read the snapshot of the
 // first one (missing what was written since) and hold a transaction open for the life of the program,
 // which stops the database's garbage collection. Reads on Firebird therefore go through
@@ -49,7 +49,10 @@ private:
     std::optional<QSqlQuery> m_kept;
     QString m_keptConnection;
     quint64 m_keptSerial = 0;
-    std::optional<QSqlQuery> m_oneOff;
+    std::optional<QSqlQuery> m_oneOff; // prepared inside the transaction m_oneOffTransaction
+    quint64 m_oneOffTransaction = 0;
+    quint64 m_oneOffSerial = 0;
+    QString m_oneOffConnection;
     Leitura m_leitura;
     QHash<QString, ClientDataset> m_cadastro; // rows per connection and values, for run m_cadastroRun
     quint64 m_cadastroRun = 0;

@@ -13,7 +13,14 @@ private_servers_start() {
     MARIA_PASSWORD=$(private_env mariadb PASSWORD)
     FB_PORT=$(private_env firebird PORT)
     FB_PASSWORD=$(private_env firebird PASSWORD)
-    [ -f "$WORK/erp_template.fdb" ] || bash "$SUPPORT/erp-template.sh" "$WORK" >/dev/null
+    # The template is built again when the ERP's schema scripts changed since it was made: a folder kept
+    # from an earlier checkout would otherwise post into yesterday's schema.
+    local schema
+    schema=$(cat "$ROOT"/db/erp/firebird/*.sql | sha1sum | cut -d' ' -f1)
+    if [ ! -f "$WORK/erp_template.fdb" ] || [ "$(cat "$WORK/erp_template.schema" 2>/dev/null)" != "$schema" ]; then
+        bash "$SUPPORT/erp-template.sh" "$WORK" >/dev/null
+        echo "$schema" >"$WORK/erp_template.schema"
+    fi
 }
 
 private_servers_stop() {
