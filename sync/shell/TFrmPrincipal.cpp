@@ -916,7 +916,13 @@ void TFrmPrincipal::LeIni() {
     p.enviaEmail = chkEnviaEmail->isChecked();
     p.leChequeCMC7 = chkLeChequeCMC7->isChecked();
     p.iniMinimizado = chkIniMinimizado->isChecked();
-    if (!SettingsFile::LeIni(m_iniPath, &p)) {
+    const bool lido = SettingsFile::LeIni(m_iniPath, &p);
+    // Without a file the engine still gets the defaults (the lock wait of 30 s).
+    runOnEngine([pasta = p.pastaServico, espera = p.esperaBloqueio](SyncEngine& e) {
+        e.pastaServico = pasta;
+        e.context().gst->SQLConnGST.setLockWaitLimit(espera * 1000);
+    });
+    if (!lido) {
         ParametrizarFecharAutomatico();
         return;
     }
@@ -938,11 +944,6 @@ void TFrmPrincipal::LeIni() {
     chkEnviaEmail->setChecked(p.enviaEmail);
     chkLeChequeCMC7->setChecked(p.leChequeCMC7);
     chkIniMinimizado->setChecked(p.iniMinimizado);
-
-    runOnEngine([pasta = p.pastaServico, espera = p.esperaBloqueio](SyncEngine& e) {
-        e.pastaServico = pasta;
-        e.context().gst->SQLConnGST.setLockWaitLimit(espera * 1000);
-    });
 }
 
 void TFrmPrincipal::ParametrizarFecharAutomatico() {

@@ -110,6 +110,25 @@ private slots:
         QCOMPARE(p.hora, QString());
     }
 
+    // The lock wait: seconds, 0 for no limit; anything else keeps the default of 30 s.
+    void lockWait_data() {
+        QTest::addColumn<QByteArray>("valor");
+        QTest::addColumn<int>("segundos");
+        QTest::newRow("missing") << QByteArray() << 30;
+        QTest::newRow("five") << QByteArray("EsperaBloqueio=5\n") << 5;
+        QTest::newRow("no limit") << QByteArray("EsperaBloqueio=0\n") << 0;
+        QTest::newRow("negative") << QByteArray("EsperaBloqueio=-3\n") << 30;
+        QTest::newRow("text") << QByteArray("EsperaBloqueio=muito\n") << 30;
+    }
+    void lockWait() {
+        QFETCH(QByteArray, valor);
+        QFETCH(int, segundos);
+        const QString path = write(QStringLiteral("espera.ini"), QByteArray("[TAV_VARNO_SYNC]\nHora=10\n") + valor);
+        ParametrosIni p;
+        QVERIFY(SettingsFile::LeIni(path, &p));
+        QCOMPARE(p.esperaBloqueio, segundos);
+    }
+
     void missingFileAndTheDefaultShutdown() {
         ParametrosIni p;
         QVERIFY(!SettingsFile::LeIni(m_dir.filePath(QStringLiteral("nao-existe.ini")), &p));
