@@ -234,6 +234,22 @@ compare() { # <snapshot file> <diff file>
     return 1
 }
 
+# After a faulted run of a sweep: the run until idle, then its ERP and flags against the clean run's; <name>
+# joins the list `differing` when they differ.
+check_point() { # <name> <label>
+    local name=$1 label=$2
+    drain
+    fault_snapshot "$WORK/$name.txt"
+    if compare "$WORK/$name.txt" "$WORK/$name.diff" 2>"$WORK/$name.lines"; then
+        rm -rf "$CONFIG" "$ERP_FILE" "$WORK/$name.txt" "$WORK/$name.diff" "$WORK/$name.lines"
+        echo "   $label: equal"
+    else
+        differing+=("$name")
+        echo "   $label: DIFFERENT (details in $WORK/$name.diff)"
+        sed 's/^/      /' "$WORK/$name.lines"
+    fi
+}
+
 # 1. The clean run.
 echo "== clean run"
 prepare clean
@@ -267,16 +283,7 @@ if [[ $MODE == sweep* ]]; then
             break
         fi
         tried=$((tried + 1))
-        drain
-        fault_snapshot "$WORK/n$n.txt"
-        if compare "$WORK/n$n.txt" "$WORK/n$n.diff" 2>"$WORK/n$n.lines"; then
-            rm -rf "$CONFIG" "$ERP_FILE" "$WORK/n$n.txt" "$WORK/n$n.diff" "$WORK/n$n.lines"
-            echo "   stop after write $n: equal"
-        else
-            differing+=("$n")
-            echo "   stop after write $n: DIFFERENT (details in $WORK/n$n.diff)"
-            sed 's/^/      /' "$WORK/n$n.lines"
-        fi
+        check_point "n$n" "stop after write $n"
         n=$((n + STEP))
     done
     echo "== stop points tried: $tried (after writes ${FAULTS_SWEEP_FIRST:-1} to $((n - STEP)), every $STEP)"
@@ -285,7 +292,7 @@ if [[ $MODE == sweep* ]]; then
         exit 1
     }
     if [ ${#differing[@]} -ne 0 ]; then
-        echo "FAILED: ${#differing[@]} stop point(s) differ from the clean run; the first: after write ${differing[0]}" >&2
+        echo "FAILED: ${#differing[@]} stop point(s) differ from the clean run; the first: after write ${differing[0]#n}" >&2
         echo "   all: ${differing[*]}" >&2
         exit 1
     fi
@@ -321,16 +328,7 @@ if [[ $MODE == refuse* ]]; then
                 break
             fi
             tried=$((tried + 1))
-            drain
-            fault_snapshot "$WORK/$kind$n.txt"
-            if compare "$WORK/$kind$n.txt" "$WORK/$kind$n.diff" 2>"$WORK/$kind$n.lines"; then
-                rm -rf "$CONFIG" "$ERP_FILE" "$WORK/$kind$n.txt" "$WORK/$kind$n.diff" "$WORK/$kind$n.lines"
-                echo "   $what $n refused (exit $rc): equal"
-            else
-                differing+=("$kind$n")
-                echo "   $what $n refused (exit $rc): DIFFERENT (details in $WORK/$kind$n.diff)"
-                sed 's/^/      /' "$WORK/$kind$n.lines"
-            fi
+            check_point "$kind$n" "$what $n refused (exit $rc)"
             n=$((n + STEP))
         done
     done
