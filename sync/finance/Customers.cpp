@@ -573,8 +573,12 @@ void Customers::CadastroAutomatico() {
             // The customer, its store link and the counter commit together: stopped after the customer alone,
             // the counter would stay behind, and the next registration would take a code already in use.
             m_ctx->gst->SQLConnGST.startTransactionIfNone();
-            // A customer or a store link already there costs nothing; inside the coupon's transaction the
-            // refusal is accepted so that the coupon goes on.
+            // A store link already there costs nothing: inside the coupon's transaction that refusal is
+            // accepted and the coupon goes on. A customer code already taken is not accepted: another
+            // coupon's registration (another store's integrator, say) took it, perhaps for another
+            // document, and this coupon's receivable would name that customer. The coupon fails without an
+            // occurrence of the step and is posted again on the next run, which finds the customer or takes
+            // the next code.
             const auto jaCadastrado = [this](const QString& texto) {
                 if (!contemAlguma(texto, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
                     return false;
@@ -596,7 +600,7 @@ void Customers::CadastroAutomatico() {
                      {QStringLiteral(":DES_SIGLA"), loja.desSigla},
                      {QStringLiteral(":CodStPDV"), gst.CodStPdv}},
                     &erro, false) &&
-                !jaCadastrado(erro))
+                !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
                 m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ") + kClasseErroBanco, T, erro);
 

@@ -555,6 +555,26 @@ private slots:
         QCOMPARE(fluxos().size(), 1);
     }
 
+    // The same inside a coupon's unit of work: the code belongs to another document, so this coupon's
+    // receivable would name somebody else. The coupon fails whole (nothing of it stays) and is posted
+    // again on the next run.
+    void codeAlreadyTakenFailsTheCoupon() {
+        erpExec(QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (800, 'OUTRO', "
+                               "'22233344405')"));
+        abreCheque(Cheque());
+        DbConnection& conn = m_ctx->gst->SQLConnGST;
+        QString erro;
+        QVERIFY2(conn.beginUnit(&erro), qPrintable(erro));
+        m_customers->CadastroAutomatico();
+        QVERIFY(conn.unitFailed());
+        QVERIFY2(conn.unitFailure().contains(QStringLiteral("EXISTE")), qPrintable(conn.unitFailure()));
+        QCOMPARE(conn.endUnit(true, &erro), DbConnection::UnitEnd::RolledBack);
+        m_ctx->log.writeHeld();
+        QCOMPARE(lojasDoCliente(800, kLoja), 0);
+        QCOMPARE(contadores(), (QMap<int, int>{{1, 500}, {2, 800}}));
+        QCOMPARE(fluxos().size(), 0);
+    }
+
     // A customer insert that fails for another reason is reported; link, counter and receivable still follow
     // (the receivable fails on the same over-long document and is reported as well).
     void customerInsertFailureGoesOn() {

@@ -18,7 +18,7 @@ pending() {
 # customer registered automatically takes the next code (it counts by its CPF/CNPJ), and a day's receivable
 # with the store as partner (TIPO_PARCEIRO 3) keeps the PDV and the treasury value of the line that opened
 # it (those rows count under PDV 0, without that value).
-# The customer lists belong to no store (store 0). With a list of stores ("1 3"), only their lines are kept,
+# The customers belong to no store (store 0); their links to a store count with that store. With a list of stores ("1 3"), only their lines are kept,
 # so that one store's rows in an ERP shared by several integrators can be held against a run of that store
 # alone.
 snapshot() { # <output file> [ERP file, default $ERP_FILE] [stores]
@@ -54,7 +54,7 @@ SELECT 'TAB_MR', COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COUNT(*), SUM(VAL_VENDA_BRUT
 SELECT 'TAB_LOG_VENDA', COD_LOJA, CAST(DTA_VENDA AS DATE), 0, COUNT(*), 0, 0, 0 FROM TAB_LOG_VENDA GROUP BY 2, 3;
 SELECT 'TAB_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), COUNT(DISTINCT NUM_CGC),
        SUM(IIF(DES_CLIENTE = 'CADASTRO AUTOMATICO', 1, 0)), 0 FROM TAB_CLIENTE;
-SELECT 'TAB_LOJA_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_LOJA_CLIENTE;
+SELECT 'TAB_LOJA_CLIENTE', COD_LOJA, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_LOJA_CLIENTE GROUP BY 2;
 SELECT 'TAB_PROXIMO_CODIGO', COD_LOJA, CURRENT_DATE, 0, COUNT(*), SUM(PROXIMO_VALOR), 0, 0
        FROM TAB_PROXIMO_CODIGO WHERE CAMPO = 'CLI_CPREF_LNEGRA' GROUP BY 2;
 SELECT DISTINCT 'TAB_OCORRENCIA_ONLINE', COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO FROM TAB_OCORRENCIA_ONLINE
