@@ -64,7 +64,9 @@ port_in_use() {
 free_port() {
     local port tries
     for tries in $(seq 1 200); do
-        port=$((20000 + RANDOM % 30000))
+        # Below the kernel's ephemeral range (32768 and up here): a client socket of the tests' own
+        # connections can hold a port up there, which a server then fails to bind.
+        port=$((20000 + RANDOM % 12000))
         port_in_use "$port" || {
             echo "$port"
             return 0
@@ -168,24 +170,34 @@ do_start() {
         create_security_db "$password"
     fi
 
-    FIREBIRD="$ROOT" FIREBIRD_LOCK="$ROOT/lock" setsid "$SERVER" </dev/null >>"$LOGFILE" 2>&1 &
-    pid=$!
-    echo "$pid" >"$PIDFILE"
-
-    until port_in_use "$port"; do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            tail -n 20 "$LOGFILE" >&2 || true
-            tail -n 20 "$ROOT/firebird.log" >&2 2>/dev/null || true
-            rm -f "$PIDFILE"
-            die "firebird exited during start (logs: $LOGFILE, $ROOT/firebird.log)"
-        fi
-        if [ $waited -ge $((START_TIMEOUT * 10)) ]; then
-            kill -TERM "$pid" 2>/dev/null || true
-            rm -f "$PIDFILE"
-            die "firebird did not listen on port $port within ${START_TIMEOUT}s"
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
+    # A server that does not listen in time (its port taken between the choice and its bind, by another
+    # server starting beside it) is stopped and started again on another port, twice at most.
+    local attempt
+    for attempt in 1 2 3; do
+        FIREBIRD="$ROOT" FIREBIRD_LOCK="$ROOT/lock" setsid "$SERVER" </dev/null >>"$LOGFILE" 2>&1 &
+        pid=$!
+        echo "$pid" >"$PIDFILE"
+        waited=0
+        until port_in_use "$port"; do
+            if ! kill -0 "$pid" 2>/dev/null; then
+                tail -n 20 "$LOGFILE" >&2 || true
+                tail -n 20 "$ROOT/firebird.log" >&2 2>/dev/null || true
+                rm -f "$PIDFILE"
+                die "firebird exited during start (logs: $LOGFILE, $ROOT/firebird.log)"
+            fi
+            [ $waited -lt $((START_TIMEOUT * 10)) ] || break
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        port_in_use "$port" && break
+        kill -TERM "$pid" 2>/dev/null || true
+        sleep 1
+        kill -KILL "$pid" 2>/dev/null || true
+        rm -f "$PIDFILE"
+        [ "$attempt" -lt 3 ] || die "firebird did not listen on port $port within ${START_TIMEOUT}s (3 tries)"
+        echo "$SCRIPT: firebird did not listen on port $port within ${START_TIMEOUT}s; trying another port" >&2
+        port=$(free_port)
+        write_config "$port"
     done
 
     umask 077

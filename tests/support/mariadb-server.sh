@@ -79,7 +79,9 @@ port_in_use() {
 free_port() {
     local port tries
     for tries in $(seq 1 200); do
-        port=$((20000 + RANDOM % 30000))
+        # Below the kernel's ephemeral range (32768 and up here): a client socket of the tests' own
+        # connections can hold a port up there, which a server then fails to bind.
+        port=$((20000 + RANDOM % 12000))
         port_in_use "$port" || {
             echo "$port"
             return 0
