@@ -456,18 +456,37 @@ void DailySummary::ExecutaFrtRtgMR() {
             if (falha) {
                 erp.rollbackIfActive();
                 trace.ModoDepuracao(QStringLiteral("26 - Mapa TipoProc ") + falha->mensagem);
-                if (falha->mensagem.toUpper().contains(QStringLiteral("EXC_NAO_TEM_CONTROLE_FISCAL")))
+                const QString maiusculas = falha->mensagem.toUpper();
+                const bool semControleFiscal = maiusculas.contains(QStringLiteral("EXC_NAO_TEM_CONTROLE_FISCAL"));
+                const bool falhaFinal = semControleFiscal || maiusculas.contains(QStringLiteral("PK_TAB_MR"));
+                // A summary that stays pending and is refused again on every pass is reported once a day.
+                bool relata = true;
+                if (!falhaFinal) {
+                    QDate& avisado =
+                        m_avisados[QStringLiteral("%1|%2|%3").arg(loja).arg(pdv).arg(dia.toString(Qt::ISODate))];
+                    relata = avisado != QDate::currentDate();
+                    avisado = QDate::currentDate();
+                }
+                if (relata && semControleFiscal)
                     m_ctx->log.record(
                         {loja, diaHora, pdv, 0}, OccurrenceKind::Aviso, QStringLiteral("CONTROLE FISCAL NÃO EXISTE..."),
                         QStringLiteral("INCLUINDO MAPA RESUMO..."),
                         QStringLiteral("Não existe controle Fiscal para a loja ") + QString::number(loja), falha->sql);
-                else
+                else if (relata)
                     m_ctx->log.record({loja, diaHora, pdv, 0}, OccurrenceKind::Erro,
                                       QStringLiteral("ERRO MAPA RESUMO..."), QStringLiteral("INCLUINDO MAPA RESUMO..."),
                                       falha->classe + QStringLiteral(" Mensagem: ") + falha->mensagem, falha->sql);
-                // A refused summary is not offered again: the next pass would only be refused again. One that
-                // was not refused but lost its connection is.
-                if (conexaoIntacta() && !marcaLido(dia, loja, pdv, &erro))
+                // A refusal that is final for the summary (a store without fiscal books, a conferred summary that
+                // stays as it was) is not offered again: the next pass would only be refused again. Any other
+                // refusal leaves the summary pending, posted once the cause is gone, and the summaries after it
+                // go on; marked read, it would be lost for good. A lost connection ends the pass.
+                if (!conexaoIntacta())
+                    break;
+                if (!falhaFinal) {
+                    CliMR.next();
+                    continue;
+                }
+                if (!marcaLido(dia, loja, pdv, &erro))
                     m_ctx->log.record({loja, diaHora, pdv, 0}, OccurrenceKind::Erro, QStringLiteral("ERRO MAPA RESUMO"),
                                       QStringLiteral("1 - ATUALIZANDO TABELA NO SYNC..."),
                                       kClasseSql + QStringLiteral(" Mensagem: ") + erro,

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -72,4 +73,6 @@ private:
     void gravaMapa(const QStringList& insert, const QDate& dia, int loja, int pdv);
 
     SyncContext* m_ctx;
+    // Summaries whose refusal was reported, with the day of the report.
+    QHash<QString, QDate> m_avisados;
 };

@@ -237,6 +237,39 @@ private slots:
         QVERIFY(oc[0].endsWith(QStringLiteral("|2")));
     }
 
+    // A refusal that no rule names final (here a trigger of the test) leaves the summary pending, reported
+    // once a day, while the summaries after it are posted; once the refusal is gone the summary follows.
+    // Marked read, it would be lost for good.
+    void recusaNaoFinalFicaPendente() {
+        QVERIFY(run(erp(), QStringLiteral("CREATE EXCEPTION EXC_TESTE_MR 'recusa injetada pelo teste'")));
+        QVERIFY(run(erp(), QStringLiteral("CREATE TRIGGER TRG_TESTE_MR FOR TAB_MR BEFORE INSERT AS BEGIN IF "
+                                          "(NEW.NUM_PDV = 1) THEN EXCEPTION EXC_TESTE_MR; END")));
+        bool removida = false;
+        const auto remove = [&] {
+            removida = run(erp(), QStringLiteral("DROP TRIGGER TRG_TESTE_MR")) &&
+                       run(erp(), QStringLiteral("DROP EXCEPTION EXC_TESTE_MR"));
+        };
+        const auto fim = qScopeGuard([&] {
+            if (!removida)
+                remove();
+        });
+        QVERIFY(mapaPdv(kLoja, 1, kDia));
+        QVERIFY(mapaPdv(kLoja, 2, kDia));
+        m_mapa->ExecutaFrtRtgMR();
+        m_mapa->ExecutaFrtRtgMR();
+        QVERIFY(tabMr(kLoja, 1, kDia).isEmpty());
+        QVERIFY(!tabMr(kLoja, 2, kDia).isEmpty());
+        QCOMPARE(lvs(), (QList<int>{0, 1}));
+        const QStringList oc = ocorrencias();
+        QCOMPARE(oc.size(), 1);
+        QVERIFY2(oc[0].contains(QStringLiteral("EXC_TESTE_MR")), qPrintable(oc[0]));
+        remove();
+        QVERIFY(removida);
+        m_mapa->ExecutaFrtRtgMR();
+        QVERIFY(!tabMr(kLoja, 1, kDia).isEmpty());
+        QCOMPARE(lvs(), (QList<int>{1, 1}));
+    }
+
     void lojaSemControleFiscal() {
         QVERIFY(mapaPdv(kLojaSemCf, 1, kDia));
         m_mapa->ExecutaFrtRtgMR();
