@@ -8,32 +8,31 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-// Fault injection for the kill sweep (tests/faults): with VARNO_FAULT_EXIT_AFTER_WRITES=n in the environment
-// the process ends at once, as a kill would (no clean-up, no rollback, exit status 86), right after its
-// n-th committed write on any connection: a statement that changes data, run outside a transaction, or the
-// commit of a transaction that ran one. The variable is read once; without it every check is one compare.
-const long long kExitAfterWrites = [] {
-    bool ok = false;
-    const long long n = qEnvironmentVariable("VARNO_FAULT_EXIT_AFTER_WRITES").toLongLong(&ok);
-    return ok && n > 0 ? n : 0;
-}();
-std::atomic<long long> g_committedWrites{0};
-
-// Fault injection for the refusal sweep: VARNO_FAULT_REFUSE_ERP_WRITE=n makes the n-th statement that changes
-// data on an ERP connection fail as the database would refuse it; VARNO_FAULT_FAIL_POS_READ=n does the same to
-// the n-th select on a point-of-sale connection. Each fails once; the process goes on. Read once, like the
-// variable above.
+// The number a fault point's variable names, 0 (off) without one. Each is read once, at start: with the
+// variable absent every check is one compare.
 long long faultNumber(const char* name) {
     bool ok = false;
     const long long n = qEnvironmentVariable(name).toLongLong(&ok);
     return ok && n > 0 ? n : 0;
 }
+
+// Fault injection for the kill sweep (tests/faults): with VARNO_FAULT_EXIT_AFTER_WRITES=n in the environment
+// the process ends at once, as a kill would (no clean-up, no rollback, exit status 86), right after its
+// n-th committed write on any connection: a statement that changes data, run outside a transaction, or the
+// commit of a transaction that ran one.
+const long long kExitAfterWrites = faultNumber("VARNO_FAULT_EXIT_AFTER_WRITES");
+std::atomic<long long> g_committedWrites{0};
+
+// Fault injection for the refusal sweep: VARNO_FAULT_REFUSE_ERP_WRITE=n makes the n-th statement that changes
+// data on an ERP connection fail as the database would refuse it; VARNO_FAULT_FAIL_POS_READ=n does the same to
+// the n-th select on a point-of-sale connection. Each fails once; the process goes on.
 const long long kRefuseErpWrite = faultNumber("VARNO_FAULT_REFUSE_ERP_WRITE");
 const long long kFailPosRead = faultNumber("VARNO_FAULT_FAIL_POS_READ");
 std::atomic<long long> g_erpWrites{0};
@@ -175,7 +174,7 @@ bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const {
         return true;
     noteFailure(query.lastError());
     if (m_inUnit)
-        const_cast<DbConnection*>(this)->noteUnitFailure(errorText(query.lastError()));
+        noteUnitFailure(errorText(query.lastError()));
     return false;
 }
 
@@ -362,17 +361,13 @@ bool DbConnection::savepoint(bool rollback) {
     return false;
 }
 
-void DbConnection::noteUnitFailure(const QString& reason) {
+void DbConnection::noteUnitFailure(const QString& reason) const {
     m_unitFailures << (reason.isEmpty() ? QStringLiteral("Falha sem texto do banco de dados.") : reason);
     ++m_failuresSinceSuccess;
 }
 
 void DbConnection::acceptRefusal() {
-    while (m_failuresSinceSuccess > 0 && !m_unitFailures.isEmpty()) {
-        m_unitFailures.removeLast();
-        --m_failuresSinceSuccess;
-    }
-    m_failuresSinceSuccess = 0;
+    acceptRefusalsSince(std::max<qsizetype>(0, m_unitFailures.size() - m_failuresSinceSuccess));
 }
 
 void DbConnection::acceptRefusalsSince(qsizetype mark) {

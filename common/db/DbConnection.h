@@ -136,9 +136,10 @@ private:
     bool m_inUnit = false;
     bool m_stepOpen = false;   // a step's transaction begun inside the unit
     bool m_stepActive = false; // its savepoint set (by its first write)
-    QStringList m_unitFailures;
-    int m_failuresSinceSuccess = 0;
-    void noteUnitFailure(const QString& reason);
+    // A failure is noted wherever a statement fails, preparation (const) included.
+    mutable QStringList m_unitFailures;
+    mutable int m_failuresSinceSuccess = 0;
+    void noteUnitFailure(const QString& reason) const;
     bool savepoint(bool rollback);
     bool injectFault(QSqlQuery& query);
     bool m_transactionWrote = false; // only kept while the write-fault point is on
