@@ -207,12 +207,7 @@ QString CycleDriver::descricaoDoRegistro() const {
 }
 
 bool CycleDriver::primeiraVezHoje(const QString& chave) {
-    const QDate hoje = QDate::currentDate();
-    QDate& avisado = m_avisados[chave];
-    if (avisado == hoje)
-        return false;
-    avisado = hoje;
-    return true;
+    return m_avisados.firstToday(chave);
 }
 
 void CycleDriver::aguarda(const QString& motivo, const QString& titulo, const QString& texto) {

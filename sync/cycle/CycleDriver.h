@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cycle/StepOutcome.h"
+#include "util/DailyNotice.h"
 
 class SyncContext;
 class DayGates;
@@ -114,7 +115,6 @@ private:
     QStringList m_esperando;
     QStringList m_falhados;
     int m_marcadosNaPagina = 0;
-    // What was reported (waiting rows, coupons whose detail could not be read), with the day of the report:
-    // each is reported again the next day.
-    QHash<QString, QDate> m_avisados;
+    // What was reported (waiting rows, unreadable details, failed coupons): each again the next day.
+    DailyNotice m_avisados;
 };

@@ -460,13 +460,9 @@ void DailySummary::ExecutaFrtRtgMR() {
                 const bool semControleFiscal = maiusculas.contains(QStringLiteral("EXC_NAO_TEM_CONTROLE_FISCAL"));
                 const bool falhaFinal = semControleFiscal || maiusculas.contains(QStringLiteral("PK_TAB_MR"));
                 // A summary that stays pending and is refused again on every pass is reported once a day.
-                bool relata = true;
-                if (!falhaFinal) {
-                    QDate& avisado =
-                        m_avisados[QStringLiteral("%1|%2|%3").arg(loja).arg(pdv).arg(dia.toString(Qt::ISODate))];
-                    relata = avisado != QDate::currentDate();
-                    avisado = QDate::currentDate();
-                }
+                const bool relata =
+                    falhaFinal ||
+                    m_avisados.firstToday(QStringLiteral("%1|%2|%3").arg(loja).arg(pdv).arg(dia.toString(Qt::ISODate)));
                 if (relata && semControleFiscal)
                     m_ctx->log.record(
                         {loja, diaHora, pdv, 0}, OccurrenceKind::Aviso, QStringLiteral("CONTROLE FISCAL NÃO EXISTE..."),

@@ -2,11 +2,12 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+#include "util/DailyNotice.h"
 
 class SyncContext;
 
@@ -73,6 +74,6 @@ private:
     void gravaMapa(const QStringList& insert, const QDate& dia, int loja, int pdv);
 
     SyncContext* m_ctx;
-    // Summaries whose refusal was reported, with the day of the report.
-    QHash<QString, QDate> m_avisados;
+    // Summaries whose refusal was reported today.
+    DailyNotice m_avisados;
 };
