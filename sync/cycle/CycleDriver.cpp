@@ -324,28 +324,26 @@ void CycleDriver::lancaCupom(int linha) {
         if (falhou(r, QStringLiteral("InsereTabSeqCupom")))
             return;
     }
+    // A step without arguments after its trace point; true when the coupon failed at it.
+    const auto etapa = [&](const QString& ponto, const std::function<StepOutcome()>& passo, const QString& nome) {
+        ctx.trace.ModoDepuracao(ponto);
+        return passo && falhou(passo(), nome);
+    };
     // 7. Payment methods.
-    ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
-    if (passos.ProcessaCupomFinalizadora &&
-        falhou(passos.ProcessaCupomFinalizadora(), QStringLiteral("ProcessaCupomFinalizadora")))
-        return;
-    ctx.trace.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadoraNF"));
-    if (passos.ProcessaCupomFinalizadoraNF &&
-        falhou(passos.ProcessaCupomFinalizadoraNF(), QStringLiteral("ProcessaCupomFinalizadoraNF")))
+    if (etapa(QStringLiteral("ProcessaCupomFinalizadora"), passos.ProcessaCupomFinalizadora,
+              QStringLiteral("ProcessaCupomFinalizadora")) ||
+        etapa(QStringLiteral("ProcessaCupomFinalizadoraNF"), passos.ProcessaCupomFinalizadoraNF,
+              QStringLiteral("ProcessaCupomFinalizadoraNF")))
         return;
     // 8. Progress.
     ctx.view->setProgresso(linha, reader.CliCupom.recordCount());
     ctx.view->processEvents();
     // 10. Sales log, non-fiscal movements, items.
-    ctx.trace.ModoDepuracao(QStringLiteral("1-VerificaTabLogVenda"));
-    if (passos.VerificaTabLogVenda && falhou(passos.VerificaTabLogVenda(), QStringLiteral("VerificaTabLogVenda")))
-        return;
-    ctx.trace.ModoDepuracao(QStringLiteral("2-VerificaTabLogVenda"));
-    if (passos.ProcessaCuponsNaoFiscais &&
-        falhou(passos.ProcessaCuponsNaoFiscais(), QStringLiteral("ProcessaCuponsNaoFiscais")))
-        return;
-    ctx.trace.ModoDepuracao(QStringLiteral("ProcessaItens"));
-    if (passos.ProcessaItens && falhou(passos.ProcessaItens(), QStringLiteral("ProcessaItens")))
+    if (etapa(QStringLiteral("1-VerificaTabLogVenda"), passos.VerificaTabLogVenda,
+              QStringLiteral("VerificaTabLogVenda")) ||
+        etapa(QStringLiteral("2-VerificaTabLogVenda"), passos.ProcessaCuponsNaoFiscais,
+              QStringLiteral("ProcessaCuponsNaoFiscais")) ||
+        etapa(QStringLiteral("ProcessaItens"), passos.ProcessaItens, QStringLiteral("ProcessaItens")))
         return;
     ctx.trace.ModoDepuracao(QStringLiteral("Fim ProcessaItens"));
     // 11. A sale is posted to the finance; a cancellation reverses the sale it cancels.

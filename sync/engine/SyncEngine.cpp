@@ -128,23 +128,17 @@ void SyncEngine::ligaPassosDoCupom() {
     // A step that wrote nothing wrong answers Done; what failed inside it (a refused statement, a rollback)
     // is on the ERP connection's unit of work, which the cycle also asks.
     const auto desfecho = [this] { return m_gst->SQLConnGST.unitFailed() ? StepOutcome::Failed : StepOutcome::Done; };
-    p.ProcessaCupomFinalizadora = [this, desfecho] {
-        m_finalizadoras->ProcessaCupomFinalizadora();
-        return desfecho();
+    const auto comDesfecho = [desfecho](std::function<void()> passo) {
+        return [desfecho, passo = std::move(passo)] {
+            passo();
+            return desfecho();
+        };
     };
-    p.ProcessaCupomFinalizadoraNF = [this, desfecho] {
-        m_finalizadoras->ProcessaCupomFinalizadoraNF();
-        return desfecho();
-    };
+    p.ProcessaCupomFinalizadora = comDesfecho([this] { m_finalizadoras->ProcessaCupomFinalizadora(); });
+    p.ProcessaCupomFinalizadoraNF = comDesfecho([this] { m_finalizadoras->ProcessaCupomFinalizadoraNF(); });
     p.existeTabSeqCupom = [this] { return m_sequencia->existeTabSeqCupom(); };
-    p.VerificaTabLogVenda = [this, desfecho] {
-        m_logVenda->VerificaTabLogVenda();
-        return desfecho();
-    };
-    p.ProcessaCuponsNaoFiscais = [this, desfecho] {
-        m_logVenda->ProcessaCuponsNaoFiscais();
-        return desfecho();
-    };
+    p.VerificaTabLogVenda = comDesfecho([this] { m_logVenda->VerificaTabLogVenda(); });
+    p.ProcessaCuponsNaoFiscais = comDesfecho([this] { m_logVenda->ProcessaCuponsNaoFiscais(); });
     p.ProcessaItens = [this, desfecho] {
         m_itens->ProcessaItens();
         // A database failure in the middle of the items fails the coupon: rolled back, posted whole later.
@@ -156,10 +150,7 @@ void SyncEngine::ligaPassosDoCupom() {
         m_clientes->CriaLogTransfTitularidade(data, loja, pdv, cupom);
         return desfecho();
     };
-    p.ProcessaFinanceiro = [this, desfecho] {
-        m_financeiro->ProcessaFinanceiro();
-        return desfecho();
-    };
+    p.ProcessaFinanceiro = comDesfecho([this] { m_financeiro->ProcessaFinanceiro(); });
     p.ProcessaCancelamentoAnt = [this, desfecho](qint64 cupom, qint64 cancelado, int pdv, int loja,
                                                  const QDateTime& data, const QString& chave, const QString& numero) {
         if (!m_cancelamentos->ProcessaCancelamentoAnt(cupom, cancelado, pdv, loja, data, chave, numero))

@@ -65,40 +65,30 @@ private:
         return QString::fromLatin1(name) + QLatin1Char(':') + QString::number(m_ctx->reader.nroCupom());
     }
 
+    // A step that only notes its call and answers Done.
+    std::function<StepOutcome()> registra(const char* name) {
+        return [this, name] {
+            m_calls << step(name);
+            return StepOutcome::Done;
+        };
+    }
+
     void wire() {
         CycleDriver::Passos& p = m_driver->passos;
-        p.ProcessaCupomFinalizadora = [this] {
-            m_calls << step("Finalizadora");
-            return StepOutcome::Done;
-        };
-        p.ProcessaCupomFinalizadoraNF = [this] {
-            m_calls << step("FinalizadoraNF");
-            return StepOutcome::Done;
-        };
+        p.ProcessaCupomFinalizadora = registra("Finalizadora");
+        p.ProcessaCupomFinalizadoraNF = registra("FinalizadoraNF");
         p.existeTabSeqCupom = [this]() -> std::optional<bool> {
             m_calls << step("existe");
             return false;
         };
-        p.VerificaTabLogVenda = [this] {
-            m_calls << step("LogVenda");
-            return StepOutcome::Done;
-        };
-        p.ProcessaCuponsNaoFiscais = [this] {
-            m_calls << step("NaoFiscais");
-            return StepOutcome::Done;
-        };
-        p.ProcessaItens = [this] {
-            m_calls << step("Itens");
-            return StepOutcome::Done;
-        };
+        p.VerificaTabLogVenda = registra("LogVenda");
+        p.ProcessaCuponsNaoFiscais = registra("NaoFiscais");
+        p.ProcessaItens = registra("Itens");
         p.CriaLogTransfTitularidade = [this](const QDateTime&, int, int, qint64) {
             m_calls << step("Titularidade");
             return StepOutcome::Done;
         };
-        p.ProcessaFinanceiro = [this] {
-            m_calls << step("Financeiro");
-            return StepOutcome::Done;
-        };
+        p.ProcessaFinanceiro = registra("Financeiro");
         p.ProcessaCancelamentoAnt = [this](qint64, qint64, int, int, const QDateTime&, const QString&, const QString&) {
             m_calls << step("Cancelamento");
             return StepOutcome::Done;
