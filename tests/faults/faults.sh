@@ -250,6 +250,21 @@ check_point() { # <name> <label>
     fi
 }
 
+# The end of a sweep, from $tried and $differing: exit 1 when nothing was tried or a point differed, else 0.
+sweep_verdict() { # <what says nothing was tried> <what was tried, plural> <the first differing one> <each one>
+    [ "$tried" -gt 0 ] || {
+        echo "FAILED: $1 (is the integrator's fault point built in?)" >&2
+        exit 1
+    }
+    if [ ${#differing[@]} -ne 0 ]; then
+        echo "FAILED: ${#differing[@]} $2 differ from the clean run; the first: $3" >&2
+        echo "   all: ${differing[*]}" >&2
+        exit 1
+    fi
+    echo "== OK: $4 gives the ERP and the read flags of the clean run"
+    exit 0
+}
+
 # 1. The clean run.
 echo "== clean run"
 prepare clean
@@ -287,17 +302,8 @@ if [[ $MODE == sweep* ]]; then
         n=$((n + STEP))
     done
     echo "== stop points tried: $tried (after writes ${FAULTS_SWEEP_FIRST:-1} to $((n - STEP)), every $STEP)"
-    [ $tried -gt 0 ] || {
-        echo "FAILED: no stop point was reached (is the integrator's fault point built in?)" >&2
-        exit 1
-    }
-    if [ ${#differing[@]} -ne 0 ]; then
-        echo "FAILED: ${#differing[@]} stop point(s) differ from the clean run; the first: after write ${differing[0]#n}" >&2
-        echo "   all: ${differing[*]}" >&2
-        exit 1
-    fi
-    echo "== OK: every stop point gives the ERP and the read flags of the clean run"
-    exit 0
+    first=${differing[0]:-}
+    sweep_verdict "no stop point was reached" "stop point(s)" "after write ${first#n}" "every stop point"
 fi
 
 # 2b. The refusal sweep: one statement refused or failed, then a run without the fault.
@@ -333,17 +339,7 @@ if [[ $MODE == refuse* ]]; then
         done
     done
     echo "== refusals tried: $tried"
-    [ $tried -gt 0 ] || {
-        echo "FAILED: no refusal was caused (is the integrator's fault point built in?)" >&2
-        exit 1
-    }
-    if [ ${#differing[@]} -ne 0 ]; then
-        echo "FAILED: ${#differing[@]} refusal(s) differ from the clean run; the first: ${differing[0]}" >&2
-        echo "   all: ${differing[*]}" >&2
-        exit 1
-    fi
-    echo "== OK: every refusal gives the ERP and the read flags of the clean run"
-    exit 0
+    sweep_verdict "no refusal was caused" "refusal(s)" "${differing[0]:-}" "every refusal"
 fi
 
 # 2c. Two copies on one store.

@@ -126,6 +126,22 @@ private:
                 .arg(cancelamento);
         }
     };
+    // The pair back to "never posted", with the sale's items refused by the ERP (their inserts, or with
+    // apagar their deletes): the ERP's state of both before, or an empty list and the reason.
+    QStringList esqueceERecusa(const ParCancelado& par, bool apagar, QString* error) {
+        QStringList antes;
+        withErp([&](QSqlDatabase& db) {
+            antes = par.estado(db);
+            if (!par.esqueceRegistros(db)) {
+                *error = QStringLiteral("the registers of both coupons could not be deleted");
+                antes.clear();
+            } else if (!refuseItemsOf(db, par.loja, par.pdv, par.venda, error, apagar)) {
+                antes.clear();
+            }
+        });
+        return antes;
+    }
+
     // The first (or the last) such pair of the generated day.
     static std::optional<ParCancelado> parCancelado(bool ultimo) {
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("e2e_pos")));
@@ -415,17 +431,12 @@ private slots:
     void cancellationWaitsForTheSaleItCancels() {
         const std::optional<ParCancelado> par = parCancelado(false);
         QVERIFY(par);
-        const int loja = par->loja, pdv = par->pdv;
-        const qint64 cancelamento = par->cancelamento, venda = par->venda;
-        QStringList antes;
-        withErp([&](QSqlDatabase& db) {
-            antes = par->estado(db);
-            QCOMPARE(antes.first(), QStringLiteral("TAB_PRODUTO_PDV 0"));
-            // Both coupons back to "never posted", and the sale's items refused for now.
-            QVERIFY(par->esqueceRegistros(db));
-            QString error;
-            QVERIFY2(refuseItemsOf(db, loja, pdv, venda, &error), qPrintable(error));
-        });
+        const qint64 cancelamento = par->cancelamento;
+        // Both coupons back to "never posted", and the sale's items refused for now.
+        QString error;
+        const QStringList antes = esqueceERecusa(*par, false, &error);
+        QVERIFY2(!antes.isEmpty(), qPrintable(error));
+        QCOMPARE(antes.first(), QStringLiteral("TAB_PRODUTO_PDV 0"));
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("e2e_pos")));
         const QString osDois = par->osDois();
         const QString pendentes =
@@ -474,15 +485,11 @@ private slots:
     void refusedReversalKeepsTheCancellationPending() {
         const std::optional<ParCancelado> par = parCancelado(true);
         QVERIFY(par);
-        QStringList limpo;
-        withErp([&](QSqlDatabase& db) {
-            limpo = par->estado(db);
-            QCOMPARE(limpo.first(), QStringLiteral("TAB_PRODUTO_PDV 0"));
-            // Both coupons back to "never posted", and the deletion of the sale's items refused for now.
-            QVERIFY(par->esqueceRegistros(db));
-            QString error;
-            QVERIFY2(refuseItemsOf(db, par->loja, par->pdv, par->venda, &error, true), qPrintable(error));
-        });
+        // Both coupons back to "never posted", and the deletion of the sale's items refused for now.
+        QString error;
+        const QStringList limpo = esqueceERecusa(*par, true, &error);
+        QVERIFY2(!limpo.isEmpty(), qPrintable(error));
+        QCOMPARE(limpo.first(), QStringLiteral("TAB_PRODUTO_PDV 0"));
         const QString lv = QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = %1 AND PDV = %2 AND "
                                           "CUPOM = %3")
                                .arg(par->loja)

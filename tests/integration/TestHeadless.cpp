@@ -50,6 +50,11 @@ private:
         return true;
     }
 
+    // The closings the ERP's event log holds.
+    int fechamentos() {
+        return count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'"));
+    }
+
     int count(const QString& sql) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("check"));
         db.setDatabaseName(m_erpFile);
@@ -133,8 +138,7 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Abertura do VARNO.'")), 1);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'")),
-                 1);
+        QCOMPARE(fechamentos(), 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
     }
 
@@ -170,8 +174,7 @@ private slots:
     }
 
     void sigtermRunsTheClosingSequence() {
-        const int fechamentos =
-            count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'"));
+        const int antes = fechamentos();
         QProcess p;
         QByteArray saida;
         QVERIFY(startOnline(p, saida));
@@ -183,16 +186,14 @@ private slots:
         // Every queued call of the closing sequence reached its receiver: Qt had a type for each argument.
         const QString erros = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(!erros.contains(QStringLiteral("invalid type")), qPrintable(erros));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'")),
-                 fechamentos + 1);
+        QCOMPARE(fechamentos(), antes + 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
     }
 
     // SIGTERM while the point of sale is down and the program waits for it to come back: the wait ends,
     // the closing sequence runs on the ERP, and the program is gone within 10 s.
     void sigtermDuringAnOutageEndsTheWait() {
-        const int fechamentos =
-            count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'"));
+        const int antes = fechamentos();
         QProcess p;
         QByteArray saida;
         QVERIFY(startOnline(p, saida));
@@ -215,8 +216,7 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() == 0, saida.constData());
         QVERIFY2(saida.contains("Varno Sync encerrado."), saida.constData());
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do VARNO.'")),
-                 fechamentos + 1);
+        QCOMPARE(fechamentos(), antes + 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
     }
 };
