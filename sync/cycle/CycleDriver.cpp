@@ -246,7 +246,7 @@ CycleDriver::DadosCfe CycleDriver::dadosCfe(SyncContext& ctx) {
     return d;
 }
 
-void CycleDriver::falhaDoCupom(const QString& titulo, const QString& texto, const QString& motivo) {
+void CycleDriver::falhaDoCupom(const QString& titulo, const QString& motivo) {
     SyncContext& ctx = *m_ctx;
     DbConnection& erp = ctx.gst->SQLConnGST;
     if (erp.inUnit()) {
@@ -256,8 +256,10 @@ void CycleDriver::falhaDoCupom(const QString& titulo, const QString& texto, cons
         if (erp.endUnit(false, &erro) == DbConnection::UnitEnd::Failed)
             ctx.trace.ModoDepuracao(QStringLiteral("Transação do cupom não desfeita: ") + erro);
     }
+    // The failure guard's occurrence: the step (or the exception's class) as its title.
+    const QString texto = QStringLiteral("ExecutaFrenteRetag : ") + ctx.Processo;
     const QString registro = descricaoDoRegistro();
-    m_falhados << registro + QStringLiteral(": ") + texto + QStringLiteral(" - ") + motivo;
+    m_falhados << registro + QStringLiteral(": ") + titulo + QStringLiteral(" - ") + motivo;
     // A coupon that fails again on every run (a row locked for hours, a refusal not yet mended) is reported
     // once a day with its reasons; the log does not fill up with the same lines every ten seconds.
     if (!primeiraVezHoje(registro + QLatin1Char('|') + titulo + QLatin1Char('|') + texto)) {
@@ -267,9 +269,7 @@ void CycleDriver::falhaDoCupom(const QString& titulo, const QString& texto, cons
     ctx.log.writeHeld();
     const CouponReader& reader = ctx.reader;
     ctx.log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Erro, titulo,
-                   texto, motivo,
-                   QStringLiteral("Cupom não lançado: nada dele foi gravado no ERP e ele continua pendente para a "
-                                  "próxima execução."));
+                   texto, motivo);
 }
 
 void CycleDriver::lancaCupom(int linha) {
@@ -286,8 +286,8 @@ void CycleDriver::lancaCupom(int linha) {
 
     QString erro;
     if (!erp.beginUnit(&erro)) {
-        falhaDoCupom(QStringLiteral("Transação do cupom"), QStringLiteral("Transação do cupom não iniciada no ERP."),
-                     erro);
+        falhaDoCupom(QStringLiteral("Transação do cupom"),
+                     QStringLiteral("Transação do cupom não iniciada no ERP: ") + erro);
         return;
     }
     // A point-of-sale read that fails inside a step is a failure of the coupon, not an empty answer.
@@ -302,7 +302,7 @@ void CycleDriver::lancaCupom(int linha) {
                                : frente.failedStatements() != falhasFrente
                                    ? QStringLiteral("Leitura na frente de caixa falhou.")
                                    : QStringLiteral("A etapa não foi concluída.");
-        falhaDoCupom(etapa, QStringLiteral("Cupom não lançado na etapa ") + etapa, motivo);
+        falhaDoCupom(etapa, motivo);
         return true;
     };
 
@@ -370,8 +370,8 @@ void CycleDriver::lancaCupom(int linha) {
         break;
     case DbConnection::UnitEnd::RolledBack:
     case DbConnection::UnitEnd::Failed:
-        falhaDoCupom(QStringLiteral("Transação do cupom"), QStringLiteral("Transação do cupom não confirmada no ERP."),
-                     erro);
+        falhaDoCupom(QStringLiteral("Transação do cupom"),
+                     QStringLiteral("Transação do cupom não confirmada no ERP: ") + erro);
         return;
     }
     ctx.log.writeHeld();
@@ -502,8 +502,7 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         lancaCupom(linha);
     } catch (const std::exception& e) {
         // 17. The coupon failed: nothing of it stays written or open, it stays pending, the run goes on.
-        falhaDoCupom(nomeDaClasse(e), QStringLiteral("ExecutaFrenteRetag : ") + ctx.Processo,
-                     QString::fromLocal8Bit(e.what()));
+        falhaDoCupom(nomeDaClasse(e), QString::fromLocal8Bit(e.what()));
         rollbackAbertas();
     }
     // 16. Switched off: the run ends after the coupon in hand.

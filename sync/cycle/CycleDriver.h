@@ -107,7 +107,7 @@ private:
     void lancaCupom(int linha);
     // The coupon in hand failed: its unit is rolled back, it stays pending, and its reasons (the steps'
     // occurrences and one line with the cause) are written at most once a day.
-    void falhaDoCupom(const QString& titulo, const QString& texto, const QString& motivo);
+    void falhaDoCupom(const QString& titulo, const QString& motivo);
 
     SyncContext* m_ctx;
     DayGates* m_gates;

@@ -489,7 +489,7 @@ private slots:
             QCOMPARE(registrado, 0);
             QCOMPARE(itensErp, 0);
             QVERIFY2(todas.contains(texto), qPrintable(todas));
-            QVERIFY2(todas.contains(QStringLiteral("Cupom não lançado")), qPrintable(todas));
+            QVERIFY2(todas.contains(QStringLiteral("| ExecutaFrenteRetag : ")), qPrintable(todas));
             // The step's reason and the coupon's line, once each: not once per cycle.
             QCOMPARE(ocorrencias.size(), 2);
             break;
