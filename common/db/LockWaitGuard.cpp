@@ -24,7 +24,10 @@ struct LockWaitGuard::State {
     unsigned handle = 0;
     std::chrono::steady_clock::time_point deadline;
 
-    // Started on the first arm: a program that never limits a wait has no thread for it.
+    // Started on the first arm: a program that never limits a wait has no thread for it. While armed it
+    // looks at the deadline every few milliseconds, sleeping in between, rather than waiting on the
+    // condition with a deadline: a timed wait takes its deadline on a clock of the system's, which a
+    // process whose clock is shifted (a test on a fixed date) does not share, and it would never end.
     void run() {
         std::unique_lock lock(mutex);
         while (!stop) {
@@ -34,8 +37,7 @@ struct LockWaitGuard::State {
                 idle = false;
                 continue;
             }
-            if (changed.wait_until(lock, deadline) == std::cv_status::timeout && armed && !stop &&
-                std::chrono::steady_clock::now() >= deadline) {
+            if (std::chrono::steady_clock::now() >= deadline) {
 #ifdef VARNO_HAS_FBCLIENT
                 ISC_STATUS_ARRAY status{};
                 isc_db_handle db = isc_db_handle(handle);
@@ -43,7 +45,11 @@ struct LockWaitGuard::State {
 #endif
                 cancelled = true;
                 armed = false;
+                continue;
             }
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lock.lock();
         }
     }
 };
@@ -72,8 +78,8 @@ void LockWaitGuard::arm(const QSqlDatabase& db, int limitMs) {
     {
         std::lock_guard lock(d->mutex);
         d->handle = handle.toUInt();
-        // Deadlines only move later: a thread already waiting for an earlier one wakes, finds the new one
-        // and waits again, so it only needs a nudge when it waits for nothing.
+        // A thread already watching a deadline takes the new one at its next look; it only needs a nudge
+        // when it waits for an arm.
         d->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         d->armed = true;
         d->cancelled = false;
