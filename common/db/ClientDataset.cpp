@@ -19,12 +19,24 @@ bool ClientDataset::open(DbConnection& conn, QSqlQuery& query) {
 }
 
 bool ClientDataset::open(DbConnection& conn, const QStringList& sql, const QVariantMap& params) {
+    return openRows(conn, sql, params, false);
+}
+
+bool ClientDataset::openForTransaction(DbConnection& conn, const QStringList& sql, const QVariantMap& params) {
+    return openRows(conn, sql, params, true);
+}
+
+bool ClientDataset::openRows(DbConnection& conn, const QStringList& sql, const QVariantMap& params,
+                             bool forTransaction) {
     close();
     QVariantMap valores;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         valores.insert(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
     QSqlError erro;
-    if (!conn.read(sql.join(QLatin1Char('\n')), valores, &m_rows, &erro)) {
+    const QString texto = sql.join(QLatin1Char('\n'));
+    const bool lido = forTransaction ? conn.readForTransaction(texto, valores, &m_rows, &erro)
+                                     : conn.read(texto, valores, &m_rows, &erro);
+    if (!lido) {
         m_error = DbConnection::errorText(erro);
         m_rows.clear();
         return false;

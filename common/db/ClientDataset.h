@@ -20,6 +20,8 @@ public:
     bool open(DbConnection& conn, QSqlQuery& query);
     // Prepares the lines, binds the parameters by name (":NAME" placeholders) and opens.
     bool open(DbConnection& conn, const QStringList& sql, const QVariantMap& params = {});
+    // The same through DbConnection::readForTransaction: read once per explicit transaction and values.
+    bool openForTransaction(DbConnection& conn, const QStringList& sql, const QVariantMap& params);
     void close();
 
     bool isOpen() const { return m_open; }
@@ -45,6 +47,7 @@ public:
     const QList<QSqlRecord>& rows() const { return m_rows; }
 
 private:
+    bool openRows(DbConnection& conn, const QStringList& sql, const QVariantMap& params, bool forTransaction);
     // The column of a field name as the callers spell it: every row has the fields of the one statement, and
     // a name looked up once is not matched again against each field (posting looks up a few dozen names
     // per coupon, many of them per item).

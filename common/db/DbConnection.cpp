@@ -245,6 +245,29 @@ void DbConnection::monitor(const QString& sql, const QVariantList& values, bool 
     m_monitor(ev);
 }
 
+bool DbConnection::readForTransaction(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows,
+                                      QSqlError* error) {
+    if (!m_inTransaction)
+        return read(sql, values, rows, error);
+    if (m_transactionRowsSerial != m_transactionSerial) {
+        m_transactionRows.clear();
+        m_transactionRowsSerial = m_transactionSerial;
+    }
+    QString chave = sql;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        chave += QLatin1Char('\x1f') + it.key() + QLatin1Char('=') + QString::number(it.value().typeId()) +
+                 QLatin1Char(':') + (it.value().isNull() ? QStringLiteral("<null>") : it.value().toString());
+    const auto achado = m_transactionRows.constFind(chave);
+    if (achado != m_transactionRows.cend()) {
+        *rows = *achado;
+        return true;
+    }
+    if (!read(sql, values, rows, error))
+        return false;
+    m_transactionRows.insert(chave, *rows);
+    return true;
+}
+
 bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error) {
     rows->clear();
     if (!m_inTransaction && isOpen()) {

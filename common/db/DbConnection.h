@@ -75,6 +75,11 @@ public:
     // and monitored like exec(). On Firebird, outside an explicit transaction, it goes through FirebirdReads
     // (no transaction and no prepare of its own per read); otherwise through a query of this connection.
     bool read(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error);
+    // The same read, kept for the explicit transaction in hand: asked again with the same values before that
+    // transaction ends, it answers with the rows of the first read and sends nothing. For what cannot change
+    // for a coupon (a day's treasury status, which the ERP's triggers check again on every write anyway).
+    // Outside an explicit transaction it is read().
+    bool readForTransaction(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error);
     // Appends the remaining rows of an executed query, as query.record() gives each of them.
     static void appendRows(QSqlQuery& query, QList<QSqlRecord>* rows);
     // Runs a writing statement in its own transaction, or inside the explicit one in hand.
@@ -158,4 +163,6 @@ private:
     std::unique_ptr<LockWaitGuard> m_lockGuard;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_keptReads; // by statement text, for the open in hand
     quint64 m_keptReadsTransaction = 0;                     // on Firebird: the unit's transaction they live in
+    QHash<QString, QList<QSqlRecord>> m_transactionRows;    // readForTransaction's, by text and values
+    quint64 m_transactionRowsSerial = 0;                    // the transaction they belong to
 };

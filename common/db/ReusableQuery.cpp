@@ -89,7 +89,9 @@ bool ReusableQuery::read(DbConnection& conn, const QVariantMap& valores, ClientD
     }
     // The connection's read path keeps the statement prepared where that is safe; on Firebird never as a
     // kept QIBASE select (see the class comment).
-    if (destino.open(conn, m_lines, valores)) {
+    const bool lido = m_leitura == Leitura::Transacao ? destino.openForTransaction(conn, m_lines, valores)
+                                                      : destino.open(conn, m_lines, valores);
+    if (lido) {
         if (run != 0)
             m_cadastro.insert(chave, destino);
         return true;

@@ -26,7 +26,9 @@ class ReusableQuery {
 public:
     // Cadastro marks a lookup of master data: while a posting run is in progress (RunCache::Scope) its
     // rows are kept per set of values and the database is read once per run.
-    enum class Leitura { Atual, Cadastro };
+    // Transacao marks a read whose answer cannot change for the explicit transaction in hand (see
+    // DbConnection::readForTransaction): every copy of the same text shares its rows until it ends.
+    enum class Leitura { Atual, Cadastro, Transacao };
 
     explicit ReusableQuery(QStringList lines, Leitura leitura = Leitura::Atual);
 

@@ -136,7 +136,9 @@ void SyncEngine::ligaPassosDoCupom() {
     };
     p.ProcessaCupomFinalizadora = comDesfecho([this] { m_finalizadoras->ProcessaCupomFinalizadora(); });
     p.ProcessaCupomFinalizadoraNF = comDesfecho([this] { m_finalizadoras->ProcessaCupomFinalizadoraNF(); });
-    p.existeTabSeqCupom = [this] { return m_sequencia->existeTabSeqCupom(); };
+    // No separate look for an already registered coupon (existeTabSeqCupom): the register row is the
+    // coupon's first write, and a key already taken ends the coupon with its flags only. The look would be
+    // one more read per coupon and could not see a copy that is posting the coupon at the same moment.
     p.VerificaTabLogVenda = comDesfecho([this] { m_logVenda->VerificaTabLogVenda(); });
     p.ProcessaCuponsNaoFiscais = comDesfecho([this] { m_logVenda->ProcessaCuponsNaoFiscais(); });
     p.ProcessaItens = [this, desfecho] {

@@ -233,7 +233,8 @@ struct FinancialPosting::Condicao {
 FinancialPosting::FinancialPosting(SyncContext* ctx)
     : m_ctx(ctx), m_formas(ctx), m_clientes(ctx), m_vencimentos(ctx),
       m_entidade(PaymentMethods::QryEntidade(), ReusableQuery::Leitura::Cadastro),
-      m_lojaFinanc(QryLojaFinanc(), ReusableQuery::Leitura::Cadastro), m_verificaConfTes(QryVerificaConfTes()),
+      m_lojaFinanc(QryLojaFinanc(), ReusableQuery::Leitura::Cadastro),
+      m_verificaConfTes(QryVerificaConfTes(), ReusableQuery::Leitura::Transacao),
       m_verifDPF(QryVerifDPF(), ReusableQuery::Leitura::Cadastro),
       m_dadosDaLoja(QryDadosdaLoja(), ReusableQuery::Leitura::Cadastro),
       m_buscaBanco(QryBuscaBanco(), ReusableQuery::Leitura::Cadastro),

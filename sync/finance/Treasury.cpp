@@ -141,9 +141,9 @@ struct Treasury::Falha {
 };
 
 Treasury::Treasury(SyncContext* ctx)
-    : m_ctx(ctx), m_verificaConfTes(QryVerificaConfTes()), m_verificaTesConferida(QryVerificaTesConferida()),
-      m_tipoMov(SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro), m_tesourariaTemp(QryTesourariaTemp()),
-      m_tesourariaTempCV(QryTesourariaTemp()) {}
+    : m_ctx(ctx), m_verificaConfTes(QryVerificaConfTes(), ReusableQuery::Leitura::Transacao),
+      m_verificaTesConferida(QryVerificaTesConferida()), m_tipoMov(SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro),
+      m_tesourariaTemp(QryTesourariaTemp()), m_tesourariaTempCV(QryTesourariaTemp()) {}
 
 QStringList Treasury::QryVerificaConfTes() {
     return {QStringLiteral("select Count(*) as QUANT"), QStringLiteral("from   tab_tesouraria_status"),

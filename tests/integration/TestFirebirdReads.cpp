@@ -252,6 +252,40 @@ private slots:
         QCOMPARE(ds.asInteger(QStringLiteral("N")), 0);
     }
 
+    // A read kept for the transaction: asked again with the same values it sends nothing; other values, or
+    // the next transaction, read afresh and see what was committed meanwhile.
+    void readKeptForTheTransaction() {
+        const QString conta = QStringLiteral("SELECT COUNT(*) AS N FROM T_LEITURA WHERE ID = :ID");
+        const auto le = [&](int id) {
+            QList<QSqlRecord> rows;
+            QSqlError error;
+            if (!m_conn->readForTransaction(conta, {{QStringLiteral(":ID"), id}}, &rows, &error) || rows.isEmpty())
+                return -1;
+            return rows.first().value(0).toInt();
+        };
+        const auto insere = [&](int id) {
+            QSqlQuery ins = m_conn->newQuery();
+            return m_conn->prepare(ins, QStringLiteral("INSERT INTO T_LEITURA (ID) VALUES (%1)").arg(id)) &&
+                   m_conn->execWrite(ins);
+        };
+        QVERIFY(m_conn->startTransactionIfNone());
+        const quint64 antes = m_conn->statementCount();
+        QCOMPARE(le(910), 0);
+        QVERIFY(insere(910));
+        QCOMPARE(le(910), 0); // kept: the same answer, nothing sent
+        QCOMPARE(le(911), 0);
+        QCOMPARE(m_conn->statementCount(), antes + 3);
+        QVERIFY(m_conn->commitIfActive());
+        QVERIFY(m_conn->startTransactionIfNone());
+        QCOMPARE(le(910), 1);
+        QVERIFY(m_conn->rollbackIfActive());
+        QCOMPARE(le(910), 1); // outside a transaction: an ordinary read
+        QCOMPARE(le(910), 1);
+        QCOMPARE(m_conn->statementCount(), antes + 6);
+        QSqlQuery del = m_conn->newQuery();
+        QVERIFY(m_conn->prepare(del, QStringLiteral("DELETE FROM T_LEITURA WHERE ID = 910")) && m_conn->execWrite(del));
+    }
+
     // A refused read reports the database's error, counts and is monitored; the connection then closes
     // (its read transaction ended first) and reopens with reads working again.
     void errorsCountingAndReopen() {
