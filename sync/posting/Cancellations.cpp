@@ -182,7 +182,9 @@ QStringList Cancellations::sqlDeletaFluxo() {
             QStringLiteral("AND"),
             QStringLiteral("FLG_LEITURA_VDA = 'S'"),
             QStringLiteral("AND"),
-            QStringLiteral("COD_LOJA = :COD_LOJA")};
+            QStringLiteral("COD_LOJA = :COD_LOJA"),
+            QStringLiteral("AND"),
+            QStringLiteral("(TIPO_PARCEIRO <> 3 OR NUM_SEQ_FIN IS NOT NULL)")};
 }
 
 QStringList Cancellations::sqlDeletaCaixaMovTemp() {
@@ -322,6 +324,7 @@ QStringList Cancellations::sqlFinanceiroFluxo() {
             QStringLiteral("FLG_LEITURA_VDA   = 'S' AND"),
             QStringLiteral("FLG_QUITADO       = 'N' AND"),
             QStringLiteral("TIPO_PARCEIRO     IN (0,3) AND"),
+            QStringLiteral("(TIPO_PARCEIRO = 0 OR NUM_SEQ_FIN IS NOT NULL) AND"),
             QStringLiteral("TIPO_CONTA        = 1 AND"),
             QStringLiteral("NUM_BORDERO       = 0 AND"),
             QStringLiteral("FLG_CONFERIDO_TES = 'N' AND"),
@@ -368,6 +371,57 @@ QStringList Cancellations::sqlFinanceiroCupomFinalizadora() {
             QStringLiteral("cod_loja = :cod_loja")};
 }
 
+QStringList Cancellations::sqlLinhasSinteticas() {
+    return {QStringLiteral("SELECT NUM_SEQ_FIN, COD_FINALIZADORA, VAL_LIQUIDO FROM TAB_CUPOM_PDV"),
+            QStringLiteral("WHERE COD_LOJA = :COD_LOJA AND DTA_VENDA = :DTA_VENDA AND"),
+            QStringLiteral("      NUM_PDV = :NUM_PDV AND NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND"),
+            QStringLiteral("      FLG_FINANCEIRO = 'S' AND COD_FINALIZADORA IS NOT NULL")};
+}
+
+QStringList Cancellations::sqlMetodoSintetico() {
+    return {QStringLiteral("SELECT COD_ENTIDADE FROM TAB_ENTIDADE_LOJA"),
+            QStringLiteral("WHERE COD_LOJA = :COD_LOJA AND DES_TECLA = :DES_TECLA AND FLG_SINTETICO = 'S'")};
+}
+
+QStringList Cancellations::sqlTiraDoSintetico() {
+    return {QStringLiteral("UPDATE TAB_FLUXO"),
+            QStringLiteral("SET"),
+            QStringLiteral("VAL_PARCELA = VAL_PARCELA - :VALPAR,"),
+            QStringLiteral("VAL_TOTAL_NF = VAL_TOTAL_NF - :VALTOTAL"),
+            QStringLiteral("WHERE"),
+            QStringLiteral("COD_LOJA = :CODLOJA"),
+            QStringLiteral("AND"),
+            QStringLiteral("TIPO_CONTA = 1"),
+            QStringLiteral("AND"),
+            QStringLiteral("TIPO_PARCEIRO = 3"),
+            QStringLiteral("AND"),
+            QStringLiteral("DTA_EMISSAO = :DTAEMISS"),
+            QStringLiteral("AND"),
+            QStringLiteral("COD_ENTIDADE = :CodEntidade"),
+            QStringLiteral("AND"),
+            QStringLiteral("FLG_LEITURA_VDA = 'S'")};
+}
+
+QStringList Cancellations::sqlApagaSinteticoVazio() {
+    return {QStringLiteral("DELETE FROM TAB_FLUXO"),
+            QStringLiteral("WHERE"),
+            QStringLiteral("COD_LOJA = :CODLOJA"),
+            QStringLiteral("AND"),
+            QStringLiteral("TIPO_CONTA = 1"),
+            QStringLiteral("AND"),
+            QStringLiteral("TIPO_PARCEIRO = 3"),
+            QStringLiteral("AND"),
+            QStringLiteral("DTA_EMISSAO = :DTAEMISS"),
+            QStringLiteral("AND"),
+            QStringLiteral("COD_ENTIDADE = :CodEntidade"),
+            QStringLiteral("AND"),
+            QStringLiteral("FLG_LEITURA_VDA = 'S'"),
+            QStringLiteral("AND"),
+            QStringLiteral("NUM_SEQ_FIN IS NULL"),
+            QStringLiteral("AND"),
+            QStringLiteral("VAL_PARCELA = 0")};
+}
+
 // ------------------------------------------------------------------ running
 
 void Cancellations::executa(const QString& sql, const QVariantMap& valores) {
@@ -384,6 +438,35 @@ void Cancellations::executa(const QString& sql, const QVariantMap& valores) {
     }
     if (!erp.execWrite(query))
         falhaBanco(DbConnection::errorText(query.lastError()));
+}
+
+void Cancellations::tiraDoSintetico(int loja, const QDate& dia, int pdv, qint64 cupom) {
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    ClientDataset linhas;
+    if (!linhas.open(erp, sqlLinhasSinteticas(),
+                     {{QStringLiteral(":COD_LOJA"), loja},
+                      {QStringLiteral(":DTA_VENDA"), dia},
+                      {QStringLiteral(":NUM_PDV"), pdv},
+                      {QStringLiteral(":NUM_CUPOM_FISCAL"), cupom}}))
+        falhaBanco(linhas.lastError());
+    for (linhas.first(); !linhas.eof(); linhas.next()) {
+        // The method's key as the financial posting looks it up among the store's methods.
+        const QString tecla = xProcs::strPadZeroL(linhas.asString(QStringLiteral("COD_FINALIZADORA")).trimmed(), 2);
+        ClientDataset metodo;
+        if (!metodo.open(erp, sqlMetodoSintetico(),
+                         {{QStringLiteral(":COD_LOJA"), loja}, {QStringLiteral(":DES_TECLA"), tecla}}))
+            falhaBanco(metodo.lastError());
+        if (metodo.isEmpty())
+            continue; // posted analytically: its receivables go with the coupon's
+        const QVariantMap chave{{QStringLiteral("CODLOJA"), loja},
+                                {QStringLiteral("DTAEMISS"), dia},
+                                {QStringLiteral("CODENTIDADE"), metodo.value(QStringLiteral("COD_ENTIDADE"))}};
+        QVariantMap valores = chave;
+        valores.insert(QStringLiteral("VALPAR"), linhas.value(QStringLiteral("VAL_LIQUIDO")));
+        valores.insert(QStringLiteral("VALTOTAL"), linhas.value(QStringLiteral("VAL_LIQUIDO")));
+        executa(sqlTiraDoSintetico().join(QLatin1Char('\n')), valores);
+        executa(sqlApagaSinteticoVazio().join(QLatin1Char('\n')), chave);
+    }
 }
 
 void Cancellations::linhaMemo(const QString& texto) {
@@ -418,6 +501,7 @@ bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
                                 {QStringLiteral("DTA_EMISSAO"), dia},
                                 {QStringLiteral("DTA_SAIDA"), dia},
                                 {QStringLiteral("COD_LOJA"), pLoja}};
+        tiraDoSintetico(pLoja, dia, pNumPdv, pNumCupom);
         executa(sqlDeletaFluxo().join(QLatin1Char('\n')), cupom);
         executa(sqlDeletaCaixaMovTemp().join(QLatin1Char('\n')), cupom);
         executa(sqlDeletaCupomFinalizadora().join(QLatin1Char('\n')), cupom);
@@ -609,6 +693,7 @@ void Cancellations::cancelamentoFinanceiroCOO(const QDateTime& pData, int pLoja,
     try {
         if (!erp.startTransactionIfNone())
             falhaBanco(DbConnection::errorText(erp.database().lastError()));
+        tiraDoSintetico(pLoja, dia, pPDV, pCupom);
         m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Delete TAB_CUPOM_PDV"));
         executa(sqlFinanceiroCupomPdv().join(QLatin1Char('\n')), valores);
         m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Deleta TAB_FLUXO"));

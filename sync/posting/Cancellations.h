@@ -84,6 +84,12 @@ public:
     static QStringList sqlFinanceiroFluxo();
     static QStringList sqlFinanceiroCaixaMovTemp();
     static QStringList sqlFinanceiroCupomFinalizadora();
+    // The coupon's lines that went into a day's synthetic receivable, the amount coming off it, and the
+    // receivable deleted once nothing is left of it.
+    static QStringList sqlLinhasSinteticas();
+    static QStringList sqlMetodoSintetico();
+    static QStringList sqlTiraDoSintetico();
+    static QStringList sqlApagaSinteticoVazio();
 
     // The "Deleta Financeiro?" box of the reprocessing screen: CancelamentoVenda also removes the day's
     // financial postings when it is ticked.
@@ -96,6 +102,10 @@ private:
     // throws on failure.
     void executa(const QString& sql, const QVariantMap& valores);
     void linhaMemo(const QString& texto);
+    // Takes the coupon's synthetic lines off their days' receivables (before the lines' marks go). The
+    // receivable keeps the coupon and PDV of the day's first line, so deleting the coupon's receivables by
+    // its number would take every other sale of the day with it, or leave the cancelled amount in it.
+    void tiraDoSintetico(int loja, const QDate& dia, int pdv, qint64 cupom);
 
     SyncContext* m_ctx;
     DayGates m_gates;

@@ -273,6 +273,13 @@ fault_snapshot "$WORK/clean.txt"
 resumo >"$WORK/clean-resumo.txt"
 CLEAN_PENDING=$(pending)
 echo "   $(grep -c '^TAB_' "$WORK/clean.txt") groups in the ERP; $CLEAN_PENDING row(s) waiting on the point of sale"
+SYNTHETIC_WRONG=$(synthetic_differences "$WORK/clean.txt")
+[ -z "$SYNTHETIC_WRONG" ] || {
+    echo "faults.sh: in the clean run a day's synthetic receivable does not hold the sum of its live lines" >&2
+    echo "   store, day, method, amount less the lines:" >&2
+    echo "$SYNTHETIC_WRONG" | awk '{ print "   " $2, $3, $4, $6 }' >&2
+    exit 1
+}
 grep -q '^aguardando' "$WORK/clean.txt" && grep -q '^relatado' "$WORK/clean.txt" || {
     echo "faults.sh: the clean run did not leave the rows that cannot be posted waiting, with their reason" >&2
     exit 1

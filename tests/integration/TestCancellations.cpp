@@ -108,6 +108,37 @@ private:
         return ok;
     }
 
+    // A synthetic line of a sale as the integrator leaves it: the payment row (and through it the coupon
+    // line), marked as financed, and its amount in the day's receivable of the method, which the first line
+    // of the day opened with its own coupon and PDV.
+    bool postaSintetica(int cupom, int pdv, const QString& valor) {
+        const QVariantList chave{kLoja, kDia, pdv, cupom};
+        bool ok = run(QStringLiteral("INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_PDV, "
+                                     "NUM_CUPOM_FISCAL, NUM_SEQ_FIN, COD_FINALIZADORA, VAL_RECEBIDO, VAL_LIQUIDO) "
+                                     "VALUES (?, ?, ?, ?, 1, 8, ?, ?)"),
+                      chave + QVariantList{valor, valor}) &&
+                  run(QStringLiteral("UPDATE TAB_CUPOM_PDV SET FLG_FINANCEIRO = 'S' WHERE COD_LOJA = ? AND "
+                                     "DTA_VENDA = ? AND NUM_PDV = ? AND NUM_CUPOM_FISCAL = ?"),
+                      chave);
+        if (!ok)
+            return false;
+        if (conta(QStringLiteral("TAB_FLUXO"), QStringLiteral("TIPO_PARCEIRO = 3"), {}) == 0)
+            return run(QStringLiteral("INSERT INTO TAB_FLUXO (COD_LOJA, TIPO_CONTA, TIPO_PARCEIRO, COD_PARCEIRO, "
+                                      "DTA_EMISSAO, DTA_ENTRADA, NUM_PDV, NUM_CUPOM_FISCAL, VAL_PARCELA, "
+                                      "VAL_TESOURARIA, NUM_PARCELA, QTD_PARCELA, FLG_LEITURA_VDA, COD_ENTIDADE) "
+                                      "VALUES (?, 1, 3, 3, ?, ?, ?, ?, ?, ?, 1, 1, 'S', 20)"),
+                       {kLoja, kDia, kDia, pdv, cupom, valor, valor});
+        return run(QStringLiteral("UPDATE TAB_FLUXO SET VAL_PARCELA = VAL_PARCELA + ?, VAL_TOTAL_NF = VAL_TOTAL_NF + "
+                                  "? WHERE TIPO_PARCEIRO = 3"),
+                   {valor, valor});
+    }
+
+    // The day's synthetic receivables: coupon of the first line and amount.
+    QStringList sinteticos() {
+        return rows(QStringLiteral("SELECT NUM_CUPOM_FISCAL, CAST(VAL_PARCELA AS VARCHAR(20)) FROM TAB_FLUXO WHERE "
+                                   "TIPO_PARCEIRO = 3 ORDER BY NUM_REGISTRO"));
+    }
+
     // Rows of the coupon in each posting table: items, payment lines, coupon lines, integrator
     // receivables, treasury movements.
     QList<int> rastro(int cupom, const QDate& dia = kDia) {
@@ -157,7 +188,12 @@ private slots:
               QStringLiteral(
                   "INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO) VALUES (10, 'DINHEIRO', 0)"),
               QStringLiteral("INSERT INTO TAB_PRODUTO (COD_PRODUTO, COD_EAN, DES_PRODUTO) VALUES (1, '0000000000001', "
-                             "'PRODUTO 1')")})
+                             "'PRODUTO 1')"),
+              // Method 8 (an agreement) is posted synthetically by store 3: one receivable per day.
+              QStringLiteral(
+                  "INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO) VALUES (20, 'CONVENIO', 2)"),
+              QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, FLG_SINTETICO) "
+                             "VALUES (20, 3, '08', 'S')")})
             QVERIFY(run(sql));
     }
 
@@ -198,6 +234,36 @@ private slots:
                  (QStringList{QStringLiteral("100|S|35250311222333000181590001234560001001234567|1100|0"),
                               QStringLiteral("101|S|35250311222333000181590001234560001011234568|1101|0")}));
         QVERIFY(!erp().inTransaction());
+    }
+
+    // A cancelled sale's synthetic line comes off the day's receivable, whichever sale opened it; the
+    // receivable goes only when nothing is left of it.
+    void cancelamentoTiraDoSintetico_data() {
+        QTest::addColumn<QList<int>>("canceladas");
+        QTest::addColumn<QStringList>("esperado");
+        QTest::newRow("the sale that opened the day") << QList<int>{100} << QStringList{QStringLiteral("100|40.00")};
+        QTest::newRow("a later sale") << QList<int>{200} << QStringList{QStringLiteral("100|100.00")};
+        QTest::newRow("every sale of the day") << QList<int>{200, 100} << QStringList();
+    }
+
+    void cancelamentoTiraDoSintetico() {
+        QFETCH(QList<int>, canceladas);
+        QFETCH(QStringList, esperado);
+        QVERIFY(postaSintetica(100, kPdv, QStringLiteral("100.00")));
+        QVERIFY(postaSintetica(200, kPdv + 1, QStringLiteral("40.00"))); // another PDV, the same receivable
+        QCOMPARE(sinteticos(), QStringList{QStringLiteral("100|140.00")});
+        for (int cupom : canceladas) {
+            const int pdv = cupom == 100 ? kPdv : kPdv + 1;
+            QVERIFY(m_canc->ProcessaCancelamentoAnt(cupom + 1, cupom, pdv, kLoja, QDateTime(kDia, QTime(11, 5)),
+                                                    QString(), QString()));
+        }
+        QCOMPARE(ocorrencias(), QStringList());
+        QCOMPARE(sinteticos(), esperado);
+        // Cancelled again (the cancellation re-posted): nothing comes off twice.
+        QVERIFY(m_canc->ProcessaCancelamentoAnt(canceladas.first() + 1, canceladas.first(),
+                                                canceladas.first() == 100 ? kPdv : kPdv + 1, kLoja,
+                                                QDateTime(kDia, QTime(11, 5)), QString(), QString()));
+        QCOMPARE(sinteticos(), esperado);
     }
 
     void cancelamentoRepetidoAtualiza() {

@@ -18,6 +18,9 @@ pending() {
 # customer registered automatically takes the next code (it counts by its CPF/CNPJ), and a day's receivable
 # with the store as partner (TIPO_PARCEIRO 3) keeps the PDV and the treasury value of the line that opened
 # it (those rows count under PDV 0, without that value).
+# A synthetic day receivable must hold the sum of its live lines: TAB_FLUXO_SINTETICO gives, per store, day
+# and method, the receivable's amount less the lines marked as financed (0 when they agree; see
+# synthetic_differences).
 # The customers belong to no store (store 0); their links to a store count with that store. With a list of stores ("1 3"), only their lines are kept,
 # so that one store's rows in an ERP shared by several integrators can be held against a run of that store
 # alone.
@@ -35,6 +38,14 @@ SELECT 'TAB_CUPOM_PDV', COD_LOJA, DTA_VENDA, NUM_PDV, COUNT(*), SUM(VAL_LIQUIDO)
        SUM(IIF(FLG_FINANCEIRO = 'S', 1, 0)), 0 FROM TAB_CUPOM_PDV GROUP BY 2, 3, 4;
 SELECT 'TAB_FLUXO', COD_LOJA, DTA_ENTRADA, IIF(TIPO_PARCEIRO = 3, 0, NUM_PDV), COUNT(*), SUM(VAL_PARCELA),
        SUM(NUM_PARCELA), SUM(IIF(TIPO_PARCEIRO = 3, 0, VAL_TESOURARIA)) FROM TAB_FLUXO GROUP BY 2, 3, 4;
+SELECT 'TAB_FLUXO_SINTETICO', LOJA, DIA, ENTIDADE, 0, SUM(VALOR), 0, 0 FROM (
+       SELECT f.COD_LOJA AS LOJA, f.DTA_EMISSAO AS DIA, f.COD_ENTIDADE AS ENTIDADE, f.VAL_PARCELA AS VALOR
+           FROM TAB_FLUXO f WHERE f.TIPO_PARCEIRO = 3 AND f.NUM_SEQ_FIN IS NULL AND f.FLG_LEITURA_VDA = 'S'
+       UNION ALL
+       SELECT p.COD_LOJA, p.DTA_VENDA, e.COD_ENTIDADE, -p.VAL_LIQUIDO FROM TAB_CUPOM_PDV p
+           JOIN TAB_ENTIDADE_LOJA e ON e.COD_LOJA = p.COD_LOJA
+               AND e.DES_TECLA = LPAD(CAST(p.COD_FINALIZADORA AS VARCHAR(10)), 2, '0')
+           WHERE p.FLG_FINANCEIRO = 'S' AND e.FLG_SINTETICO = 'S') GROUP BY 2, 3, 4;
 SELECT 'TAB_FLUXO_VENCIMENTO', f.COD_LOJA, f.DTA_VENCIMENTO, f.COD_ENTIDADE, COUNT(*), SUM(f.VAL_PARCELA),
        SUM(f.TIPO_PARCEIRO), SUM(COALESCE((SELECT MOD(HASH(c.NUM_CGC), 1000003) FROM TAB_CLIENTE c
            WHERE c.COD_CLIENTE = f.COD_PARCEIRO AND f.TIPO_PARCEIRO = 0 AND c.DES_CLIENTE = 'CADASTRO AUTOMATICO'),
@@ -64,4 +75,9 @@ EOF
         echo "$(basename "$0"): the comparison query gave nothing on $erp" >&2
         exit 1
     }
+}
+
+# The synthetic day receivables of a snapshot that do not hold the sum of their live lines, one per line.
+synthetic_differences() { # <snapshot file>
+    awk '$1 == "TAB_FLUXO_SINTETICO" && $6 + 0 != 0' "$1"
 }
