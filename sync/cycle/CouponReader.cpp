@@ -68,6 +68,7 @@ void CouponReader::CliCupomAfterScroll(SyncContext& ctx) {
         {&CliCFE, cfe, &params, "CliCupomAfterScroll qrCFE"},
     };
     m_falhaDetalhe.reset();
+    m_diaVendaCancelada.reset();
     for (const Detalhe& d : detalhes) {
         d.dataset->close();
         if (!d.dataset->open(frente, d.sql, *d.params)) {
@@ -80,19 +81,30 @@ void CouponReader::CliCupomAfterScroll(SyncContext& ctx) {
     }
 }
 
-std::optional<bool> CouponReader::cupomCanceladoPendente(SyncContext& ctx, QString* erro) const {
+std::optional<CouponReader::VendaCancelada> CouponReader::vendaCancelada(SyncContext& ctx, QString* erro) {
     DbConnection& frente = ctx.frente->ZConnectFrtRtg;
-    QSqlQuery q = frente.newQuery();
-    if (frente.prepare(q, ReaderSql::ZQryCupomCanceladoPendente())) {
-        q.bindValue(QStringLiteral(":pCUPOM"), cupomCancelado());
-        q.bindValue(QStringLiteral(":pLOJA"), codLoja());
-        q.bindValue(QStringLiteral(":pPDV"), pdv());
-        q.bindValue(QStringLiteral(":pDATA"), dataProc());
-        if (frente.exec(q) && q.next())
-            return q.value(0).toLongLong() > 0;
+    // The bounds are days: a local midnight may not exist on a day whose clock jumps at 00:00.
+    const QDate dia = dataProc().date();
+    ClientDataset venda;
+    if (!venda.open(frente, ReaderSql::ZQryVendaCancelada(),
+                    {{QStringLiteral(":pCUPOM"), cupomCancelado()},
+                     {QStringLiteral(":pLOJA"), codLoja()},
+                     {QStringLiteral(":pPDV"), pdv()},
+                     {QStringLiteral(":pDE"), dia.addDays(-1)},
+                     {QStringLiteral(":pATE"), dia.addDays(1)}})) {
+        *erro = venda.lastError();
+        return std::nullopt;
     }
-    *erro = DbConnection::errorText(q.lastError());
-    return std::nullopt;
+    VendaCancelada v;
+    v.dia = dia;
+    if (!venda.isEmpty()) {
+        v.pendente = venda.asInteger(QStringLiteral("LV")) == 0;
+        const QDate diaVenda = venda.asDate(QStringLiteral("DIA"));
+        if (diaVenda.isValid())
+            v.dia = diaVenda;
+    }
+    m_diaVendaCancelada = v.dia;
+    return v;
 }
 
 void CouponReader::fechaCupomEItens() {

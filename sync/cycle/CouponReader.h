@@ -37,9 +37,16 @@ public:
         QString erro;
     };
     const std::optional<FalhaDetalhe>& falhaDetalhe() const { return m_falhaDetalhe; }
-    // For a cancellation row: whether the sale it cancels is still pending on the point of sale (same
-    // store, PDV and day). nullopt + *erro when the point of sale could not answer.
-    std::optional<bool> cupomCanceladoPendente(SyncContext& ctx, QString* erro) const;
+    // For a cancellation row: the sale it cancels (same store and PDV, on the cancellation's day or the day
+    // before, for a sale cancelled after midnight), whether it is still pending, and its day (the
+    // cancellation's own when the point of sale does not have the sale). nullopt + *erro when the point of
+    // sale could not answer. The day is kept for the row (diaDaVendaCancelada) until the list moves on.
+    struct VendaCancelada {
+        bool pendente = false;
+        QDate dia;
+    };
+    std::optional<VendaCancelada> vendaCancelada(SyncContext& ctx, QString* erro);
+    std::optional<QDate> diaDaVendaCancelada() const { return m_diaVendaCancelada; }
     // Closes the pending list and the items (switching online).
     void fechaCupomEItens();
 
@@ -57,4 +64,5 @@ public:
 
 private:
     std::optional<FalhaDetalhe> m_falhaDetalhe;
+    std::optional<QDate> m_diaVendaCancelada;
 };

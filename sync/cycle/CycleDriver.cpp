@@ -460,13 +460,13 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         // posted after it would count as live money for good.
         if (reader.tipoOperacao() == QLatin1String("CANCELAMENTO") && reader.cupomCancelado() != 0) {
             QString erro;
-            const std::optional<bool> vendaPendente = reader.cupomCanceladoPendente(ctx, &erro);
-            if (!vendaPendente.has_value()) {
+            const std::optional<CouponReader::VendaCancelada> venda = reader.vendaCancelada(ctx, &erro);
+            if (!venda.has_value()) {
                 ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Erro,
                                QStringLiteral("Cancelamento aguardando cupom"), erro);
                 return Resultado::Seguinte;
             }
-            if (*vendaPendente) {
+            if (venda->pendente) {
                 aguarda(QStringLiteral("aguardando o lançamento do cupom cancelado %1").arg(reader.cupomCancelado()),
                         QStringLiteral("Cancelamento aguardando cupom"),
                         QStringLiteral("Registro Bloqueado. O cupom cancelado %1 ainda não foi lançado; o "

@@ -373,15 +373,17 @@ QStringList ZQryMR() {
             QStringLiteral("     , NUM_PDV")};
 }
 
-QStringList ZQryCupomCanceladoPendente() {
-    return {QStringLiteral("SELECT COUNT(*) AS PENDENTES"),
+QStringList ZQryVendaCancelada() {
+    return {QStringLiteral("SELECT DATE(DATA) AS DIA, Coalesce(LV,0) AS LV"),
             QStringLiteral("FROM   cupom"),
             QStringLiteral("WHERE  CUPOM       = :pCUPOM"),
             QStringLiteral("AND    NUMERO_LOJA = :pLOJA"),
             QStringLiteral("AND    PDV         = :pPDV"),
-            QStringLiteral("AND    Date_Format(DATA,'%d/%m/%Y') = Date_Format(:pDATA,'%d/%m/%Y')"),
+            QStringLiteral("AND    DATA       >= :pDE"),
+            QStringLiteral("AND    DATA        < :pATE"),
             QStringLiteral("AND    Coalesce(TIPO_OPERACAO,'') <> 'CANCELAMENTO'"),
-            QStringLiteral("AND    Coalesce(LV,0) = 0")};
+            QStringLiteral("ORDER  BY DATA DESC"),
+            QStringLiteral("LIMIT  1")};
 }
 
 } // namespace ReaderSql

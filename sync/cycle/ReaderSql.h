@@ -14,6 +14,7 @@ QStringList QryCupomFinalizadoras();   // the coupon's payment rows as stored
 QStringList QrySelFinc2();             // the non-fiscal movement of the coupon
 QStringList QryCupomFinalizadorasNF(); // the non-fiscal rows other than cash registers
 QStringList ZQryMR();                  // pending daily summaries
-// Whether the sale that a cancellation cancels is still pending (a count, 0 when posted or unknown)
-QStringList ZQryCupomCanceladoPendente();
+// The sale that a cancellation cancels, on the cancellation's day or the day before (a sale cancelled after
+// midnight): its time and read flag, no row when the point of sale does not have it
+QStringList ZQryVendaCancelada();
 } // namespace ReaderSql

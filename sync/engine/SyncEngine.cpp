@@ -155,7 +155,8 @@ void SyncEngine::ligaPassosDoCupom() {
     p.ProcessaFinanceiro = comDesfecho([this] { m_financeiro->ProcessaFinanceiro(); });
     p.ProcessaCancelamentoAnt = [this, desfecho](qint64 cupom, qint64 cancelado, int pdv, int loja,
                                                  const QDateTime& data, const QString& chave, const QString& numero) {
-        if (!m_cancelamentos->ProcessaCancelamentoAnt(cupom, cancelado, pdv, loja, data, chave, numero))
+        if (!m_cancelamentos->ProcessaCancelamentoAnt(cupom, cancelado, pdv, loja, data, chave, numero,
+                                                      m_ctx->reader.diaDaVendaCancelada()))
             return StepOutcome::Failed;
         return desfecho();
     };

@@ -486,11 +486,12 @@ QStringList Cancellations::PR_MontaUpdInsertCancelado(int pLoja, int pNumPdv, qi
 }
 
 bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64 pNumCupom, int pNumPdv, int pLoja,
-                                            const QDateTime& pData, const QString& pChaveNFE,
-                                            const QString& pNumeroNFE) {
+                                            const QDateTime& pData, const QString& pChaveNFE, const QString& pNumeroNFE,
+                                            std::optional<QDate> pDiaVenda) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     const int BD = m_ctx->gst->BD;
-    const QDate dia = pData.date();
+    const QDate diaCancelamento = pData.date();
+    const QDate dia = pDiaVenda.value_or(diaCancelamento); // the sale's rows
     try {
         if (!erp.startTransactionIfNone())
             falhaBanco(DbConnection::errorText(erp.database().lastError()));
@@ -525,7 +526,8 @@ bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
         }
 
         // The cancelled coupon keeps the CF-e data of its own sequence row.
-        const QStringList QryCancelaCupomAnt = PR_MontaUpdInsertCancelado(pLoja, pNumPdv, pNumCupom, pData);
+        const QStringList QryCancelaCupomAnt =
+            PR_MontaUpdInsertCancelado(pLoja, pNumPdv, pNumCupom, QDateTime(dia, QTime(12, 0)));
         ClientDataset dadosCfe;
         if (!dadosCfe.open(erp, qrDadosCfeCanc(),
                            {{QStringLiteral(":pData"), dia},
@@ -555,7 +557,8 @@ bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
                 falhaBanco(DbConnection::errorText(erp.database().lastError()));
             m_ctx->trace.ModoDepuracao(QStringLiteral("11 -  pNumCupomCancelamento ") +
                                        QString::number(pNumCupomCancelamento));
-            const QStringList sql = PR_MontaUpdInsertCancelado(pLoja, pNumPdv, pNumCupomCancelamento, pData);
+            const QStringList sql = PR_MontaUpdInsertCancelado(pLoja, pNumPdv, pNumCupomCancelamento,
+                                                               QDateTime(diaCancelamento, QTime(12, 0)));
             qint64 numCfe = 0;
             const QString numero = pNumeroNFE.trimmed();
             if (!numero.isEmpty()) {
@@ -569,7 +572,7 @@ bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
                                        QString::number(pNumCupomCancelamento));
             executa(sql.join(QLatin1Char('\n')), QVariantMap{{QStringLiteral("NUM_SEQ"), pNumCupomCancelamento},
                                                              {QStringLiteral("NUM_PDV"), pNumPdv},
-                                                             {QStringLiteral("DTA_SEQ"), dia},
+                                                             {QStringLiteral("DTA_SEQ"), diaCancelamento},
                                                              {QStringLiteral("COD_LOJA"), pLoja},
                                                              {QStringLiteral("NUM_CHAVE_CFE"), digitosChave(pChaveNFE)},
                                                              {QStringLiteral("NUM_CFE"), numCfe}});

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 class SyncContext;
 
@@ -28,10 +29,13 @@ public:
     // ERP, its sequence row is flagged cancelled and both coupons are entered in TAB_CUPOM_CANCELADO
     // with their CF-e data (pChaveNFE and pNumeroNFE belong to the cancellation coupon). false when a part
     // of it failed (recorded, and that part rolled back): the cancellation coupon is not done and must stay
-    // pending, or the sale it cancels would stay live for good. Repeating it is safe.
+    // pending, or the sale it cancels would stay live for good. Repeating it is safe. pData is the
+    // cancellation's day; the sale is looked for on pDiaVenda (its own day, the one before for a sale
+    // cancelled after midnight), pData's when not given.
     [[nodiscard]] bool ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64 pNumCupom, int pNumPdv, int pLoja,
                                                const QDateTime& pData, const QString& pChaveNFE,
-                                               const QString& pNumeroNFE);
+                                               const QString& pNumeroNFE,
+                                               std::optional<QDate> pDiaVenda = std::nullopt);
 
     // The statement of QryCancelaCupomAnt that enters one coupon in TAB_CUPOM_CANCELADO: an update when
     // its row is there, an insert otherwise. The caller binds COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ,

@@ -511,6 +511,53 @@ private slots:
         QCOMPARE(pos(lv.arg(par->cancelamento)), 1);
         withErp([&](QSqlDatabase& db) { QCOMPARE(par->estado(db), limpo); });
     }
+
+    // A sale cancelled after midnight: the cancellation, dated the next day, finds the sale on its own day
+    // (waits for it, then removes it), and is registered on its own day.
+    void cancellationAfterMidnightFindsTheSale() {
+        const std::optional<ParCancelado> par = parCancelado(false);
+        QVERIFY(par);
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("e2e_pos")));
+        const QString doCancelamento = QStringLiteral(" WHERE NUMERO_LOJA = %1 AND PDV = %2 AND CUPOM = %3")
+                                           .arg(par->loja)
+                                           .arg(par->pdv)
+                                           .arg(par->cancelamento);
+        for (const char* tabela : {"cupom", "cfe"})
+            QVERIFY2(q.exec(QStringLiteral("UPDATE %1 SET DATA = DATE_ADD(DATE(DATA), INTERVAL '1 0:10' DAY_MINUTE)")
+                                .arg(QLatin1String(tabela)) +
+                            doCancelamento),
+                     qPrintable(q.lastError().text()));
+        QStringList antes;
+        withErp([&](QSqlDatabase& db) {
+            antes = par->estado(db);
+            QVERIFY(par->esqueceRegistros(db));
+        });
+        QCOMPARE(antes.first(), QStringLiteral("TAB_PRODUTO_PDV 0"));
+        QVERIFY(q.exec(QStringLiteral("UPDATE cupom SET LV = 0") + par->osDois()));
+
+        QString out;
+        QVERIFY2(integrate(&out) == 0, qPrintable(out));
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom") + par->osDois() +
+                     QStringLiteral(" AND COALESCE(LV, 0) = 0")),
+                 0);
+        const QDate dia = TestSupport::salesDay();
+        withErp([&](QSqlDatabase& db) {
+            QCOMPARE(par->estado(db), antes);
+            const QString dias = QStringLiteral("SELECT NUM_SEQ, DTA_SEQ FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = %1 "
+                                                "AND NUM_PDV = %2 AND NUM_SEQ IN (%3, %4) ORDER BY NUM_SEQ")
+                                     .arg(par->loja)
+                                     .arg(par->pdv)
+                                     .arg(par->venda)
+                                     .arg(par->cancelamento);
+            QSqlQuery r(db);
+            QVERIFY(r.exec(dias));
+            QMap<qint64, QDate> registrados;
+            while (r.next())
+                registrados.insert(r.value(0).toLongLong(), r.value(1).toDate());
+            QCOMPARE(registrados.value(par->venda), dia);
+            QCOMPARE(registrados.value(par->cancelamento), dia.addDays(1));
+        });
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
