@@ -88,7 +88,9 @@ bool abreCliVerifCGC(SyncContext& ctx, QString* erro) {
         lojas << l;
     }
 
-    // CliVerifCGCTavarix: the ERP store with the same CNPJ digits; its first row's code, else 0.
+    // CliVerifCGCTavarix: the ERP store with the same CNPJ; its first row's code, else 0. The point of sale's
+    // CNPJ loses only its punctuation and blanks: the letters of an alphanumeric CNPJ are part of it, and its
+    // digits alone would be another store's number or none.
     DbConnection& erp = ctx.gst->SQLConnGST;
     QSqlQuery QryVerifCGCTavarix = erp.newQuery();
     if (!erp.prepare(QryVerifCGCTavarix,
@@ -101,7 +103,7 @@ bool abreCliVerifCGC(SyncContext& ctx, QString* erro) {
         return false;
     }
     for (LojaAtiva& l : lojas) {
-        QryVerifCGCTavarix.bindValue(QStringLiteral(":NUM_CGC"), xProcs::SoNumero(l.numCgc));
+        QryVerifCGCTavarix.bindValue(QStringLiteral(":NUM_CGC"), xProcs::cnpjForComparison(l.numCgc));
         if (!erp.exec(QryVerifCGCTavarix)) {
             *erro = DbConnection::errorText(QryVerifCGCTavarix.lastError());
             return false;

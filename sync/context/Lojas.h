@@ -6,7 +6,7 @@
 
 class SyncContext;
 
-// A store of the point of sale's list (CliVerifCGC) with the ERP code found by its CNPJ digits.
+// A store of the point of sale's list (CliVerifCGC) with the ERP code found by its CNPJ (xProcs::cnpjForComparison).
 struct LojaAtiva {
     int codLojaFrente = 0;
     QString numCgc;

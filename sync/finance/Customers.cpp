@@ -279,7 +279,8 @@ QString Customers::documento(const QString& id, int largura) {
 QString Customers::CNPJCPF(const QString& codCliente, const QString& numCgcCnpj) {
     if (numCgcCnpj.size() <= 11)
         return xProcs::strPadZeroL(QString::number(inteiro64OuFalha(codCliente)), 11);
-    return xProcs::strPadZeroL(codCliente.trimmed(), 14);
+    // Written as the lookup compares it, so that the issuer's next cheque finds this registration.
+    return xProcs::strPadZeroL(xProcs::cnpjForComparison(codCliente), 14);
 }
 
 // -------------------------------------------------------------------------------------- lookup
@@ -324,6 +325,14 @@ void Customers::buscaCliente(const QString& strCgcCpfCod, const QVariant& intCgc
 }
 
 void Customers::procuraCliente(const QString& CodCliente, bool aceitaAutomatico) {
+    // An alphanumeric CNPJ is neither a code nor a number: its digits padded or matched at the end would be
+    // another customer's document. It is looked up whole, as the ERP keeps it.
+    const QString cnpj = xProcs::cnpjForComparison(CodCliente);
+    if (xProcs::isAlphanumericCnpj(cnpj)) {
+        buscaCliente(cnpj, 0, aceitaAutomatico);
+        return;
+    }
+
     QString CodInterno = QStringLiteral("0");
     QString id = CodCliente;
     if (!id.isEmpty() && id != QLatin1String("0") && id.size() <= 10) {

@@ -21,7 +21,8 @@ public:
     // ERP code of the customer for the reference CodCliente (a code, a CPF or a CNPJ, as typed), 0 when
     // none. Tries the code, the document at 11 and 14 digits, then documents ending in the same digits;
     // a customer registered by people comes first, an automatic registration of the document only when there
-    // is none (so an issuer is registered once). CliCodCliTavarix stays on the customer found (DES_CLIENTE,
+    // is none (so an issuer is registered once). An alphanumeric CNPJ, in any case and punctuation, is
+    // looked up whole and nothing else is tried. CliCodCliTavarix stays on the customer found (DES_CLIENTE,
     // NUM_CGC and the rest are read from it). Records its own failures and then answers 0.
     int BuscaCodCliTavarixNOVO(const QString& CodCliente);
 
@@ -57,8 +58,8 @@ public:
     static QStringList QryRetornaCodConv();
 
     // The document of the cheque's issuer: COD_CLIENTE as 11 digits when the typed document has at most 11
-    // characters (a person), else as 14 (a company). Throws std::invalid_argument when a person's
-    // COD_CLIENTE is not a number.
+    // characters (a person), else as 14 (a company, without punctuation or blanks, letters upper-cased). Throws
+    // std::invalid_argument when a person's COD_CLIENTE is not a number.
     static QString CNPJCPF(const QString& codCliente, const QString& numCgcCnpj);
     // The document part of a lookup: the last `largura` characters, trimmed, zero-padded, cut to width.
     static QString documento(const QString& id, int largura);

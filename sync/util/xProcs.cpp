@@ -14,6 +14,16 @@ bool isAsciiDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+bool isAsciiLetter(QChar c) {
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+// a to z only: other scripts' letters are no part of a CNPJ and stay as they are.
+QChar asciiUpper(QChar c) {
+    return c >= QLatin1Char('a') && c <= QLatin1Char('z') ? QChar(c.unicode() - 'a' + 'A') : c;
+}
+
+// A CNPJ character's weight in the check-digit sums: its code minus that of '0' (digits 0 to 9, 'A' 17).
 int digitValue(QChar c) {
     return c.unicode() - '0';
 }
@@ -216,14 +226,22 @@ bool ValidaCGC(const QString& xCNPJ) {
 
     QList<int> digits;
     digits.reserve(numberPart.size());
+    bool hasLetter = false;
     for (QChar c : numberPart) {
         if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.'))
             continue;
-        if (!isAsciiDigit(c))
+        if (isAsciiDigit(c)) {
+            digits.append(digitValue(c));
+        } else if (isAsciiLetter(c)) {
+            hasLetter = true;
+            digits.append(digitValue(asciiUpper(c)));
+        } else {
             throw ConversionError(
                 QStringLiteral("'%1' não é um valor inteiro válido no CNPJ '%2'").arg(c).arg(xCNPJ).toStdString());
-        digits.append(digitValue(c));
+        }
     }
+    if (hasLetter && digits.size() != 12)
+        return false;
 
     // Weights run 5..2 then 9..2 for the first digit and 6..2 then 9..3 for the second; written
     // by position so that a number of unusual length is still weighed the same way.
@@ -239,6 +257,31 @@ bool ValidaCGC(const QString& xCNPJ) {
     const int second = checkDigitFromSum(sum);
 
     return QString::number(first) + QString::number(second) == checkPart;
+}
+
+QString cnpjForComparison(const QString& cnpj) {
+    QString kept;
+    kept.reserve(cnpj.size());
+    for (QChar c : cnpj) {
+        if (c == QLatin1Char('.') || c == QLatin1Char('/') || c == QLatin1Char('-') || c == kBlank)
+            continue;
+        kept.append(asciiUpper(c));
+    }
+    return kept;
+}
+
+bool isAlphanumericCnpj(const QString& cnpj) {
+    if (cnpj.size() != 14 || !isAsciiDigit(cnpj.at(12)) || !isAsciiDigit(cnpj.at(13)))
+        return false;
+    bool hasLetter = false;
+    for (int i = 0; i < 12; ++i) {
+        const QChar c = cnpj.at(i);
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            hasLetter = true;
+        else if (!isAsciiDigit(c))
+            return false;
+    }
+    return hasLetter;
 }
 
 QString FormataCPF(const QString& Identificacao) {

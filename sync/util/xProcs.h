@@ -15,8 +15,8 @@
 
 namespace xProcs {
 
-// Raised by ValidaCGC when the number part of a CNPJ holds something that is not a digit or one
-// of its separators. The only caller passes digits, so reaching this is a programming error there.
+// Raised by ValidaCGC when the number part of a CNPJ holds something that is not a digit, a letter A to
+// Z or one of its separators. The only caller passes digits, so reaching this is a programming error there.
 class ConversionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -98,8 +98,17 @@ inline int dateDaysInMonth(const QDateTime& D) {
 // Checks the first 11 characters; false for anything shorter or holding a non-digit there.
 bool ValidaCPF(const QString& num);
 // Accepts ".", "/" and "-" between the digits; throws ConversionError for any other character
-// in front of the two check digits.
+// in front of the two check digits. The register's alphanumeric CNPJ is checked by the same weights:
+// letters A to Z (in either case) count as their character code minus 48, the check digits stay digits,
+// and a number part that holds a letter must be twelve characters long (it has no short form).
 bool ValidaCGC(const QString& xCNPJ);
+// A CNPJ as stores and customers are compared and stored by it: ".", "/", "-" and blanks removed and the
+// letters a to z upper-cased; every other character stays, so that an alphanumeric CNPJ keeps its letters
+// and a text that is no CNPJ never turns into one.
+QString cnpjForComparison(const QString& cnpj);
+// The shape of an alphanumeric CNPJ as cnpjForComparison leaves it: fourteen characters, the first twelve
+// digits or letters A to Z with at least one letter, the last two digits. The check digits are not checked.
+bool isAlphanumericCnpj(const QString& cnpj);
 // ddd.ddd.ddd-dd for texts longer than 7 characters, else empty. Characters past the eleventh
 // (a CNPJ) are appended after the pattern so that a message never loses part of a document.
 QString FormataCPF(const QString& Identificacao);

@@ -220,6 +220,8 @@ private slots:
               "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) "
               "VALUES (4242, 'DOCUMENTO LONGO', '000098765432100')",
               "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) "
+              "VALUES (68000, 'EMPRESA ALFA', '12ABC34501DE35')",
+              "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) "
               "VALUES (777, 'CADASTRO AUTOMATICO', '39053344705')",
               // Automatic registrations of documents that real customers have too.
               "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) "
@@ -263,6 +265,12 @@ private slots:
         QTest::newRow("ten letters end in 0") << "ABCDEFGHIJ" << 4242 << "DOCUMENTO LONGO";
         QTest::newRow("unknown CPF") << "11144477735" << 0 << "";
         QTest::newRow("code search too large for a code") << "9999999999" << 0 << "";
+        // An alphanumeric CNPJ is matched whole, letters included, however the till wrote it; its digits alone
+        // (or none, read as a number) would end another customer's document.
+        QTest::newRow("alphanumeric CNPJ") << "12ABC34501DE35" << 68000 << "EMPRESA ALFA";
+        QTest::newRow("alphanumeric CNPJ with separators") << "12.ABC.345/01DE-35" << 68000 << "EMPRESA ALFA";
+        QTest::newRow("alphanumeric CNPJ in lower case") << "12abc34501de35" << 68000 << "EMPRESA ALFA";
+        QTest::newRow("unknown alphanumeric CNPJ") << "AB.CDE.FGH/0001-95" << 0 << "";
     }
 
     void busca() {
@@ -312,6 +320,29 @@ private slots:
         QFETCH(int, largura);
         QFETCH(QString, doc);
         QCOMPARE(Customers::documento(id, largura), doc);
+    }
+
+    // The document an automatic registration is written with, so that the next lookup finds it.
+    void cnpjCpf_data() {
+        QTest::addColumn<QString>("codCliente");
+        QTest::addColumn<QString>("numCgcCnpj");
+        QTest::addColumn<QString>("documento");
+        QTest::newRow("CPF") << "52998224725"
+                             << "52998224725"
+                             << "52998224725";
+        QTest::newRow("CNPJ without its leading zeros") << "444777000161"
+                                                        << "444777000161"
+                                                        << "00444777000161";
+        QTest::newRow("alphanumeric CNPJ as typed") << "12.abc.345/01de-35"
+                                                    << "12.abc.345/01de-35"
+                                                    << "12ABC34501DE35";
+    }
+
+    void cnpjCpf() {
+        QFETCH(QString, codCliente);
+        QFETCH(QString, numCgcCnpj);
+        QFETCH(QString, documento);
+        QCOMPARE(Customers::CNPJCPF(codCliente, numCgcCnpj), documento);
     }
 
     void retornaCodConv() {

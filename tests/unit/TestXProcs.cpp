@@ -48,6 +48,8 @@ private slots:
     void cnpj();
     void cnpjConversionFailure_data();
     void cnpjConversionFailure();
+    void cnpjForComparison_data();
+    void cnpjForComparison();
     void formataCpf_data();
     void formataCpf();
 };
@@ -440,6 +442,18 @@ void TestXProcs::cnpj_data() {
     QTest::newRow("wrong first digit") << "11222333000191" << false;
     QTest::newRow("check digits not digits") << "112223330001AB" << false;
     QTest::newRow("empty") << "" << false;
+    // Alphanumeric CNPJs: letters in the first twelve places, each weighing its character code minus 48.
+    QTest::newRow("published alphanumeric example") << "12.ABC.345/01DE-35" << true;
+    QTest::newRow("alphanumeric without separators") << "12ABC34501DE35" << true;
+    QTest::newRow("alphanumeric in lower case") << "12.abc.345/01de-35" << true;
+    QTest::newRow("alphanumeric, letters all over the root") << "ABCDEFGH000195" << true;
+    QTest::newRow("alphanumeric, wrong second digit") << "12ABC34501DE36" << false;
+    QTest::newRow("alphanumeric, wrong first digit") << "12ABC34501DE25" << false;
+    QTest::newRow("alphanumeric, letter among the check digits") << "12ABC34501DE3A" << false;
+    QTest::newRow("alphanumeric, letter in the order") << "11222333A00181" << false;
+    // Thirteen characters whose last two are what the weights give for the eleven before them.
+    QTest::newRow("alphanumeric, thirteen characters") << "12ABC3450DE08" << false;
+    QTest::newRow("alphanumeric, fifteen characters") << "12ABC34501DE350" << false;
 }
 // clang-format on
 
@@ -452,7 +466,7 @@ void TestXProcs::cnpj() {
 // clang-format off
 void TestXProcs::cnpjConversionFailure_data() {
     QTest::addColumn<QString>("number");
-    QTest::newRow("letter") << "11222333A00181";
+    QTest::newRow("letter outside A to Z") << "11222333\u00c700181";
     QTest::newRow("blanks") << "11 222 333 0001 81";
     QTest::newRow("comma") << "11,222,333000181";
 }
@@ -461,6 +475,27 @@ void TestXProcs::cnpjConversionFailure_data() {
 void TestXProcs::cnpjConversionFailure() {
     QFETCH(QString, number);
     QVERIFY_THROWS_EXCEPTION(ConversionError, ValidaCGC(number));
+}
+
+// clang-format off
+void TestXProcs::cnpjForComparison_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("digits") << "11222333000181" << "11222333000181";
+    QTest::newRow("separators and blanks") << " 11.222.333/0001-81 " << "11222333000181";
+    QTest::newRow("blanks inside") << "11 222 333 0001 81" << "11222333000181";
+    QTest::newRow("alphanumeric keeps its letters") << "12.ABC.345/01DE-35" << "12ABC34501DE35";
+    QTest::newRow("lower case") << "12.abc.345/01de-35" << "12ABC34501DE35";
+    QTest::newRow("other characters stay") << "12_ABC*345" << "12_ABC*345";
+    QTest::newRow("empty") << "" << "";
+}
+// clang-format on
+
+void TestXProcs::cnpjForComparison() {
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(xProcs::cnpjForComparison(input), expected);
 }
 
 // clang-format off
