@@ -647,6 +647,19 @@ bool Reprocessamento::reprocessaTotalEcf(int pLoja, const QList<int>& pdvs) {
                     QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!"));
                 return false;
             }
+            // The summary deletion would set a conferred treasury day back to 0 and let the financial
+            // deletion take its movements: the conference of the ERP's users stays, and so does the day.
+            if ((tela.deletaMapa || tela.deletaFinanc) &&
+                m_tesouraria->verificaTesourariaConferida(loja, pdv, meiaNoite(dia))) {
+                m_ctx->log.record({loja, meiaNoite(dia), pdv, 0}, OccurrenceKind::Aviso,
+                                  QStringLiteral("Reprocesso Total por ECF"),
+                                  QStringLiteral("Tesouraria já conferida para esta data e PDV"),
+                                  QStringLiteral("Dia do PDV não reprocessado"));
+                linhaMemo(QStringLiteral("PDV: ") + QString::number(pdv).rightJustified(3, QLatin1Char('0')) +
+                          QStringLiteral(" Data: ") + textoData(dia) +
+                          QStringLiteral(" Tesouraria já conferida para esta data e PDV, dia não reprocessado."));
+                continue;
+            }
             m_mapa->ExcluirMapa(loja, pdv, meiaNoite(dia));
             bool cancelado = false;
             m_cancelamentos->CancelamentoVenda(QString::number(pdv), cancelado, meiaNoite(dia), loja);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -521,6 +522,75 @@ private slots:
                                        "DTA_LANCAMENTO = ?"),
                         {kLoja, m_hoje}));
         posta();
+        confereComPostagemLimpa();
+    }
+
+    // A PDV's day whose treasury the ERP's users have conferred keeps its status and its movements: with
+    // "Deleta Mapa Resumo?" or "Deleta Financeiro?" it is skipped with a line naming the PDV and the day;
+    // with neither, only its items are posted again. The other PDV is reprocessed.
+    void tesourariaConferida_data() {
+        QTest::addColumn<bool>("deletaMapa");
+        QTest::addColumn<bool>("deletaFinanc");
+        QTest::addColumn<bool>("pulado");
+        QTest::newRow("both options") << true << true << true;
+        QTest::newRow("summary only") << true << false << true;
+        QTest::newRow("finance only") << false << true << true;
+        QTest::newRow("no option: items only") << false << false << false;
+    }
+    void tesourariaConferida() {
+        QFETCH(bool, deletaMapa);
+        QFETCH(bool, deletaFinanc);
+        QFETCH(bool, pulado);
+        const QDate d = m_hoje.addDays(-1);
+        const QVariantList chave{kLoja, d};
+        const QString movimentos =
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE COD_LOJA = ? AND COD_CAIXA = 2 AND "
+                           "DTA_MOV = ?) || '|' || (SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE COD_LOJA = ? AND "
+                           "NUM_PDV = 2 AND DTA_VENDA = ?) || '|' || (SELECT COUNT(*) FROM TAB_FLUXO WHERE COD_LOJA = "
+                           "? AND NUM_PDV = 2 AND DTA_ENTRADA = ?) || '|' || (SELECT COUNT(*) FROM TAB_MR WHERE "
+                           "COD_LOJA = ? AND NUM_PDV = 2 AND DTA_LANCAMENTO = ?) FROM RDB$DATABASE");
+        const QVariantList chaves = chave + chave + chave + chave;
+        const QStringList antes = erpLinhas(movimentos, chaves);
+        QVERIFY2(!antes.isEmpty() && !antes.first().startsWith(QLatin1String("0|")), qPrintable(antes.join(',')));
+        const qint64 itensPdv2 = itensErp(2, d);
+        erpExec(QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES "
+                               "(?, 2, ?, 1)"),
+                chave);
+        // Posted again as the next passes would, the treasury still conferred meanwhile; also when a check
+        // fails, so that the cases after this one start from the clean posting.
+        const auto postaDeNovo = [this] {
+            posta();
+            erpExec(QStringLiteral("DELETE FROM TAB_TESOURARIA_STATUS"));
+        };
+        auto seFalhar = qScopeGuard(postaDeNovo);
+        ReprocTela t = telaTotalEcf(d, d);
+        t.deletaMapa = deletaMapa;
+        t.deletaFinanc = deletaFinanc;
+        reproc().tela = t;
+
+        QVERIFY(reproc().executaReprocesso(kLoja, {1, 2}, 0, {}));
+
+        const QString status = QStringLiteral(
+            "SELECT TIPO_STATUS FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = ? AND NUM_PDV = 2 AND DTA_MOV = ?");
+        QCOMPARE(erp(status, chave), 1);
+        QCOMPARE(erpLinhas(movimentos, chaves), antes);
+        QCOMPARE(pendentes(1, d), cupons(1, d));
+        QCOMPARE(pendentes(2, d), pulado ? 0 : cupons(2, d));
+        QCOMPARE(itensErp(2, d), pulado ? itensPdv2 : 0);
+        const QString linha =
+            QStringLiteral("PDV: 002 Data: %1 Tesouraria já conferida para esta data e PDV, dia não reprocessado.")
+                .arg(dia(d));
+        QCOMPARE(m_memo.contains(linha), pulado);
+        QCOMPARE(m_memo.contains(QStringLiteral("PDV: 002 Concluído.")), !pulado);
+        QVERIFY(m_memo.contains(QStringLiteral("PDV: 001 Concluído.")));
+        QCOMPARE(m_view.informacoesBox, QStringList{QStringLiteral("Processo Concluído com Sucesso.")});
+        if (pulado)
+            QCOMPARE(ultimaOcorrencia(),
+                     QStringList{QStringLiteral("1|Reprocesso Total por ECF|Tesouraria já conferida para esta data e "
+                                                "PDV|Dia do PDV não reprocessado|0")});
+
+        seFalhar.dismiss();
+        postaDeNovo();
         confereComPostagemLimpa();
     }
 
