@@ -49,6 +49,15 @@ QString nomeDaClasse(const std::exception& e) {
     return resultado;
 }
 
+// The operator's box when the summary of a PDV's day could not be checked: the run stops as on a
+// conferred one.
+QString mapaNaoVerificado(int pdv, const QDate& dia) {
+    return QStringLiteral("Não foi possível verificar se o Mapa Resumo do PDV %1 de %2 está conferido. Reprocesso "
+                          "abortado.")
+        .arg(pdv, 3, 10, QLatin1Char('0'))
+        .arg(textoData(dia));
+}
+
 QString simNao(bool b) {
     return b ? QStringLiteral("Sim") : QStringLiteral("Não");
 }
@@ -296,7 +305,11 @@ void Reprocessamento::executaReprocessoCupomAgendado() {
                                        QStringLiteral(", Data: ") + dataCurta(dia),
                                    pdv, loja);
 
-                if (m_mapa->verificaMapaConferido(dia, loja, pdv)) {
+                QString falhaMapa;
+                if (m_mapa->verificaMapaConferido(dia, loja, pdv, &falhaMapa)) {
+                    // A check that failed (recorded) leaves the entry for a pass whose check answers.
+                    if (!falhaMapa.isEmpty())
+                        continue;
                     m_ctx->log.record({loja, meiaNoite(dia), pdv, cupom}, OccurrenceKind::Aviso, titulo,
                                       QStringLiteral("Mapa resumo do PDV e data conferido"),
                                       QStringLiteral("Reprocesso abortado"));
@@ -642,9 +655,12 @@ bool Reprocessamento::reprocessaTotalEcf(int pLoja, const QList<int>& pdvs) {
         linhaMemo(QStringLiteral("\nData: ") + textoData(dia));
         for (int pdv : pdvs) {
             PR_InsereLogReproc(QString(), pdv, loja);
-            if (m_mapa->verificaMapaConferido(dia, loja, pdv)) {
+            QString falhaMapa;
+            if (m_mapa->verificaMapaConferido(dia, loja, pdv, &falhaMapa)) {
                 view.mensagemAlerta(
-                    QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!"));
+                    falhaMapa.isEmpty()
+                        ? QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!")
+                        : mapaNaoVerificado(pdv, dia));
                 return false;
             }
             // The summary deletion would set a conferred treasury day back to 0 and let the financial
@@ -696,8 +712,12 @@ bool Reprocessamento::reprocessaCupons(int pLoja, int pPdv, const QList<qint64>&
     }
     const QDate dia = tela.de;
     const int loja = lojaErp(pLoja);
-    if (m_mapa->verificaMapaConferido(dia, loja, pPdv)) {
-        view.mensagemAlerta(QStringLiteral("PDV com mapa resumo conferido nesta data e loja. Reprocesso abortado."));
+    QString falhaMapa;
+    if (m_mapa->verificaMapaConferido(dia, loja, pPdv, &falhaMapa)) {
+        view.mensagemAlerta(
+            falhaMapa.isEmpty()
+                ? QStringLiteral("PDV com mapa resumo conferido nesta data e loja. Reprocesso abortado.")
+                : mapaNaoVerificado(pPdv, dia));
         return false;
     }
     if (tela.deletaFinanc && m_tesouraria->verificaTesourariaConferida(loja, pPdv, meiaNoite(dia)) && confirma &&

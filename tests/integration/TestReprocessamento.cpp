@@ -496,6 +496,86 @@ private slots:
         confereComPostagemLimpa();
     }
 
+    // A conferred summary that cannot be checked (its statement fails) stops the re-post as a conferred one
+    // would: nothing is undone, the failure is recorded, the operator is told why and a scheduled entry
+    // waits for a pass whose check answers.
+    void mapaNaoVerificado_data() {
+        QTest::addColumn<QString>("tipo"); // agendado, total, cupom
+        QTest::addColumn<QString>("alerta");
+        const QString falha = QStringLiteral("Não foi possível verificar se o Mapa Resumo do PDV 001 de %1 está "
+                                             "conferido. Reprocesso abortado.")
+                                  .arg(dia(m_hoje.addDays(-1)));
+        QTest::newRow("scheduled") << QStringLiteral("agendado") << QString();
+        QTest::newRow("Total por ECF's") << QStringLiteral("total") << falha;
+        QTest::newRow("Cupom") << QStringLiteral("cupom") << falha;
+    }
+    void mapaNaoVerificado() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, alerta);
+        const QDate d = m_hoje.addDays(-1);
+        const qint64 itens = itensErp(1, d);
+        const qint64 cupom = pos(QStringLiteral("SELECT MIN(CUPOM) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = 1 AND "
+                                                "DATE(DATA) = ? AND TIPO_OPERACAO = 'VENDA'"),
+                                 {kLoja, d});
+        QVERIFY(itens > 0 && cupom > 0);
+        erpExec(QStringLiteral("UPDATE TAB_MR SET FLG_CONFERIDO = 'S' WHERE COD_LOJA = ? AND NUM_PDV = 1 AND "
+                               "DTA_LANCAMENTO = ?"),
+                {kLoja, d});
+        // The check's statement names a column that is not there while the run lasts; the connection is
+        // opened again so that no statement prepared before the change is still at hand.
+        const auto renomeia = [this](const char* de, const char* para) {
+            QVERIFY(erpExec(QStringLiteral("ALTER TABLE TAB_MR ALTER COLUMN %1 TO %2")
+                                .arg(QLatin1String(de), QLatin1String(para)))
+                        .isActive());
+            DbConnection& conexao = ctx().gst->SQLConnGST;
+            conexao.close();
+            QString erro;
+            QVERIFY2(conexao.open(&erro), qPrintable(erro));
+        };
+        renomeia("FLG_CONFERIDO", "FLG_CONFERIDO_TESTE");
+        const auto volta = [&] {
+            renomeia("FLG_CONFERIDO_TESTE", "FLG_CONFERIDO");
+            erpExec(QStringLiteral("UPDATE TAB_MR SET FLG_CONFERIDO = 'N'"));
+            erpExec(QStringLiteral("DELETE FROM TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO = 'N'"));
+        };
+        auto seFalhar = qScopeGuard([&] {
+            volta();
+            posta();
+        });
+        const int antes = ocorrencias();
+        if (tipo == QLatin1String("agendado")) {
+            erpExec(
+                QStringLiteral("INSERT INTO TAB_FRENTE_REPROC (NUM_CUPOM, DTA_CUPOM, NUM_PDV, COD_LOJA, TIPO_REPROC, "
+                               "DTA_INCLUSAO, FLG_CONCLUIDO) VALUES (?, ?, 1, ?, 1, CURRENT_TIMESTAMP, 'N')"),
+                {cupom, d, kLoja});
+            reproc().executaReprocessoCupomAgendado();
+        } else {
+            ReprocTela t = telaTotalEcf(d, d);
+            t.totalEcf = tipo == QLatin1String("total");
+            t.cupom = !t.totalEcf;
+            reproc().tela = t;
+            QVERIFY(!reproc().executaReprocesso(kLoja, {1, 2}, 1, {cupom}));
+        }
+
+        QCOMPARE(m_view.alertas, alerta.isEmpty() ? QStringList() : QStringList{alerta});
+        QCOMPARE(pendentes(1, d), 0);
+        QCOMPARE(pendentes(2, d), 0);
+        QCOMPARE(itensErp(1, d), itens);
+        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO = 'N'")),
+                 tipo == QLatin1String("agendado") ? 1 : 0);
+        const QList<SyncRig::Ocorrencia> novas = SyncRig::ocorrenciasDe(ctx().gst->SQLConnGST).mid(antes);
+        QStringList titulos;
+        for (const SyncRig::Ocorrencia& o : novas)
+            titulos << QString::number(o.tipo) + QLatin1Char('|') + o.titulo + QLatin1Char('|') + o.texto;
+        QCOMPARE(titulos,
+                 QStringList{QStringLiteral("2|verificaMapaConferido|Erro na function verificaMapaConferido")});
+
+        seFalhar.dismiss();
+        volta();
+        posta();
+        confereComPostagemLimpa();
+    }
+
     // A day whose ERP cancellation failed keeps that PDV's point-of-sale flags.
     void cancelamentoFalhoPreservaFlags() {
         QVERIFY(erpExec(QStringLiteral("CREATE EXCEPTION EXC_TESTE_REPROC 'recusa do teste'")).isActive());
