@@ -49,13 +49,19 @@ QString nomeDaClasse(const std::exception& e) {
     return resultado;
 }
 
-// The operator's box when the summary of a PDV's day could not be checked: the run stops as on a
-// conferred one.
-QString mapaNaoVerificado(int pdv, const QDate& dia) {
-    return QStringLiteral("Não foi possível verificar se o Mapa Resumo do PDV %1 de %2 está conferido. Reprocesso "
-                          "abortado.")
-        .arg(pdv, 3, 10, QLatin1Char('0'))
-        .arg(textoData(dia));
+// The summary check of the operator's runs: true when the run stops at this PDV's day, because its
+// summary is conferred (the box `conferido`) or because the check failed (recorded; the box says so).
+bool mapaImpedeReprocesso(DailySummary& mapa, SyncView& view, const QDate& dia, int loja, int pdv,
+                          const QString& conferido) {
+    QString falha;
+    if (!mapa.verificaMapaConferido(dia, loja, pdv, &falha))
+        return false;
+    view.mensagemAlerta(falha.isEmpty() ? conferido
+                                        : QStringLiteral("Não foi possível verificar se o Mapa Resumo do PDV %1 de "
+                                                         "%2 está conferido. Reprocesso abortado.")
+                                              .arg(pdv, 3, 10, QLatin1Char('0'))
+                                              .arg(textoData(dia)));
+    return true;
 }
 
 QString simNao(bool b) {
@@ -655,14 +661,10 @@ bool Reprocessamento::reprocessaTotalEcf(int pLoja, const QList<int>& pdvs) {
         linhaMemo(QStringLiteral("\nData: ") + textoData(dia));
         for (int pdv : pdvs) {
             PR_InsereLogReproc(QString(), pdv, loja);
-            QString falhaMapa;
-            if (m_mapa->verificaMapaConferido(dia, loja, pdv, &falhaMapa)) {
-                view.mensagemAlerta(
-                    falhaMapa.isEmpty()
-                        ? QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!")
-                        : mapaNaoVerificado(pdv, dia));
+            if (mapaImpedeReprocesso(
+                    *m_mapa, view, dia, loja, pdv,
+                    QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!")))
                 return false;
-            }
             // The summary deletion would set a conferred treasury day back to 0 and let the financial
             // deletion take its movements: the conference of the ERP's users stays, and so does the day.
             if ((tela.deletaMapa || tela.deletaFinanc) &&
@@ -712,14 +714,9 @@ bool Reprocessamento::reprocessaCupons(int pLoja, int pPdv, const QList<qint64>&
     }
     const QDate dia = tela.de;
     const int loja = lojaErp(pLoja);
-    QString falhaMapa;
-    if (m_mapa->verificaMapaConferido(dia, loja, pPdv, &falhaMapa)) {
-        view.mensagemAlerta(
-            falhaMapa.isEmpty()
-                ? QStringLiteral("PDV com mapa resumo conferido nesta data e loja. Reprocesso abortado.")
-                : mapaNaoVerificado(pPdv, dia));
+    if (mapaImpedeReprocesso(*m_mapa, view, dia, loja, pPdv,
+                             QStringLiteral("PDV com mapa resumo conferido nesta data e loja. Reprocesso abortado.")))
         return false;
-    }
     if (tela.deletaFinanc && m_tesouraria->verificaTesourariaConferida(loja, pPdv, meiaNoite(dia)) && confirma &&
         !confirma(QStringLiteral("Confirmação"),
                   QStringLiteral("A tesouraria deste caixa já se encontra conferida e somente os itens serão "
