@@ -397,7 +397,8 @@ ItemPosting::InsertResult ItemPosting::insereItem(const Item& item, int contador
                           QStringLiteral("Parametro na Regra da Empresa Marcado Para Não Inserir Produtos como "
                                          "Diversos"),
                           QStringLiteral("PRODUTO NÃO INSERIDO COMO DIVERSOS"));
-        // The company's rule refuses the item for good: the rest of the coupon is posted without it.
+        // The company's rule refuses the item for good, and the pass stops at it: the items after it are not
+        // posted. The refusal is final, so the coupon itself goes on and is committed with what it holds.
         erp.acceptRefusal();
         return InsertResult::Refused;
     }
@@ -536,11 +537,8 @@ bool ItemPosting::ProcessaItens() {
             itens.next();
             break;
         case InsertResult::Refused:
-            tentativas = 0;
             m_outcome = Outcome::ItemsRefused;
-            ++contador;
-            itens.next();
-            break;
+            return false;
         case InsertResult::Retry:
             novaTentativa = true;
             break;

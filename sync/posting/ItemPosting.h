@@ -29,7 +29,9 @@ public:
     // whoever calls it and wants no item lost must tell these apart.
     enum class Outcome {
         AllPosted,    // every item is in the ERP (posted now or before), or the PDV posts no items
-        ItemsRefused, // some items could not be posted (unknown product, unusable values); the rest were
+        ItemsRefused, // final refusals, the coupon goes on: an item with unusable values is left out and
+                      // the rest are posted; a product the company's rule refuses ends the pass at it, and
+                      // the items after it are not posted
         Stopped,      // the pass ended early on a database failure: later items were not tried
     };
 

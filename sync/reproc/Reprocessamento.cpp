@@ -49,6 +49,21 @@ QString nomeDaClasse(const std::exception& e) {
     return resultado;
 }
 
+// The summary check of the operator's runs: true when the run stops at this PDV's day, because its
+// summary is conferred (the box `conferido`) or because the check failed (recorded; the box says so).
+bool mapaImpedeReprocesso(DailySummary& mapa, SyncView& view, const QDate& dia, int loja, int pdv,
+                          const QString& conferido) {
+    QString falha;
+    if (!mapa.verificaMapaConferido(dia, loja, pdv, &falha))
+        return false;
+    view.mensagemAlerta(falha.isEmpty() ? conferido
+                                        : QStringLiteral("Não foi possível verificar se o Mapa Resumo do PDV %1 de "
+                                                         "%2 está conferido. Reprocesso abortado.")
+                                              .arg(pdv, 3, 10, QLatin1Char('0'))
+                                              .arg(textoData(dia)));
+    return true;
+}
+
 QString simNao(bool b) {
     return b ? QStringLiteral("Sim") : QStringLiteral("Não");
 }
@@ -296,7 +311,11 @@ void Reprocessamento::executaReprocessoCupomAgendado() {
                                        QStringLiteral(", Data: ") + dataCurta(dia),
                                    pdv, loja);
 
-                if (m_mapa->verificaMapaConferido(dia, loja, pdv)) {
+                QString falhaMapa;
+                if (m_mapa->verificaMapaConferido(dia, loja, pdv, &falhaMapa)) {
+                    // A check that failed (recorded) leaves the entry for a pass whose check answers.
+                    if (!falhaMapa.isEmpty())
+                        continue;
                     m_ctx->log.record({loja, meiaNoite(dia), pdv, cupom}, OccurrenceKind::Aviso, titulo,
                                       QStringLiteral("Mapa resumo do PDV e data conferido"),
                                       QStringLiteral("Reprocesso abortado"));
@@ -642,10 +661,22 @@ bool Reprocessamento::reprocessaTotalEcf(int pLoja, const QList<int>& pdvs) {
         linhaMemo(QStringLiteral("\nData: ") + textoData(dia));
         for (int pdv : pdvs) {
             PR_InsereLogReproc(QString(), pdv, loja);
-            if (m_mapa->verificaMapaConferido(dia, loja, pdv)) {
-                view.mensagemAlerta(
-                    QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!"));
+            if (mapaImpedeReprocesso(
+                    *m_mapa, view, dia, loja, pdv,
+                    QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!")))
                 return false;
+            // The summary deletion would set a conferred treasury day back to 0 and let the financial
+            // deletion take its movements: the conference of the ERP's users stays, and so does the day.
+            if ((tela.deletaMapa || tela.deletaFinanc) &&
+                m_tesouraria->verificaTesourariaConferida(loja, pdv, meiaNoite(dia))) {
+                m_ctx->log.record({loja, meiaNoite(dia), pdv, 0}, OccurrenceKind::Aviso,
+                                  QStringLiteral("Reprocesso Total por ECF"),
+                                  QStringLiteral("Tesouraria já conferida para esta data e PDV"),
+                                  QStringLiteral("Dia do PDV não reprocessado"));
+                linhaMemo(QStringLiteral("PDV: ") + QString::number(pdv).rightJustified(3, QLatin1Char('0')) +
+                          QStringLiteral(" Data: ") + textoData(dia) +
+                          QStringLiteral(" Tesouraria já conferida para esta data e PDV, dia não reprocessado."));
+                continue;
             }
             m_mapa->ExcluirMapa(loja, pdv, meiaNoite(dia));
             bool cancelado = false;
@@ -683,10 +714,9 @@ bool Reprocessamento::reprocessaCupons(int pLoja, int pPdv, const QList<qint64>&
     }
     const QDate dia = tela.de;
     const int loja = lojaErp(pLoja);
-    if (m_mapa->verificaMapaConferido(dia, loja, pPdv)) {
-        view.mensagemAlerta(QStringLiteral("PDV com mapa resumo conferido nesta data e loja. Reprocesso abortado."));
+    if (mapaImpedeReprocesso(*m_mapa, view, dia, loja, pPdv,
+                             QStringLiteral("PDV com mapa resumo conferido nesta data e loja. Reprocesso abortado.")))
         return false;
-    }
     if (tela.deletaFinanc && m_tesouraria->verificaTesourariaConferida(loja, pPdv, meiaNoite(dia)) && confirma &&
         !confirma(QStringLiteral("Confirmação"),
                   QStringLiteral("A tesouraria deste caixa já se encontra conferida e somente os itens serão "

@@ -692,7 +692,9 @@ bool DailySummary::ExcluirMapa(int pLOJA, int pPDV, const QDateTime& pDATA) {
     }
 }
 
-bool DailySummary::verificaMapaConferido(const QDate& pData, int pLoja, int pPDV) {
+bool DailySummary::verificaMapaConferido(const QDate& pData, int pLoja, int pPDV, QString* falha) {
+    if (falha)
+        falha->clear();
     ClientDataset conferido;
     if (conferido.open(m_ctx->gst->SQLConnGST, QryMRConferido(),
                        {{QStringLiteral(":COD_LOJA"), pLoja},
@@ -703,5 +705,8 @@ bool DailySummary::verificaMapaConferido(const QDate& pData, int pLoja, int pPDV
     m_ctx->log.record({pLoja, QDateTime(QDate::currentDate(), QTime(0, 0)), pPDV, 0}, OccurrenceKind::Erro,
                       QStringLiteral("verificaMapaConferido"), QStringLiteral("Erro na function verificaMapaConferido"),
                       QStringLiteral("Erro : ") + conferido.lastError(), QryMRConferido().join(QLatin1Char('\n')));
-    return false;
+    // A day whose summary could not be looked at may be a conferred one: nothing is re-posted on it.
+    if (falha)
+        *falha = conferido.lastError().isEmpty() ? QStringLiteral("Mapa Resumo não lido.") : conferido.lastError();
+    return true;
 }

@@ -45,8 +45,10 @@ public:
     // Deletes the day's unconferred summaries of one PDV (pPDV 0: of every PDV with a summary) unless its
     // treasury day is closed (status 5).
     bool ExcluirMapa(int pLOJA, int pPDV, const QDateTime& pDATA);
-    // true when the summary of the store, PDV and day is conferred; false also when the check failed.
-    bool verificaMapaConferido(const QDate& pData, int pLoja, int pPDV);
+    // true when the summary of the store, PDV and day is conferred, and also when the check failed (recorded;
+    // `falha` then gets the failure, and is cleared otherwise): a day that could not be checked is not
+    // re-posted.
+    bool verificaMapaConferido(const QDate& pData, int pLoja, int pPDV, QString* falha = nullptr);
 
     // Statement texts, line by line.
     static QStringList MontaInsertMR();

@@ -410,9 +410,12 @@ private slots:
         }
     }
 
-    // One bad item among five: it is recorded and left out, the four others are posted.
+    // One bad item among five, the second, recorded once. A product the company's rule refuses stops the
+    // pass there: only the first item is posted. An item with unusable values is left out and the other
+    // four are posted.
     void badItemIsLeftOut_data() {
         QTest::addColumn<QString>("defeito");
+        QTest::addColumn<QList<int>>("postados");
         QTest::addColumn<int>("tipo");
         QTest::addColumn<int>("loja");
         QTest::addColumn<QString>("titulo");
@@ -421,16 +424,16 @@ private slots:
         QTest::addColumn<QString>("sqlFinal");
 
         QTest::newRow("product the ERP refuses")
-            << "produto" << 1 << kLoja << "PRODUTO NÃO CADASTRADO."
+            << "produto" << QList<int>{1} << 1 << kLoja << "PRODUTO NÃO CADASTRADO."
             << "ProcessaItens : Incluindo item TAB_PRODUTO_PDV. EAN: 7890000000002 Prod: 7890000000002"
             << "Parametro na Regra da Empresa Marcado Para Não Inserir Produtos como Diversos"
             << " - PRODUTO NÃO INSERIDO COMO DIVERSOS";
-        QTest::newRow("zero quantity") << "zero" << 2 << 0 << "ProcessaItens"
+        QTest::newRow("zero quantity") << "zero" << QList<int>{1, 3, 4, 5} << 2 << 0 << "ProcessaItens"
                                        << "Erro na function ProcessaItens"
                                        << "Erro: Quantidade zero no item 2 do cupom 1234: o preço unitário não pode "
                                           "ser calculado."
                                        << " - ";
-        QTest::newRow("empty quantity") << "nula" << 2 << 0 << "ProcessaItens"
+        QTest::newRow("empty quantity") << "nula" << QList<int>{1, 3, 4, 5} << 2 << 0 << "ProcessaItens"
                                         << "Erro na function ProcessaItens"
                                         << "Erro: Quantidade zero no item 2 do cupom 1234: o preço unitário não pode "
                                            "ser calculado."
@@ -439,6 +442,7 @@ private slots:
 
     void badItemIsLeftOut() {
         QFETCH(QString, defeito);
+        QFETCH(QList<int>, postados);
         QFETCH(int, tipo);
         QFETCH(int, loja);
         QFETCH(QString, titulo);
@@ -467,7 +471,7 @@ private slots:
 
         QVERIFY(!m_posting->ProcessaItens());
         QCOMPARE(m_posting->lastOutcome(), ItemPosting::Outcome::ItemsRefused);
-        QCOMPARE(sequenciasPostadas(), (QList<int>{1, 3, 4, 5}));
+        QCOMPARE(sequenciasPostadas(), postados);
         const QList<Ocorrencia> lista = ocorrencias();
         QCOMPARE(lista.size(), 1);
         QCOMPARE(lista[0].tipo, tipo);

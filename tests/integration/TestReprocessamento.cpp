@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -495,6 +496,86 @@ private slots:
         confereComPostagemLimpa();
     }
 
+    // A conferred summary that cannot be checked (its statement fails) stops the re-post as a conferred one
+    // would: nothing is undone, the failure is recorded, the operator is told why and a scheduled entry
+    // waits for a pass whose check answers.
+    void mapaNaoVerificado_data() {
+        QTest::addColumn<QString>("tipo"); // agendado, total, cupom
+        QTest::addColumn<QString>("alerta");
+        const QString falha = QStringLiteral("Não foi possível verificar se o Mapa Resumo do PDV 001 de %1 está "
+                                             "conferido. Reprocesso abortado.")
+                                  .arg(dia(m_hoje.addDays(-1)));
+        QTest::newRow("scheduled") << QStringLiteral("agendado") << QString();
+        QTest::newRow("Total por ECF's") << QStringLiteral("total") << falha;
+        QTest::newRow("Cupom") << QStringLiteral("cupom") << falha;
+    }
+    void mapaNaoVerificado() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, alerta);
+        const QDate d = m_hoje.addDays(-1);
+        const qint64 itens = itensErp(1, d);
+        const qint64 cupom = pos(QStringLiteral("SELECT MIN(CUPOM) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = 1 AND "
+                                                "DATE(DATA) = ? AND TIPO_OPERACAO = 'VENDA'"),
+                                 {kLoja, d});
+        QVERIFY(itens > 0 && cupom > 0);
+        erpExec(QStringLiteral("UPDATE TAB_MR SET FLG_CONFERIDO = 'S' WHERE COD_LOJA = ? AND NUM_PDV = 1 AND "
+                               "DTA_LANCAMENTO = ?"),
+                {kLoja, d});
+        // The check's statement names a column that is not there while the run lasts; the connection is
+        // opened again so that no statement prepared before the change is still at hand.
+        const auto renomeia = [this](const char* de, const char* para) {
+            QVERIFY(erpExec(QStringLiteral("ALTER TABLE TAB_MR ALTER COLUMN %1 TO %2")
+                                .arg(QLatin1String(de), QLatin1String(para)))
+                        .isActive());
+            DbConnection& conexao = ctx().gst->SQLConnGST;
+            conexao.close();
+            QString erro;
+            QVERIFY2(conexao.open(&erro), qPrintable(erro));
+        };
+        renomeia("FLG_CONFERIDO", "FLG_CONFERIDO_TESTE");
+        const auto volta = [&] {
+            renomeia("FLG_CONFERIDO_TESTE", "FLG_CONFERIDO");
+            erpExec(QStringLiteral("UPDATE TAB_MR SET FLG_CONFERIDO = 'N'"));
+            erpExec(QStringLiteral("DELETE FROM TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO = 'N'"));
+        };
+        auto seFalhar = qScopeGuard([&] {
+            volta();
+            posta();
+        });
+        const int antes = ocorrencias();
+        if (tipo == QLatin1String("agendado")) {
+            erpExec(
+                QStringLiteral("INSERT INTO TAB_FRENTE_REPROC (NUM_CUPOM, DTA_CUPOM, NUM_PDV, COD_LOJA, TIPO_REPROC, "
+                               "DTA_INCLUSAO, FLG_CONCLUIDO) VALUES (?, ?, 1, ?, 1, CURRENT_TIMESTAMP, 'N')"),
+                {cupom, d, kLoja});
+            reproc().executaReprocessoCupomAgendado();
+        } else {
+            ReprocTela t = telaTotalEcf(d, d);
+            t.totalEcf = tipo == QLatin1String("total");
+            t.cupom = !t.totalEcf;
+            reproc().tela = t;
+            QVERIFY(!reproc().executaReprocesso(kLoja, {1, 2}, 1, {cupom}));
+        }
+
+        QCOMPARE(m_view.alertas, alerta.isEmpty() ? QStringList() : QStringList{alerta});
+        QCOMPARE(pendentes(1, d), 0);
+        QCOMPARE(pendentes(2, d), 0);
+        QCOMPARE(itensErp(1, d), itens);
+        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO = 'N'")),
+                 tipo == QLatin1String("agendado") ? 1 : 0);
+        const QList<SyncRig::Ocorrencia> novas = SyncRig::ocorrenciasDe(ctx().gst->SQLConnGST).mid(antes);
+        QStringList titulos;
+        for (const SyncRig::Ocorrencia& o : novas)
+            titulos << QString::number(o.tipo) + QLatin1Char('|') + o.titulo + QLatin1Char('|') + o.texto;
+        QCOMPARE(titulos,
+                 QStringList{QStringLiteral("2|verificaMapaConferido|Erro na function verificaMapaConferido")});
+
+        seFalhar.dismiss();
+        volta();
+        posta();
+        confereComPostagemLimpa();
+    }
+
     // A day whose ERP cancellation failed keeps that PDV's point-of-sale flags.
     void cancelamentoFalhoPreservaFlags() {
         QVERIFY(erpExec(QStringLiteral("CREATE EXCEPTION EXC_TESTE_REPROC 'recusa do teste'")).isActive());
@@ -521,6 +602,75 @@ private slots:
                                        "DTA_LANCAMENTO = ?"),
                         {kLoja, m_hoje}));
         posta();
+        confereComPostagemLimpa();
+    }
+
+    // A PDV's day whose treasury the ERP's users have conferred keeps its status and its movements: with
+    // "Deleta Mapa Resumo?" or "Deleta Financeiro?" it is skipped with a line naming the PDV and the day;
+    // with neither, only its items are posted again. The other PDV is reprocessed.
+    void tesourariaConferida_data() {
+        QTest::addColumn<bool>("deletaMapa");
+        QTest::addColumn<bool>("deletaFinanc");
+        QTest::addColumn<bool>("pulado");
+        QTest::newRow("both options") << true << true << true;
+        QTest::newRow("summary only") << true << false << true;
+        QTest::newRow("finance only") << false << true << true;
+        QTest::newRow("no option: items only") << false << false << false;
+    }
+    void tesourariaConferida() {
+        QFETCH(bool, deletaMapa);
+        QFETCH(bool, deletaFinanc);
+        QFETCH(bool, pulado);
+        const QDate d = m_hoje.addDays(-1);
+        const QVariantList chave{kLoja, d};
+        const QString movimentos =
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE COD_LOJA = ? AND COD_CAIXA = 2 AND "
+                           "DTA_MOV = ?) || '|' || (SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE COD_LOJA = ? AND "
+                           "NUM_PDV = 2 AND DTA_VENDA = ?) || '|' || (SELECT COUNT(*) FROM TAB_FLUXO WHERE COD_LOJA = "
+                           "? AND NUM_PDV = 2 AND DTA_ENTRADA = ?) || '|' || (SELECT COUNT(*) FROM TAB_MR WHERE "
+                           "COD_LOJA = ? AND NUM_PDV = 2 AND DTA_LANCAMENTO = ?) FROM RDB$DATABASE");
+        const QVariantList chaves = chave + chave + chave + chave;
+        const QStringList antes = erpLinhas(movimentos, chaves);
+        QVERIFY2(!antes.isEmpty() && !antes.first().startsWith(QLatin1String("0|")), qPrintable(antes.join(',')));
+        const qint64 itensPdv2 = itensErp(2, d);
+        erpExec(QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES "
+                               "(?, 2, ?, 1)"),
+                chave);
+        // Posted again as the next passes would, the treasury still conferred meanwhile; also when a check
+        // fails, so that the cases after this one start from the clean posting.
+        const auto postaDeNovo = [this] {
+            posta();
+            erpExec(QStringLiteral("DELETE FROM TAB_TESOURARIA_STATUS"));
+        };
+        auto seFalhar = qScopeGuard(postaDeNovo);
+        ReprocTela t = telaTotalEcf(d, d);
+        t.deletaMapa = deletaMapa;
+        t.deletaFinanc = deletaFinanc;
+        reproc().tela = t;
+
+        QVERIFY(reproc().executaReprocesso(kLoja, {1, 2}, 0, {}));
+
+        const QString status = QStringLiteral(
+            "SELECT TIPO_STATUS FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = ? AND NUM_PDV = 2 AND DTA_MOV = ?");
+        QCOMPARE(erp(status, chave), 1);
+        QCOMPARE(erpLinhas(movimentos, chaves), antes);
+        QCOMPARE(pendentes(1, d), cupons(1, d));
+        QCOMPARE(pendentes(2, d), pulado ? 0 : cupons(2, d));
+        QCOMPARE(itensErp(2, d), pulado ? itensPdv2 : 0);
+        const QString linha =
+            QStringLiteral("PDV: 002 Data: %1 Tesouraria já conferida para esta data e PDV, dia não reprocessado.")
+                .arg(dia(d));
+        QCOMPARE(m_memo.contains(linha), pulado);
+        QCOMPARE(m_memo.contains(QStringLiteral("PDV: 002 Concluído.")), !pulado);
+        QVERIFY(m_memo.contains(QStringLiteral("PDV: 001 Concluído.")));
+        QCOMPARE(m_view.informacoesBox, QStringList{QStringLiteral("Processo Concluído com Sucesso.")});
+        if (pulado)
+            QCOMPARE(ultimaOcorrencia(),
+                     QStringList{QStringLiteral("1|Reprocesso Total por ECF|Tesouraria já conferida para esta data e "
+                                                "PDV|Dia do PDV não reprocessado|0")});
+
+        seFalhar.dismiss();
+        postaDeNovo();
         confereComPostagemLimpa();
     }
 
