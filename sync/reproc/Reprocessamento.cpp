@@ -332,9 +332,17 @@ void Reprocessamento::executaReprocessoCupomAgendado() {
                                       QStringLiteral("Somente os itens serão reprocessados"));
                 }
 
-                m_cancelamentos->cancelamentoVendaCOO(meiaNoite(dia), loja, pdv, cupom, tipo == 1);
-                // The point of sale numbers the store its own way.
-                m_flags->atualizaFlagCupomParam(dia, lojaAtiva.codLojaFrente, pdv, cupom, 0);
+                // The point of sale numbers the store its own way. An entry that could not be done stays
+                // open for a later run (reported once a day).
+                QString motivo;
+                if (!reprocessaUmCupom(dia, loja, lojaAtiva.codLojaFrente, pdv, cupom, tipo == 1, &motivo)) {
+                    if (m_avisos.firstToday(QStringLiteral("agendado|%1").arg(codReproc)))
+                        m_ctx->log.record({loja, meiaNoite(dia), pdv, cupom}, OccurrenceKind::Erro, titulo,
+                                          QStringLiteral("Reprocesso do cupom não realizado; o agendamento continua "
+                                                         "pendente e o cupom continua lançado no ERP."),
+                                          motivo);
+                    continue;
+                }
 
                 atualizaFlagReprocCupomAgendado(
                     codReproc, tesourariaConferida
@@ -724,9 +732,11 @@ bool Reprocessamento::reprocessaCupons(int pLoja, int pPdv, const QList<qint64>&
         return false;
 
     PR_InsereLogReproc(QString(), pPdv, loja);
+    QStringList falhas;
     for (qint64 cupom : cupons) {
-        m_cancelamentos->cancelamentoVendaCOO(meiaNoite(dia), loja, pPdv, cupom, tela.deletaFinanc);
-        m_flags->atualizaFlagCupomParam(dia, pLoja, pPdv, cupom, 0);
+        QString motivo;
+        if (!reprocessaUmCupom(dia, loja, pLoja, pPdv, cupom, tela.deletaFinanc, &motivo))
+            falhas << QStringLiteral("Cupom %1: %2").arg(cupom).arg(motivo);
     }
     if (tela.deletaMapa) {
         m_mapa->ExcluirMapa(loja, pPdv, meiaNoite(dia));
@@ -738,8 +748,75 @@ bool Reprocessamento::reprocessaCupons(int pLoja, int pPdv, const QList<qint64>&
         if (!frente.commitIfActive())
             throw FalhaReproc(DbConnection::errorText(frente.database().lastError()).toStdString());
     }
+    if (!falhas.isEmpty()) {
+        view.mensagemErro(QStringLiteral("Reprocesso não realizado para %1 de %2 cupom(ns). Esses cupons continuam "
+                                         "lançados no ERP e lidos na frente de caixa; verifique a conexão com os "
+                                         "bancos de dados e execute o reprocesso deles novamente.\n\n")
+                              .arg(falhas.size())
+                              .arg(cupons.size()) +
+                          falhas.join(QLatin1Char('\n')));
+        return false;
+    }
     view.mensagemTitulada(QStringLiteral("iTavarix VARNO"), kConcluido);
     return true;
+}
+
+bool Reprocessamento::reprocessaUmCupom(const QDate& dia, int lojaErp, int lojaFrente, int pdv, qint64 cupom,
+                                        bool deletaFinanceiro, QString* motivo) {
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
+    // The cancellation of the sale, on the sale's day or the next (a sale cancelled after midnight).
+    ClientDataset cancelamento;
+    if (!cancelamento.open(
+            frente,
+            {QStringLiteral("SELECT CUPOM, DATE(DATA) AS DIA"), QStringLiteral("FROM   cupom"),
+             QStringLiteral("WHERE  CUPOM_CANCELADO = :pCUPOM"), QStringLiteral("AND    NUMERO_LOJA     = :pLOJA"),
+             QStringLiteral("AND    PDV             = :pPDV"),
+             QStringLiteral("AND    TIPO_OPERACAO   = 'CANCELAMENTO'"), QStringLiteral("AND    DATA           >= :pDE"),
+             QStringLiteral("AND    DATA            < :pATE"), QStringLiteral("ORDER  BY DATA"),
+             QStringLiteral("LIMIT  1")},
+            {{QStringLiteral(":pCUPOM"), cupom},
+             {QStringLiteral(":pLOJA"), lojaFrente},
+             {QStringLiteral(":pPDV"), pdv},
+             {QStringLiteral(":pDE"), dia},
+             {QStringLiteral(":pATE"), dia.addDays(2)}})) {
+        *motivo = QStringLiteral("Leitura na frente de caixa falhou: ") + cancelamento.lastError();
+        return false;
+    }
+    const bool cancelada = !cancelamento.isEmpty();
+    const qint64 cupomCancelamento = cancelada ? cancelamento.asLargeInt(QStringLiteral("CUPOM")) : 0;
+    QDate diaCancelamento = cancelada ? cancelamento.asDate(QStringLiteral("DIA")) : QDate();
+    if (!diaCancelamento.isValid())
+        diaCancelamento = dia;
+
+    QString erro;
+    if (!erp.beginUnit(&erro)) {
+        *motivo = QStringLiteral("Transação não iniciada no ERP: ") + erro;
+        return false;
+    }
+    m_cancelamentos->cancelamentoVendaCOO(meiaNoite(dia), lojaErp, pdv, cupom, deletaFinanceiro);
+    if (cancelada)
+        m_cancelamentos->cancelamentoVendaCOO(meiaNoite(diaCancelamento), lojaErp, pdv, cupomCancelamento, false);
+    bool ok = !erp.unitFailed();
+    if (!ok) {
+        *motivo = erp.unitFailure();
+    } else {
+        // Both coupons pending in one transaction of the point of sale, before the ERP commits.
+        ok = frente.startTransactionIfNone() && m_flags->atualizaFlagCupomParam(dia, lojaFrente, pdv, cupom, 0) &&
+             (!cancelada || m_flags->atualizaFlagCupomParam(diaCancelamento, lojaFrente, pdv, cupomCancelamento, 0)) &&
+             frente.commitIfActive();
+        if (!ok) {
+            frente.rollbackIfActive();
+            *motivo = QStringLiteral("A frente de caixa não aceitou o cupom como pendente.");
+        }
+    }
+    const DbConnection::UnitEnd fim = erp.endUnit(ok, &erro);
+    m_ctx->log.writeHeld();
+    if (ok && fim != DbConnection::UnitEnd::Committed) {
+        *motivo = QStringLiteral("O ERP não confirmou o reprocesso do cupom: ") + erro;
+        return false;
+    }
+    return ok;
 }
 
 bool Reprocessamento::executaManutencao(int pLoja) {

@@ -3,6 +3,8 @@
 // Manutenção pages), the reprocessing users schedule in TAB_FRENTE_REPROC and the once-a-day checks of
 // the daily summary. Everything here runs on the engine thread: the operator's runs only while offline,
 // the scheduled and daily ones inside the cycle, so none of them overlaps the posting of coupons.
+#include "util/DailyNotice.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -99,10 +101,19 @@ private:
     bool reprocessaMapa(int pLoja);
     bool reprocessaTotalEcf(int pLoja, const QList<int>& pdvs);
     bool reprocessaCupons(int pLoja, int pPdv, const QList<qint64>& cupons);
+    // Undoes one coupon in the ERP and sets it pending on the point of sale, as one: the ERP's undoing is
+    // committed only after the point of sale took the flag, so a coupon is never left undone in the ERP
+    // while it is read on the point of sale (a failure after the flag leaves it whole and pending, and the
+    // next run marks it read again). A cancelled sale goes with its cancellation, which then cancels it
+    // again: posted again alone it would come back as live money. false and the reason when nothing was
+    // done.
+    [[nodiscard]] bool reprocessaUmCupom(const QDate& dia, int lojaErp, int lojaFrente, int pdv, qint64 cupom,
+                                         bool deletaFinanceiro, QString* motivo);
     void executaFrente(const QStringList& sql, const QVariantMap& valores);
 
     SyncContext* m_ctx;
     Cancellations* m_cancelamentos;
+    DailyNotice m_avisos; // scheduled entries that could not be done, reported once a day
     CouponFlags* m_flags;
     DailySummary* m_mapa;
     std::unique_ptr<DayGates> m_gates;
