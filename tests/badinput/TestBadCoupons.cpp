@@ -63,6 +63,7 @@ private:
     QSqlRecord m_cupom, m_item, m_pagamento, m_cfe; // rows of an ordinary coupon, the templates
     QList<qint64> m_bons;                           // the ordinary coupons of the run
     static constexpr qint64 kPrimeiro = 900001;
+    static constexpr int kOperadorSemCadastro = 77;
 
     static QList<Caso> casos() {
         auto todosItens = [](Linhas& l, const QString& col, const QVariant& v) {
@@ -111,6 +112,13 @@ private:
              Fim::Recusado,
              {},
              QStringLiteral("ERRO AO INCLUIR TESOURARIA")},
+            // An operator the ERP does not know yet: the coupon waits with the reason, and is posted once the
+            // operator is registered (unregisteredOperatorPostedOnceRegistered).
+            {"operator not registered in the ERP",
+             [=](Linhas& l) { todosPagamentos(l, QStringLiteral("COD_OPERADOR"), kOperadorSemCadastro); },
+             Fim::Recusado,
+             {},
+             QStringLiteral("FK_TAB_CAIXA_MOV_TEMP_2")},
             {"nulls in the CF-e",
              [](Linhas& l) {
                  for (const char* c : {"CFE", "Chave_acesso", "numero_SERIE_SAT", "PIS", "COFINS", "Status", "LV"})
@@ -494,6 +502,37 @@ private slots:
             QCOMPARE(ocorrencias.size(), 2);
             break;
         }
+    }
+
+    // The coupon of the unregistered operator is posted whole, its treasury movement included, once the
+    // operator exists in the ERP (after the checks above: this run changes what they look at).
+    void unregisteredOperatorPostedOnceRegistered() {
+        const QList<Caso> lista = casos();
+        qint64 numero = 0;
+        for (int i = 0; i < lista.size(); ++i)
+            if (QLatin1String(lista[i].nome) == QLatin1String("operator not registered in the ERP"))
+                numero = kPrimeiro + i;
+        QVERIFY(numero != 0);
+        QCOMPARE(lv(numero), 0);
+        withErp([&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO TAB_OPERADOR (COD_OPERADOR, DES_OPERADOR) VALUES (%1, "
+                                          "'OPERADOR NOVO')")
+                               .arg(kOperadorSemCadastro)));
+        });
+        QString saida;
+        m_rig.integra(&saida);
+        QVERIFY2(lv(numero) == 1, qPrintable(saida));
+        withErp([&](QSqlDatabase& db) {
+            QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE NUM_CUPOM_FISCAL = ? AND "
+                                             "COD_OPERADOR = %1")
+                                  .arg(kOperadorSemCadastro),
+                          {numero})
+                         .first()
+                         .value(0)
+                         .toInt(),
+                     1);
+        });
     }
 };
 
