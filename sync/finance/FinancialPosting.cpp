@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cmath>
 #include <stdexcept>
@@ -529,9 +530,11 @@ bool FinancialPosting::executaInsercao(ReusableQuery& statement, const Parametro
 }
 
 // The synthetic receivable has no key that refuses a line added twice, and a coupon left pending after its
-// receivables were committed is posted again. So the line's mark (its TAB_CUPOM_PDV row, keyed per coupon
-// line, flagged financed) and its amount go in one transaction: a line found marked adds nothing, and a
-// process stopped between the two leaves neither. True when the amount is there, added now or before.
+// receivables were committed is posted again. So the line's mark (its TAB_CUPOM_PDV row, flagged financed)
+// and its amount go in one transaction: a line found marked adds nothing, and a process stopped between the
+// two leaves neither. The ERP flags that table for every analytic receivable too, instalments included, so
+// the mark goes under the line's own number only when no other line's instalment carries it (seqFin, from
+// sequenciaNoErp). True when the amount is there, added now or before.
 bool FinancialPosting::somaUmaVez(ReusableQuery& statement, const Parametros& p, const Linha& l, const QDate& dia,
                                   int seqFin, QString* erro) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
@@ -597,6 +600,31 @@ bool FinancialPosting::somaUmaVez(ReusableQuery& statement, const Parametros& p,
 
 // ------------------------------------------------------------------ the coupon
 
+void FinancialPosting::numeraLinhas() {
+    QList<InstalmentRules::SequenciaDaLinha> linhas;
+    for (const QSqlRecord& r : m_ctx->reader.CliSelFinc.rows()) {
+        // Every column but the point of sale's key: a line written twice reads alike.
+        QStringList colunas;
+        for (int i = 0; i < r.count(); ++i)
+            if (r.fieldName(i).compare(QLatin1String("PK_FINANCEIRO"), Qt::CaseInsensitive) != 0)
+                colunas << (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString());
+        linhas << InstalmentRules::SequenciaDaLinha{
+            r.value(QStringLiteral("PK_FINANCEIRO")).toLongLong(), r.value(QStringLiteral("NUM_SEQ_FIN")).toInt(),
+            r.value(QStringLiteral("QTD_PARCELA")).toInt(), colunas.join(QChar(0x1f))};
+    }
+    m_sequencias = InstalmentRules::sequenciasNoErp(linhas);
+}
+
+int FinancialPosting::sequenciaNoErp(bool marca) const {
+    const ClientDataset& l = m_ctx->reader.CliSelFinc;
+    const QList<int>& numeros = marca ? m_sequencias.marca : m_sequencias.recebivel;
+    const int i = l.recNo() - 1;
+    // Numbered for another coupon's lines (or not at all): the line's own number.
+    if (numeros.size() != l.recordCount() || i < 0 || i >= numeros.size())
+        return l.asInteger(QStringLiteral("NUM_SEQ_FIN"));
+    return numeros.at(i);
+}
+
 void FinancialPosting::ProcessaFinanceiro() {
     ClientDataset& linhas = m_ctx->reader.CliSelFinc;
     auto& fin = m_ctx->fin;
@@ -604,6 +632,7 @@ void FinancialPosting::ProcessaFinanceiro() {
     if (!linhas.isOpen())
         return;
     try {
+        numeraLinhas();
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             fin.vFIN_NUMCGC.clear();
             fin.vFIN_NOME.clear();
@@ -688,10 +717,13 @@ void FinancialPosting::ProcessaFinAnalitico() {
         const int qtdParcela = l.asInteger(QStringLiteral("QTD_PARCELA"));
         const qint64 liquido = centavos(l.value(QStringLiteral("VAL_LIQUIDO")));
         const qint64 recebido = centavos(l.value(QStringLiteral("VAL_RECEBIDO")));
-        const int seqFin = l.asInteger(QStringLiteral("NUM_SEQ_FIN"));
+        const int seqFin = sequenciaNoErp(false);
         int vCodChaveCtb = 0;
-        const QList<qint64> valoresDoCartao =
-            InstalmentRules::valoresDoCartao(liquido, recebido, numParcela, qtdParcela);
+        const QString banco = l.asString(QStringLiteral("COD_BANCO")).trimmed();
+        const QString cmc7 = l.asString(QStringLiteral("COD_BARRA")).trimmed();
+        const bool chequePreenchido = !banco.isEmpty() || !cmc7.isEmpty();
+        const QList<InstalmentRules::Valores> valoresDasParcelas =
+            InstalmentRules::valoresDasParcelas(tipo, liquido, recebido, numParcela, qtdParcela, chequePreenchido);
         if (numParcela > 0) {
             vCodChaveCtb = RetornaProxCOD_CHAVE_CTB();
             trace.ModoDepuracao(QStringLiteral("2 - ProcessaFinAnalitico vf_val_parcela") +
@@ -699,7 +731,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
         }
 
         int vQtdTentativaIns = 0;
-        for (int k = 1; k <= valoresDoCartao.size(); ++k) {
+        for (int k = 1; k <= valoresDasParcelas.size(); ++k) {
             trace.ModoDepuracao(QStringLiteral("3"));
             trace.ModoDepuracao(QStringLiteral("4"));
 
@@ -791,9 +823,6 @@ void FinancialPosting::ProcessaFinAnalitico() {
             const int numCond = cond.numCond.toInt();
             const int codCond = cond.codCond.toInt();
             const std::optional<QDate> vencCheque = vencimentoDoCheque(l);
-            const QString banco = l.asString(QStringLiteral("COD_BANCO")).trimmed();
-            const QString cmc7 = l.asString(QStringLiteral("COD_BARRA")).trimmed();
-            const bool chequePreenchido = !banco.isEmpty() || !cmc7.isEmpty();
             const RegraVencimento regra = InstalmentRules::regraDeVencimento(tipo, cond.CondPgtoCli, codCond,
                                                                              vencCheque.has_value(), chequePreenchido);
             const auto vencimento = [&]() -> QDate {
@@ -853,8 +882,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
 
             // Values.
             trace.ModoDepuracao(QStringLiteral("25"));
-            const InstalmentRules::Valores valores =
-                InstalmentRules::valoresDaParcela(tipo, valoresDoCartao.at(k - 1), liquido, recebido, chequePreenchido);
+            const InstalmentRules::Valores& valores = valoresDasParcelas.at(k - 1);
             if (valores.valParcela)
                 q.set(param("VAL_PARCELA"), decimal(*valores.valParcela));
             q.set(param("VAL_TESOURARIA"), decimal(valores.valTesouraria));
@@ -981,7 +1009,7 @@ void FinancialPosting::ProcessaFinSintetico() {
         linha.cupom = l.asLargeInt(QStringLiteral("CUPOM"));
         linha.dataProc = diaDaLinha(l);
         liquido = centavos(l.value(QStringLiteral("VAL_LIQUIDO")));
-        seqFin = l.asInteger(QStringLiteral("NUM_SEQ_FIN"));
+        seqFin = sequenciaNoErp(true);
 
         const std::optional<int> parceiro = parceiroSintetico(CliLojaFinanc.asInteger(QStringLiteral("COD_LOJA")),
                                                               fin.TipoFinCupom, m_ctx->CliCliAvista.codParceiro);

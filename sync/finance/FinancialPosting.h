@@ -4,6 +4,7 @@
 #include "db/ReusableQuery.h"
 #include "finance/Customers.h"
 #include "finance/DueDates.h"
+#include "finance/InstalmentRules.h"
 #include "finance/PaymentMethods.h"
 
 #include <QDateTime>
@@ -80,6 +81,10 @@ private:
     struct Condicao;
     struct Parametros;
 
+    // Works out, for the coupon's payment lines, the numbers their receivables and synthetic marks go
+    // under in the ERP (InstalmentRules::sequenciasNoErp); sequenciaNoErp gives the current line's.
+    void numeraLinhas();
+    int sequenciaNoErp(bool marca) const;
     bool tesourariaConferida(const Linha& l);
     Condicao condicaoDePagamento(int codCliente);
     int bancoDoErp(const QString& banco);
@@ -91,6 +96,7 @@ private:
     void registraFalhaSintetico(const Linha& l, const QString& titulo, const QString& texto, const QString& erro);
 
     SyncContext* m_ctx;
+    InstalmentRules::SequenciasNoErp m_sequencias;
     PaymentMethods m_formas;
     Customers m_clientes;
     DueDates m_vencimentos;

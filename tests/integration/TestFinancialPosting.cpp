@@ -156,6 +156,15 @@ private:
                    linha.values());
     }
 
+    // Coupon 101's card line at NUM_SEQ_FIN 1: 100.00 in three instalments (1, 4 and 5 in the ERP).
+    bool cartaoEmTres() {
+        return financeiro({{QStringLiteral("COD_FINALIZADORA"), 5},
+                           {QStringLiteral("VAL_RECEBIDO"), QStringLiteral("100.00")},
+                           {QStringLiteral("VALOR_LIQUIDO"), QStringLiteral("100.00")},
+                           {QStringLiteral("NUM_PARCELA"), 3},
+                           {QStringLiteral("QTD_PARCELA"), 3}});
+    }
+
     // Moves the reader's pending list to the coupon and posts its receivables.
     bool posta(qint64 numero, const QDate& dia = kDia, int pdv = kPdv) {
         QString erro;
@@ -488,6 +497,7 @@ private slots:
     // ------------------------------------------------------------------ card instalments
 
     void cardInstalments_data() {
+        QTest::addColumn<QString>("liquido");
         QTest::addColumn<QString>("recebido");
         QTest::addColumn<int>("numParcela");
         QTest::addColumn<int>("qtdParcela");
@@ -495,21 +505,30 @@ private slots:
         QTest::addColumn<QStringList>("documentos");
         QTest::addColumn<QList<int>>("sequencias");
 
-        QTest::newRow("100.00 in three") << QStringLiteral("100.00") << 3 << 3 << QStringList{"33.33", "33.33", "33.34"}
+        QTest::newRow("100.00 in three") << QStringLiteral("100.00") << QStringLiteral("100.00") << 3 << 3
+                                         << QStringList{"33.33", "33.33", "33.34"}
                                          << QStringList{"101/1", "101/2", "101/3"} << QList<int>{2, 5, 6};
-        QTest::newRow("10.00 in four") << QStringLiteral("10.00") << 4 << 4
+        QTest::newRow("10.00 in four") << QStringLiteral("10.00") << QStringLiteral("10.00") << 4 << 4
                                        << QStringList{"2.50", "2.50", "2.50", "2.50"}
                                        << QStringList{"101/1", "101/2", "101/3", "101/4"} << QList<int>{2, 5, 6, 7};
         QTest::newRow("0.05 in two: half a cent goes up")
-            << QStringLiteral("0.05") << 2 << 2 << QStringList{"0.03", "0.02"} << QStringList{"101/1", "101/2"}
-            << QList<int>{2, 5};
-        QTest::newRow("200.00 in six") << QStringLiteral("200.00") << 6 << 6
+            << QStringLiteral("0.05") << QStringLiteral("0.05") << 2 << 2 << QStringList{"0.03", "0.02"}
+            << QStringList{"101/1", "101/2"} << QList<int>{2, 5};
+        QTest::newRow("200.00 in six") << QStringLiteral("200.00") << QStringLiteral("200.00") << 6 << 6
                                        << QStringList{"33.33", "33.33", "33.33", "33.33", "33.33", "33.35"}
                                        << QStringList{"101/1", "101/2", "101/3", "101/4", "101/5", "101/6"}
                                        << QList<int>{2, 5, 6, 7, 8, 9};
+        // The last instalment takes what was received less the others, also when that is nothing.
+        QTest::newRow("net 100.00 received 50.00 in two: the second is 0.00")
+            << QStringLiteral("100.00") << QStringLiteral("50.00") << 2 << 2 << QStringList{"50.00", "0.00"}
+            << QStringList{"101/1", "101/2"} << QList<int>{2, 5};
+        QTest::newRow("net 100.00 received 66.66 in three: the third is 0.00")
+            << QStringLiteral("100.00") << QStringLiteral("66.66") << 3 << 3 << QStringList{"33.33", "33.33", "0.00"}
+            << QStringList{"101/1", "101/2", "101/3"} << QList<int>{2, 5, 6};
     }
 
     void cardInstalments() {
+        QFETCH(QString, liquido);
         QFETCH(QString, recebido);
         QFETCH(int, numParcela);
         QFETCH(int, qtdParcela);
@@ -521,7 +540,7 @@ private slots:
         QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 5},
                             {QStringLiteral("NUM_SEQ_FIN"), 2},
                             {QStringLiteral("VAL_RECEBIDO"), recebido},
-                            {QStringLiteral("VALOR_LIQUIDO"), recebido},
+                            {QStringLiteral("VALOR_LIQUIDO"), liquido},
                             {QStringLiteral("NUM_PARCELA"), numParcela},
                             {QStringLiteral("QTD_PARCELA"), qtdParcela}}));
         QVERIFY(posta(101));
@@ -552,6 +571,59 @@ private slots:
             esperados << QString::number(k);
         QCOMPARE(numeros, esperados);
         QCOMPARE(um(erp(), QStringLiteral("SELECT CAST(SUM(VAL_PARCELA) AS VARCHAR(20)) FROM TAB_FLUXO")), recebido);
+    }
+
+    void instalmentsOfOtherKinds_data() {
+        QTest::addColumn<QVariantMap>("linha");
+        QTest::addColumn<QStringList>("parcelas");
+        QTest::addColumn<QStringList>("tesouraria");
+
+        const auto linha = [](int chave, int qtd, const char* recebido, const char* liquido) {
+            return QVariantMap{{QStringLiteral("COD_FINALIZADORA"), chave},
+                               {QStringLiteral("COD_CLIENTE"), 500},
+                               {QStringLiteral("NUM_PARCELA"), qtd},
+                               {QStringLiteral("QTD_PARCELA"), qtd},
+                               {QStringLiteral("VAL_RECEBIDO"), QString::fromLatin1(recebido)},
+                               {QStringLiteral("VALOR_LIQUIDO"), QString::fromLatin1(liquido)}};
+        };
+        QVariantMap cheque = linha(12, 2, "90.01", "90.01");
+        cheque.insert(QStringLiteral("COD_BARRA"), kCmc7);
+        QVariantMap cartao = linha(5, 2, "100.00", "97.00");
+        cartao.insert(QStringLiteral("NUM_PARCELA"), 0);
+
+        QTest::newRow("agreement in 3") << linha(7, 3, "100.00", "100.00") << QStringList{"33.33", "33.33", "33.34"}
+                                        << QStringList{"33.33", "33.33", "33.34"};
+        QTest::newRow("agreement 2 in 2, the treasury the net")
+            << linha(8, 2, "60.00", "55.01") << QStringList{"30.00", "30.00"} << QStringList{"27.51", "27.50"};
+        QTest::newRow("cheque read by CMC-7 in 2")
+            << cheque << QStringList{"45.01", "45.00"} << QStringList{"45.01", "45.00"};
+        QTest::newRow("another kind in 4")
+            << linha(6, 4, "10.00", "10.00") << QStringList{"2.50", "2.50", "2.50", "2.50"}
+            << QStringList{"2.50", "2.50", "2.50", "2.50"};
+        QTest::newRow("card in 2 without NUM_PARCELA")
+            << cartao << QStringList{"50.00", "50.00"} << QStringList{"48.50", "48.50"};
+    }
+
+    // A line in instalments whose value is not split by NUM_PARCELA shares the amount received among
+    // them: its receivables add up to what was received, never a multiple of it.
+    void instalmentsOfOtherKinds() {
+        QFETCH(QVariantMap, linha);
+        QFETCH(QStringList, parcelas);
+        QFETCH(QStringList, tesouraria);
+
+        QVERIFY(cupom(101) && financeiro(linha) && posta(101));
+        QVERIFY2(ocorrencias().isEmpty(), qPrintable(resumoOcorrencias()));
+        const QList<Colunas> rows = fluxos();
+        const auto coluna = [&rows](const char* nome) {
+            QStringList valores;
+            for (const Colunas& r : rows)
+                valores << r.value(QLatin1String(nome));
+            return valores;
+        };
+        QCOMPARE(coluna("VAL_PARCELA"), parcelas);
+        QCOMPARE(coluna("VAL_TESOURARIA"), tesouraria);
+        QCOMPARE(coluna("NUM_PARCELA").size(), parcelas.size());
+        QCOMPARE(coluna("NUM_PARCELA").last(), QString::number(parcelas.size()));
     }
 
     // ------------------------------------------------------------------ customers
@@ -630,11 +702,7 @@ private slots:
     void postingTwiceWritesNothingTwice() {
         m_ctx->trace.setModoDepuracao(true, false, false);
         QVERIFY(cupom(101));
-        QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 5},
-                            {QStringLiteral("VAL_RECEBIDO"), QStringLiteral("100.00")},
-                            {QStringLiteral("VALOR_LIQUIDO"), QStringLiteral("100.00")},
-                            {QStringLiteral("NUM_PARCELA"), 3},
-                            {QStringLiteral("QTD_PARCELA"), 3}}));
+        QVERIFY(cartaoEmTres());
         QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 12},
                             {QStringLiteral("NUM_SEQ_FIN"), 2},
                             {QStringLiteral("COD_CLIENTE"), 500},
@@ -766,11 +834,7 @@ private slots:
                                .arg(falhas)));
         m_ctx->trace.setModoDepuracao(true, false, false);
         QVERIFY(cupom(101));
-        QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 5},
-                            {QStringLiteral("VAL_RECEBIDO"), QStringLiteral("100.00")},
-                            {QStringLiteral("VALOR_LIQUIDO"), QStringLiteral("100.00")},
-                            {QStringLiteral("NUM_PARCELA"), 3},
-                            {QStringLiteral("QTD_PARCELA"), 3}}));
+        QVERIFY(cartaoEmTres());
         QVERIFY(posta(101));
 
         QStringList numeros;
@@ -945,6 +1009,87 @@ private slots:
         QFETCH(int, parceiro);
         const std::optional<int> obtido = FinancialPosting::parceiroSintetico(codLoja, tipo, avista);
         QCOMPARE(obtido.value_or(-1), parceiro);
+    }
+
+    // ------------------------------------------------------------------ payment sequence numbers
+
+    void repeatedSequence_data() {
+        QTest::addColumn<QVariantMap>("linha");
+        QTest::addColumn<QStringList>("valores");
+        QTest::addColumn<int>("linhasFluxo");
+        QTest::addColumn<QString>("total");
+
+        const QVariantMap convenio{{QStringLiteral("COD_FINALIZADORA"), 7}, {QStringLiteral("COD_CLIENTE"), 500}};
+        const QVariantMap cartao{{QStringLiteral("COD_FINALIZADORA"), 5}};
+        const QVariantMap parcelado{{QStringLiteral("COD_FINALIZADORA"), 5},
+                                    {QStringLiteral("NUM_PARCELA"), 2},
+                                    {QStringLiteral("QTD_PARCELA"), 2}};
+        const QVariantMap sintetico{{QStringLiteral("COD_FINALIZADORA"), 15}};
+        const QStringList duas{"30.00", "20.00"};
+        QTest::newRow("agreement") << convenio << duas << 2 << "50.00";
+        QTest::newRow("card") << cartao << duas << 2 << "50.00";
+        QTest::newRow("card in instalments") << parcelado << duas << 4 << "50.00";
+        QTest::newRow("synthetic") << sintetico << duas << 1 << "50.00";
+        QTest::newRow("three lines, the third a copy of the second")
+            << convenio << QStringList{"30.00", "20.00", "20.00"} << 2 << "50.00";
+        // A line written twice, alike in every column, is one payment (as the payment-line table and the
+        // treasury take it).
+        QTest::newRow("agreement written twice") << convenio << QStringList{"30.00", "30.00"} << 1 << "30.00";
+        QTest::newRow("synthetic written twice") << sintetico << QStringList{"30.00", "30.00"} << 1 << "30.00";
+    }
+
+    // Payment lines of one coupon with the same NUM_SEQ_FIN (the point of sale repeated it): each payment
+    // reaches the receivables, and posting the coupon again adds none a second time.
+    void repeatedSequence() {
+        QFETCH(QVariantMap, linha);
+        QFETCH(QStringList, valores);
+        QFETCH(int, linhasFluxo);
+        QFETCH(QString, total);
+
+        QVERIFY(cupom(101));
+        for (const QString& valor : valores) {
+            QVariantMap l = linha;
+            l.insert(QStringLiteral("VAL_RECEBIDO"), valor);
+            l.insert(QStringLiteral("VALOR_LIQUIDO"), valor);
+            QVERIFY(financeiro(l));
+        }
+        for (int vez = 0; vez < 2; ++vez) {
+            QVERIFY(posta(101));
+            QVERIFY2(ocorrencias().isEmpty(), qPrintable(resumoOcorrencias()));
+            QCOMPARE(fluxos().size(), linhasFluxo);
+            QCOMPARE(um(erp(), QStringLiteral("SELECT CAST(SUM(VAL_PARCELA) AS VARCHAR(20)) FROM TAB_FLUXO")), total);
+        }
+    }
+
+    void syntheticBesideCardInstalments_data() {
+        QTest::addColumn<int>("seqSintetico");
+        // The card line at 1 in three instalments numbers them 1, 4 and 5.
+        QTest::newRow("2: no instalment there") << 2;
+        QTest::newRow("4: the card's second instalment") << 4;
+        QTest::newRow("5: the card's third instalment") << 5;
+    }
+
+    // A synthetic line whose NUM_SEQ_FIN is one that another line's instalment carries in the ERP is
+    // still added to the day's receivable, and only once when the coupon is posted again.
+    void syntheticBesideCardInstalments() {
+        QFETCH(int, seqSintetico);
+
+        QVERIFY(cupom(101));
+        QVERIFY(cartaoEmTres());
+        QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 15},
+                            {QStringLiteral("NUM_SEQ_FIN"), seqSintetico},
+                            {QStringLiteral("VAL_RECEBIDO"), QStringLiteral("40.00")},
+                            {QStringLiteral("VALOR_LIQUIDO"), QStringLiteral("40.00")}}));
+        for (int vez = 0; vez < 2; ++vez) {
+            QVERIFY(posta(101));
+            QVERIFY2(ocorrencias().isEmpty(), qPrintable(resumoOcorrencias()));
+            QCOMPARE(um(erp(), QStringLiteral("SELECT CAST(SUM(VAL_PARCELA) AS VARCHAR(20)) FROM TAB_FLUXO "
+                                              "WHERE COD_ENTIDADE = 50")),
+                     QStringLiteral("100.00"));
+            QCOMPARE(um(erp(), QStringLiteral("SELECT LIST(CAST(VAL_PARCELA AS VARCHAR(20))) FROM TAB_FLUXO "
+                                              "WHERE COD_ENTIDADE = 60")),
+                     QStringLiteral("40.00"));
+        }
     }
 
     // ------------------------------------------------------------------ statement texts
