@@ -73,47 +73,51 @@ class TestDaylightSaving : public QObject {
         useTimeZone("UTC");
 
         // Dates and times as text made by the databases, so that no zone of this process touches them.
-        const QString name = QStringLiteral("dst_erp_") + QString::fromLatin1(zone).replace(QLatin1Char('/'), QLatin1Char('_'));
+        const QString name =
+            QStringLiteral("dst_erp_") + QString::fromLatin1(zone).replace(QLatin1Char('/'), QLatin1Char('_'));
         {
             QSqlDatabase db = TestSupport::openFirebird(name, run.rig.erpFile, false, &error);
             QVERIFY2(db.isOpen(), qPrintable(error));
             const QString seconds = QStringLiteral("SUM(EXTRACT(HOUR FROM %1) * 3600 + EXTRACT(MINUTE FROM %1) * 60 + "
                                                    "CAST(EXTRACT(SECOND FROM %1) AS INTEGER))");
             run.erp = lines(
-                db, {QStringLiteral("SELECT 'TAB_PRODUTO_PDV', COD_LOJA, CAST(DTA_SAIDA AS VARCHAR(10)), NUM_PDV, "
-                                    "COUNT(*), SUM(VAL_TOTAL_PRODUTO), %1, LIST(DISTINCT DES_HORA) FROM "
-                                    "TAB_PRODUTO_PDV GROUP BY 2, 3, 4")
-                         .arg(seconds.arg(QStringLiteral("TIM_HORA"))),
-                     QStringLiteral("SELECT 'TAB_CUPOM_FINALIZADORA', COD_LOJA, CAST(DTA_VENDA AS VARCHAR(10)), "
-                                    "NUM_PDV, COUNT(*), SUM(VAL_RECEBIDO), SUM(VAL_LIQUIDO), %1 FROM "
-                                    "TAB_CUPOM_FINALIZADORA GROUP BY 2, 3, 4")
-                         .arg(seconds.arg(QStringLiteral("HORA_MOV"))),
-                     QStringLiteral("SELECT 'TAB_CUPOM_PDV', COD_LOJA, CAST(DTA_VENDA AS VARCHAR(10)), NUM_PDV, "
-                                    "COUNT(*), SUM(VAL_LIQUIDO), SUM(IIF(FLG_FINANCEIRO = 'S', 1, 0)) FROM "
-                                    "TAB_CUPOM_PDV GROUP BY 2, 3, 4"),
-                     QStringLiteral("SELECT 'TAB_FLUXO', COD_LOJA, CAST(DTA_ENTRADA AS VARCHAR(10)), "
-                                    "CAST(DTA_VENCIMENTO AS VARCHAR(10)), COD_ENTIDADE, COUNT(*), SUM(VAL_PARCELA), "
-                                    "SUM(NUM_PARCELA), %1 FROM TAB_FLUXO GROUP BY 2, 3, 4, 5")
-                         .arg(seconds.arg(QStringLiteral("HRA_MOV"))),
-                     QStringLiteral("SELECT 'TAB_CAIXA_MOV_TEMP', COD_LOJA, CAST(DTA_MOV AS VARCHAR(10)), COD_CAIXA, "
-                                    "COD_TIPO, COUNT(*), SUM(VALOR_MOV), %1 FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4, 5")
-                         .arg(seconds.arg(QStringLiteral("HRA_MOV"))),
-                     QStringLiteral("SELECT 'TAB_TESOURARIA_STATUS', COD_LOJA, CAST(DTA_MOV AS VARCHAR(10)), NUM_PDV, "
-                                    "SUM(TIPO_STATUS) FROM TAB_TESOURARIA_STATUS GROUP BY 2, 3, 4"),
-                     QStringLiteral("SELECT 'TAB_SEQ_CUPOM', COD_LOJA, CAST(DTA_SEQ AS VARCHAR(10)), NUM_PDV, "
-                                    "COUNT(*), SUM(NUM_SEQ), SUM(IIF(FLG_CANCELADO = 'S', 1, 0)) FROM TAB_SEQ_CUPOM "
-                                    "GROUP BY 2, 3, 4"),
-                     QStringLiteral("SELECT 'TAB_CUPOM_CANCELADO', COD_LOJA, CAST(DTA_SEQ AS VARCHAR(10)), NUM_PDV, "
-                                    "COUNT(*), SUM(NUM_SEQ) FROM TAB_CUPOM_CANCELADO GROUP BY 2, 3, 4"),
-                     QStringLiteral("SELECT 'TAB_MR', COD_LOJA, CAST(DTA_LANCAMENTO AS VARCHAR(10)), NUM_PDV, "
-                                    "COUNT(*), SUM(VAL_VENDA_BRUTA) FROM TAB_MR GROUP BY 2, 3, 4"),
-                     QStringLiteral("SELECT 'TAB_LOG_VENDA', COD_LOJA, CAST(DTA_VENDA AS VARCHAR(24)) FROM "
-                                    "TAB_LOG_VENDA"),
-                     QStringLiteral("SELECT 'TAB_CLIENTE', COUNT(*), SUM(IIF(DES_CLIENTE = 'CADASTRO AUTOMATICO', "
-                                    "1, 0)) FROM TAB_CLIENTE")});
-            run.titles = lines(db, {QStringLiteral("SELECT DISTINCT COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, "
-                                                   "CAST(DTA_CUPOM AS VARCHAR(10)), DES_TITULO FROM "
-                                                   "TAB_OCORRENCIA_ONLINE")});
+                db,
+                {QStringLiteral("SELECT 'TAB_PRODUTO_PDV', COD_LOJA, CAST(DTA_SAIDA AS VARCHAR(10)), NUM_PDV, "
+                                "COUNT(*), SUM(VAL_TOTAL_PRODUTO), %1, LIST(DISTINCT DES_HORA) FROM "
+                                "TAB_PRODUTO_PDV GROUP BY 2, 3, 4")
+                     .arg(seconds.arg(QStringLiteral("TIM_HORA"))),
+                 QStringLiteral("SELECT 'TAB_CUPOM_FINALIZADORA', COD_LOJA, CAST(DTA_VENDA AS VARCHAR(10)), "
+                                "NUM_PDV, COUNT(*), SUM(VAL_RECEBIDO), SUM(VAL_LIQUIDO), %1 FROM "
+                                "TAB_CUPOM_FINALIZADORA GROUP BY 2, 3, 4")
+                     .arg(seconds.arg(QStringLiteral("HORA_MOV"))),
+                 QStringLiteral("SELECT 'TAB_CUPOM_PDV', COD_LOJA, CAST(DTA_VENDA AS VARCHAR(10)), NUM_PDV, "
+                                "COUNT(*), SUM(VAL_LIQUIDO), SUM(IIF(FLG_FINANCEIRO = 'S', 1, 0)) FROM "
+                                "TAB_CUPOM_PDV GROUP BY 2, 3, 4"),
+                 QStringLiteral("SELECT 'TAB_FLUXO', COD_LOJA, CAST(DTA_ENTRADA AS VARCHAR(10)), "
+                                "CAST(DTA_VENCIMENTO AS VARCHAR(10)), COD_ENTIDADE, COUNT(*), SUM(VAL_PARCELA), "
+                                "SUM(NUM_PARCELA), %1 FROM TAB_FLUXO GROUP BY 2, 3, 4, 5")
+                     .arg(seconds.arg(QStringLiteral("HRA_MOV"))),
+                 QStringLiteral("SELECT 'TAB_CAIXA_MOV_TEMP', COD_LOJA, CAST(DTA_MOV AS VARCHAR(10)), COD_CAIXA, "
+                                "COD_TIPO, COUNT(*), SUM(VALOR_MOV), %1 FROM TAB_CAIXA_MOV_TEMP GROUP BY 2, 3, 4, 5")
+                     .arg(seconds.arg(QStringLiteral("HRA_MOV"))),
+                 QStringLiteral("SELECT 'TAB_TESOURARIA_STATUS', COD_LOJA, CAST(DTA_MOV AS VARCHAR(10)), NUM_PDV, "
+                                "SUM(TIPO_STATUS) FROM TAB_TESOURARIA_STATUS GROUP BY 2, 3, 4"),
+                 QStringLiteral("SELECT 'TAB_SEQ_CUPOM', COD_LOJA, CAST(DTA_SEQ AS VARCHAR(10)), NUM_PDV, "
+                                "COUNT(*), SUM(NUM_SEQ), SUM(IIF(FLG_CANCELADO = 'S', 1, 0)) FROM TAB_SEQ_CUPOM "
+                                "GROUP BY 2, 3, 4"),
+                 QStringLiteral("SELECT 'TAB_CUPOM_CANCELADO', COD_LOJA, CAST(DTA_SEQ AS VARCHAR(10)), NUM_PDV, "
+                                "COUNT(*), SUM(NUM_SEQ) FROM TAB_CUPOM_CANCELADO GROUP BY 2, 3, 4"),
+                 QStringLiteral("SELECT 'TAB_MR', COD_LOJA, CAST(DTA_LANCAMENTO AS VARCHAR(10)), NUM_PDV, "
+                                "COUNT(*), SUM(VAL_VENDA_BRUTA) FROM TAB_MR GROUP BY 2, 3, 4"),
+                 QStringLiteral("SELECT 'TAB_LOG_VENDA', COD_LOJA, CAST(DTA_VENDA AS VARCHAR(24)) FROM "
+                                "TAB_LOG_VENDA"),
+                 QStringLiteral("SELECT 'TAB_CLIENTE', COUNT(*), SUM(IIF(DES_CLIENTE = 'CADASTRO AUTOMATICO', "
+                                "1, 0)) FROM TAB_CLIENTE")});
+            // An occurrence of a row without a date of its own (the undated coupon) takes today's.
+            run.titles =
+                lines(db, {QStringLiteral("SELECT DISTINCT COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, "
+                                          "IIF(DTA_CUPOM = DATE '2018-11-04', 'no dia', 'noutro'), DES_TITULO FROM "
+                                          "TAB_OCORRENCIA_ONLINE")});
             run.texts = lines(db, {QStringLiteral("SELECT DES_TITULO || ' | ' || COALESCE(DES_TEXTO, '') || "
                                                   "' | ' || COALESCE(DES_EXCECAO, '') FROM TAB_OCORRENCIA_ONLINE")});
             db.close();
@@ -123,14 +127,16 @@ class TestDaylightSaving : public QObject {
             QSqlDatabase db = TestSupport::openMariaDb(name, run.rig.posDb, &error);
             QVERIFY2(db.isOpen(), qPrintable(error));
             run.pending = lines(
-                db, {QStringLiteral("SELECT 'cupom', NUMERO_LOJA, PDV, CUPOM FROM cupom WHERE COALESCE(LV, 0) <> 1"),
-                     QStringLiteral("SELECT 'cupom_nao_fiscal', NUMERO_LOJA, PDV, CUPOM FROM cupom_nao_fiscal WHERE "
-                                    "COALESCE(LV, 0) <> 1 OR (CUPOM_FECHAMENTO > 0 AND COALESCE(LV_FECHAMENTO, 0) <> 1)"),
-                     QStringLiteral("SELECT 'cfe', NUMERO_LOJA, PDV, CUPOM FROM cfe WHERE COALESCE(LV, 0) <> 1"),
-                     QStringLiteral("SELECT 'mapa_resumo', NUMERO_LOJA, NUM_PDV FROM mapa_resumo WHERE COALESCE(LV, 0) <> 1")});
-            const QStringList night = lines(
-                db, {QStringLiteral("SELECT COUNT(*), COALESCE(SUM(COALESCE(LV, 0) = 1), 0) FROM cupom WHERE "
-                                    "DATA >= '2018-11-04 00:00:00' AND DATA < '2018-11-04 01:00:00'")});
+                db,
+                {QStringLiteral("SELECT 'cupom', NUMERO_LOJA, PDV, CUPOM FROM cupom WHERE COALESCE(LV, 0) <> 1"),
+                 QStringLiteral("SELECT 'cupom_nao_fiscal', NUMERO_LOJA, PDV, CUPOM FROM cupom_nao_fiscal WHERE "
+                                "COALESCE(LV, 0) <> 1 OR (CUPOM_FECHAMENTO > 0 AND COALESCE(LV_FECHAMENTO, 0) <> 1)"),
+                 QStringLiteral("SELECT 'cfe', NUMERO_LOJA, PDV, CUPOM FROM cfe WHERE COALESCE(LV, 0) <> 1"),
+                 QStringLiteral(
+                     "SELECT 'mapa_resumo', NUMERO_LOJA, NUM_PDV FROM mapa_resumo WHERE COALESCE(LV, 0) <> 1")});
+            const QStringList night =
+                lines(db, {QStringLiteral("SELECT COUNT(*), COALESCE(SUM(COALESCE(LV, 0) = 1), 0) FROM cupom WHERE "
+                                          "DATA >= '2018-11-04 00:00:00' AND DATA < '2018-11-04 01:00:00'")});
             const QStringList counts = night.value(0).split(QLatin1Char(' '));
             run.nightCoupons = counts.value(0).toLongLong();
             run.nightCouponsRead = counts.value(1).toLongLong();
