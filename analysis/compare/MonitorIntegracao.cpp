@@ -3,6 +3,7 @@
 #include "compare/AnaliseKorva.h"
 #include "compare/AnaliseSessao.h"
 #include "compare/LojasAnalise.h"
+#include "db/PlainDateTime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,14 +63,14 @@ QDateTime comoDataHora(const QVariant& valor) {
     if (valor.isNull() || !valor.isValid())
         return {};
     if (valor.typeId() == QMetaType::QDateTime)
-        return valor.toDateTime();
+        return PlainDateTime::valid(valor.toDateTime());
     if (valor.typeId() == QMetaType::QDate)
-        return valor.toDate().startOfDay();
+        return PlainDateTime::at(valor.toDate());
     // Engines that hand timestamps over as text.
     const QString texto = valor.toString().trimmed();
     for (const char* formato : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss",
                                 "dd/MM/yyyy HH:mm:ss", "dd.MM.yyyy HH:mm:ss"}) {
-        const QDateTime t = QDateTime::fromString(texto, QLatin1String(formato));
+        const QDateTime t = PlainDateTime::valid(QDateTime::fromString(texto, QLatin1String(formato)));
         if (t.isValid())
             return t;
     }

@@ -1,6 +1,7 @@
 #include "db/ClientDataset.h"
 
 #include "db/DbConnection.h"
+#include "db/PlainDateTime.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -127,8 +128,8 @@ double ClientDataset::asFloat(const QString& name) const {
 QDateTime ClientDataset::asDateTime(const QString& name) const {
     const QVariant v = value(name);
     if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    return v.toDateTime();
+        return PlainDateTime::at(v.toDate());
+    return PlainDateTime::valid(v.toDateTime());
 }
 
 QDate ClientDataset::asDate(const QString& name) const {

@@ -3,9 +3,11 @@
 #include "db/FirebirdReads.h"
 #include "db/FirebirdShutdown.h"
 #include "db/LockWaitGuard.h"
+#include "db/PlainDateTime.h"
 #include "process/ClosingSignals.h"
 
 #include <QRegularExpression>
+#include <QSqlField>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -330,15 +332,30 @@ bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSq
 void DbConnection::appendRows(QSqlQuery& query, QList<QSqlRecord>* rows) {
     // query.record() asks the driver for the columns' names and types again on every row; they do not change
     // from row to row, so each row is a copy of the first one's layout with the row's values.
+    // A date and time that the local clock skipped comes from the driver as an invalid local QDateTime:
+    // it is kept as the same reading at a fixed offset (PlainDateTime).
     if (!query.next())
         return;
-    const QSqlRecord layout = query.record();
-    rows->append(layout);
+    QSqlRecord layout = query.record();
     const int columns = layout.count();
+    QList<int> dateTimes;
+    for (int i = 0; i < columns; ++i)
+        if (layout.field(i).metaType().id() == QMetaType::QDateTime)
+            dateTimes << i;
+    auto plain = [&](QSqlRecord& row) {
+        for (int i : std::as_const(dateTimes)) {
+            const QDateTime lido = row.value(i).toDateTime();
+            if (!lido.isValid() && PlainDateTime::valid(lido).isValid())
+                row.setValue(i, PlainDateTime::valid(lido));
+        }
+    };
+    plain(layout);
+    rows->append(layout);
     while (query.next()) {
         QSqlRecord row = layout;
         for (int i = 0; i < columns; ++i)
             row.setValue(i, query.value(i));
+        plain(row);
         rows->append(std::move(row));
     }
 }

@@ -1,5 +1,6 @@
 #include "db/FirebirdReads.h"
 
+#include "db/PlainDateTime.h"
 #include "db/SqlPlaceholders.h"
 
 #include <QDate>
@@ -178,7 +179,7 @@ QVariant columnValue(const XSQLVAR& v) {
         return fromIscTime(load<ISC_TIME>(data));
     case SQL_TIMESTAMP: {
         const auto ts = load<ISC_TIMESTAMP>(data);
-        return QDateTime(fromIscDate(ts.timestamp_date), fromIscTime(ts.timestamp_time));
+        return PlainDateTime::at(fromIscDate(ts.timestamp_date), fromIscTime(ts.timestamp_time));
     }
     case SQL_BOOLEAN:
         return load<unsigned char>(data) != 0;
@@ -264,8 +265,8 @@ bool bindParameter(XSQLVAR& v, const QVariant& value, Bound& b) {
         break;
     }
     case SQL_TIMESTAMP: {
-        const QDateTime dt =
-            value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+        const QDateTime dt = value.typeId() == QMetaType::QDate ? PlainDateTime::at(value.toDate())
+                                                                : PlainDateTime::valid(value.toDateTime());
         if (!dt.isValid())
             return false;
         ISC_TIMESTAMP ts{toIscDate(dt.date()), toIscTime(dt.time())};

@@ -5,6 +5,7 @@
 #include "context/SyncView.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
+#include "db/PlainDateTime.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
@@ -97,7 +98,7 @@ void DayGates::VerificaRegraIntegraFrente(int pLoja) {
 }
 
 QDateTime DayGates::diaZero() {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    return PlainDateTime::at(QDate(1899, 12, 30));
 }
 
 bool DayGates::validaCadastroPDV(const QDateTime& data, int loja, int pdv) {
@@ -240,7 +241,8 @@ QDateTime DayGates::DataUltimaInventario(int loja) {
             if (!q.next() || q.isNull(0))
                 return diaZero();
             const QVariant v = q.value(0);
-            return v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+            return v.typeId() == QMetaType::QDate ? PlainDateTime::at(v.toDate())
+                                                  : PlainDateTime::valid(v.toDateTime());
         }
     }
     m_ctx->log.recordRoutineFailure(QStringLiteral("DataUltimaInventario"),

@@ -3,6 +3,7 @@
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/DbConnection.h"
+#include "db/PlainDateTime.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
@@ -55,12 +56,12 @@ bool contemAlguma(const QString& mensagem, std::initializer_list<const char*> pa
 QDateTime diaDaLinha(const ClientDataset& linha) {
     const QVariant v = linha.value(QStringLiteral("DATAPROC"));
     if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
-        return QDateTime(linha.asDate(QStringLiteral("DATAPROC")), QTime(0, 0));
+        return PlainDateTime::at(linha.asDate(QStringLiteral("DATAPROC")));
     bool ok = false;
     const QDateTime dia = DateText::StrToDateTime(v.toString(), &ok);
     if (!ok)
         throw std::invalid_argument(QStringLiteral("'%1' não é uma data válida").arg(v.toString()).toStdString());
-    return QDateTime(dia.date(), QTime(0, 0));
+    return PlainDateTime::at(dia.date());
 }
 
 // A cheque's own due date counts only when it names a real day: a null, and the zero date some tills
@@ -492,7 +493,7 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
         poe("VAL_PARCELA", linha.valRecebido);
         QDateTime vencimento;
         if (temVencimentoDoCheque(linha.vencimentoCheque))
-            vencimento = QDateTime(linha.vencimentoCheque.toDate(), QTime(0, 0));
+            vencimento = PlainDateTime::at(linha.vencimentoCheque.toDate());
         else
             vencimento = m_dueDates.CalcDataCondicao(
                 linha.data, linha.data, entidade.asInteger(QStringLiteral("NUM_CONDICAO")),

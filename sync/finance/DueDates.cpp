@@ -3,6 +3,7 @@
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/PlainDateTime.h"
 #include "util/DateText.h"
 
 #include <QDate>
@@ -20,24 +21,25 @@ bool fimDeSemana(const QDate& d) {
     return dia == 1 || dia == 7;
 }
 
+// The reading of dt on another day, at the same time (a day whose midnight the local clock skips included).
+QDateTime noDia(const QDateTime& dt, const QDate& d) {
+    return PlainDateTime::at(d, dt.time());
+}
+
 QDateTime somaDias(const QDateTime& dt, qint64 dias) {
-    QDateTime r = dt;
-    r.setDate(dt.date().addDays(dias));
-    return r;
+    return noDia(dt, dt.date().addDays(dias));
 }
 
 // One month on; a day the next month lacks becomes its last day.
 QDateTime somaMes(const QDateTime& dt, int meses = 1) {
-    QDateTime r = dt;
     QDate d = dt.date();
     for (int i = 0; i < meses; ++i)
         d = d.addMonths(1);
-    r.setDate(d);
-    return r;
+    return noDia(dt, d);
 }
 
 QDateTime meiaNoite(const QDate& d) {
-    return QDateTime(d, QTime(0, 0));
+    return PlainDateTime::at(d);
 }
 
 // The "dd/mm/yyyy" text of a date, the form every date text of these rules takes.
@@ -104,10 +106,8 @@ bool DueDates::ValidaAnoBisexto(int Ano) {
 QDateTime DueDates::UltimoDiaMes(const QDateTime& Mdt) {
     if (!Mdt.isValid())
         return Mdt;
-    QDateTime r = Mdt;
     const QDate d = Mdt.date();
-    r.setDate(QDate(d.year(), d.month(), d.daysInMonth()));
-    return r;
+    return noDia(Mdt, QDate(d.year(), d.month(), d.daysInMonth()));
 }
 
 QDateTime DueDates::RetornaDataValida(const QString& pData) {
@@ -187,9 +187,7 @@ QDateTime DueDates::DiaUtilFixo(const QDateTime& DtaEmissao, int NumCond, int Di
         else
             ++DiaUtil;
     }
-    QDateTime r = DtaEmissao;
-    r.setDate(primeiro.addDays(DiaUtil + DiaNaoUtil - 1));
-    return r;
+    return noDia(DtaEmissao, primeiro.addDays(DiaUtil + DiaNaoUtil - 1));
 }
 
 QDateTime DueDates::diaFixoSemFechamento(const QDateTime& DtaEmissao, int NumCond) {

@@ -3,6 +3,7 @@
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/Engine.h"
+#include "db/PlainDateTime.h"
 #include "db/SqlPlaceholders.h"
 #include "finance/InstalmentRules.h"
 #include "util/DateText.h"
@@ -77,7 +78,7 @@ QDateTime diaDaLinha(const ClientDataset& linha) {
     const QDateTime dia = DateText::StrToDateTime(texto, &ok);
     if (!ok)
         throw Falha(QStringLiteral("'%1' não é uma data válida").arg(texto));
-    return QDateTime(dia.date(), QTime(0, 0));
+    return PlainDateTime::at(dia.date());
 }
 
 QTime horaDaLinha(const ClientDataset& linha) {

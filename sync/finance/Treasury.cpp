@@ -2,6 +2,7 @@
 
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
+#include "db/PlainDateTime.h"
 #include "util/DateText.h"
 
 #include <QLocale>
@@ -197,7 +198,7 @@ QStringList Treasury::QryTesourariaTemp() {
 }
 
 QString Treasury::chaveTesConf(int pdv, int loja, const QDate& dia) {
-    return QString::number(pdv) + QString::number(loja) + DateText::DateTimeToStr(QDateTime(dia, QTime(0, 0)));
+    return QString::number(pdv) + QString::number(loja) + DateText::DateToStr(dia);
 }
 
 void Treasury::ProcessaTesouraria(const ClientDataset& CliEntidade) {
@@ -403,17 +404,17 @@ void Treasury::registraFalhaInsert(Destino destino, const Linha& linha, const Mo
     const QString classe = falha.classe;
     switch (destino) {
     case Destino::Recebido:
-        m_ctx->log.record({linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc},
+        m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
                           OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
                           QStringLiteral("ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::Principal:
-        m_ctx->log.record({linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc},
+        m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
                           OccurrenceKind::Erro, QStringLiteral("1 - ERRO AO INCLUIR TESOURARIA ") + classe,
                           QStringLiteral("2 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::TrocoCV:
-        m_ctx->log.record({linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc},
+        m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
                           OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
                           QStringLiteral("3 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
@@ -577,7 +578,7 @@ void Treasury::processa(int modo, const ClientDataset& entidade) {
         erp.rollbackIfActive();
         trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + falha.mensagem);
         if (!falha.mensagem.toUpper().contains(QLatin1String("EXC_EXISTE_CUPOM")))
-            m_ctx->log.record({linha.CodLoja, QDateTime(linha.DtaMov, QTime(0, 0)), linha.NumPDV, linha.NumCupFisc},
+            m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
                               OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
                               QStringLiteral(" 13 - ProcessaTesouraria : ") + m_ctx->Processo +
                                   QStringLiteral(" - VALOR: ") + formataValor(linha.ValRecebidoFin),

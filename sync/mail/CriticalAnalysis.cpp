@@ -5,6 +5,7 @@
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
 #include "db/Engine.h"
+#include "db/PlainDateTime.h"
 #include "log/OccurrenceLog.h"
 #include "mail/MailSettings.h"
 #include "mail/SmtpMailer.h"
@@ -119,7 +120,7 @@ void CriticalAnalysis::envioAnaliseCriticas() {
 // ------------------------------------------------------------------ the report
 
 void CriticalAnalysis::registraFalhaAnalise(const QString& mensagem) {
-    m_ctx->log.record({0, QDateTime(QDate::currentDate(), QTime(0, 0)), 0, 0}, OccurrenceKind::Erro,
+    m_ctx->log.record({0, PlainDateTime::at(QDate::currentDate()), 0, 0}, OccurrenceKind::Erro,
                       QStringLiteral("Validação de Movimentos"), QString(),
                       QStringLiteral("Erro ao na validação da crítica de movimentos. Erro: ") + mensagem);
 }

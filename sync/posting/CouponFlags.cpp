@@ -3,6 +3,7 @@
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
 #include "data/TDMTabFRENTE.h"
+#include "db/PlainDateTime.h"
 
 #include <QSqlError>
 
@@ -159,7 +160,7 @@ bool CouponFlags::atualizaFlagCupomParam(const QDate& pData, int pLoja, int pPdv
                  {QStringLiteral(":CodLoja"), pLoja}},
                 &erro))
         return true;
-    m_ctx->log.record({pLoja, QDateTime(pData, QTime(0, 0)), pPdv, pCupom}, OccurrenceKind::Erro,
+    m_ctx->log.record({pLoja, PlainDateTime::at(pData), pPdv, pCupom}, OccurrenceKind::Erro,
                       QStringLiteral("AtualizaFlagCupomParam"),
                       QStringLiteral("Erro na execução da procedure AtualizaFlagCupomParam"), erro);
     return false;

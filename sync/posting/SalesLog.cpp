@@ -3,6 +3,7 @@
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
 #include "data/TDMTabGST.h"
+#include "db/PlainDateTime.h"
 #include "util/xProcs.h"
 
 #include <QSqlError>
@@ -37,6 +38,9 @@ void SalesLog::VerificaTabLogVenda() {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     const int loja = reader.codLoja();
     const QDate dia = reader.dataProc().date();
+    // DTA_VENDA is a timestamp: the day at its midnight, which a QDate would take from the local clock (01:00
+    // on a day whose midnight daylight saving skips).
+    const QDateTime diaVenda = PlainDateTime::at(dia);
 
     trace.ModoDepuracao(QStringLiteral("11-VerificaTabLogVenda"));
     QString erro;
@@ -47,7 +51,7 @@ void SalesLog::VerificaTabLogVenda() {
         return;
     const auto existe = [&] { m_logsExistentes.insert(chaveLog, true); };
     ClientDataset CliExisteLogVda;
-    bool ok = m_existeLogVda.read(erp, {{QStringLiteral(":COD_LOJA"), loja}, {QStringLiteral(":DTA_VENDA"), dia}},
+    bool ok = m_existeLogVda.read(erp, {{QStringLiteral(":COD_LOJA"), loja}, {QStringLiteral(":DTA_VENDA"), diaVenda}},
                                   CliExisteLogVda, &erro);
     if (ok && CliExisteLogVda.asInteger(QStringLiteral("NUM_REGISTRO")) != 0) {
         existe();
@@ -59,7 +63,7 @@ void SalesLog::VerificaTabLogVenda() {
         ok = insert != nullptr;
         if (ok) {
             insert->bindValue(QStringLiteral(":COD_LOJA"), loja);
-            insert->bindValue(QStringLiteral(":DTA_VENDA"), dia);
+            insert->bindValue(QStringLiteral(":DTA_VENDA"), diaVenda);
             insert->bindValue(QStringLiteral(":DES_OBSERVACAO"), QStringLiteral("PROCESSADO ON-LINE"));
             trace.ModoDepuracao(QStringLiteral("14-VerificaTabLogVenda"));
             ok = erp.execWrite(*insert);

@@ -7,6 +7,7 @@
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/PlainDateTime.h"
 #include "finance/Treasury.h"
 #include "posting/Cancellations.h"
 #include "posting/CouponFlags.h"
@@ -38,7 +39,7 @@ QString dataCurta(const QDate& d) {
 }
 
 QDateTime meiaNoite(const QDate& d) {
-    return QDateTime(d, QTime(0, 0));
+    return PlainDateTime::at(d);
 }
 
 QString nomeDaClasse(const std::exception& e) {

@@ -8,6 +8,7 @@
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
 #include "db/Engine.h"
+#include "db/PlainDateTime.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -383,7 +384,7 @@ void DailySummary::ExecutaFrtRtgMR() {
             const int loja = CliMR.asInteger(QStringLiteral("NUMERO_LOJA"));
             const int pdv = CliMR.asInteger(QStringLiteral("NUM_PDV"));
             const QDate dia = CliMR.asDate(QStringLiteral("DTA_LANCAMENTO"));
-            const QDateTime diaHora(dia, QTime(0, 0));
+            const QDateTime diaHora = PlainDateTime::at(dia);
             QString erro;
             // A summary whose checks or writes met a lost connection is left pending, whatever they said.
             const quint64 falhasDeConexao = m_ctx->falhasDeConexao();
@@ -613,7 +614,7 @@ bool DailySummary::CriaMapaInfTavarix(const QDate& pData) {
                 throw Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
 
             const QString aviso = QStringLiteral("Mapa Resumo Criado com informações do Tavarix.");
-            m_ctx->log.record({loja, QDateTime(dia, QTime(0, 0)), pdv, 0}, OccurrenceKind::Aviso,
+            m_ctx->log.record({loja, PlainDateTime::at(dia), pdv, 0}, OccurrenceKind::Aviso,
                               QStringLiteral("Criação de Mapa com Informações do Tavarix"), aviso, aviso);
         }
         return true;
@@ -702,7 +703,7 @@ bool DailySummary::verificaMapaConferido(const QDate& pData, int pLoja, int pPDV
                         {QStringLiteral(":NUM_PDV"), pPDV}}) &&
         conferido.first())
         return conferido.asInteger(QStringLiteral("TOTAL_REG")) > 0;
-    m_ctx->log.record({pLoja, QDateTime(QDate::currentDate(), QTime(0, 0)), pPDV, 0}, OccurrenceKind::Erro,
+    m_ctx->log.record({pLoja, PlainDateTime::at(QDate::currentDate()), pPDV, 0}, OccurrenceKind::Erro,
                       QStringLiteral("verificaMapaConferido"), QStringLiteral("Erro na function verificaMapaConferido"),
                       QStringLiteral("Erro : ") + conferido.lastError(), QryMRConferido().join(QLatin1Char('\n')));
     // A day whose summary could not be looked at may be a conferred one: nothing is re-posted on it.

@@ -1,5 +1,7 @@
 #include "util/DateText.h"
 
+#include "db/PlainDateTime.h"
+
 #include <QRegularExpression>
 
 namespace DateText {
@@ -18,7 +20,7 @@ QDateTime StrToDateTime(const QString& text, bool* ok) {
     if (!date.isValid() || !time.isValid())
         return {};
     *ok = true;
-    return QDateTime(date, time);
+    return PlainDateTime::at(date, time);
 }
 
 QString DateTimeToStr(const QDateTime& value) {

@@ -15,6 +15,10 @@ qint64 scaled(qint64 value, qint64 numerator, qint64 denominator) {
 
 constexpr int kOpeningHour = 7;
 constexpr int kLastSaleHour = 21;
+// In the complete profile PDV 1 works the night shift: its register opens at midnight and its first sales
+// fall in the day's first half hour, the hour that daylight saving skips where it starts at midnight.
+constexpr int kNightSales = 3;
+constexpr qint64 kNightSpan = 30 * 60;
 
 } // namespace
 
@@ -304,8 +308,13 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
             d.rateBySlot[t.summarySlot.toInt()] = t.rate;
 
     // The register opens at seven; coupons and cash movements follow at increasing times, each taking the
-    // next number of the PDV's single counter, and the register closes after the last of them.
-    const QDateTime open(day, QTime(kOpeningHour, int(rng.between(0, 20)), int(rng.between(0, 59))));
+    // next number of the PDV's single counter, and the register closes after the last of them. The times
+    // are the till's plain clock readings (UTC here, so that no time zone of the generating machine can
+    // move them or find them in a daylight-saving gap).
+    const bool nightShift = m_complete && pdv == 1;
+    const QTime opening = nightShift ? QTime(0, 0, int(rng.between(0, 59)))
+                                     : QTime(kOpeningHour, int(rng.between(0, 20)), int(rng.between(0, 59)));
+    const QDateTime open(day, opening, Qt::UTC);
     int withdrawals = int(rng.between(1, 3));
     int reinforcements = rng.percent(40) ? 1 : 0;
     if (m_complete) {
@@ -316,12 +325,14 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
     const int events = couponCount + withdrawals + reinforcements;
     const qint64 span = open.time().secsTo(QTime(kLastSaleHour, 30));
     QList<qint64> offsets;
+    const int nightSales = nightShift ? std::min(kNightSales, couponCount) : 0;
     for (int i = 0; i < events; ++i)
-        offsets.append(rng.between(300, std::max<qint64>(301, span)));
+        offsets.append(i < nightSales ? rng.between(60, kNightSpan - 60)
+                                      : rng.between(nightSales > 0 ? kNightSpan : 300, std::max<qint64>(301, span)));
     std::sort(offsets.begin(), offsets.end());
     QList<int> movementSlots;
     while (movementSlots.size() < withdrawals + reinforcements) {
-        const int slot = int(rng.between(0, events - 1));
+        const int slot = int(rng.between(nightSales, events - 1));
         if (!movementSlots.contains(slot))
             movementSlots.append(slot);
     }

@@ -9,7 +9,10 @@
 #include "compare/MonitorIntegracao.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 using MonitorFixture::Cadeia;
 
@@ -91,6 +94,33 @@ private slots:
         QFETCH(int, estado);
         const QDateTime agora(QDate(2026, 12, 15), QTime(10, 0, 0));
         QCOMPARE(int(MonitorIntegracao::estadoDaVerificacao(valor, agora, nullptr)), estado);
+    }
+
+    // Where daylight saving starts at midnight (America/Sao_Paulo on 04/11/2018) the local clock has no
+    // 00:00 to 00:59: a time of that hour, as the driver hands it over, is still the time the database holds
+    // and compares with the local clock as the reading before the jump.
+    void verificacaoNaHoraPulada() {
+        const QByteArray fusoAntes = qgetenv("TZ");
+        const auto restaura = qScopeGuard([&] {
+            if (fusoAntes.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", fusoAntes);
+            tzset();
+        });
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+        const QDateTime pulada(QDate(2018, 11, 4), QTime(0, 15)); // invalid as local time
+        QVERIFY(!pulada.isValid());
+        const QDateTime agora(QDate(2018, 11, 4), QTime(1, 20)); // 1 h 05 min of clock later, 5 min of time
+        QDateTime lida;
+        QCOMPARE(int(MonitorIntegracao::estadoDaVerificacao(QVariant(pulada), agora, &lida)),
+                 int(EstadoIntegrador::Ativo));
+        QCOMPARE(lida.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), QStringLiteral("04/11/2018 00:15:00"));
+        QCOMPARE(lida.secsTo(agora), 300);
+        QCOMPARE(int(MonitorIntegracao::estadoDaVerificacao(QVariant(QStringLiteral("04/11/2018 00:15:00")), agora,
+                                                            nullptr)),
+                 int(EstadoIntegrador::Ativo));
     }
 
     void umaLinhaPorLoja() {
