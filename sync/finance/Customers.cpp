@@ -1,4 +1,5 @@
 #include "finance/Customers.h"
+#include "finance/PaymentMethods.h"
 
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
@@ -130,6 +131,7 @@ const ColunaFluxo kColunasFluxo[] = {
     {"HRA_MOV", nullptr},
     {"COD_SUPERVISOR", nullptr},
     {"NUM_SEQ_FIN", nullptr},
+    {"COD_CHAVE_CTB", nullptr},
     {"COD_OPERADOR", nullptr},
 };
 
@@ -151,6 +153,7 @@ struct Customers::Linha {
     QVariant codSupervisor;
     QVariant numSeqFin;
     QVariant codOperador;
+    QString numDocto; // the typed cheque's number
 };
 
 Customers::Customers(SyncContext* ctx) : m_ctx(ctx), m_dueDates(ctx) {}
@@ -452,10 +455,18 @@ int Customers::bancoDoErp(int codBanco) {
     return banco.isEmpty() ? 999 : codBanco;
 }
 
+// The movement type as the financial posting gives it: the point-of-sale function, translated when the
+// ERP maps it.
 int Customers::codTipoDoCupom() {
+    int codigo = m_ctx->reader.numFuncao();
+    ClientDataset traducao;
+    if (!traducao.open(m_ctx->gst->SQLConnGST, PaymentMethods::QryBuscaTipoPDV(),
+                       {{QStringLiteral(":COD_TIPO"), codigo}}))
+        throw FalhaBanco(traducao.lastError());
+    if (traducao.asInteger(QStringLiteral("COD_TIPO")) > 0)
+        codigo = traducao.asInteger(QStringLiteral("COD_TIPO"));
     ClientDataset CliTipoMov;
-    if (!CliTipoMov.open(m_ctx->gst->SQLConnGST, SQLQryTipoMov(),
-                         {{QStringLiteral(":COD_TIPO"), m_ctx->reader.numFuncao()}}))
+    if (!CliTipoMov.open(m_ctx->gst->SQLConnGST, SQLQryTipoMov(), {{QStringLiteral(":COD_TIPO"), codigo}}))
         throw FalhaBanco(CliTipoMov.lastError());
     return CliTipoMov.isEmpty() ? 0 : CliTipoMov.asInteger(QStringLiteral("COD_TIPO"));
 }
@@ -469,9 +480,13 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
     poe("COD_LOJA", linha.loja);
     poe("COD_PARCEIRO", CodProxValor);
     poe("DES_PARCEIRO", kCadastroAutomatico);
-    poe("NUM_CGC_CPF", cnpjCpf);
-    poe("NUM_CGC_CPF_TITULAR", m_ctx->fin.vFIN_NUMCGC);
-    poe("DES_TITULAR", m_ctx->fin.vFIN_NOME.isNull() ? QStringLiteral("") : m_ctx->fin.vFIN_NOME);
+    // The customer just registered is the holder, as a lookup finds it on the next posting of the same
+    // line: a coupon posted again must give the same receivable as its first posting.
+    const QString documento = xProcs::strPadZeroL(cnpjCpf, cnpjCpf.size() > 11 ? 14 : 11);
+    poe("NUM_CGC_CPF", documento);
+    poe("NUM_CGC_CPF_TITULAR", documento);
+    poe("DES_TITULAR", kCadastroAutomatico);
+    poe("COD_CHAVE_CTB", codChaveCtb);
     poe("COD_ENTIDADE", entidade.value(QStringLiteral("COD_ENTIDADE")));
     poe("DTA_EMISSAO", linha.data.date());
     poe("DTA_ENTRADA", linha.data.date());
@@ -486,6 +501,11 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
         if (lido) {
             banco = inteiroOuFalha(digitos.mid(0, 3));
             numDocto = digitos.mid(11, 6);
+        } else {
+            // A typed cheque keeps the number the till typed, as the financial posting writes it.
+            const QString typed = xProcs::SoNumero(linha.numDocto);
+            if (!linha.numDocto.isEmpty() && typed != QLatin1String("0"))
+                numDocto = typed;
         }
         poe("COD_BANCO", bancoDoErp(banco));
         poe("COD_BARRA", digitos);
@@ -561,6 +581,7 @@ void Customers::CadastroAutomatico() {
         linha.codSupervisor = sel.value(QStringLiteral("COD_SUPERVISOR"));
         linha.numSeqFin = sel.value(QStringLiteral("NUM_SEQ_FIN"));
         linha.codOperador = sel.value(QStringLiteral("COD_OPERADOR"));
+        linha.numDocto = sel.asString(QStringLiteral("NUM_DOCTO")).trimmed();
         linha.data = diaDaLinha(sel);
 
         // The issuer as the lookup searched for it: a line without a customer code names it by its document.

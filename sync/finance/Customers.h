@@ -44,6 +44,8 @@ public:
     ClientDataset CliCodCliTavarix;
     // The payment method in hand (TAB_ENTIDADE with its store row), owned by the financial posting.
     const ClientDataset* CliEntidade = nullptr;
+    // The line's accounting key (the financial posting's, 0 when the line has none), for the receivable.
+    int codChaveCtb = 0;
 
     // The statements as sent, for the SQL catalogue and the tests.
     static QStringList QryCodCliTavarix();

@@ -751,6 +751,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
                 trace.ModoDepuracao(QStringLiteral("6"));
                 if (tipo == kCheque && m_ctx->gst->StatusCli == 1) {
                     m_clientes.CliEntidade = &CliEntidade;
+                    m_clientes.codChaveCtb = vCodChaveCtb;
                     m_clientes.CadastroAutomatico();
                 }
                 const QString texto = QStringLiteral("KORVA não habilitado para permitir Cadastro Automático.");

@@ -387,9 +387,9 @@ private slots:
         QCOMPARE(r.value("COD_PARCEIRO").toInt(), 800);
         QCOMPARE(r.value("DES_PARCEIRO").toString(), QStringLiteral("CADASTRO AUTOMATICO"));
         QCOMPARE(r.value("NUM_CGC_CPF").toString(), QStringLiteral("11144477735"));
-        QCOMPARE(r.value("NUM_CGC_CPF_TITULAR").toString(), QStringLiteral("00000000000"));
-        QCOMPARE(r.value("DES_TITULAR").toString(), QString());
-        QVERIFY(!r.value("DES_TITULAR").isNull());
+        // The holder as a later lookup finds the customer: the line posted again gives the same row.
+        QCOMPARE(r.value("NUM_CGC_CPF_TITULAR").toString(), QStringLiteral("11144477735"));
+        QCOMPARE(r.value("DES_TITULAR").toString(), QStringLiteral("CADASTRO AUTOMATICO"));
         QCOMPARE(r.value("COD_ENTIDADE").toInt(), 20);
         QCOMPARE(r.value("DTA_EMISSAO").toDate(), QDate(2024, 3, 13));
         QCOMPARE(r.value("DTA_ENTRADA").toDate(), QDate(2024, 3, 13));

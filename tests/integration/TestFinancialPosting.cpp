@@ -671,6 +671,42 @@ private slots:
         QCOMPARE(m_tesouraria.size(), 1);
     }
 
+    // The receivable of a customer registered automatically is the row a later posting of the same line
+    // writes once the customer is found: holder, document and accounting key alike.
+    void automaticRegistrationPostedAgain() {
+        m_gst->StatusCli = 1;
+        QVERIFY(cupom(101));
+        QVERIFY(financeiro({{QStringLiteral("COD_FINALIZADORA"), 12},
+                            {QStringLiteral("COD_CLIENTE"), 0},
+                            {QStringLiteral("NUM_CGC_CNPJ"), 52998224725LL},
+                            {QStringLiteral("COD_BANCO"), 341},
+                            {QStringLiteral("NUM_DOCTO"), 777}}));
+        QVERIFY(posta(101));
+        // Only the row's own keys may differ between the two postings.
+        const auto semChaves = [this] {
+            QList<Colunas> rows = fluxos();
+            for (Colunas& r : rows) {
+                for (const char* c : {"NUM_REGISTRO", "COD_CHAVE"})
+                    r.remove(QLatin1String(c));
+                const QString ctb = QStringLiteral("COD_CHAVE_CTB");
+                r[ctb] = r.value(ctb).isEmpty() || r.value(ctb) == QLatin1String("0") ? QStringLiteral("sem chave")
+                                                                                      : QStringLiteral("com chave");
+            }
+            return rows;
+        };
+        const QList<Colunas> primeira = semChaves();
+        QCOMPARE(primeira.size(), 1);
+        QVERIFY(run(erp(), QStringLiteral("DELETE FROM TAB_FLUXO")));
+        QVERIFY(posta(101));
+        const QList<Colunas> segunda = semChaves();
+        QCOMPARE(segunda.size(), 1);
+        QStringList diferentes;
+        for (auto it = primeira[0].cbegin(); it != primeira[0].cend(); ++it)
+            if (segunda[0].value(it.key()) != it.value())
+                diferentes << QStringLiteral("%1: %2 / %3").arg(it.key(), it.value(), segunda[0].value(it.key()));
+        QVERIFY2(diferentes.isEmpty(), qPrintable(diferentes.join(QLatin1String("; "))));
+    }
+
     // ------------------------------------------------------------------ methods
 
     void keyWithoutMethod() {
