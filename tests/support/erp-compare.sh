@@ -18,6 +18,8 @@ pending() {
 # customer registered automatically takes the next code (it counts by its CPF/CNPJ), and a day's receivable
 # with the store as partner (TIPO_PARCEIRO 3) keeps the PDV and the treasury value of the line that opened
 # it (those rows count under PDV 0, without that value).
+# A payment line's receivables share one accounting key (TAB_FLUXO_CHAVE_CTB: the keys per store, day and PDV
+# beside the lines' first instalments; a line posted in two goes would have two).
 # A synthetic day receivable must hold the sum of its live lines: TAB_FLUXO_SINTETICO gives, per store, day
 # and method, the receivable's amount less the lines marked as financed (0 when they agree; see
 # synthetic_differences).
@@ -46,6 +48,9 @@ SELECT 'TAB_FLUXO_SINTETICO', LOJA, DIA, ENTIDADE, 0, SUM(VALOR), 0, 0 FROM (
            JOIN TAB_ENTIDADE_LOJA e ON e.COD_LOJA = p.COD_LOJA
                AND e.DES_TECLA = LPAD(CAST(p.COD_FINALIZADORA AS VARCHAR(10)), 2, '0')
            WHERE p.FLG_FINANCEIRO = 'S' AND e.FLG_SINTETICO = 'S') GROUP BY 2, 3, 4;
+SELECT 'TAB_FLUXO_CHAVE_CTB', COD_LOJA, DTA_ENTRADA, NUM_PDV, COUNT(DISTINCT COD_CHAVE_CTB),
+       SUM(IIF(NUM_PARCELA = 1, 1, 0)), 0, 0 FROM TAB_FLUXO
+       WHERE COD_CHAVE_CTB IS NOT NULL AND COD_CHAVE_CTB <> 0 AND FLG_LEITURA_VDA = 'S' GROUP BY 2, 3, 4;
 SELECT 'TAB_FLUXO_VENCIMENTO', f.COD_LOJA, f.DTA_VENCIMENTO, f.COD_ENTIDADE, COUNT(*), SUM(f.VAL_PARCELA),
        SUM(f.TIPO_PARCEIRO), SUM(COALESCE((SELECT MOD(HASH(c.NUM_CGC), 1000003) FROM TAB_CLIENTE c
            WHERE c.COD_CLIENTE = f.COD_PARCEIRO AND f.TIPO_PARCEIRO = 0 AND c.DES_CLIENTE = 'CADASTRO AUTOMATICO'),
