@@ -524,9 +524,10 @@ private slots:
         m_rig.integra(&saida);
         QVERIFY2(lv(numero) == 1, qPrintable(saida));
         withErp([&](QSqlDatabase& db) {
-            QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE NUM_CUPOM_FISCAL = ? AND "
-                                             "COD_OPERADOR = %1")
-                                  .arg(kOperadorSemCadastro),
+            QCOMPARE(rows(db,
+                          QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE NUM_CUPOM_FISCAL = ? AND "
+                                         "COD_OPERADOR = %1")
+                              .arg(kOperadorSemCadastro),
                           {numero})
                          .first()
                          .value(0)
