@@ -175,12 +175,14 @@ bool PosWriter::begin(const QDate& first, const QDate& last, QString* error, boo
     const QString lateCancellation =
         dateTime(QDateTime(last.addDays(1), MovementGenerator::lateCancellationTime(), Qt::UTC));
     const QStringList outside = {
-        QStringLiteral("DELETE FROM cupom WHERE NUMERO_LOJA IN (%1) AND DATA < '1000-01-01'"),
-        QStringLiteral("DELETE FROM cupom WHERE NUMERO_LOJA IN (%1) AND DATA = %2 AND TIPO_OPERACAO = 'CANCELAMENTO'"),
-        QStringLiteral("DELETE FROM cfe WHERE NUMERO_LOJA IN (%1) AND DATA = %2 AND Status = 'CANCELADO'"),
+        QStringLiteral("DELETE FROM cupom WHERE NUMERO_LOJA IN (%1) AND DATA < '1000-01-01'").arg(stores),
+        QStringLiteral("DELETE FROM cupom WHERE NUMERO_LOJA IN (%1) AND DATA = %2 AND TIPO_OPERACAO = 'CANCELAMENTO'")
+            .arg(stores, lateCancellation),
+        QStringLiteral("DELETE FROM cfe WHERE NUMERO_LOJA IN (%1) AND DATA = %2 AND Status = 'CANCELADO'")
+            .arg(stores, lateCancellation),
     };
     for (const QString& d : outside) {
-        if (complete && !exec(d.arg(stores, lateCancellation), error)) {
+        if (complete && !exec(d, error)) {
             m_db.rollback();
             return false;
         }
