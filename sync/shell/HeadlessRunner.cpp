@@ -78,7 +78,8 @@ QString helpText() {
         "  --until-idle       (com --headless) executa ciclos até a frente de caixa não ter mais pendências\n"
         "                     que possam ser lançadas, fecha e sai: código 0 sem pendências, 3 quando só\n"
         "                     restam registros em espera (listados com o motivo), 4 quando um ciclo não\n"
-        "                     avançou (cupons que falham a cada ciclo, listados com o motivo)\n"
+        "                     avançou (cupons que falham a cada ciclo, listados com o motivo, e os\n"
+        "                     registros em espera)\n"
         "                     --once e --until-idle não seguem o horário de fechamento automático\n"
         "  --config PASTA     pasta do KORVA.XML (padrão: a pasta do executável)\n"
         "  --settings ARQUIVO arquivo TAV_VARNO_SYNC.ini (padrão: ao lado do executável)\n"
@@ -264,15 +265,20 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
             ConsoleSyncView::linha(QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s), %2 em espera.")
                                        .arg(pendentes)
                                        .arg(esperando.size()));
+            // The rows that wait are listed whenever the run ends, beside the failed coupons too.
+            const auto listaEsperando = [&] {
+                if (esperando.isEmpty())
+                    return;
+                ConsoleSyncView::linha(QStringLiteral("Restam %1 registro(s) em espera:").arg(esperando.size()));
+                for (const QString& e : esperando)
+                    ConsoleSyncView::linha(QStringLiteral("  em espera: ") + e);
+            };
             if (tentados == 0) {
-                if (!esperando.isEmpty()) {
-                    ConsoleSyncView::linha(QStringLiteral("Restam %1 registro(s) em espera:").arg(esperando.size()));
-                    for (const QString& e : esperando)
-                        ConsoleSyncView::linha(QStringLiteral("  em espera: ") + e);
-                }
+                listaEsperando();
                 fechar(esperando.isEmpty() ? 0 : 3, false);
             } else if ((!falhados.isEmpty() && falhados.size() >= tentados) ||
                        (tentados == tentadosAnteriores && tentados < 100)) {
+                listaEsperando();
                 ConsoleSyncView::linha(
                     QStringLiteral("%1 cupom(ns) com falha, pendente(s) na frente de caixa:").arg(falhados.size()));
                 for (const QString& f : falhados)

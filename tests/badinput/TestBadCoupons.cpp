@@ -406,8 +406,10 @@ private slots:
     // with their reasons), or stopped because only coupons that fail were left (4).
     void runEnded() {
         QVERIFY2(m_rc == 0 || m_rc == 3 || m_rc == 4, qPrintable(m_saida));
-        if (m_rc == 3)
-            QVERIFY2(m_saida.contains(QStringLiteral("em espera: ")), qPrintable(m_saida));
+        // The rows that wait are listed however the run ends (this run has both kinds).
+        QVERIFY2(m_saida.contains(QStringLiteral("em espera: ")), qPrintable(m_saida));
+        if (m_rc == 4)
+            QVERIFY2(m_saida.contains(QStringLiteral("com falha: ")), qPrintable(m_saida));
     }
 
     // The ordinary coupons of the run were all posted.

@@ -182,14 +182,15 @@ started() {
     done
 }
 
-# Whether an integrator run with --until-idle ended as a drained run: nothing pending (0), or only the rows
-# that must wait (3).
+# Whether an integrator run with --until-idle ended as a drained run: nothing pending (0), only the rows
+# that must wait (3), or those and coupons that fail on every run (4; the profile's sale by an operator the
+# ERP does not register). Which coupons failed, and why, is compared with the clean run.
 drained() { # <exit status>
-    [ "$1" = 0 ] || [ "$1" = 3 ]
+    [ "$1" = 0 ] || [ "$1" = 3 ] || [ "$1" = 4 ]
 }
 
-# The last, undisturbed run until nothing postable is pending. The rows it lists as waiting are kept in
-# $CONFIG/waiting.txt for the comparison.
+# The last, undisturbed run until nothing postable is pending. The rows it lists as waiting and the coupons
+# it lists as failed are kept in $CONFIG/waiting.txt for the comparison.
 drain() {
     local rc=0 before=0
     [ ! -f "$CONFIG/integrator.out" ] || before=$(wc -l <"$CONFIG/integrator.out")
@@ -201,7 +202,8 @@ drain() {
         tail -n 20 "$CONFIG/integrator.out" >&2
         exit 1
     }
-    tail -n +$((before + 1)) "$CONFIG/integrator.out" | sed -n 's/.*  em espera: /relatado em espera: /p' |
+    tail -n +$((before + 1)) "$CONFIG/integrator.out" |
+        sed -n -e 's/.*  em espera: /relatado em espera: /p' -e 's/.*  com falha: /relatado com falha: /p' |
         sort >"$CONFIG/waiting.txt"
 }
 
@@ -280,8 +282,21 @@ SYNTHETIC_WRONG=$(synthetic_differences "$WORK/clean.txt")
     echo "$SYNTHETIC_WRONG" | awk '{ print "   " $2, $3, $4, $6 }' >&2
     exit 1
 }
-grep -q '^aguardando' "$WORK/clean.txt" && grep -q '^relatado' "$WORK/clean.txt" || {
+grep -q '^aguardando' "$WORK/clean.txt" && grep -q '^relatado em espera' "$WORK/clean.txt" || {
     echo "faults.sh: the clean run did not leave the rows that cannot be posted waiting, with their reason" >&2
+    exit 1
+}
+# The profile's sale by an operator the ERP does not register fails, with its reason, once per store.
+[ "$(grep -cE '^relatado com falha: .*(FK_TAB_CAIXA_MOV_TEMP_2|OPERADOR)' "$WORK/clean.txt")" = "$STORES" ] || {
+    echo "faults.sh: the clean run did not report the sale of the unregistered operator of each store" >&2
+    grep '^relatado com falha' "$WORK/clean.txt" >&2 || true
+    exit 1
+}
+# Its scheduled re-posts of cancelled sales (two per store) are done and closed.
+REPOSTS_OPEN=$(reposts_not_done "$WORK/clean.txt")
+[ "$(grep -c '^TAB_FRENTE_REPROC' "$WORK/clean.txt")" = $((2 * STORES)) ] && [ -z "$REPOSTS_OPEN" ] || {
+    echo "faults.sh: the clean run did not do the scheduled re-posts of cancelled sales:" >&2
+    grep '^TAB_FRENTE_REPROC' "$WORK/clean.txt" >&2 || true
     exit 1
 }
 

@@ -35,7 +35,8 @@ class TestDaylightSaving : public QObject {
         QStringList titles;  // the occurrences recorded, by store, PDV, coupon and title
         QStringList texts;   // every occurrence's text
         qint64 nightCoupons = 0, nightCouponsRead = 0;
-        int exitCode = -1; // the integrator's: 3 when only the profile's waiting rows are left
+        int exitCode = -1; // the integrator's: 4 when only the profile's waiting rows and its sale by an
+                           // unregistered operator (which fails on every run) are left
         QString output;
     };
     Run m_utc, m_saoPaulo;
@@ -157,7 +158,9 @@ private slots:
     // The generator puts coupons in the hour the clock skips (sales and a cancellation); under UTC they post
     // as any other.
     void theNightSalesArePostedUnderUtc() {
-        QVERIFY2(m_utc.exitCode == 3, qPrintable(m_utc.output));
+        QVERIFY2(m_utc.exitCode == 4, qPrintable(m_utc.output));
+        QCOMPARE(m_utc.output.count(QStringLiteral("  com falha: ")), 1);
+        QVERIFY2(m_utc.output.contains(QStringLiteral("FK_TAB_CAIXA_MOV_TEMP_2")), qPrintable(m_utc.output));
         QVERIFY(m_utc.nightCoupons >= 3);
         QCOMPARE(m_utc.nightCouponsRead, m_utc.nightCoupons);
     }

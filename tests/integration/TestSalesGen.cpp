@@ -713,7 +713,28 @@ private slots:
                                .arg(QLatin1String(kind))) > 0,
                      kind);
         QVERIFY(count(QStringLiteral("COD_FINALIZADORA = 2 AND VAL_TROCO > 0")) > 0);
-        QCOMPARE(count(QStringLiteral("VALOR_LIQUIDO <> VAL_RECEBIDO - VAL_TROCO")), 0);
+        // Instalments that adjust to zero, on PDV 1 of each store on the last day: a credit line in 2 that
+        // received half of its net amount and one in 3 that received two thirds; no other line has a net
+        // amount other than received less change.
+        QCOMPARE(count(QStringLiteral("VALOR_LIQUIDO <> VAL_RECEBIDO - VAL_TROCO")), 2 * 2);
+        const QString adjusted = QStringLiteral("COD_FINALIZADORA = 4 AND PDV = 1 AND DATE(DATA) = '2024-03-15' AND "
+                                                "VAL_TROCO = 0 AND NUM_PARCELA = QTD_PARCELA AND ");
+        QCOMPARE(count(adjusted + QStringLiteral("QTD_PARCELA = 2 AND VALOR_LIQUIDO = 2 * VAL_RECEBIDO")), 2);
+        QCOMPARE(count(adjusted + QStringLiteral("QTD_PARCELA = 3 AND 2 * VALOR_LIQUIDO = 3 * VAL_RECEBIDO")), 2);
+        // A cash sale of an operator the ERP does not register, once per store.
+        QCOMPARE(count(QStringLiteral("COD_OPERADOR = NUMERO_LOJA * 100 + 77 AND COD_FINALIZADORA = 1 AND PDV = 1 AND "
+                                      "DATE(DATA) = '2024-03-15'")),
+                 2);
+        QCOMPARE(count(QStringLiteral("COD_OPERADOR MOD 100 = 77")), 2);
+        // A sale at 23:50 cancelled, with its CF-e, at 00:05 of the next day.
+        const QString late = QStringLiteral(
+            "SELECT COUNT(*) FROM cupom k JOIN cupom s ON s.NUMERO_LOJA = k.NUMERO_LOJA AND s.PDV = k.PDV AND "
+            "s.CUPOM = k.CUPOM_CANCELADO AND s.TIPO_OPERACAO = 'VENDA' AND s.DATA = '2024-03-15 23:50:00' "
+            "JOIN cfe f ON f.NUMERO_LOJA = k.NUMERO_LOJA AND f.PDV = k.PDV AND f.CUPOM = k.CUPOM AND "
+            "f.Status = 'CANCELADO' WHERE k.TIPO_OPERACAO = 'CANCELAMENTO' AND k.PDV = 1 AND "
+            "k.DATA = '2024-03-16 00:05:00'");
+        QCOMPARE(pos(late).toInt(), 2);
+        QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE DATA >= '2024-03-16'")).toInt(), 2);
         // Cheques, typed and read, of issuers the ERP knows and of some it does not.
         QStringList known;
         withErp([&](QSqlDatabase& erp) {
@@ -787,6 +808,42 @@ private slots:
             QCOMPARE(erpCount(erp, QStringLiteral("SELECT TIPO_STATUS FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = 1 "
                                                   "AND NUM_PDV = 1 AND DTA_MOV = '2024-03-14'")),
                      0);
+            QCOMPARE(
+                erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_OPERADOR WHERE MOD(COD_OPERADOR, 100) = 77")),
+                0);
+            // Per store a scheduled re-post of a sale cancelled on the day (TIPO_REPROC 1) and one of the sale
+            // cancelled after midnight (0), open; generating again replaced them.
+            QSqlQuery q(erp);
+            QVERIFY(
+                q.exec(QStringLiteral("SELECT COD_LOJA, NUM_PDV, DTA_CUPOM, NUM_CUPOM, TIPO_REPROC FROM "
+                                      "TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO = 'N' ORDER BY COD_LOJA, TIPO_REPROC")));
+            QStringList reposts;
+            while (q.next())
+                reposts.append(QStringLiteral("%1/%2/%3/%4/%5")
+                                   .arg(q.value(0).toInt())
+                                   .arg(q.value(1).toInt())
+                                   .arg(q.value(2).toDate().toString(Qt::ISODate))
+                                   .arg(q.value(3).toInt())
+                                   .arg(q.value(4).toInt()));
+            QCOMPARE(reposts.size(), 4);
+            QCOMPARE(erpCount(erp, QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC")), 4);
+            for (const QString& r : std::as_const(reposts)) {
+                const QStringList f = r.split(QLatin1Char('/'));
+                QCOMPARE(f.at(1), QStringLiteral("1"));
+                QCOMPARE(f.at(2), QStringLiteral("2024-03-15"));
+                // The sale exists on the point of sale, and its cancellation is on the day or, for kind 0,
+                // after midnight.
+                QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom s JOIN cupom k ON k.NUMERO_LOJA = "
+                                            "s.NUMERO_LOJA AND k.PDV = s.PDV AND k.CUPOM_CANCELADO = s.CUPOM AND "
+                                            "k.TIPO_OPERACAO = 'CANCELAMENTO' WHERE s.TIPO_OPERACAO = 'VENDA' AND "
+                                            "s.NUMERO_LOJA = %1 AND s.PDV = 1 AND DATE(s.DATA) = '2024-03-15' AND "
+                                            "s.CUPOM = %2 AND DATE(k.DATA) = %3")
+                                 .arg(f.at(0), f.at(3),
+                                      f.at(4) == QLatin1String("0") ? QStringLiteral("'2024-03-16'")
+                                                                    : QStringLiteral("'2024-03-15'")))
+                             .toInt(),
+                         1);
+            }
         });
     }
 

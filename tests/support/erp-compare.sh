@@ -23,6 +23,7 @@ pending() {
 # A synthetic day receivable must hold the sum of its live lines: TAB_FLUXO_SINTETICO gives, per store, day
 # and method, the receivable's amount less the lines marked as financed (0 when they agree; see
 # synthetic_differences).
+# The scheduled re-posts are listed one by one with their state and reason.
 # The customers belong to no store (store 0); their links to a store count with that store. With a list of stores ("1 3"), only their lines are kept,
 # so that one store's rows in an ERP shared by several integrators can be held against a run of that store
 # alone.
@@ -73,6 +74,8 @@ SELECT 'TAB_CLIENTE', 0, CURRENT_DATE, 0, COUNT(*), COUNT(DISTINCT NUM_CGC),
 SELECT 'TAB_LOJA_CLIENTE', COD_LOJA, CURRENT_DATE, 0, COUNT(*), 0, 0, 0 FROM TAB_LOJA_CLIENTE GROUP BY 2;
 SELECT 'TAB_PROXIMO_CODIGO', COD_LOJA, CURRENT_DATE, 0, COUNT(*), SUM(PROXIMO_VALOR), 0, 0
        FROM TAB_PROXIMO_CODIGO WHERE CAMPO = 'CLI_CPREF_LNEGRA' GROUP BY 2;
+SELECT 'TAB_FRENTE_REPROC', COD_LOJA, DTA_CUPOM, NUM_PDV, NUM_CUPOM, TIPO_REPROC, FLG_CONCLUIDO,
+       REPLACE(COALESCE(DES_MOTIVO, '-'), ' ', '_') FROM TAB_FRENTE_REPROC;
 SELECT DISTINCT 'TAB_OCORRENCIA_ONLINE', COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO FROM TAB_OCORRENCIA_ONLINE
        WHERE DES_TITULO IN ('Data do cupom', 'Validação Cadastro de PDV');
 EOF
@@ -80,6 +83,11 @@ EOF
         echo "$(basename "$0"): the comparison query gave nothing on $erp" >&2
         exit 1
     }
+}
+
+# The scheduled re-posts of a snapshot that are not closed as done, one per line.
+reposts_not_done() { # <snapshot file>
+    awk '$1 == "TAB_FRENTE_REPROC" && !($7 == "S" && $8 == "Cupom_reprocessado_com_sucesso")' "$1"
 }
 
 # The synthetic day receivables of a snapshot that do not hold the sum of their live lines, one per line.

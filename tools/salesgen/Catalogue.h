@@ -131,6 +131,8 @@ public:
     // the ERP's single operator list.
     static int cashier(int store, int n) { return store * 100 + n; }
     static int supervisor(int store) { return store * 100 + 90; }
+    // An operator of the store's tills whom the ERP's master data does not register.
+    static int unregisteredOperator(int store) { return store * 100 + 77; }
     static int satDevice(int store, int pdv) { return store * 1000 + pdv; }
     static QString satSerial(int store, int pdv);
 

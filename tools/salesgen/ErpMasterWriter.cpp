@@ -218,7 +218,8 @@ bool ErpMasterWriter::write(int pdvsPerStore, const QDate& firstDay, const QDate
                QStringLiteral("COD_LOJA, NUM_PDV, DTA_MOV"), treasury, error) &&
         upsert(QStringLiteral("TAB_PARAMETRO_EMPRESA"),
                {"COD_EMPRESA", "COD_PARCEIRO", "FLG_INSERE_PROD_DIVERSOS", "COD_PRODUTO_DIVERSOS"},
-               QStringLiteral("COD_EMPRESA"), {{1, Catalogue::kCashCustomer, "S", Catalogue::kMiscProduct}}, error);
+               QStringLiteral("COD_EMPRESA"), {{1, Catalogue::kCashCustomer, "S", Catalogue::kMiscProduct}}, error) &&
+        (!m_complete || replaceReposts(firstDay, lastDay, error));
 
     if (ok && !m_db.commit()) {
         if (error)
@@ -228,6 +229,29 @@ bool ErpMasterWriter::write(int pdvsPerStore, const QDate& firstDay, const QDate
     if (!ok)
         m_db.rollback();
     return ok;
+}
+
+bool ErpMasterWriter::replaceReposts(const QDate& firstDay, const QDate& lastDay, QString* error) {
+    QStringList codes;
+    for (const Catalogue::Store& s : m_catalogue.stores())
+        codes.append(QString::number(s.code));
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM TAB_FRENTE_REPROC WHERE COD_LOJA IN (%1) AND DTA_CUPOM BETWEEN ? AND ?")
+                  .arg(codes.join(QStringLiteral(", "))));
+    q.addBindValue(firstDay);
+    q.addBindValue(lastDay);
+    if (!q.exec()) {
+        if (error)
+            *error = QStringLiteral("TAB_FRENTE_REPROC: %1").arg(q.lastError().text());
+        return false;
+    }
+    // Scheduled on the morning after the day, as the ERP's users do when they find a coupon to post again.
+    QList<QVariantList> rows;
+    for (const MovementGenerator::ScheduledRepost& r : std::as_const(m_reposts))
+        rows.append({r.coupon, r.day, r.pdv, r.store, r.kind, QDateTime(r.day.addDays(1), QTime(8, 0)), "N"});
+    return upsert(QStringLiteral("TAB_FRENTE_REPROC"),
+                  {"NUM_CUPOM", "DTA_CUPOM", "NUM_PDV", "COD_LOJA", "TIPO_REPROC", "DTA_INCLUSAO", "FLG_CONCLUIDO"},
+                  QStringLiteral("COD_LOJA, NUM_PDV, DTA_CUPOM, NUM_CUPOM, TIPO_REPROC"), rows, error);
 }
 
 bool ErpMasterWriter::conferTreasury(int store, int pdv, const QDate& day, QString* error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "MovementGenerator.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -22,6 +23,9 @@ public:
     // store on firstDay: its last PDV conferred and, with two PDVs or more, its PDV 1 with an open status.
     bool write(int pdvsPerStore, const QDate& firstDay, const QDate& lastDay, QString* error);
     void setCompleteProfile(bool on) { m_complete = on; }
+    // The complete profile's scheduled re-posts (TAB_FRENTE_REPROC, open): write() replaces those of the
+    // catalogue's stores on the generated days with them.
+    void scheduleReposts(const QList<MovementGenerator::ScheduledRepost>& reposts) { m_reposts = reposts; }
 
     // Marks the treasury of a store, PDV and day as conferred, as the ERP's users do (a test may do it
     // while the integrator runs).
@@ -41,5 +45,8 @@ private:
 
     QSqlDatabase m_db;
     const Catalogue& m_catalogue;
+    bool replaceReposts(const QDate& firstDay, const QDate& lastDay, QString* error);
+
     bool m_complete = false;
+    QList<MovementGenerator::ScheduledRepost> m_reposts;
 };

@@ -68,7 +68,49 @@ public:
         return c;
     }
 
+    // A sale of the complete profile's extra cases: a few drawn items, their total made even when asked
+    // (a cent of addition on the last item) so that it divides exactly, and no payment yet.
+    PdvDay::Coupon caseSale(int coo, const QDateTime& time, bool evenTotal) {
+        PdvDay::Coupon c;
+        c.coo = coo;
+        c.time = time;
+        const int count = int(m_rng.between(1, 4));
+        for (int seq = 1; seq <= count; ++seq)
+            c.items.append(item(seq));
+        if (evenTotal && c.total() % 2 != 0) {
+            c.items.last().addition += 1;
+            settle(c.items.last());
+        }
+        return c;
+    }
+
+    // A credit card line in instalments that received only part of the net amount the till wrote: the
+    // last instalment then adjusts to zero.
+    PdvDay::Payment cardInPart(qint64 received, int instalments, qint64 tillNet) {
+        PdvDay::Payment p = card(Catalogue::kKeyCredit, received);
+        p.seq = 1;
+        p.instalments = instalments;
+        p.tillNet = tillNet;
+        return p;
+    }
+
+    PdvDay::Payment cashLine(qint64 amount) {
+        PdvDay::Payment p = cash(amount);
+        p.seq = 1;
+        return p;
+    }
+
 private:
+    // Net value, ICMS base and ICMS of an item from its gross value, addition and discount.
+    void settle(PdvDay::Item& it) const {
+        it.net = it.gross + it.addition - it.discount;
+        const Catalogue::Taxation& tax = m_cat.taxation(it.product->taxation);
+        if (tax.taxed()) {
+            it.base = it.net;
+            it.icms = scaled(it.base, tax.rate, 10000);
+        }
+    }
+
     PdvDay::Item item(int seq) {
         const QList<Catalogue::Product>& products = m_cat.products();
         PdvDay::Item it;
@@ -83,12 +125,7 @@ private:
             it.discount = std::max<qint64>(1, scaled(it.gross, m_rng.between(5, 20), 100));
         if (m_rng.percent(2))
             it.addition = std::max<qint64>(1, scaled(it.gross, 2, 100));
-        it.net = it.gross + it.addition - it.discount;
-        const Catalogue::Taxation& tax = m_cat.taxation(it.product->taxation);
-        if (tax.taxed()) {
-            it.base = it.net;
-            it.icms = scaled(it.base, tax.rate, 10000);
-        }
+        settle(it);
         if (m_rng.percent(10))
             it.seller = int(m_rng.between(1, 20));
         return it;
@@ -392,33 +429,21 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
             c.cancellation = true;
             c.cancels = d.coupons.at(target).coo;
             d.coupons[target].cancelledBy = coo;
-            if (d.coupons.at(target).cfe) {
-                PdvDay::Cfe cfe = *d.coupons.at(target).cfe;
-                cfe.number = state.nextCfe++;
-                cfe.key = Documents::cfeKey(Catalogue::kStateCode, day, m_catalogue.store(store).cnpj, cfe.serial,
-                                            cfe.number, int(rng.between(0, 999999)));
-                cfe.cancellation = true;
-                c.cfe = cfe;
-            }
+            if (d.coupons.at(target).cfe)
+                c.cfe = cancellationCfe(rng, state, d, *d.coupons.at(target).cfe);
             d.coupons.append(c);
             continue;
         }
 
         PdvDay::Coupon c = builder.sale(coo, when);
-        if (rng.percent(92)) {
-            PdvDay::Cfe cfe;
-            cfe.number = state.nextCfe++;
-            cfe.serial = Catalogue::satSerial(store, pdv);
-            cfe.key = Documents::cfeKey(Catalogue::kStateCode, day, m_catalogue.store(store).cnpj, cfe.serial,
-                                        cfe.number, int(rng.between(0, 999999)));
-            cfe.pis = scaled(c.total(), 165, 10000);
-            cfe.cofins = scaled(c.total(), 760, 10000);
-            c.cfe = cfe;
-        }
+        if (rng.percent(92))
+            c.cfe = saleCfe(rng, state, d, c);
         d.coupons.append(c);
     }
     d.closingCoo = state.nextCoo++;
     d.closingTime = open.addSecs((offsets.isEmpty() ? 0 : offsets.last()) + rng.between(120, 900));
+    if (m_complete && pdv == 1 && day == m_casesDay)
+        addCases(d, state);
 
     // Daily summary: the gross sales that move the grand total, less discounts and cancelled coupons, equal
     // the sum of the bases by tax situation.
@@ -448,4 +473,82 @@ PdvDay MovementGenerator::generate(int store, int pdv, const QDate& day, int cou
     state.grandTotal += d.grossSales;
     d.grandTotalEnd = state.grandTotal;
     return d;
+}
+
+PdvDay::Cfe MovementGenerator::saleCfe(Rng& rng, PdvState& state, const PdvDay& d, const PdvDay::Coupon& sale) const {
+    PdvDay::Cfe cfe;
+    cfe.number = state.nextCfe++;
+    cfe.serial = Catalogue::satSerial(d.store, d.pdv);
+    cfe.key = Documents::cfeKey(Catalogue::kStateCode, d.day, m_catalogue.store(d.store).cnpj, cfe.serial, cfe.number,
+                                int(rng.between(0, 999999)));
+    cfe.pis = scaled(sale.total(), 165, 10000);
+    cfe.cofins = scaled(sale.total(), 760, 10000);
+    return cfe;
+}
+
+PdvDay::Cfe MovementGenerator::cancellationCfe(Rng& rng, PdvState& state, const PdvDay& d,
+                                               const PdvDay::Cfe& sale) const {
+    PdvDay::Cfe cfe = sale;
+    cfe.number = state.nextCfe++;
+    cfe.key = Documents::cfeKey(Catalogue::kStateCode, d.day, m_catalogue.store(d.store).cnpj, cfe.serial, cfe.number,
+                                int(rng.between(0, 999999)));
+    cfe.cancellation = true;
+    return cfe;
+}
+
+void MovementGenerator::addCases(PdvDay& d, PdvState& state) {
+    // A stream of their own: the draws of the day's other rows stay as they were.
+    Rng rng{m_seed, quint64(d.store), quint64(d.pdv), quint64(d.day.toJulianDay()), 2};
+    DayBuilder builder(m_catalogue, rng, d, m_items, 0, false, m_seed);
+    QDateTime when = d.closingTime;
+    auto next = [&](bool evenTotal, const QDateTime& at) {
+        PdvDay::Coupon c = builder.caseSale(state.nextCoo++, at, evenTotal);
+        c.cfe = saleCfe(rng, state, d, c);
+        return c;
+    };
+
+    // Two instalments, half of the net received: 50 % + 0 %. Three, two thirds received: 1/3 + 1/3 + 0.
+    when = when.addSecs(60);
+    PdvDay::Coupon half = next(false, when);
+    half.payments = {builder.cardInPart(half.total(), 2, 2 * half.total())};
+    d.coupons.append(half);
+    when = when.addSecs(60);
+    PdvDay::Coupon twoThirds = next(true, when);
+    twoThirds.payments = {builder.cardInPart(twoThirds.total(), 3, twoThirds.total() / 2 * 3)};
+    d.coupons.append(twoThirds);
+
+    // A cash sale by an operator the ERP does not register: it waits, reported with its reason.
+    when = when.addSecs(60);
+    PdvDay::Coupon unknown = next(false, when);
+    unknown.operatorCode = Catalogue::unregisteredOperator(d.store);
+    unknown.payments = {builder.cashLine(unknown.total())};
+    d.coupons.append(unknown);
+
+    // A sale at 23:50 cancelled at 00:05 of the next day.
+    PdvDay::Coupon late = next(false, QDateTime(d.day, QTime(23, 50), Qt::UTC));
+    late.payments = {builder.cashLine(late.total())};
+    PdvDay::Coupon cancellation;
+    cancellation.coo = state.nextCoo++;
+    cancellation.time = QDateTime(d.day.addDays(1), lateCancellationTime(), Qt::UTC);
+    cancellation.cancellation = true;
+    cancellation.cancels = late.coo;
+    cancellation.cfe = cancellationCfe(rng, state, d, *late.cfe);
+    late.cancelledBy = cancellation.coo;
+    d.coupons.append(late);
+    d.coupons.append(cancellation);
+}
+
+QList<MovementGenerator::ScheduledRepost> MovementGenerator::scheduledReposts(const PdvDay& d) {
+    QList<ScheduledRepost> list;
+    for (const PdvDay::Coupon& c : d.coupons) {
+        if (c.cancellation || c.cancelledBy == 0)
+            continue;
+        const auto cancellation = std::find_if(d.coupons.cbegin(), d.coupons.cend(),
+                                               [&](const PdvDay::Coupon& k) { return k.coo == c.cancelledBy; });
+        const bool afterMidnight = cancellation != d.coupons.cend() && cancellation->time.date() > d.day;
+        const int kind = afterMidnight ? 0 : 1;
+        if (std::none_of(list.cbegin(), list.cend(), [&](const ScheduledRepost& r) { return r.kind == kind; }))
+            list.append({d.store, d.pdv, d.day, c.coo, kind});
+    }
+    return list;
 }

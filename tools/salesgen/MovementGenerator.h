@@ -11,6 +11,8 @@
 #include <array>
 #include <optional>
 
+class Rng;
+
 // The day of one PDV as the point of sale records it: the register session, the fiscal coupons with their
 // items, payments and CF-e, the cash movements and the daily summary. Amounts are in cents, quantities in
 // thousandths.
@@ -48,7 +50,10 @@ struct PdvDay {
         QString nsuSitef;
         QString acquirer;
         QString establishment;
-        qint64 net() const { return received - change; }
+        // VALOR_LIQUIDO when the till wrote something else than received less change (a card line paid in
+        // part, see the complete profile's instalments).
+        std::optional<qint64> tillNet;
+        qint64 net() const { return tillNet.value_or(received - change); }
     };
 
     struct Cfe {
@@ -64,8 +69,9 @@ struct PdvDay {
         int coo = 0;
         QDateTime time;
         bool cancellation = false;
-        int cancels = 0;     // on a cancellation coupon, the COO of the sale it cancels
-        int cancelledBy = 0; // on a cancelled sale, the COO of the cancellation coupon
+        int cancels = 0;      // on a cancellation coupon, the COO of the sale it cancels
+        int cancelledBy = 0;  // on a cancelled sale, the COO of the cancellation coupon
+        int operatorCode = 0; // COD_OPERADOR of the payment lines when not the day's cashier
         QString cpfOnCoupon;
         QList<Item> items;
         QList<Payment> payments;
@@ -122,8 +128,27 @@ public:
     }
     // The complete profile (see the README): every payment path, withdrawals of cheques and of key 0,
     // a cancelled sale with CF-e in every PDV day, cheques of issuers the ERP does not know. Its draws come
-    // after those of the usual mix, which without it stays as it was.
-    void setCompleteProfile(bool on) { m_complete = on; }
+    // after those of the usual mix, which without it stays as it was. casesDay (the last generated day)
+    // gets the profile's extra coupons on every store's PDV 1 (addCases).
+    void setCompleteProfile(bool on, const QDate& casesDay = QDate()) {
+        m_complete = on;
+        m_casesDay = casesDay;
+    }
+
+    // The re-posts that the complete profile schedules in the ERP (TAB_FRENTE_REPROC) for a PDV day that
+    // holds its extra coupons: the day's first sale cancelled on the day (TIPO_REPROC 1) and the sale
+    // cancelled after midnight (TIPO_REPROC 0).
+    struct ScheduledRepost {
+        int store = 0;
+        int pdv = 0;
+        QDate day;
+        int coupon = 0;
+        int kind = 0;
+    };
+    static QList<ScheduledRepost> scheduledReposts(const PdvDay& day);
+
+    // When the cancellation after midnight is issued, on the day after the sale.
+    static QTime lateCancellationTime() { return QTime(0, 5); }
 
     // Days of one PDV must be asked for in calendar order: the coupon numbers, the grand total and the
     // CF-e numbers go on from one day to the next.
@@ -138,10 +163,18 @@ private:
 
     class DayBuilder;
 
+    // The complete profile's extra coupons, after the register's closing so that every other row stays
+    // as it was: card sales whose last instalment adjusts to zero, a cash sale by an operator the ERP does
+    // not know, and a sale at 23:50 cancelled at 00:05 of the next day.
+    void addCases(PdvDay& d, PdvState& state);
+    PdvDay::Cfe saleCfe(Rng& rng, PdvState& state, const PdvDay& d, const PdvDay::Coupon& sale) const;
+    PdvDay::Cfe cancellationCfe(Rng& rng, PdvState& state, const PdvDay& d, const PdvDay::Cfe& sale) const;
+
     const Catalogue& m_catalogue;
     quint64 m_seed;
     int m_items = 0;
     int m_payments = 0;
     bool m_complete = false;
+    QDate m_casesDay;
     QHash<int, PdvState> m_pdvs;
 };

@@ -138,7 +138,7 @@ bool PosWriter::writeMasterData(QString* error) {
     return ok;
 }
 
-bool PosWriter::begin(const QDate& first, const QDate& last, QString* error, bool dropUndated) {
+bool PosWriter::begin(const QDate& first, const QDate& last, QString* error, bool complete) {
     if (!m_db.transaction()) {
         if (error)
             *error = m_db.lastError().text();
@@ -170,11 +170,22 @@ bool PosWriter::begin(const QDate& first, const QDate& last, QString* error, boo
             return false;
         }
     }
-    if (dropUndated &&
-        !exec(QStringLiteral("DELETE FROM cupom WHERE NUMERO_LOJA IN (%1) AND DATA < '1000-01-01'").arg(stores),
-              error)) {
-        m_db.rollback();
-        return false;
+    // The complete profile's rows outside the days: coupons without a date, and the cancellation issued
+    // after midnight of the last day (with its CF-e), at a time of its own.
+    const QString lateCancellation =
+        dateTime(QDateTime(last.addDays(1), MovementGenerator::lateCancellationTime(), Qt::UTC));
+    const QStringList outside = {
+        QStringLiteral("DELETE FROM cupom WHERE NUMERO_LOJA IN (%1) AND DATA < '1000-01-01'").arg(stores),
+        QStringLiteral("DELETE FROM cupom WHERE NUMERO_LOJA IN (%1) AND DATA = %2 AND TIPO_OPERACAO = 'CANCELAMENTO'")
+            .arg(stores, lateCancellation),
+        QStringLiteral("DELETE FROM cfe WHERE NUMERO_LOJA IN (%1) AND DATA = %2 AND Status = 'CANCELADO'")
+            .arg(stores, lateCancellation),
+    };
+    for (const QString& d : outside) {
+        if (complete && !exec(d, error)) {
+            m_db.rollback();
+            return false;
+        }
     }
 
     qDeleteAll(m_batches);
@@ -307,7 +318,7 @@ bool PosWriter::add(const PdvDay& d, QString* error, bool analysis) {
                                        number(p.seq),
                                        number(p.key),
                                        "3",
-                                       cashier,
+                                       c.operatorCode != 0 ? number(c.operatorCode) : cashier,
                                        number(p.supervisor),
                                        "0",
                                        number(p.customer),

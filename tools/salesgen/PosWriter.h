@@ -20,8 +20,9 @@ public:
     bool reset(QString* error);
     bool writeMasterData(QString* error);
 
-    // dropUndated also removes the coupons of these stores that carry no valid date (addUndated).
-    bool begin(const QDate& first, const QDate& last, QString* error, bool dropUndated = false);
+    // complete also removes what the complete profile writes outside the days: the coupons of these stores
+    // that carry no valid date (addUndated), and the cancellation after midnight of the last day.
+    bool begin(const QDate& first, const QDate& last, QString* error, bool complete = false);
     // analysis false leaves the day out of the analysis program's tables (a PDV the ERP does not know,
     // whose movement the integrator keeps waiting).
     bool add(const PdvDay& day, QString* error, bool analysis = true);

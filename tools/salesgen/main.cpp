@@ -92,6 +92,28 @@ struct Totals {
     qint64 sold = 0;
 };
 
+// The sales generator of the options (the ERP side builds the days again to find the coupons it needs).
+MovementGenerator generatorFor(const Catalogue& catalogue, const SalesGenOptions& opt) {
+    MovementGenerator generator(catalogue, opt.seed);
+    generator.setShape(opt.items, opt.payments);
+    generator.setCompleteProfile(opt.complete, opt.date);
+    return generator;
+}
+
+// The complete profile's scheduled re-posts: cancelled sales of each store's PDV 1 on the last day, found by
+// building that PDV's days as the point-of-sale side does (the same options give the same coupons).
+QList<MovementGenerator::ScheduledRepost> scheduledReposts(const Catalogue& catalogue, const SalesGenOptions& opt) {
+    MovementGenerator generator = generatorFor(catalogue, opt);
+    QList<MovementGenerator::ScheduledRepost> reposts;
+    for (const Catalogue::Store& store : catalogue.stores()) {
+        PdvDay last;
+        for (QDate day = opt.firstDay(); day <= opt.date; day = day.addDays(1))
+            last = generator.generate(store.code, 1, day, opt.coupons);
+        reposts.append(MovementGenerator::scheduledReposts(last));
+    }
+    return reposts;
+}
+
 int run(const SalesGenOptions& opt) {
     KorvaConfig cfg;
     QString detail;
@@ -121,6 +143,7 @@ int run(const SalesGenOptions& opt) {
         return Ok;
     }
 
+    QList<MovementGenerator::ScheduledRepost> reposts;
     if (!opt.onlyPos) {
         DbConnection erp(QStringLiteral("salesgen_erp"));
         if (!openErp(cfg, erp, &error)) {
@@ -129,6 +152,10 @@ int run(const SalesGenOptions& opt) {
         }
         ErpMasterWriter writer(erp.database(), catalogue);
         writer.setCompleteProfile(opt.complete);
+        if (opt.complete) {
+            reposts = scheduledReposts(catalogue, opt);
+            writer.scheduleReposts(reposts);
+        }
         if ((opt.reset && !writer.resetPostings(&error)) || !writer.write(opt.pdvs, opt.firstDay(), opt.date, &error)) {
             err() << "Erro no banco de dados do ERP: " << error << Qt::endl;
             return DatabaseError;
@@ -146,9 +173,7 @@ int run(const SalesGenOptions& opt) {
         PosWriter writer(pos.database(), catalogue);
         bool ok = (!opt.reset || writer.reset(&error)) && writer.writeMasterData(&error) &&
                   writer.begin(opt.firstDay(), opt.date, &error, opt.complete);
-        MovementGenerator generator(catalogue, opt.seed);
-        generator.setShape(opt.items, opt.payments);
-        generator.setCompleteProfile(opt.complete);
+        MovementGenerator generator = generatorFor(catalogue, opt);
         for (const Catalogue::Store& store : catalogue.stores()) {
             for (int pdv = 1; ok && pdv <= opt.pdvs; ++pdv) {
                 for (QDate day = opt.firstDay(); ok && day <= opt.date; day = day.addDays(1)) {
@@ -190,6 +215,14 @@ int run(const SalesGenOptions& opt) {
                                                                opt.date.toString(QStringLiteral("dd/MM/yyyy")));
     out() << "Movimento de " << period << " (semente " << opt.seed << ")" << Qt::endl;
     out() << "Lojas: " << opt.stores << "  PDVs: " << opt.stores * opt.pdvs << "  Dias: " << opt.days << Qt::endl;
+    if (opt.complete && !opt.onlyPos) {
+        QStringList entries;
+        for (const MovementGenerator::ScheduledRepost& r : std::as_const(reposts))
+            entries.append(
+                QStringLiteral("loja %1 PDV %2 cupom %3 tipo %4").arg(r.store).arg(r.pdv).arg(r.coupon).arg(r.kind));
+        out() << "Reprocessos agendados no ERP: " << reposts.size() << " (" << entries.join(QStringLiteral(", ")) << ")"
+              << Qt::endl;
+    }
     if (opt.onlyErp) {
         out() << "Cadastro do ERP gravado; nenhum movimento gerado (--only-erp)." << Qt::endl;
         return Ok;
@@ -203,7 +236,11 @@ int run(const SalesGenOptions& opt) {
         out() << "Perfil completo: " << totals.waiting << " cupom(ns) que aguardam (do PDV " << opt.pdvs + 1
               << " sem cadastro, com o seu caixa e mapa resumo, e sem data); tesouraria conferida: loja "
               << catalogue.stores().first().code << ", PDV " << opt.pdvs << ", "
-              << opt.firstDay().toString(QStringLiteral("dd/MM/yyyy")) << Qt::endl;
+              << opt.firstDay().toString(QStringLiteral("dd/MM/yyyy")) << Qt::endl
+              << "Casos no PDV 1 de cada loja em " << opt.date.toString(QStringLiteral("dd/MM/yyyy"))
+              << ": cartão em 2 e 3 parcelas com a última ajustada a zero, uma venda de operador sem cadastro no "
+                 "ERP (fica pendente), uma venda das 23:50 cancelada às 00:05 do dia seguinte"
+              << Qt::endl;
     if (opt.onlyPos)
         out() << "Cadastro do ERP não alterado (--only-pos)." << Qt::endl;
     return Ok;
