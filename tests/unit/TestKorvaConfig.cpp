@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +109,87 @@ private slots:
         QCOMPARE(cfg.decoded(14), QStringLiteral("s3nh@;}"));
         QCOMPARE(cfg.decoded(77), QString());
         QVERIFY(cfg.hasColumn(59));
+    }
+
+    // KORVA.XML as the ERP's configuration tool saves it: the client dataset's XML data packet in its default
+    // form (one line, no encoding declaration, the values as raw 8-bit bytes, which the scrambling makes
+    // anything but UTF-8) or in its UTF-8 form, with the row's RowState or without, CR LF after the root,
+    // and the same bytes declared in a single-byte code page. Every column decodes to what was scrambled.
+    void clientDatasetForms_data() {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<bool>("rowState");
+        QTest::addColumn<QByteArray>("afterRoot");
+        const QByteArray plainDecl = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+        QTest::newRow("default form") << plainDecl << false << true << QByteArray();
+        QTest::newRow("default form, no RowState") << plainDecl << false << false << QByteArray();
+        QTest::newRow("default form, CR LF after the root") << plainDecl << false << true << QByteArray("\r\n");
+        QTest::newRow("utf-8 form") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>")
+                                    << true << true << QByteArray("\r\n");
+        QTest::newRow("utf-8 form, no RowState")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>") << true << false
+            << QByteArray();
+        QTest::newRow("windows-1252 declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>") << false << true
+            << QByteArray("\r\n");
+        QTest::newRow("ISO-8859-1 declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") << false << false << QByteArray();
+    }
+    void clientDatasetForms() {
+        QFETCH(QByteArray, declaration);
+        QFETCH(bool, utf8);
+        QFETCH(bool, rowState);
+        QFETCH(QByteArray, afterRoot);
+        // Every Latin-1 character that scrambles to one XML can hold as it is, in one column; the rest of
+        // the columns hold settings as an operator types them.
+        QString everyCode;
+        for (int c = 0x20; c <= 0xFF; ++c)
+            if (c < 0xA0 || c > 0xBF)
+                everyCode.append(QChar(c));
+        QMap<int, QString> plain;
+        for (int n = 1; n <= KorvaConfig::kColumnCount; ++n)
+            plain.insert(n, QStringLiteral("valor %1: C:\\Tavarix\\ERP #%1 {ok} <%1>").arg(n));
+        plain[1] = QStringLiteral("localhost");
+        plain[2] = everyCode;
+        plain[5] = QStringLiteral("/dados/ação.fdb");
+        plain[14] = QStringLiteral("s3nh@ & \"<x>\" ';|~");
+        plain[20] = QStringLiteral("2500,50");
+        plain[77] = QString(); // a null field: the client dataset leaves its attribute out
+
+        QString text =
+            QString::fromLatin1(declaration) + QStringLiteral("  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+        for (int n = 1; n <= KorvaConfig::kColumnCount; ++n)
+            text += QStringLiteral("<FIELD attrname=\"%1\" fieldtype=\"string\" WIDTH=\"255\"/>")
+                        .arg(KorvaConfig::columnName(n));
+        text += QStringLiteral("</FIELDS><PARAMS/></METADATA><ROWDATA><ROW");
+        if (rowState)
+            text += QStringLiteral(" RowState=\"4\"");
+        for (auto it = plain.cbegin(); it != plain.cend(); ++it) {
+            if (it.value().isEmpty())
+                continue;
+            QString value = Encrypt1(it.value());
+            value.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+                .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+                .replace(QLatin1Char('>'), QStringLiteral("&gt;"))
+                .replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+            text += QStringLiteral(" %1=\"%2\"").arg(KorvaConfig::columnName(it.key()), value);
+        }
+        text += QStringLiteral("/></ROWDATA></DATAPACKET>");
+        const QByteArray bytes = (utf8 ? text.toUtf8() : text.toLatin1()) + afterRoot;
+        QVERIFY(!bytes.contains('\n') || bytes.endsWith("\r\n")); // one line
+        if (!utf8) {                                              // the raw 8-bit values are not UTF-8
+            QStringDecoder toUtf16(QStringDecoder::Utf8);
+            const QString ignored = toUtf16(bytes);
+            QVERIFY(toUtf16.hasError());
+        }
+
+        const QString path = writeText(QStringLiteral("client-dataset.xml"), bytes);
+        KorvaConfig cfg;
+        QString detail;
+        QCOMPARE(cfg.load(path, &detail), KorvaConfig::Status::Ok);
+        QVERIFY2(detail.isEmpty(), qPrintable(detail));
+        for (int n = 1; n <= KorvaConfig::kColumnCount; ++n)
+            QCOMPARE(cfg.decoded(n), plain.value(n));
     }
 
     // The file holds the database passwords, only scrambled: nobody but its owner may read it, whether it
