@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -36,6 +38,62 @@ static int columnNumber(QStringView name) {
     return ok && n >= 1 && n <= KorvaConfig::kColumnCount ? n : 0;
 }
 
+namespace {
+
+constexpr qint64 kReadChunk = 64 * 1024;
+
+// The encoding named by the XML declaration at the head of the file; empty when there is none.
+QString declaredEncoding(const QByteArray& head) {
+    if (!head.startsWith("<?xml"))
+        return {};
+    const qsizetype end = head.indexOf("?>");
+    static const QRegularExpression encoding(QStringLiteral(R"(\sencoding\s*=\s*(["'])([^"']*)\1)"));
+    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(end < 0 ? head : head.left(end)));
+    return match.hasMatch() ? match.captured(2) : QString();
+}
+
+// Code pages of one byte per character whose first 128 codes are ASCII: the markup reads the same in any of
+// them, and a value is its bytes.
+bool isSingleByteCodePage(const QString& name) {
+    static const QRegularExpression pages(
+        QStringLiteral("^(windows-125[0-8]|cp-?125[0-8]|iso[-_]?8859[-_][0-9]{1,2}(:1987)?|latin-?[0-9]{1,2}|l[0-9]|"
+                       "cp819|ibm819|us-ascii|ascii)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pages.match(name).hasMatch();
+}
+
+bool startsWithByteOrderMark(const QByteArray& head) {
+    return head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFE\xFF") || head.startsWith("\xFF\xFE") ||
+           head.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
+}
+
+bool isValidUtf8(QFile& file) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    while (!file.atEnd()) {
+        const QString ignored = utf8(file.read(kReadChunk));
+        if (utf8.hasError())
+            return false;
+    }
+    return true;
+}
+
+// Whether the file is read byte by byte as 8-bit codes. The ERP's configuration tool stores every value as
+// its scrambled bytes: in a file that declares a single-byte code page, or declares no encoding and is not
+// UTF-8 (the client dataset's default form), those bytes are the value, whatever characters the code page
+// would map them to (windows-1252 turns 0x80-0x9F into letters and signs far above 255). Everything else
+// is left to the declaration and the byte order mark, as XML reads it.
+bool readsAsEightBit(QFile& file) {
+    const QByteArray head = file.peek(4096);
+    if (startsWithByteOrderMark(head))
+        return false;
+    const QString declared = declaredEncoding(head);
+    const bool eightBit = declared.isEmpty() ? !isValidUtf8(file) : isSingleByteCodePage(declared);
+    file.seek(0);
+    return eightBit;
+}
+
+} // namespace
+
 KorvaConfig::Status KorvaConfig::load(const QString& path, QString* detail) {
     close();
     auto fail = [detail](const QString& why) {
@@ -53,13 +111,41 @@ KorvaConfig::Status KorvaConfig::load(const QString& path, QString* detail) {
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("sem permissão de leitura: %1").arg(file.errorString()));
 
-    QXmlStreamReader xml(&file);
+    // The file is given to the parser a piece at a time. Text handed over as characters keeps the parser
+    // from decoding it again after the declaration. A parser that runs out of data in the middle of a
+    // token starts that token again: each piece is as large as all the pieces before it, so that a huge
+    // value costs a few passes, not one per piece.
+    const bool eightBit = readsAsEightBit(file);
+    QXmlStreamReader xml;
+    auto feed = [&] {
+        const QByteArray chunk = file.read(qMax(kReadChunk, file.pos()));
+        if (eightBit)
+            xml.addData(QString::fromLatin1(chunk));
+        else
+            xml.addData(chunk);
+        return !chunk.isEmpty();
+    };
+    bool moreData = feed();
+
     QList<int> fields;
     QMap<int, QString> row;
     bool sawRoot = false, sawRow = false;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+    int depth = 0;
+    bool rootClosed = false;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && moreData && (moreData = feed()))
+                continue;
+            break;
+        }
+        if (token == QXmlStreamReader::EndDocument)
+            break;
+        if (token == QXmlStreamReader::EndElement && --depth == 0)
+            rootClosed = true;
+        if (token != QXmlStreamReader::StartElement)
             continue;
+        ++depth;
         const QStringView name = xml.name();
         if (!sawRoot) {
             if (name != u"DATAPACKET")
@@ -77,10 +163,13 @@ KorvaConfig::Status KorvaConfig::load(const QString& path, QString* detail) {
             }
         }
     }
+    // Handed over in pieces, the parser cannot tell the end of the file from a pause: after a closed root
+    // the end of the data is the end of the document.
+    const bool complete = rootClosed && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
     // An empty or blank file ends before its first element; say so rather than quote the parser.
     if (!sawRoot && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
         return fail(QStringLiteral("arquivo vazio"));
-    if (xml.hasError())
+    if (xml.hasError() && !complete)
         return fail(QStringLiteral("XML inválido (linha %1): %2").arg(xml.lineNumber()).arg(xml.errorString()));
     if (!sawRoot)
         return fail(QStringLiteral("arquivo vazio"));

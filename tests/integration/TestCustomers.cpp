@@ -9,11 +9,15 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -604,6 +608,64 @@ private slots:
         QCOMPARE(lojasDoCliente(800, kLoja), 0);
         QCOMPARE(contadores(), (QMap<int, int>{{1, 500}, {2, 800}}));
         QCOMPARE(fluxos().size(), 0);
+    }
+
+    // Two integrators of different stores register the same cheque issuer at the same moment: both look it
+    // up and find nothing, and the other store's registration (its customer, link and counters) commits
+    // while this coupon registers. One customer of that document stays, and this coupon, posted again,
+    // finds it instead of registering the issuer once more.
+    void sameIssuerRegisteredByTwoStoresAtOnce() {
+        abreCheque(Cheque());
+        QSemaphore registered, lookedUp;
+        QString otherError;
+        std::thread other([&] {
+            const QString nome = QStringLiteral("outra_loja");
+            {
+                QSqlDatabase db = TestSupport::openFirebird(nome, m_rig.erpFile, false, &otherError);
+                QSqlQuery q(db);
+                const bool ok =
+                    db.isOpen() && db.transaction() &&
+                    q.exec(QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) "
+                                          "VALUES (900, 'CADASTRO AUTOMATICO', '11144477735')")) &&
+                    q.exec(QStringLiteral("INSERT INTO TAB_LOJA_CLIENTE (COD_CLIENTE, COD_LOJA) VALUES (900, 1)")) &&
+                    q.exec(QStringLiteral("UPDATE TAB_PROXIMO_CODIGO SET PROXIMO_VALOR = PROXIMO_VALOR+1 "
+                                          "WHERE CAMPO = 'CLI_CPREF_LNEGRA'"));
+                if (!ok && otherError.isEmpty())
+                    otherError = q.lastError().text() + db.lastError().text();
+                registered.release();
+                // Its coupon goes on a moment after this one has looked the issuer up.
+                lookedUp.tryAcquire(1, 30000);
+                QThread::msleep(300);
+                if (ok && !db.commit())
+                    otherError = db.lastError().text();
+            }
+            QSqlDatabase::removeDatabase(nome);
+        });
+        auto joinOther = qScopeGuard([&] {
+            lookedUp.release();
+            other.join();
+        });
+        QVERIFY(registered.tryAcquire(1, 30000));
+
+        DbConnection& conn = m_ctx->gst->SQLConnGST;
+        QString erro;
+        QVERIFY2(conn.beginUnit(&erro), qPrintable(erro));
+        QCOMPARE(m_customers->BuscaCodCliTavarixNOVO(QStringLiteral("11144477735")), 0);
+        lookedUp.release();
+        m_customers->CadastroAutomatico();
+        // The counters, which every registration advances for every store, are where the two meet: this
+        // coupon waits for the other one (or finds it committed) and fails whole on the conflict.
+        QCOMPARE(conn.endUnit(true, &erro), DbConnection::UnitEnd::RolledBack);
+        m_ctx->log.writeHeld();
+        joinOther.dismiss();
+        other.join();
+        QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+
+        QCOMPARE(um(QStringLiteral("SELECT COUNT(*) FROM TAB_CLIENTE WHERE NUM_CGC = '11144477735'")).toInt(), 1);
+        QCOMPARE(cliente(900).value("DES_CLIENTE").toString(), QStringLiteral("CADASTRO AUTOMATICO"));
+        QCOMPARE(fluxos().size(), 0);
+        QCOMPARE(contadores(), (QMap<int, int>{{1, 501}, {2, 801}}));
+        QCOMPARE(m_customers->BuscaCodCliTavarixNOVO(QStringLiteral("11144477735")), 900);
     }
 
     // A customer insert that fails for another reason is reported; link, counter and receivable still follow

@@ -3,13 +3,21 @@
 #include "config/KorvaConfig.h"
 #include "config/Scrambling.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace Scrambling;
 
@@ -18,6 +26,42 @@ class TestKorvaConfig : public QObject {
 
 private:
     QTemporaryDir m_dir;
+
+    static QString korvaTool() { return qEnvironmentVariable("VARNO_BIN_DIR") + QStringLiteral("/korva"); }
+
+    // Runs the korva tool with input on its standard input; the exit code, or -1 when it did not end.
+    static int runKorva(const QStringList& args, const QByteArray& input, QString* output = nullptr) {
+        QProcess korva;
+        korva.setProcessChannelMode(QProcess::MergedChannels);
+        korva.start(korvaTool(), args);
+        if (!korva.waitForStarted())
+            return -1;
+        korva.write(input);
+        korva.closeWriteChannel();
+        if (!korva.waitForFinished(30000) || korva.exitStatus() != QProcess::NormalExit)
+            return -1;
+        if (output)
+            *output = QString::fromUtf8(korva.readAll());
+        return korva.exitCode();
+    }
+
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A file with every column set, as an operator leaves it.
+    QString writeFullFile(const QString& name, QMap<int, QString>* values) {
+        const QString path = m_dir.filePath(name);
+        values->clear();
+        for (int n = 1; n <= KorvaConfig::kColumnCount; ++n)
+            values->insert(n, QStringLiteral("valor %1 ação").arg(n));
+        QString error;
+        if (!KorvaConfig::write(path, *values, &error, {59}))
+            qFatal("cannot write fixture: %s", qPrintable(error));
+        values->remove(59);
+        return path;
+    }
 
     QString writeText(const QString& name, const QByteArray& content) {
         const QString path = m_dir.filePath(name);
@@ -110,6 +154,87 @@ private slots:
         QVERIFY(cfg.hasColumn(59));
     }
 
+    // KORVA.XML as the ERP's configuration tool saves it: the client dataset's XML data packet in its default
+    // form (one line, no encoding declaration, the values as raw 8-bit bytes, which the scrambling makes
+    // anything but UTF-8) or in its UTF-8 form, with the row's RowState or without, CR LF after the root,
+    // and the same bytes declared in a single-byte code page. Every column decodes to what was scrambled.
+    void clientDatasetForms_data() {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<bool>("rowState");
+        QTest::addColumn<QByteArray>("afterRoot");
+        const QByteArray plainDecl = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+        QTest::newRow("default form") << plainDecl << false << true << QByteArray();
+        QTest::newRow("default form, no RowState") << plainDecl << false << false << QByteArray();
+        QTest::newRow("default form, CR LF after the root") << plainDecl << false << true << QByteArray("\r\n");
+        QTest::newRow("utf-8 form") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>")
+                                    << true << true << QByteArray("\r\n");
+        QTest::newRow("utf-8 form, no RowState")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>") << true << false
+            << QByteArray();
+        QTest::newRow("windows-1252 declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>") << false << true
+            << QByteArray("\r\n");
+        QTest::newRow("ISO-8859-1 declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") << false << false << QByteArray();
+    }
+    void clientDatasetForms() {
+        QFETCH(QByteArray, declaration);
+        QFETCH(bool, utf8);
+        QFETCH(bool, rowState);
+        QFETCH(QByteArray, afterRoot);
+        // Every Latin-1 character that scrambles to one XML can hold as it is, in one column; the rest of
+        // the columns hold settings as an operator types them.
+        QString everyCode;
+        for (int c = 0x20; c <= 0xFF; ++c)
+            if (c < 0xA0 || c > 0xBF)
+                everyCode.append(QChar(c));
+        QMap<int, QString> plain;
+        for (int n = 1; n <= KorvaConfig::kColumnCount; ++n)
+            plain.insert(n, QStringLiteral("valor %1: C:\\Tavarix\\ERP #%1 {ok} <%1>").arg(n));
+        plain[1] = QStringLiteral("localhost");
+        plain[2] = everyCode;
+        plain[5] = QStringLiteral("/dados/ação.fdb");
+        plain[14] = QStringLiteral("s3nh@ & \"<x>\" ';|~");
+        plain[20] = QStringLiteral("2500,50");
+        plain[77] = QString(); // a null field: the client dataset leaves its attribute out
+
+        QString text =
+            QString::fromLatin1(declaration) + QStringLiteral("  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+        for (int n = 1; n <= KorvaConfig::kColumnCount; ++n)
+            text += QStringLiteral("<FIELD attrname=\"%1\" fieldtype=\"string\" WIDTH=\"255\"/>")
+                        .arg(KorvaConfig::columnName(n));
+        text += QStringLiteral("</FIELDS><PARAMS/></METADATA><ROWDATA><ROW");
+        if (rowState)
+            text += QStringLiteral(" RowState=\"4\"");
+        for (auto it = plain.cbegin(); it != plain.cend(); ++it) {
+            if (it.value().isEmpty())
+                continue;
+            QString value = Encrypt1(it.value());
+            value.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+                .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+                .replace(QLatin1Char('>'), QStringLiteral("&gt;"))
+                .replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+            text += QStringLiteral(" %1=\"%2\"").arg(KorvaConfig::columnName(it.key()), value);
+        }
+        text += QStringLiteral("/></ROWDATA></DATAPACKET>");
+        const QByteArray bytes = (utf8 ? text.toUtf8() : text.toLatin1()) + afterRoot;
+        QVERIFY(!bytes.contains('\n') || bytes.endsWith("\r\n")); // one line
+        if (!utf8) {                                              // the raw 8-bit values are not UTF-8
+            QStringDecoder toUtf16(QStringDecoder::Utf8);
+            const QString ignored = toUtf16(bytes);
+            QVERIFY(toUtf16.hasError());
+        }
+
+        const QString path = writeText(QStringLiteral("client-dataset.xml"), bytes);
+        KorvaConfig cfg;
+        QString detail;
+        QCOMPARE(cfg.load(path, &detail), KorvaConfig::Status::Ok);
+        QVERIFY2(detail.isEmpty(), qPrintable(detail));
+        for (int n = 1; n <= KorvaConfig::kColumnCount; ++n)
+            QCOMPARE(cfg.decoded(n), plain.value(n));
+    }
+
     // The file holds the database passwords, only scrambled: nobody but its owner may read it, whether it
     // is new or replaces a file that others could read, and whatever the umask.
     void writtenFileIsOwnerOnly_data() {
@@ -127,7 +252,8 @@ private slots:
             m_dir.filePath(QStringLiteral("modo-%1-%2.xml").arg(int(viaTool)).arg(int(replacesOpenFile)));
         QFile::remove(path);
         if (replacesOpenFile) {
-            writeText(QFileInfo(path).fileName(), "<velho/>");
+            QString error;
+            QVERIFY2(KorvaConfig::write(path, {{5, QStringLiteral("/dados/velho.fdb")}}, &error), qPrintable(error));
             QVERIFY(QFile::setPermissions(path,
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         }
@@ -153,6 +279,146 @@ private slots:
         KorvaConfig cfg;
         QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
         QCOMPARE(cfg.decoded(14), QStringLiteral("segredo"));
+    }
+
+    // Changing one setting of an existing file keeps every other one, also the columns the file leaves out.
+    void toolKeepsOtherSettings() {
+        QMap<int, QString> values;
+        const QString path = writeFullFile(QStringLiteral("mantem.xml"), &values);
+        QString output;
+        QCOMPARE(runKorva({QStringLiteral("write"), path, QStringLiteral("pos-password=-"),
+                           QStringLiteral("erp-server=erp.loja")},
+                          "nova senha\n", &output),
+                 0);
+        values[48] = QStringLiteral("nova senha");
+        values[1] = QStringLiteral("erp.loja");
+        KorvaConfig cfg;
+        QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
+        for (int n = 1; n <= KorvaConfig::kColumnCount; ++n) {
+            QCOMPARE(cfg.hasColumn(n), n != 59);
+            QCOMPARE(cfg.decoded(n), values.value(n));
+        }
+    }
+
+    // An empty password is refused, the file left as it was, unless it is asked for by name.
+    void toolRefusesEmptyPassword_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("empty line") << QStringList{QStringLiteral("pos-password=-")} << QByteArray("\n") << false;
+        QTest::newRow("end of input") << QStringList{QStringLiteral("pos-password=-")} << QByteArray() << false;
+        QTest::newRow("second of two lines")
+            << QStringList{QStringLiteral("erp-password=-"), QStringLiteral("pos-password=-")}
+            << QByteArray("primeira\n\n") << false;
+        QTest::newRow("on the command line") << QStringList{QStringLiteral("pos-password=")} << QByteArray() << false;
+        QTest::newRow("asked for") << QStringList{QStringLiteral("--allow-empty-password"),
+                                                  QStringLiteral("pos-password=-")}
+                                   << QByteArray("\n") << true;
+    }
+    void toolRefusesEmptyPassword() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(bool, stored);
+        QMap<int, QString> values;
+        const QString path = writeFullFile(QStringLiteral("vazia.xml"), &values);
+        const QByteArray before = contents(path);
+        QString output;
+        const int code = runKorva(QStringList{QStringLiteral("write"), path} + args, input, &output);
+        if (!stored) {
+            QVERIFY2(code == 1, qPrintable(output));
+            QVERIFY2(output.contains(QStringLiteral("senha vazia")), qPrintable(output));
+            QVERIFY2(output.contains(QStringLiteral("--allow-empty-password")), qPrintable(output));
+            QCOMPARE(contents(path), before);
+            return;
+        }
+        QVERIFY2(code == 0, qPrintable(output));
+        KorvaConfig cfg;
+        QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
+        QCOMPARE(cfg.decoded(48), QString());
+        QCOMPARE(cfg.decoded(47), values.value(47));
+    }
+
+    // An existing file that cannot be read is not overwritten, unless its replacement is asked for.
+    void toolKeepsUnreadableFile() {
+        const QString path = writeText(QStringLiteral("ilegivel.xml"), "<CONFIG>meu arquivo</CONFIG>");
+        QString output;
+        QCOMPARE(runKorva({QStringLiteral("write"), path, QStringLiteral("erp-server=srv")}, {}, &output), 1);
+        QVERIFY2(output.contains(QStringLiteral("--replace")), qPrintable(output));
+        QCOMPARE(contents(path), QByteArray("<CONFIG>meu arquivo</CONFIG>"));
+        QCOMPARE(
+            runKorva({QStringLiteral("write"), QStringLiteral("--replace"), path, QStringLiteral("erp-server=srv")}, {},
+                     &output),
+            0);
+        KorvaConfig cfg;
+        QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
+        QCOMPARE(cfg.decoded(1), QStringLiteral("srv"));
+    }
+
+    // On a terminal a password is asked for, twice, and what is typed is not echoed.
+    void toolAsksPasswordOnTerminal_data() {
+        QTest::addColumn<QByteArray>("confirmation");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("confirmed") << QByteArray("s3gr3d0\n") << 0;
+        QTest::newRow("not confirmed") << QByteArray("outra\n") << 1;
+    }
+    void toolAsksPasswordOnTerminal() {
+        QFETCH(QByteArray, confirmation);
+        QFETCH(int, exitCode);
+        QMap<int, QString> values;
+        const QString path = writeFullFile(QStringLiteral("terminal.xml"), &values);
+        int master = -1, slave = -1;
+        QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+        auto closeBoth = qScopeGuard([&] {
+            ::close(master);
+            ::close(slave);
+        });
+        QProcess korva;
+        korva.setChildProcessModifier([slave, master] {
+            ::dup2(slave, STDIN_FILENO);
+            ::close(master);
+        });
+        korva.start(korvaTool(), {QStringLiteral("write"), path, QStringLiteral("pos-password=-")});
+        QVERIFY2(korva.waitForStarted(), qPrintable(korva.errorString()));
+        QByteArray prompts;
+        auto waitFor = [&](const char* text) {
+            QDeadlineTimer deadline(30000);
+            while (!prompts.contains(text) && !deadline.hasExpired() && korva.state() == QProcess::Running) {
+                korva.waitForReadyRead(100);
+                prompts += korva.readAllStandardError();
+            }
+            return prompts.contains(text);
+        };
+        QVERIFY2(waitFor("Senha (pos-password): "), prompts.constData());
+        QCOMPARE(::write(master, "s3gr3d0\n", 8), 8);
+        QVERIFY2(waitFor("Confirme a senha (pos-password): "), prompts.constData());
+        QCOMPARE(::write(master, confirmation.constData(), confirmation.size()), confirmation.size());
+        QVERIFY(korva.waitForFinished(30000));
+        prompts += korva.readAllStandardError();
+        QVERIFY2(korva.exitCode() == exitCode, prompts.constData());
+
+        // What the terminal shows: nothing of what was typed, and its echo back on.
+        QByteArray shown;
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        char buffer[256];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, n);
+        QVERIFY2(!shown.contains("s3gr3d0") && !prompts.contains("s3gr3d0"), shown.constData());
+        termios mode{};
+        QVERIFY(::tcgetattr(slave, &mode) == 0);
+        QVERIFY(mode.c_lflag & ECHO);
+
+        KorvaConfig cfg;
+        QCOMPARE(cfg.load(path), KorvaConfig::Status::Ok);
+        QCOMPARE(cfg.decoded(48), exitCode == 0 ? QStringLiteral("s3gr3d0") : values.value(48));
+        QCOMPARE(cfg.decoded(47), values.value(47));
+    }
+
+    void toolHelp() {
+        QString output;
+        QCOMPARE(runKorva({QStringLiteral("--help")}, {}, &output), 0);
+        QVERIFY2(output.contains(QStringLiteral("korva write")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("--allow-empty-password")), qPrintable(output));
+        QCOMPARE(runKorva({QStringLiteral("--bogus")}, {}, &output), 2);
     }
 
     // Reading a file that others may read warns, once per file however often it is read again.
