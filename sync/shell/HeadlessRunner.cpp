@@ -18,7 +18,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QTime>
 
@@ -30,8 +32,13 @@ namespace {
 // Progress and boxes on the console. Called from the engine thread; lines are written whole.
 class ConsoleSyncView : public SyncView {
 public:
+    // With `detalhe` ("-d") every status text is a line, also the progress of each coupon and item; without
+    // it the journal holds one summary line per run (written by the runner) and the texts that are not
+    // progress (a reconnection, a warning of the start-up).
+    bool detalhe = false;
+
     void setInformacoes(const QString& text) override {
-        if (!text.isEmpty() && text != m_ultimo)
+        if (!text.isEmpty() && text != m_ultimo && (detalhe || !andamento(text)))
             linha(text);
         m_ultimo = text;
     }
@@ -59,8 +66,32 @@ public:
 
 private:
     static QString umaLinha(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral(" | ")); }
+    // The progress of the work in hand: "n/m. ..." per coupon, item or summary, and the non-fiscal coupon.
+    static bool andamento(const QString& text) {
+        static const QRegularExpression contador(QStringLiteral("^\\d+/\\d+\\. "));
+        return contador.match(text).hasMatch() || text == QLatin1String("Inserindo Cupom não fiscal...");
+    }
     QString m_ultimo;
 };
+
+// Seconds as the users write them: "22,776" (no thousands dot, for a reader of the journal that splits it).
+QString segundos(qint64 ms) {
+    QLocale local;
+    local.setNumberOptions(QLocale::OmitGroupSeparator);
+    return local.toString(double(ms) / 1000.0, 'f', 3);
+}
+
+QString resumoDoCiclo(int pendentes, int lancados, int esperando, int falhados, int reabertos, qint64 ms) {
+    QString texto = QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s), %2 lançado(s), %3 em espera, %4 com "
+                                   "falha")
+                        .arg(pendentes)
+                        .arg(lancados)
+                        .arg(esperando)
+                        .arg(falhados);
+    if (reabertos > 0)
+        texto += QStringLiteral(", %1 reaberto(s) pelo reprocesso agendado").arg(reabertos);
+    return texto + QStringLiteral(", em %1 s.").arg(segundos(ms));
+}
 
 } // namespace
 
@@ -139,6 +170,7 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
     // Before any connection opens: a signal from now on ends the program through its closing sequence.
     ClosingSignals sinais;
     ConsoleSyncView view;
+    view.detalhe = options.debug;
     // Declared before the engine's host: the engine thread calls it until the host has taken it down.
     ServiceNotifier servico([](const QString& linha) { ConsoleSyncView::linha(linha); });
     SyncEngineHost host(&view, options.configFolder);
@@ -219,52 +251,66 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
             ConsoleSyncView::linha(QStringLiteral("Encerramento pedido durante a inicialização: fecha ao concluí-la."));
         });
 
-    QObject::connect(engine, &SyncEngine::startupFinished, &app,
-                     [&](bool ok, const StartupStop& stop, const QString& title, const QString& detail) {
-                         if (!ok) {
-                             QTextStream err(stderr);
-                             err << (title.isEmpty() ? QString() : title + QStringLiteral(": ")) << stop.message
-                                 << '\n';
-                             if (!detail.isEmpty())
-                                 err << detail << '\n';
-                             err.flush();
-                             exitCode = 1;
-                             app.exit(1);
-                             return;
-                         }
-                         ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
-                         // Both connections are open and every store's instance is registered.
-                         servico.ready(QStringLiteral("Conectado, aguardando o primeiro ciclo"));
-                         if (fechamentoNoInicio.startupSucceeded())
-                             return;
-                         QMetaObject::invokeMethod(engine, "ligaVigia", Qt::QueuedConnection,
-                                                   Q_ARG(int, servico.watchdogIntervalMs()));
-                         engine->pedirOnline(true);
-                         if (options.once || options.untilIdle) {
-                             emCiclos.start();
-                             QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
-                         }
-                     });
+    QObject::connect(
+        engine, &SyncEngine::startupFinished, &app,
+        [&](bool ok, const StartupStop& stop, const QString& title, const QString& detail) {
+            if (!ok) {
+                QTextStream err(stderr);
+                err << (title.isEmpty() ? QString() : title + QStringLiteral(": ")) << stop.message << '\n';
+                if (!detail.isEmpty())
+                    err << detail << '\n';
+                err.flush();
+                exitCode = 1;
+                app.exit(1);
+                return;
+            }
+            ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
+            // Both connections are open and every store's instance is registered.
+            servico.ready(QStringLiteral("Conectado, aguardando o primeiro ciclo"));
+            if (fechamentoNoInicio.startupSucceeded())
+                return;
+            // The programmed closing in force from the start is an event, as the switch
+            // turned on is in the window.
+            if (fechamento.ativo)
+                QMetaObject::invokeMethod(
+                    engine,
+                    [engine, texto = SyncEngine::textoFechamentoAtivado(fechamento)] {
+                        engine->registraLogOnline(0, 0, 0, 0, QStringLiteral("Varno"), texto, QDate::currentDate());
+                    },
+                    Qt::QueuedConnection);
+            QMetaObject::invokeMethod(engine, "ligaVigia", Qt::QueuedConnection,
+                                      Q_ARG(int, servico.watchdogIntervalMs()));
+            engine->pedirOnline(true);
+            if (options.once || options.untilIdle) {
+                emCiclos.start();
+                QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
+            }
+        });
     QObject::connect(engine, &SyncEngine::runFinished, &app, [&] {
         if (options.once)
             fechar(0, false);
     });
-    // Drained when a run finds nothing it can post: nothing at all (exit 0), or only rows that wait for a
-    // correction or a registration (exit 3, each listed with its reason). A run whose every coupon failed,
-    // or that takes up the same short list again, made no progress and waiting longer would not change
-    // that (exit 4, the failed coupons listed with their reason).
+    // Every run is one line of the journal. With --until-idle the backlog is drained when a run finds
+    // nothing it can post and its scheduled reprocessing set nothing pending again: nothing at all (exit 0),
+    // or only rows that wait for a correction or a registration (exit 3, each listed with its reason). A run
+    // whose every coupon failed, or that takes up the same short list again, made no progress and waiting
+    // longer would not change that (exit 4, the failed coupons listed with their reason).
     int tentadosAnteriores = -1;
     QObject::connect(
         engine, &SyncEngine::cicloConcluido, &app,
-        [&](int pendentes, int tentados, const QStringList& esperando, const QStringList& falhados) {
-            if (!options.untilIdle || fechando)
+        [&](int pendentes, int tentados, const QStringList& esperando, const QStringList& falhados, int lancados,
+            int reabertos, qint64 ms) {
+            if (fechando)
+                return;
+            ConsoleSyncView::linha(
+                resumoDoCiclo(pendentes, lancados, int(esperando.size()), int(falhados.size()), reabertos, ms));
+            if (!options.untilIdle)
                 return;
             if (emCiclos.isValid())
                 msEmCiclos = emCiclos.elapsed();
-            ConsoleSyncView::linha(QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s), %2 em espera.")
-                                       .arg(pendentes)
-                                       .arg(esperando.size()));
-            if (tentados == 0) {
+            if (tentados == 0 && reabertos > 0) {
+                QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
+            } else if (tentados == 0) {
                 if (!esperando.isEmpty()) {
                     ConsoleSyncView::linha(QStringLiteral("Restam %1 registro(s) em espera:").arg(esperando.size()));
                     for (const QString& e : esperando)
@@ -301,8 +347,7 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
         // With --until-idle the cycles run back to back: their span is the time spent posting, without the
         // start-up and the closing sequence.
         if (options.untilIdle && msEmCiclos >= 0)
-            ConsoleSyncView::linha(
-                QStringLiteral("Tempo dos ciclos: %1 s.").arg(double(msEmCiclos) / 1000.0, 0, 'f', 3));
+            ConsoleSyncView::linha(QStringLiteral("Tempo dos ciclos: %1 s.").arg(segundos(msEmCiclos)));
         ConsoleSyncView::linha(QStringLiteral("Varno Sync encerrado."));
         app.exit(exitCode);
     });
