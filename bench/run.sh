@@ -92,7 +92,7 @@ integrate() {
     }
     SECONDS_TAKEN=$(echo "$end - $start" | bc -l)
     # The time of the cycles themselves, as the floor times its writes only (no start-up, no closing).
-    CYCLE_SECONDS=$(sed -n 's/.*Tempo dos ciclos: \([0-9.]*\) s\..*/\1/p' "$CONFIG/integrator.out" | tail -n 1)
+    CYCLE_SECONDS=$(sed -n 's/.*Tempo dos ciclos: \([0-9,]*\) s\..*/\1/p' "$CONFIG/integrator.out" | tail -n 1 | tr , .)
     STATEMENTS=$(sed -n 's/.*Instruções enviadas: ERP \([0-9]*\), frente de caixa \([0-9]*\)\..*/\1 + \2/p' \
         "$CONFIG/integrator.out" | bc)
 }

@@ -28,16 +28,23 @@ int main(int argc, char** argv) {
     // The users work with the Brazilian formats: day/month/year and the decimal comma.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
-    const QString mensagemJaAberto = QStringLiteral("Varno já está em execução, Verifique no gerenciador de tarefas!");
-    if (headless) {
-        QCoreApplication app(argc, argv);
-        QStringList args = app.arguments().mid(1);
-        HeadlessOptions options;
+    // The command line is checked before any application object exists: a wrong option is answered on the
+    // console, with or without a display, in both modes.
+    HeadlessOptions options;
+    {
+        QStringList args;
+        for (int i = 1; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
         QString error;
         if (!parseHeadlessOptions(args, &options, &error)) {
             QTextStream(stderr) << error << '\n';
             return 2;
         }
+    }
+
+    const QString mensagemJaAberto = QStringLiteral("Varno já está em execução, Verifique no gerenciador de tarefas!");
+    if (headless) {
+        QCoreApplication app(argc, argv);
         SingleInstanceGuard guard(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         if (!guard.tryAcquire()) {
             QTextStream(stderr) << mensagemJaAberto << '\n';

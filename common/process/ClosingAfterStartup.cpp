@@ -16,8 +16,16 @@ bool ClosingAfterStartup::startupSucceeded() {
     return true;
 }
 
+void ClosingAfterStartup::startupFailed(std::function<void()> abandon) {
+    m_abandon = std::move(abandon);
+    if (m_pending)
+        m_abandon();
+}
+
 void ClosingAfterStartup::onClosingRequested() {
-    if (m_started) {
+    if (m_abandon) {
+        m_abandon();
+    } else if (m_started) {
         m_close();
     } else if (!m_pending) {
         m_pending = true;

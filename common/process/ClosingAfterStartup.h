@@ -21,12 +21,16 @@ public:
     // To be called once the start-up has succeeded, after the program's own handling of it. True when a
     // signal was held and the closing has now been started: the caller then starts no work.
     bool startupSucceeded();
+    // To be called once the start-up has failed, before its error boxes: nothing was left to remove, so a
+    // signal from now on (or one held until now, at once) calls abandon, which ends the program.
+    void startupFailed(std::function<void()> abandon);
 
 private:
     void onClosingRequested();
 
     std::function<void()> m_close;
     std::function<void()> m_held;
+    std::function<void()> m_abandon;
     bool m_started = false;
     bool m_pending = false;
 };

@@ -197,7 +197,11 @@ void CycleDriver::marcaLido() {
 
 QString CycleDriver::descricaoDoRegistro() const {
     const CouponReader& reader = m_ctx->reader;
-    const QString data = reader.CliCupom.value(QStringLiteral("DataProc")).toString();
+    // The date as the users write it; a value that is no date (a zero date) as the point of sale holds it.
+    const QVariant valor = reader.CliCupom.value(QStringLiteral("DataProc"));
+    const QDateTime dataHora = valor.toDateTime();
+    const QString data =
+        dataHora.isValid() ? dataHora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : valor.toString();
     return QStringLiteral("%1 loja %2 PDV %3 cupom %4 data %5")
         .arg(reader.tipoOperacao())
         .arg(reader.codLoja())
@@ -206,14 +210,19 @@ QString CycleDriver::descricaoDoRegistro() const {
         .arg(data.isEmpty() ? QStringLiteral("(vazia)") : data);
 }
 
-bool CycleDriver::primeiraVezHoje(const QString& chave) {
-    return m_avisados.firstToday(chave);
+bool CycleDriver::relataHoje(const QString& chave, const QString& titulo, const QString& texto) {
+    // Remembered by this process first: the ERP is read once a day per report, not on every run.
+    if (!m_avisados.firstToday(chave))
+        return false;
+    const CouponReader& reader = m_ctx->reader;
+    return !m_ctx->log.registradaHoje({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, titulo,
+                                      texto);
 }
 
 void CycleDriver::aguarda(const QString& motivo, const QString& titulo, const QString& texto) {
     const QString registro = descricaoDoRegistro();
     m_esperando << registro + QStringLiteral(": ") + motivo;
-    if (titulo.isEmpty() || !primeiraVezHoje(registro))
+    if (titulo.isEmpty() || !relataHoje(registro, titulo, texto))
         return;
     const CouponReader& reader = m_ctx->reader;
     const QDateTime data = reader.dataProc();
@@ -262,7 +271,7 @@ void CycleDriver::falhaDoCupom(const QString& titulo, const QString& motivo) {
     m_falhados << registro + QStringLiteral(": ") + titulo + QStringLiteral(" - ") + motivo;
     // A coupon that fails again on every run (a row locked for hours, a refusal not yet mended) is reported
     // once a day with its reasons; the log does not fill up with the same lines every ten seconds.
-    if (!primeiraVezHoje(registro + QLatin1Char('|') + titulo + QLatin1Char('|') + texto)) {
+    if (!relataHoje(registro + QLatin1Char('|') + titulo + QLatin1Char('|') + texto, titulo, texto)) {
         ctx.log.dropHeld();
         return;
     }
@@ -451,7 +460,7 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         // renamed): posted without it, the coupon would lose its payments or its CF-e number for good. It
         // stays pending, reported once a day, and is posted whole once the detail can be read again.
         if (const std::optional<CouponReader::FalhaDetalhe>& falha = reader.falhaDetalhe()) {
-            if (primeiraVezHoje(descricaoDoRegistro() + QLatin1Char('|') + falha->titulo))
+            if (relataHoje(descricaoDoRegistro() + QLatin1Char('|') + falha->titulo, falha->titulo, falha->erro))
                 ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Erro, falha->titulo, falha->erro);
             return Resultado::Seguinte;
         }

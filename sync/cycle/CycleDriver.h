@@ -96,8 +96,9 @@ private:
     // The row in hand waits: listed with its reason, and reported (title, text) at most once a day.
     void aguarda(const QString& motivo, const QString& titulo = QString(), const QString& texto = QString());
     QString descricaoDoRegistro() const;
-    // Whether what `chave` names is reported for the first time today (and, if so, notes it).
-    bool primeiraVezHoje(const QString& chave);
+    // Whether the report (title, text) of the row in hand that `chave` names is due: not yet made today, by
+    // this process (noted in memory) nor by an earlier one (the ERP's occurrences of the day).
+    bool relataHoje(const QString& chave, const QString& titulo, const QString& texto);
     void marcaLido();
     // Sets the electronic document's read flag when the coupon has one; false when that failed.
     bool marcaCfeLido();
@@ -115,6 +116,6 @@ private:
     QStringList m_esperando;
     QStringList m_falhados;
     int m_marcadosNaPagina = 0;
-    // What was reported (waiting rows, unreadable details, failed coupons): each again the next day.
+    // What this process reported (waiting rows, unreadable details, failed coupons): each again the next day.
     DailyNotice m_avisados;
 };

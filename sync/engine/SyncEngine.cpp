@@ -27,6 +27,7 @@
 #include "util/URotinasUtilitariasSistema.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -263,6 +264,11 @@ bool SyncEngine::horaDeFechar(const FechamentoAutomatico& f, const QTime& agora)
     return f.hora + QLatin1Char(':') + f.minuto == agora.toString(QStringLiteral("HH:mm"));
 }
 
+QString SyncEngine::textoFechamentoAtivado(const FechamentoAutomatico& f) {
+    return QStringLiteral("Programação de fechamento automático ativada. Horario: ") + f.hora + QLatin1Char(':') +
+           f.minuto + QLatin1Char('.');
+}
+
 void SyncEngine::startup() {
     StartupStop stop;
     TDMTabGST& gst = *m_gst;
@@ -360,6 +366,9 @@ void SyncEngine::executaCiclo() {
     vThreadExec = true;
     m_timerMain->stop();
     m_retiradosNoCiclo = 0;
+    m_reproc->reabertosNoCiclo = 0;
+    QElapsedTimer duracao;
+    duracao.start();
     emit runStarted();
     try {
         // Fault point of the watchdog tests: every run is held this long, as by a database call that
@@ -380,7 +389,7 @@ void SyncEngine::executaCiclo() {
         m_timerMain->start(intervaloCicloMs);
     vThreadExec = false;
     emit cicloConcluido(m_ciclo->pendentesLidos(), m_ciclo->pendentesTentados(), m_ciclo->esperando(),
-                        m_ciclo->falhados());
+                        m_ciclo->falhados(), m_retiradosNoCiclo, m_reproc->reabertosNoCiclo, duracao.elapsed());
     emit vigia();
     emit runFinished();
     if (m_vFechamentoAutomatico && m_ctx->online)

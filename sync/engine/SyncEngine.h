@@ -90,6 +90,8 @@ public:
     // Textual comparison of "HH:MM" with the configured hour and minute texts: the edits must hold two
     // digits each to ever match.
     static bool horaDeFechar(const FechamentoAutomatico& f, const QTime& agora);
+    // The event of the shutdown switch turned on: "Programação de fechamento automático ativada. Horario: HH:MM."
+    static QString textoFechamentoAtivado(const FechamentoAutomatico& f);
 
 public slots:
     // Start-up against the databases: both connections, cash customer, version check, store lists,
@@ -144,8 +146,11 @@ signals:
     void runFinished();
     // After each run: how many rows of the pending list it read (0 when there was nothing to post).
     // pendentesLidos: rows the run read; tentados: of those, the rows taken up for posting; esperando: the
-    // rows that wait, each with its reason.
-    void cicloConcluido(int pendentesLidos, int tentados, const QStringList& esperando, const QStringList& falhados);
+    // rows that wait, each with its reason; falhados: the coupons that failed; lancados: the coupons the run
+    // posted (marked read); reabertos: the posted coupons that its scheduled reprocessing set pending again;
+    // ms: the run's length.
+    void cicloConcluido(int pendentesLidos, int tentados, const QStringList& esperando, const QStringList& falhados,
+                        int lancados, int reabertos, qint64 ms);
     // The configured shutdown time was reached while online: the shell closes the window.
     void fechamentoAutomaticoAtingido();
     void closingFinished(bool ok, const QString& error);

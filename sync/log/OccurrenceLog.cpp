@@ -6,6 +6,8 @@
 #include "data/TDMTabGST.h"
 #include "log/DebugTrace.h"
 
+#include "db/ClientDataset.h"
+
 #include <QSqlQuery>
 
 #include <utility>
@@ -97,6 +99,29 @@ int OccurrenceLog::grava(const Held& o) {
     if (m_ctx->pesquisaLogOnline)
         m_ctx->pesquisaLogOnline();
     return 0;
+}
+
+bool OccurrenceLog::registradaHoje(const CouponKey& chave, const QString& titulo, const QString& texto) {
+    const QDate hoje = QDate::currentDate();
+    ClientDataset ocorrencias;
+    const bool lida = ocorrencias.open(
+        m_ctx->gst->SQLConnGST,
+        {QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_OCORRENCIA_ONLINE"),
+         QStringLiteral("WHERE DTA_OCORRENCIA >= :DE AND DTA_OCORRENCIA < :ATE"),
+         QStringLiteral("AND COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL"),
+         QStringLiteral("AND DES_TITULO = :DES_TITULO AND DES_TEXTO = :DES_TEXTO")},
+        {{QStringLiteral(":DE"), QDateTime(hoje, QTime(0, 0))},
+         {QStringLiteral(":ATE"), QDateTime(hoje.addDays(1), QTime(0, 0))},
+         {QStringLiteral(":COD_LOJA"), chave.loja},
+         {QStringLiteral(":NUM_PDV"), chave.pdv},
+         {QStringLiteral(":NUM_CUPOM_FISCAL"), chave.cupom},
+         {QStringLiteral(":DES_TITULO"), cabe(titulo)},
+         {QStringLiteral(":DES_TEXTO"), cabe(semQuebras(texto))}});
+    if (!lida || !ocorrencias.first()) {
+        m_ctx->trace.ModoDepuracao(QStringLiteral("Leitura das ocorrências do dia falhou: ") + ocorrencias.lastError());
+        return false;
+    }
+    return ocorrencias.asInteger(QStringLiteral("QTD")) > 0;
 }
 
 bool OccurrenceLog::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,

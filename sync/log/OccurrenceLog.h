@@ -72,6 +72,11 @@ public:
     bool registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
                            const QString& pMensagem, const QDate& pDataMR);
 
+    // Whether the ERP holds an occurrence of today with this store, PDV, coupon, title and text (as written):
+    // what a copy of the program reported before a restart is not reported again the same day. One read; a
+    // read that fails answers false, and the report is written once more rather than lost.
+    bool registradaHoje(const CouponKey& chave, const QString& titulo, const QString& texto);
+
     // Line breaks of messages are stored as one blank.
     static QString semQuebras(const QString& text);
 

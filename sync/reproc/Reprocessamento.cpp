@@ -345,6 +345,7 @@ void Reprocessamento::executaReprocessoCupomAgendado() {
                     continue;
                 }
 
+                ++reabertosNoCiclo;
                 atualizaFlagReprocCupomAgendado(
                     codReproc, tesourariaConferida
                                    ? QStringLiteral("Tesouraria já conferida para esta data e PDV, somente os itens "
@@ -400,12 +401,14 @@ void Reprocessamento::atualizaFlagReprocCupomAgendado(int pCodReproc, const QStr
 // ----------------------------------------------------------------------------------------- daily
 
 void Reprocessamento::executaReprocessosDiarios() {
-    if (vbExecVendaNSubiu)
+    const QDate hoje = QDate::currentDate();
+    // Done for today; a program that runs across midnight does it again for the new day.
+    if (vbExecVendaNSubiu && diaExecVendaNSubiu == hoje)
         return;
+    vbExecVendaNSubiu = false;
     m_ctx->view->setOnlineSwitchEnabled(false);
     int loja = 0;
     try {
-        const QDate hoje = QDate::currentDate();
         const QDate ontem = hoje.addDays(-1);
         for (const LojaAtiva& lojaAtiva : std::as_const(m_ctx->CliVerifCGC)) {
             if (lojaAtiva.codLojaErp == 0)
@@ -429,6 +432,7 @@ void Reprocessamento::executaReprocessosDiarios() {
                     hoje);
             } else {
                 vbExecVendaNSubiu = true;
+                diaExecVendaNSubiu = hoje;
                 m_mapa->CriaMapaInfTavarix(ontem);
             }
         }

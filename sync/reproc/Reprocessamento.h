@@ -53,7 +53,11 @@ public:
 
     ReprocTela tela;
     std::atomic<bool> vbReprocAutomat{false};
+    // The day's summaries were built: nothing more of the daily work until the next day.
     bool vbExecVendaNSubiu = false;
+    // Coupons that the scheduled reprocessing set pending again (counted until the caller resets it).
+    int reabertosNoCiclo = 0;
+    QDate diaExecVendaNSubiu; // the day vbExecVendaNSubiu was set
     // A line for memoLogRep (appended by the window; the window clears the memo itself).
     std::function<void(const QString&)> memo;
     // An OK/Cancel question on the window (blocks the engine thread until answered); true for OK.

@@ -46,6 +46,9 @@ int runGui(QApplication& app, const QStringList& args) {
         if (ok)
             fechamento.startupSucceeded();
     });
+    // A failed start-up shows its boxes and ends: a signal meanwhile ends it without waiting for a click.
+    QObject::connect(janela, &TFrmPrincipal::inicioFalhou, &fechamento,
+                     [&fechamento, janela] { fechamento.startupFailed([janela] { janela->abandonaInicio(); }); });
     session.start(args);
     const int rc = app.exec();
     return rc != 0 ? rc : exitCode;

@@ -18,7 +18,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QTime>
 
@@ -30,8 +32,13 @@ namespace {
 // Progress and boxes on the console. Called from the engine thread; lines are written whole.
 class ConsoleSyncView : public SyncView {
 public:
+    // With `detalhe` ("-d") every status text is a line, also the progress of each coupon and item; without
+    // it the journal holds one summary line per run (written by the runner) and the texts that are not
+    // progress (a reconnection, a warning of the start-up).
+    bool detalhe = false;
+
     void setInformacoes(const QString& text) override {
-        if (!text.isEmpty() && text != m_ultimo)
+        if (!text.isEmpty() && text != m_ultimo && (detalhe || !andamento(text)))
             linha(text);
         m_ultimo = text;
     }
@@ -59,8 +66,32 @@ public:
 
 private:
     static QString umaLinha(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral(" | ")); }
+    // The progress of the work in hand: "n/m. ..." per coupon, item or summary, and the non-fiscal coupon.
+    static bool andamento(const QString& text) {
+        static const QRegularExpression contador(QStringLiteral("^\\d+/\\d+\\. "));
+        return contador.match(text).hasMatch() || text == QLatin1String("Inserindo Cupom não fiscal...");
+    }
     QString m_ultimo;
 };
+
+// Seconds as the users write them: "22,776" (no thousands dot, for a reader of the journal that splits it).
+QString segundos(qint64 ms) {
+    QLocale local;
+    local.setNumberOptions(QLocale::OmitGroupSeparator);
+    return local.toString(double(ms) / 1000.0, 'f', 3);
+}
+
+QString resumoDoCiclo(int pendentes, int lancados, int esperando, int falhados, int reabertos, qint64 ms) {
+    QString texto = QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s), %2 lançado(s), %3 em espera, %4 com "
+                                   "falha")
+                        .arg(pendentes)
+                        .arg(lancados)
+                        .arg(esperando)
+                        .arg(falhados);
+    if (reabertos > 0)
+        texto += QStringLiteral(", %1 reaberto(s) pelo reprocesso agendado").arg(reabertos);
+    return texto + QStringLiteral(", em %1 s.").arg(segundos(ms));
+}
 
 } // namespace
 
@@ -70,16 +101,17 @@ QString helpText() {
         "\n"
         "Sem opções abre a janela do Varno Sync.\n"
         "\n"
-        "  -d                 modo depuração com gravação em logDepuracao.txt (pasta atual)\n"
-        "  --headless         roda o integrador sem janela, online, com o andamento na saída padrão;\n"
-        "                     SIGINT/SIGTERM encerram com a sequência normal de fechamento\n"
+        "  -d                 modo depuração com gravação em logDepuracao.txt (pasta atual); com --headless,\n"
+        "                     também o andamento de cada cupom na saída padrão\n"
+        "  --headless         roda o integrador sem janela, online, com uma linha de resumo por ciclo na saída\n"
+        "                     padrão; SIGINT/SIGTERM encerram com a sequência normal de fechamento\n"
         "  --once             (com --headless) executa um único ciclo, fecha e sai: código 0, ou diferente\n"
         "                     de 0 quando uma conexão ou verificação de inicialização falhar\n"
         "  --until-idle       (com --headless) executa ciclos até a frente de caixa não ter mais pendências\n"
-        "                     que possam ser lançadas, fecha e sai: código 0 sem pendências, 3 quando só\n"
-        "                     restam registros em espera (listados com o motivo), 4 quando um ciclo não\n"
-        "                     avançou (cupons que falham a cada ciclo, listados com o motivo, e os\n"
-        "                     registros em espera)\n"
+        "                     que possam ser lançadas (nem cupons que o reprocesso agendado reabriu),\n"
+        "                     fecha e sai: código 0 sem pendências, 3 quando só restam registros em espera\n"
+        "                     (listados com o motivo), 4 quando um ciclo não avançou (cupons que falham a\n"
+        "                     cada ciclo, listados com o motivo, e os registros em espera)\n"
         "                     --once e --until-idle não seguem o horário de fechamento automático\n"
         "  --config PASTA     pasta do KORVA.XML (padrão: a pasta do executável)\n"
         "  --settings ARQUIVO arquivo TAV_VARNO_SYNC.ini (padrão: ao lado do executável)\n"
@@ -140,6 +172,7 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
     // Before any connection opens: a signal from now on ends the program through its closing sequence.
     ClosingSignals sinais;
     ConsoleSyncView view;
+    view.detalhe = options.debug;
     // Declared before the engine's host: the engine thread calls it until the host has taken it down.
     ServiceNotifier servico([](const QString& linha) { ConsoleSyncView::linha(linha); });
     SyncEngineHost host(&view, options.configFolder);
@@ -220,51 +253,64 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
             ConsoleSyncView::linha(QStringLiteral("Encerramento pedido durante a inicialização: fecha ao concluí-la."));
         });
 
-    QObject::connect(engine, &SyncEngine::startupFinished, &app,
-                     [&](bool ok, const StartupStop& stop, const QString& title, const QString& detail) {
-                         if (!ok) {
-                             QTextStream err(stderr);
-                             err << (title.isEmpty() ? QString() : title + QStringLiteral(": ")) << stop.message
-                                 << '\n';
-                             if (!detail.isEmpty())
-                                 err << detail << '\n';
-                             err.flush();
-                             exitCode = 1;
-                             app.exit(1);
-                             return;
-                         }
-                         ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
-                         // Both connections are open and every store's instance is registered.
-                         servico.ready(QStringLiteral("Conectado, aguardando o primeiro ciclo"));
-                         if (fechamentoNoInicio.startupSucceeded())
-                             return;
-                         QMetaObject::invokeMethod(engine, "ligaVigia", Qt::QueuedConnection,
-                                                   Q_ARG(int, servico.watchdogIntervalMs()));
-                         engine->pedirOnline(true);
-                         if (options.once || options.untilIdle) {
-                             emCiclos.start();
-                             QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
-                         }
-                     });
+    QObject::connect(
+        engine, &SyncEngine::startupFinished, &app,
+        [&](bool ok, const StartupStop& stop, const QString& title, const QString& detail) {
+            if (!ok) {
+                QTextStream err(stderr);
+                err << (title.isEmpty() ? QString() : title + QStringLiteral(": ")) << stop.message << '\n';
+                if (!detail.isEmpty())
+                    err << detail << '\n';
+                err.flush();
+                exitCode = 1;
+                app.exit(1);
+                return;
+            }
+            ConsoleSyncView::linha(QStringLiteral("Varno Sync iniciado (online)."));
+            // Both connections are open and every store's instance is registered.
+            servico.ready(QStringLiteral("Conectado, aguardando o primeiro ciclo"));
+            if (fechamentoNoInicio.startupSucceeded())
+                return;
+            // The programmed closing in force from the start is an event, as the switch
+            // turned on is in the window.
+            if (fechamento.ativo)
+                QMetaObject::invokeMethod(
+                    engine,
+                    [engine, texto = SyncEngine::textoFechamentoAtivado(fechamento)] {
+                        engine->registraLogOnline(0, 0, 0, 0, QStringLiteral("Varno"), texto, QDate::currentDate());
+                    },
+                    Qt::QueuedConnection);
+            QMetaObject::invokeMethod(engine, "ligaVigia", Qt::QueuedConnection,
+                                      Q_ARG(int, servico.watchdogIntervalMs()));
+            engine->pedirOnline(true);
+            if (options.once || options.untilIdle) {
+                emCiclos.start();
+                QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
+            }
+        });
     QObject::connect(engine, &SyncEngine::runFinished, &app, [&] {
         if (options.once)
             fechar(0, false);
     });
-    // Drained when a run finds nothing it can post: nothing at all (exit 0), or only rows that wait for a
-    // correction or a registration (exit 3, each listed with its reason). A run whose every coupon failed,
-    // or that takes up the same short list again, made no progress and waiting longer would not change
-    // that (exit 4, the failed coupons listed with their reason).
+    // Every run is one line of the journal. With --until-idle the backlog is drained when a run finds
+    // nothing it can post and its scheduled reprocessing set nothing pending again: nothing at all (exit 0),
+    // or only rows that wait for a correction or a registration (exit 3, each listed with its reason). A run
+    // that posted nothing and whose every coupon failed, or that took up the same short list again, made no
+    // progress and waiting longer would not change that (exit 4, the failed coupons listed with their
+    // reason).
     int tentadosAnteriores = -1;
     QObject::connect(
         engine, &SyncEngine::cicloConcluido, &app,
-        [&](int pendentes, int tentados, const QStringList& esperando, const QStringList& falhados) {
-            if (!options.untilIdle || fechando)
+        [&](int pendentes, int tentados, const QStringList& esperando, const QStringList& falhados, int lancados,
+            int reabertos, qint64 ms) {
+            if (fechando)
+                return;
+            ConsoleSyncView::linha(
+                resumoDoCiclo(pendentes, lancados, int(esperando.size()), int(falhados.size()), reabertos, ms));
+            if (!options.untilIdle)
                 return;
             if (emCiclos.isValid())
                 msEmCiclos = emCiclos.elapsed();
-            ConsoleSyncView::linha(QStringLiteral("Ciclo concluído: %1 pendência(s) lida(s), %2 em espera.")
-                                       .arg(pendentes)
-                                       .arg(esperando.size()));
             // The rows that wait are listed whenever the run ends, beside the failed coupons too.
             const auto listaEsperando = [&] {
                 if (esperando.isEmpty())
@@ -273,11 +319,14 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
                 for (const QString& e : esperando)
                     ConsoleSyncView::linha(QStringLiteral("  em espera: ") + e);
             };
-            if (tentados == 0) {
+            if (reabertos > 0) {
+                // The scheduled reprocessing set coupons pending again: they are posted by the next run.
+                QMetaObject::invokeMethod(engine, "executaCiclo", Qt::QueuedConnection);
+            } else if (tentados == 0) {
                 listaEsperando();
                 fechar(esperando.isEmpty() ? 0 : 3, false);
-            } else if ((!falhados.isEmpty() && falhados.size() >= tentados) ||
-                       (tentados == tentadosAnteriores && tentados < 100)) {
+            } else if (lancados == 0 && ((!falhados.isEmpty() && falhados.size() >= tentados) ||
+                                         (tentados == tentadosAnteriores && tentados < 100))) {
                 listaEsperando();
                 ConsoleSyncView::linha(
                     QStringLiteral("%1 cupom(ns) com falha, pendente(s) na frente de caixa:").arg(falhados.size()));
@@ -307,8 +356,7 @@ int runHeadless(QCoreApplication& app, const HeadlessOptions& options) {
         // With --until-idle the cycles run back to back: their span is the time spent posting, without the
         // start-up and the closing sequence.
         if (options.untilIdle && msEmCiclos >= 0)
-            ConsoleSyncView::linha(
-                QStringLiteral("Tempo dos ciclos: %1 s.").arg(double(msEmCiclos) / 1000.0, 0, 'f', 3));
+            ConsoleSyncView::linha(QStringLiteral("Tempo dos ciclos: %1 s.").arg(segundos(msEmCiclos)));
         ConsoleSyncView::linha(QStringLiteral("Varno Sync encerrado."));
         app.exit(exitCode);
     });

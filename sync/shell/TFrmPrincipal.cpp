@@ -860,8 +860,10 @@ void TFrmPrincipal::leParametroExecutavel(const QStringList& args) {
 void TFrmPrincipal::onStartupFinished(bool ok, const StartupStop& stop, const QString& errorTitle,
                                       const QString& errorDetail) {
     if (!ok) {
-        mostraParada(stop, errorTitle);
-        if (!errorDetail.isEmpty())
+        emit inicioFalhou();
+        if (!m_inicioAbandonado)
+            mostraParada(stop, errorTitle);
+        if (!errorDetail.isEmpty() && !m_inicioAbandonado)
             TMensagemSistema::Mensagem(kTituloJanela, errorDetail, TMensagemSistema::Ok);
         emit encerrarPrograma(1);
         return;
@@ -880,6 +882,13 @@ void TFrmPrincipal::onStartupFinished(bool ok, const StartupStop& stop, const QS
     pesquisaLogOnline();
     // For a supervisor or a session log, as the headless run says it on its console.
     qCInfo(lcJanela) << "Varno Sync iniciado.";
+}
+
+void TFrmPrincipal::abandonaInicio() {
+    m_inicioAbandonado = true;
+    // Hiding a box that runs its own event loop ends that loop: the start-up's handling goes on from there.
+    if (QWidget* caixa = QApplication::activeModalWidget())
+        caixa->hide();
 }
 
 void TFrmPrincipal::mostraParada(const StartupStop& stop, const QString& errorTitle) {
@@ -1080,9 +1089,9 @@ void TFrmPrincipal::TsDesligarClick(bool on) {
     nbHora->setEnabled(!on);
     nbMin->setEnabled(!on);
     enviaFechamentoAutomatico();
-    const QString texto = on ? QStringLiteral("Programação de fechamento automático ativada. Horario: ") +
-                                   nbHora->text() + QLatin1Char(':') + nbMin->text() + QLatin1Char('.')
-                             : QStringLiteral("Programação de fechamento automático desativada");
+    const QString texto =
+        on ? SyncEngine::textoFechamentoAtivado(FechamentoAutomatico{true, nbHora->text(), nbMin->text()})
+           : QStringLiteral("Programação de fechamento automático desativada");
     runOnEngine([texto, hoje = QDate::currentDate()](SyncEngine& e) {
         e.registraLogOnline(0, 0, 0, 0, QStringLiteral("Varno"), texto, hoje);
     });

@@ -61,6 +61,9 @@ public:
     void Abrir1Click();
     // The close button's work, also started by the shutdown time and by SIGTERM/SIGINT.
     void FormClose();
+    // A closing signal after a failed start-up: the box in hand closes, no other follows, and the program
+    // ends (encerrarPrograma) as the failed start-up does.
+    void abandonaInicio();
 
     // True while the switch-off waits for the run in hand.
     bool aguardandoTerminoProcessos() const;
@@ -184,6 +187,8 @@ signals:
     void desligamentoConcluido();
     // The program must end with this exit code (closing sequence done, or start-up refused).
     void encerrarPrograma(int exitCode);
+    // The start-up failed; its boxes follow. From now on a closing signal ends the program (abandonaInicio).
+    void inicioFalhou();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -280,6 +285,7 @@ private:
     bool m_vExecFechamento = false;
     bool m_vFechamentoAutomatico = false;
     bool m_iniciado = false;
+    bool m_inicioAbandonado = false;
 
     ReprocCuponsModel* m_cuponsRep = nullptr;
     // Lists asked of the engine, oldest first: which box asked, and the tick it was asked for. An answer

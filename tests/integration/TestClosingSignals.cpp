@@ -1,7 +1,8 @@
 // SIGTERM and SIGINT end every long-running copy of the programs the way closing their window does: the
 // integrator's window and its headless run go through the closing sequence (closing event per store,
 // instance rows removed, the window's settings written) and exit 0; Quentara's window closes and exits 0.
-// A signal during start-up waits for the start-up to end and then closes the same way.
+// A signal during start-up waits for the start-up to end and then closes the same way; during the error box
+// of a failed start-up it ends the program.
 
 #include "TestSupport.h"
 
@@ -206,6 +207,25 @@ private slots:
             QVERIFY(ini.open(QIODevice::ReadOnly));
             QVERIFY2(ini.readAll().contains("IniAutomatico"), "the window's settings were not written");
         }
+    }
+
+    // A start-up that fails shows its error box and waits for a click; a signal meanwhile ends the window
+    // without one (nothing was registered that a closing sequence would remove), as a service manager
+    // stopping it expects.
+    void signalDuringTheStartupErrorBox() {
+        QTemporaryDir semConfiguracao; // no KORVA.XML: the start-up stops with an error box
+        m_processo = std::make_unique<QProcess>();
+        QProcess& p = *m_processo;
+        p.start(TestSupport::binDir() + QStringLiteral("/TAV_VARNO_SYNC"),
+                {QStringLiteral("--config"), semConfiguracao.path(), QStringLiteral("--settings"), iniPath()});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(capturaSinais(p.processId()), 30000);
+        QTest::qWait(2000); // the box is up (a signal before it must end the program all the same)
+        QVERIFY(p.state() == QProcess::Running);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY2(p.waitForFinished(20000), "still running 20 s after the signal");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
     }
 };
 

@@ -446,6 +446,54 @@ private slots:
         QVERIFY(m_calls.contains(QStringLiteral("Itens:20")));
     }
 
+    // A row that waits and a coupon that fails again on every run are reported once a day, also across
+    // restarts of the program (a new driver: nothing of the earlier one's memory) such as a service's or
+    // a run of --once every minute. An occurrence of an earlier day does not count.
+    void reportedOnceADayAcrossRestarts_data() {
+        QTest::addColumn<int>("pdv");
+        QTest::addColumn<bool>("falha");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("waiting for its PDV")
+            << 9 << false << "Cupom aguardando cadastro de PDV"
+            << "Registro Bloqueado. PDV 9 não cadastrado na loja 1; o cupom será lançado quando o PDV for cadastrado.";
+        QTest::newRow("failing step") << 1 << true << "std::runtime_error"
+                                      << "ExecutaFrenteRetag : PROCESSANDO FINANCEIRO";
+    }
+    void reportedOnceADayAcrossRestarts() {
+        QFETCH(int, pdv);
+        QFETCH(bool, falha);
+        QFETCH(QString, titulo);
+        QFETCH(QString, texto);
+        addCoupon(30, QDateTime(QDate::currentDate(), QTime(9, 0)), pdv);
+        // Yesterday's report of the same row.
+        erp(QStringLiteral("INSERT INTO TAB_OCORRENCIA_ONLINE (COD_LOJA, DTA_OCORRENCIA, NUM_PDV, NUM_CUPOM_FISCAL, "
+                           "DES_TITULO, DES_TEXTO, NUM_TIPO) VALUES (1, DATEADD(-1 DAY TO CURRENT_TIMESTAMP), %1, 30, "
+                           "'%2', '%3', 1)")
+                .arg(pdv)
+                .arg(titulo, texto));
+        const auto hoje = [&] {
+            return m_rig.contaOcorrencias([&](const SyncRig::Ocorrencia& o) {
+                return o.cupom == 30 && o.titulo == titulo && o.texto == texto &&
+                       o.quando.date() == QDate::currentDate();
+            });
+        };
+        for (int processo = 0; processo < 3; ++processo) {
+            m_gates = std::make_unique<DayGates>(m_ctx.get());
+            m_driver = std::make_unique<CycleDriver>(m_ctx.get(), m_gates.get());
+            wire();
+            if (falha)
+                m_driver->passos.ProcessaFinanceiro = [this]() -> StepOutcome {
+                    m_ctx->Processo = QStringLiteral("PROCESSANDO FINANCEIRO");
+                    throw std::runtime_error("falha simulada");
+                };
+            for (int run = 0; run < 2; ++run)
+                m_driver->ExecutaFrenteRetag();
+            QCOMPARE(hoje(), 1);
+        }
+        QVERIFY(m_marked.isEmpty());
+    }
+
     // Rows that wait (here a full page of coupons without a usable date, which sort first) never take the
     // place of a coupon that can be posted: the coupons behind them are read and posted in the same run,
     // run after run, and each waiting row is reported once.

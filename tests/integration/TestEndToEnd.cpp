@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
@@ -182,6 +183,12 @@ private slots:
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom WHERE COALESCE(LV, 0) <> 1")), 0);
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cfe WHERE COALESCE(LV, 0) <> 1")), 0);
         QCOMPARE(pos(QStringLiteral("SELECT COUNT(*) FROM cupom_nao_fiscal WHERE COALESCE(LV, 0) <> 1")), 0);
+        // The journal: a line per run, not the progress of every coupon and item (that only with -d), and
+        // the times with a decimal comma.
+        QVERIFY2(out.count(QLatin1Char('\n')) < 40, qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("Incluindo itens")), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Tempo dos ciclos: \\d+,\\d{3} s\\."))),
+                 qPrintable(out));
 
         // A cancelled sale leaves the ERP again: its items, receivables and cash movements are reversed.
         const QString naoCancelada = QStringLiteral(

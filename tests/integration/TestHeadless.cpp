@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -142,24 +143,108 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
     }
 
+    // The window's own command line is checked the same way, before any window: without a display too.
     void failuresGiveAnExitCode_data() {
+        QTest::addColumn<bool>("janela");
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<int>("codigo");
-        QTest::newRow("no configuration file") << QStringList{QStringLiteral("--once"), QStringLiteral("--config"),
+        QTest::newRow("no configuration file") << false
+                                               << QStringList{QStringLiteral("--once"), QStringLiteral("--config"),
                                                               QDir::tempPath() + QStringLiteral("/nao-existe")}
                                                << QStringLiteral("KORVA.XML não encontrado") << 1;
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--turbo")} << QStringLiteral("--turbo") << 2;
+        QTest::newRow("unknown option") << false << QStringList{QStringLiteral("--turbo")}
+                                        << QStringLiteral("Opção desconhecida: --turbo (veja --help).") << 2;
+        QTest::newRow("unknown option, window") << true << QStringList{QStringLiteral("--bogus")}
+                                                << QStringLiteral("Opção desconhecida: --bogus (veja --help).") << 2;
+        QTest::newRow("option without its value, window")
+            << true << QStringList{QStringLiteral("--config")}
+            << QStringLiteral("A opção --config precisa de um valor.") << 2;
     }
     void failuresGiveAnExitCode() {
+        QFETCH(bool, janela);
         QFETCH(QStringList, extra);
         QFETCH(QString, mensagem);
         QFETCH(int, codigo);
         QProcess p;
-        p.start(program(), args(extra));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(nome));
+        p.setProcessEnvironment(env);
+        p.start(program(), janela ? extra : args(extra));
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), codigo);
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(mensagem));
+    }
+
+    // What a run did, in one line, with the numbers and dates as the users write them.
+    void onceSaysWhatItsCycleDid() {
+        QProcess p;
+        p.start(program(), args({QStringLiteral("--once")}));
+        QVERIFY(p.waitForFinished(60000));
+        const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(p.exitCode() == 0, qPrintable(saida));
+        static const QRegularExpression resumo(
+            QStringLiteral(
+                "^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d  Ciclo concluído: 0 pendência\\(s\\) lida\\(s\\), 0 "
+                "lançado\\(s\\), 0 em espera, 0 com falha, em \\d+,\\d{3} s\\.$"),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(resumo.match(saida).hasMatch(), qPrintable(saida));
+    }
+
+    // The programmed closing in force from the start (here the default, without a settings file: 23:59,
+    // switched on) is an event of the ERP's log, as the switch turned on in the window is.
+    void closingProgrammedAtStartIsAnEvent() {
+        const QString evento =
+            QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 0 AND COD_LOJA = 0 "
+                           "AND DES_USUARIO = 'Varno' AND DES_LOG = 'Programação de fechamento "
+                           "automático ativada. Horario: 23:59.'");
+        const int antes = count(evento);
+        QProcess p;
+        p.start(program(), {QStringLiteral("--headless"), QStringLiteral("--config"), m_folder,
+                            QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("sem-parametros.ini")),
+                            QStringLiteral("--interval"), QStringLiteral("1")});
+        QVERIFY(p.waitForStarted());
+        QByteArray saida;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (saida += p.readAllStandardOutput()).contains("Ciclo concluído") || p.state() != QProcess::Running, 30000);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(60000));
+        saida += p.readAllStandardOutput() + p.readAllStandardError();
+        QVERIFY2(p.exitCode() == 0, saida.constData());
+        QCOMPARE(count(evento), antes + 1);
+    }
+
+    // A program that lives through midnight does the daily jobs on both days: the daily reprocessing's
+    // marker (type 2) is written for the old day and for the new one. On a clock that the test sets.
+    void dailyJobsOnEveryDayItLives() {
+        QString error;
+        QVERIFY2(TestSupport::startDayForGood(m_erpFile, &error), qPrintable(error));
+        QProcess p;
+        p.start(TestSupport::sourceDir() + QStringLiteral("/tests/support/fixed-clock.sh"),
+                QStringList{QStringLiteral("2026-12-31 23:59:50"), program()} +
+                    args({QStringLiteral("--interval"), QStringLiteral("1")}));
+        QVERIFY(p.waitForStarted());
+        QByteArray saida;
+        // Two runs of the new day: the first one of it has gone to its end.
+        QTRY_VERIFY2_WITH_TIMEOUT((saida += p.readAllStandardOutput()).count("01/01/2027 00:00") >= 2 &&
+                                      QString::fromUtf8(saida).count(QRegularExpression(
+                                          QStringLiteral("01/01/2027 [0-9:]+  Ciclo concluído"))) >= 2,
+                                  saida.constData(), 60000);
+        // The clock's script runs the program as its child: the signal goes to the program.
+        QFile filhos(QStringLiteral("/proc/%1/task/%1/children").arg(p.processId()));
+        QVERIFY(filhos.open(QIODevice::ReadOnly));
+        const qint64 programa = QString::fromLatin1(filhos.readAll()).split(QLatin1Char(' ')).first().toLongLong();
+        QVERIFY(programa > 0);
+        ::kill(pid_t(programa), SIGTERM);
+        QVERIFY(p.waitForFinished(60000));
+        saida += p.readAllStandardOutput();
+        QVERIFY2(p.exitCode() == 0, saida.constData());
+        for (const char* dia : {"2026-12-31", "2027-01-01"})
+            QVERIFY2(count(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 2 AND COD_LOJA = 1 "
+                                          "AND DTA_MR = '%1'")
+                               .arg(QLatin1String(dia))) == 1,
+                     dia);
     }
 
     void secondCopyRefused() {

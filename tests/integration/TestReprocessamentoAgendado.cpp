@@ -1,5 +1,6 @@
 // The schedule of the analysis program worked off by the program itself: a coupon entered in
-// TAB_FRENTE_REPROC is undone and closed by the next headless run and posted again, once, by the run after.
+// TAB_FRENTE_REPROC is undone and closed at the end of a headless run and posted again, once, by the next one
+// (with --until-idle, in the same process: the backlog is not drained while a re-post left coupons pending).
 
 #include "SyncRig.h"
 
@@ -130,27 +131,22 @@ private slots:
                            "DTA_INCLUSAO, FLG_CONCLUIDO) VALUES (?, ?, 1, 1, 1, CURRENT_TIMESTAMP, 'N')"),
             {cupom, m_dia});
 
-        // The entry is worked off at the end of the run, which found nothing else pending.
+        // The entry is worked off at the end of the first run, which found nothing else pending; --until-idle
+        // goes on with a second run, which posts the coupon again, once, before the program ends.
         QString saida;
         QVERIFY2(integra(&saida) == 0, qPrintable(saida));
         QCOMPARE(erp(QStringLiteral("SELECT FLG_CONCLUIDO, DES_MOTIVO FROM TAB_FRENTE_REPROC")),
                  QStringList{QStringLiteral("S|Cupom reprocessado com sucesso")});
-        QCOMPARE(
-            pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = 1 AND PDV = 1 AND CUPOM = ?"),
-                {cupom}),
-            0);
-        QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE %1").arg(chave)),
-                 QStringList{QStringLiteral("0")});
         QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 4 AND DES_USUARIO = "
                                     "'Reprocessamento automático'")),
                  QStringList{QStringLiteral("1")});
-
-        // The next run posts the coupon again, once.
-        QVERIFY2(integra(&saida) == 0, qPrintable(saida));
         QCOMPARE(
             pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = 1 AND PDV = 1 AND CUPOM = ?"),
                 {cupom}),
             1);
+        QVERIFY2(saida.contains(QStringLiteral("1 reaberto(s) pelo reprocesso agendado")), qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("Ciclo concluído: 1 pendência(s) lida(s), 1 lançado(s)")),
+                 qPrintable(saida));
         QCOMPARE(erp(QStringLiteral("SELECT NUM_SEQ_ITEM, COD_PRODUTO, QTD_TOTAL_PRODUTO, VAL_TOTAL_PRODUTO FROM "
                                     "TAB_PRODUTO_PDV WHERE %1 ORDER BY 1")
                          .arg(chave)),
@@ -166,6 +162,14 @@ private slots:
             QStringList{QStringLiteral("1")});
         QCOMPARE(erp(QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO = 'N'")),
                  QStringList{QStringLiteral("0")});
+
+        // A later run finds nothing to do.
+        QVERIFY2(integra(&saida) == 0, qPrintable(saida));
+        QCOMPARE(
+            erp(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE COD_LOJA = 1 AND NUM_PDV = 1 AND NUM_SEQ = "
+                               "%1")
+                    .arg(cupom)),
+            QStringList{QStringLiteral("1")});
     }
 
     // A cancelled sale scheduled again ends cancelled, as it began: posted again alone it would come back

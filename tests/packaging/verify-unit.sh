@@ -25,6 +25,15 @@ for line in Type=notify NotifyAccess=main WatchdogSec= NoNewPrivileges=yes Prote
     ProtectHome=yes 'ReadWritePaths=/var/lib/varno$' User=varno; do
     grep -q "^$line" "$unit" || { echo "the unit lacks $line"; fail=1; }
 done
+# The programmed closing ends the program with exit 0 every night: the service must start again, after a
+# delay that takes it past the closing minute (a start within it would close again at once) and well within
+# a few minutes.
+grep -q '^Restart=always$' "$unit" || { echo "the unit lacks Restart=always: the programmed closing would end the service for good"; fail=1; }
+restart_sec=$(sed -n 's/^RestartSec=\([0-9]*\)s\{0,1\}$/\1/p' "$unit")
+if [ -z "$restart_sec" ] || [ "$restart_sec" -lt 60 ] || [ "$restart_sec" -gt 120 ]; then
+    echo "RestartSec must be from 60 to 120 seconds (found '${restart_sec}')"
+    fail=1
+fi
 # Writable only where the integrator writes.
 if grep '^ReadWritePaths=' "$unit" | grep -v '^ReadWritePaths=/var/lib/varno$'; then
     echo "the unit makes more than /var/lib/varno writable"
