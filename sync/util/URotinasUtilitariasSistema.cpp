@@ -72,6 +72,40 @@ QString firstIPv4Of(const char* hostName) {
     return ip;
 }
 
+// The source address of a route to an IPv4 address: a datagram socket "connected" to it sends nothing,
+// the system only picks the route. Empty when there is none.
+QString sourceAddressToward(const in_addr& destino) {
+    QString ip;
+#ifdef Q_OS_WIN
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET)
+        return ip;
+#else
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0)
+        return ip;
+#endif
+    sockaddr_in remoto{};
+    remoto.sin_family = AF_INET;
+    remoto.sin_port = htons(3050);
+    remoto.sin_addr = destino;
+    sockaddr_in local{};
+    socklen_t tamanho = sizeof local;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&remoto), sizeof remoto) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&local), &tamanho) == 0 && local.sin_family == AF_INET)
+        ip = formatIPv4(reinterpret_cast<const unsigned char*>(&local.sin_addr));
+#ifdef Q_OS_WIN
+    closesocket(s);
+#else
+    close(s);
+#endif
+    return ip;
+}
+
+bool isLoopback(const QString& ip) {
+    return ip.startsWith(QLatin1String("127."));
+}
+
 } // namespace
 
 bool tbStrIsDate(const QString& S) {
@@ -143,4 +177,39 @@ QString GetIP() {
     WSACleanup();
 #endif
     return ip;
+}
+
+QString GetIPRumoA(const QString& servidor) {
+#ifdef Q_OS_WIN
+    WSADATA wsaData;
+    if (WSAStartup(MAKEWORD(2, 0), &wsaData) != 0)
+        return QString();
+#endif
+    QString ip;
+    // "host/3050" or "host": the port does not change the route.
+    const QString host = servidor.section(QLatin1Char('/'), 0, 0).trimmed();
+    if (!host.isEmpty()) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* result = nullptr;
+        if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &result) == 0) {
+            for (const addrinfo* a = result; a != nullptr && ip.isEmpty(); a = a->ai_next)
+                if (a->ai_family == AF_INET && a->ai_addr != nullptr)
+                    ip = sourceAddressToward(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr);
+            freeaddrinfo(result);
+        }
+    }
+    if (ip.isEmpty() || isLoopback(ip)) {
+        // A documentation address (TEST-NET-1): no packet goes there, it only picks the default route.
+        in_addr qualquer{};
+        qualquer.s_addr = htonl(0xC0000201u);
+        const QString padrao = sourceAddressToward(qualquer);
+        if (!padrao.isEmpty() && !isLoopback(padrao))
+            ip = padrao;
+    }
+#ifdef Q_OS_WIN
+    WSACleanup();
+#endif
+    return ip.isEmpty() ? GetIP() : ip;
 }

@@ -391,6 +391,7 @@ private slots:
         // the program on this machine out of the way.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), m_dir.path());
+        env.insert(QStringLiteral("VARNO_LOCK_DIR"), m_dir.path());
         p.setProcessEnvironment(env);
         p.start(TestSupport::binDir() + QStringLiteral("/TAV_VARNO_SYNC"),
                 {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),
@@ -524,9 +525,10 @@ private slots:
         m_rig.integra(&saida);
         QVERIFY2(lv(numero) == 1, qPrintable(saida));
         withErp([&](QSqlDatabase& db) {
-            QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE NUM_CUPOM_FISCAL = ? AND "
-                                             "COD_OPERADOR = %1")
-                                  .arg(kOperadorSemCadastro),
+            QCOMPARE(rows(db,
+                          QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE NUM_CUPOM_FISCAL = ? AND "
+                                         "COD_OPERADOR = %1")
+                              .arg(kOperadorSemCadastro),
                           {numero})
                          .first()
                          .value(0)
