@@ -7,6 +7,8 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <functional>
+
 #ifdef Q_OS_WIN
 // winsock2.h has to come before windows.h, which would otherwise pull in the old winsock.h.
 #include <winsock2.h>
@@ -106,6 +108,23 @@ bool isLoopback(const QString& ip) {
     return ip.startsWith(QLatin1String("127."));
 }
 
+// f's answer, run between the start (asking for version 2) and the release of the sockets library; empty
+// when the library does not start.
+QString comSockets(const std::function<QString()>& f) {
+#ifdef Q_OS_WIN
+    WSADATA wsaData;
+    if (WSAStartup(MAKEWORD(2, 0), &wsaData) != 0)
+        return QString();
+#endif
+    const QString resposta = f();
+#ifdef Q_OS_WIN
+    WSACleanup();
+#endif
+    return resposta;
+}
+
+QString routeAddress(const QString& servidor);
+
 } // namespace
 
 bool tbStrIsDate(const QString& S) {
@@ -162,29 +181,25 @@ QString GetNetUserName() {
 }
 
 QString GetIP() {
-#ifdef Q_OS_WIN
-    WSADATA wsaData;
-    if (WSAStartup(MAKEWORD(2, 0), &wsaData) != 0)
-        return QString();
-#endif
-    QString ip;
-    char hostName[kMaxHostName + 1] = {};
-    if (gethostname(hostName, kMaxHostName) == 0) {
-        hostName[kMaxHostName] = '\0';
-        ip = firstIPv4Of(hostName);
-    }
-#ifdef Q_OS_WIN
-    WSACleanup();
-#endif
-    return ip;
+    return comSockets([] {
+        QString ip;
+        char hostName[kMaxHostName + 1] = {};
+        if (gethostname(hostName, kMaxHostName) == 0) {
+            hostName[kMaxHostName] = '\0';
+            ip = firstIPv4Of(hostName);
+        }
+        return ip;
+    });
 }
 
 QString GetIPRumoA(const QString& servidor) {
-#ifdef Q_OS_WIN
-    WSADATA wsaData;
-    if (WSAStartup(MAKEWORD(2, 0), &wsaData) != 0)
-        return QString();
-#endif
+    const QString ip = comSockets([&servidor] { return routeAddress(servidor); });
+    return ip.isEmpty() ? GetIP() : ip;
+}
+
+namespace {
+
+QString routeAddress(const QString& servidor) {
     QString ip;
     // "host/3050" or "host": the port does not change the route.
     const QString host = servidor.section(QLatin1Char('/'), 0, 0).trimmed();
@@ -208,8 +223,7 @@ QString GetIPRumoA(const QString& servidor) {
         if (!padrao.isEmpty() && !isLoopback(padrao))
             ip = padrao;
     }
-#ifdef Q_OS_WIN
-    WSACleanup();
-#endif
-    return ip.isEmpty() ? GetIP() : ip;
+    return ip;
 }
+
+} // namespace

@@ -42,9 +42,8 @@ class TestTwoCopies : public QObject {
         QString error;
         QVERIFY2(b.rig.novaFrente(&error), qPrintable(error));
         QVERIFY2(b.rig.preparaErp(&error), qPrintable(error));
-        QVERIFY2(b.rig.geraVendas({"--seed", "7", "--stores", "1", "--pdvs", "2", "--coupons", "8", "--date",
-                                   "15/06/2026"},
-                                  &error),
+        QVERIFY2(b.rig.geraVendas(
+                     {"--seed", "7", "--stores", "1", "--pdvs", "2", "--coupons", "8", "--date", "15/06/2026"}, &error),
                  qPrintable(error));
         QVERIFY2(TestSupport::startDayForGood(b.rig.erpFile, &error), qPrintable(error));
         const auto firebird = TestSupport::firebirdServer();

@@ -4,8 +4,8 @@
 #include "app/SingleInstanceGuard.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,9 +68,7 @@ private slots:
         qputenv("TMPDIR", m_tmpAntes);
         qputenv("VARNO_LOCK_DIR", m_travaAntes);
     }
-    void cleanupTestCase() {
-        QFile::remove(QStringLiteral("/run/lock/") + m_nome + QStringLiteral(".lock"));
-    }
+    void cleanupTestCase() { QFile::remove(QStringLiteral("/run/lock/") + m_nome + QStringLiteral(".lock")); }
 
     // A service with a private /tmp and a window on the same machine: different temporary folders, one
     // guard. Released when the holder goes.
