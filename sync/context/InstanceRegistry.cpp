@@ -19,8 +19,10 @@ qint64 segundosEntre(const QDateTime& de, const QDateTime& ate) {
     return QDateTime(de.date(), de.time(), Qt::UTC).secsTo(QDateTime(ate.date(), ate.time(), Qt::UTC));
 }
 
-bool mesmaLeitura(const QDateTime& a, const QDateTime& b) {
-    return a.isValid() == b.isValid() && a.date() == b.date() && a.time() == b.time();
+// a is a later reading than b (plain readings, as segundosEntre).
+bool posterior(const QDateTime& a, const QDateTime& b) {
+    return a.isValid() && b.isValid() &&
+           QDateTime(b.date(), b.time(), Qt::UTC) < QDateTime(a.date(), a.time(), Qt::UTC);
 }
 
 QString textoHora(const QDateTime& t) {
@@ -29,13 +31,15 @@ QString textoHora(const QDateTime& t) {
                        : QStringLiteral("nunca");
 }
 
-// The conditions that pick one copy's row: its machine, address, user and heartbeat.
+// The conditions that pick one copy's row: its machine, address and user, and a heartbeat not later than
+// the one it wrote last. Heartbeats come from the server's clock: a later one was written by another copy.
 QStringList condicoesDaCopia(bool semVerificacao) {
     return {QStringLiteral("      AND COALESCE(TAB_INSTANCIA_ONLINE.DES_MAQUINA, '') = :DES_MAQUINA"),
             QStringLiteral("      AND COALESCE(TAB_INSTANCIA_ONLINE.NUM_IP, '') = :NUM_IP"),
             QStringLiteral("      AND COALESCE(TAB_INSTANCIA_ONLINE.DES_USUARIO_SO, '') = :DES_USUARIO_SO"),
             semVerificacao ? QStringLiteral("      AND TAB_INSTANCIA_ONLINE.hra_ult_verificacao IS NULL")
-                           : QStringLiteral("      AND TAB_INSTANCIA_ONLINE.hra_ult_verificacao = :MARCA")};
+                           : QStringLiteral("      AND (TAB_INSTANCIA_ONLINE.hra_ult_verificacao IS NULL OR "
+                                            "TAB_INSTANCIA_ONLINE.hra_ult_verificacao <= :MARCA)")};
 }
 
 } // namespace
@@ -232,9 +236,10 @@ InstanceRegistry::Posse InstanceRegistry::posse(const std::optional<Registro>& r
     const MachineIdentity& eu = m_ctx->identidade;
     if (!eu.mesmaMaquina(r.maquina, r.ip) || r.usuario != eu.usuario)
         return Posse::Tomada;
-    // The same machine and user: another copy of it when the heartbeat is not the one this copy wrote.
+    // The same machine and user: another copy of it when the heartbeat is later than the one this copy
+    // wrote last.
     const auto marca = m_marcas.constFind(r.codLoja);
-    if (marca != m_marcas.cend() && !mesmaLeitura(r.ultVerificacao, *marca))
+    if (marca != m_marcas.cend() && posterior(r.ultVerificacao, *marca))
         return Posse::Tomada;
     return Posse::Minha;
 }

@@ -150,7 +150,8 @@ private slots:
         run(QStringLiteral("DELETE FROM TAB_OCORRENCIA_ONLINE"));
     }
 
-    // Start-up for store 5 with whatever row the store has; "age" is the heartbeat's age in minutes.
+    // Start-up for store 5 with whatever row the store has; "age" is the heartbeat's age in minutes (-1:
+    // none; below that, ahead of the clock).
     void startup_data() {
         QTest::addColumn<bool>("hasRow");
         QTest::addColumn<MachineIdentity>("owner");
@@ -189,6 +190,12 @@ private slots:
             << true << kOutra << -1 << true
             << QStringList{"Varno|CAIXA-B|Instancia encerrada por inatividade a mais de 10 minutos.", abertura}
             << QString();
+        // Not written on the server's clock (a copy that wrote its own clock, an hour ahead): it says
+        // nothing of a live copy, and never keeps the store from being served.
+        QTest::newRow("other machine's heartbeat an hour ahead of the server")
+            << true << kOutra << -60 << true
+            << QStringList{"Varno|CAIXA-B|Instancia encerrada por inatividade a mais de 10 minutos.", abertura}
+            << QString();
         QTest::newRow("other machine alive 4 minutes ago")
             << true << kOutra << 4 << false << QStringList() << recusa.arg("CAIXA-B", "maria", "10.0.0.9");
         QTest::newRow("same machine, other user, alive")
@@ -204,7 +211,7 @@ private slots:
         QFETCH(bool, runs);
         QFETCH(QStringList, expectedEvents);
         QFETCH(QString, warning);
-        const QDateTime heartbeat = age < 0 ? QDateTime() : QDateTime::currentDateTime().addSecs(-60 * age);
+        const QDateTime heartbeat = age == -1 ? QDateTime() : QDateTime::currentDateTime().addSecs(-60 * age);
         if (hasRow)
             insertRow(5, owner, heartbeat);
         insertRow(6, kOutra, QDateTime::currentDateTime()); // a neighbour store is left alone
@@ -349,6 +356,8 @@ private slots:
     }
     void judgedOnTheServersClock() {
         QFETCH(QByteArray, zona);
+        if (qEnvironmentVariableIsSet("FAKETIME"))
+            QSKIP("the fixed clocks have no Firebird server: the run on the real clock has this case");
         const auto firebird = TestSupport::firebirdServer();
         QVERIFY(firebird);
         // The second rig takes the connections' names over: the usual rig connects again afterwards.
@@ -405,8 +414,8 @@ private slots:
     }
 
     // A copy whose row another copy holds (one that took a silent store over, or another copy of this
-    // same machine and user) stops at its next heartbeat or before its next run posts anything, names the
-    // other copy, and leaves that row alone, also when it closes.
+    // same machine and user, which renewed it after this one) stops at its next heartbeat or before its next run posts
+    // anything, names the other copy, and leaves that row alone, also when it closes.
     void takenRowStopsTheCopy_data() {
         QTest::addColumn<MachineIdentity>("owner");
         QTest::addColumn<bool>("atHeartbeat");
@@ -423,7 +432,7 @@ private slots:
         QVERIFY(a.registro->verificaInstanciaAberta(0, 5));
         QVERIFY(a.registro->atualizaVerificacao({5}, {}));
         run(QStringLiteral("DELETE FROM TAB_INSTANCIA_ONLINE"));
-        const QDateTime outra = QDateTime::currentDateTime().addSecs(-30);
+        const QDateTime outra = QDateTime::currentDateTime().addSecs(5);
         insertRow(5, owner, outra);
 
         QVERIFY(atHeartbeat ? !a.registro->atualizaVerificacao({5}, {}) : !a.registro->confereInstancias({5}));
