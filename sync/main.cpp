@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
         SingleInstanceGuard guard(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         if (!guard.tryAcquire()) {
             QTextStream(stderr) << mensagemJaAberto << '\n';
+            if (!guard.holder().isEmpty())
+                QTextStream(stderr) << QStringLiteral("Cópia em execução: ") << guard.holder() << '\n';
             return 3;
         }
         const int rc = runHeadless(app, options);

@@ -2,7 +2,9 @@
 
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
+#include "db/Engine.h"
 
+#include <QLocale>
 #include <QSqlQuery>
 
 namespace {
@@ -10,6 +12,35 @@ namespace {
 // Taking a row over removes it and checks again; a store whose row keeps coming back (another copy
 // registering at the same moment) is not fought over for ever.
 constexpr int kMaxRodadas = 5;
+
+// Seconds from one reading of the server's clock to another, as the server wrote them: plain readings
+// without a zone (the local zone of this copy has nothing to do with them).
+qint64 segundosEntre(const QDateTime& de, const QDateTime& ate) {
+    return QDateTime(de.date(), de.time(), Qt::UTC).secsTo(QDateTime(ate.date(), ate.time(), Qt::UTC));
+}
+
+// a is a later reading than b (plain readings, as segundosEntre).
+bool posterior(const QDateTime& a, const QDateTime& b) {
+    return a.isValid() && b.isValid() &&
+           QDateTime(b.date(), b.time(), Qt::UTC) < QDateTime(a.date(), a.time(), Qt::UTC);
+}
+
+QString textoHora(const QDateTime& t) {
+    return t.isValid() ? QLocale().toString(t.date(), QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
+                             t.time().toString(QStringLiteral("HH:mm:ss"))
+                       : QStringLiteral("nunca");
+}
+
+// The conditions that pick one copy's row: its machine, address and user, and a heartbeat not later than
+// the one it wrote last. Heartbeats come from the server's clock: a later one was written by another copy.
+QStringList condicoesDaCopia(bool semVerificacao) {
+    return {QStringLiteral("      AND COALESCE(TAB_INSTANCIA_ONLINE.DES_MAQUINA, '') = :DES_MAQUINA"),
+            QStringLiteral("      AND COALESCE(TAB_INSTANCIA_ONLINE.NUM_IP, '') = :NUM_IP"),
+            QStringLiteral("      AND COALESCE(TAB_INSTANCIA_ONLINE.DES_USUARIO_SO, '') = :DES_USUARIO_SO"),
+            semVerificacao ? QStringLiteral("      AND TAB_INSTANCIA_ONLINE.hra_ult_verificacao IS NULL")
+                           : QStringLiteral("      AND (TAB_INSTANCIA_ONLINE.hra_ult_verificacao IS NULL OR "
+                                            "TAB_INSTANCIA_ONLINE.hra_ult_verificacao <= :MARCA)")};
+}
 
 } // namespace
 
@@ -56,7 +87,25 @@ bool InstanceRegistry::leInstancia(int pLoja, std::optional<Registro>* registro,
     return true;
 }
 
-bool InstanceRegistry::registraInstancia(int pLoja, QString* erro) {
+// The server's time as its TIMESTAMP columns hold it (a server with time zones gives CURRENT_TIMESTAMP
+// with the zone, which the driver would turn into this copy's zone).
+bool InstanceRegistry::horaDoServidor(QDateTime* agora, QString* erro) {
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    const int bd = m_ctx->gst->BD;
+    const QString sql = bd == Engine::SqlServer ? QStringLiteral("SELECT CURRENT_TIMESTAMP")
+                        : bd == Engine::Oracle  ? QStringLiteral("SELECT SYSDATE FROM DUAL")
+                                                : QStringLiteral("SELECT CAST(CURRENT_TIMESTAMP AS TIMESTAMP) "
+                                                                  "FROM RDB$DATABASE");
+    QSqlQuery q = erp.newQuery();
+    if (!erp.prepare(q, sql) || !erp.exec(q) || !q.next()) {
+        *erro = DbConnection::errorText(q.lastError());
+        return false;
+    }
+    *agora = q.value(0).toDateTime();
+    return true;
+}
+
+bool InstanceRegistry::registraInstancia(int pLoja, const QDateTime& agora, QString* erro) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     const MachineIdentity& eu = m_ctx->identidade;
     QSqlQuery QryInstancia = erp.newQuery();
@@ -78,7 +127,6 @@ bool InstanceRegistry::registraInstancia(int pLoja, QString* erro) {
                           QStringLiteral("\t\t\t\t  :NUM_TIPO_FRENTE)")};
     bool ok = erp.prepare(QryInstancia, sql);
     if (ok) {
-        const QDateTime agora = QDateTime::currentDateTime();
         QryInstancia.bindValue(QStringLiteral(":COD_LOJA"), pLoja);
         QryInstancia.bindValue(QStringLiteral(":DES_MAQUINA"), eu.maquina);
         QryInstancia.bindValue(QStringLiteral(":HRA_ULT_VERIFICACAO"), agora);
@@ -89,26 +137,145 @@ bool InstanceRegistry::registraInstancia(int pLoja, QString* erro) {
         QryInstancia.bindValue(QStringLiteral(":NUM_TIPO_FRENTE"), SyncContext::vNumTipoFrente);
         ok = erp.execWrite(QryInstancia);
     }
-    if (!ok)
+    if (ok)
+        m_marcas.insert(pLoja, agora);
+    else
         *erro = DbConnection::errorText(QryInstancia.lastError());
     return ok;
 }
 
-bool InstanceRegistry::apagaInstancia(int pLoja, QString* erro) {
+// Removes the row as it was read (or, without one, this copy's own row: its machine, user and the last
+// heartbeat it wrote, when known): a row that another copy has written meanwhile is left alone.
+bool InstanceRegistry::apagaInstancia(int pLoja, const std::optional<Registro>& registro, QString* erro) {
+    Registro alvo;
+    QStringList condicoes;
+    if (registro) {
+        alvo = *registro;
+        condicoes = condicoesDaCopia(!alvo.ultVerificacao.isValid());
+    } else {
+        alvo.maquina = m_ctx->identidade.maquina;
+        alvo.ip = m_ctx->identidade.ip;
+        alvo.usuario = m_ctx->identidade.usuario;
+        alvo.ultVerificacao = m_marcas.value(pLoja);
+        condicoes = condicoesDaCopia(false);
+        if (!alvo.ultVerificacao.isValid())
+            condicoes.removeLast();
+    }
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery QryInstancia = erp.newQuery();
-    const QStringList sql{QStringLiteral("DELETE FROM TAB_INSTANCIA_ONLINE"),
-                          QStringLiteral("WHERE TAB_INSTANCIA_ONLINE.cod_loja = :COD_LOJA AND"),
-                          QStringLiteral("      TAB_INSTANCIA_ONLINE.NUM_TIPO_FRENTE = :NUM_TIPO_FRENTE")};
+    const QStringList sql =
+        QStringList{QStringLiteral("DELETE FROM TAB_INSTANCIA_ONLINE"),
+                    QStringLiteral("WHERE TAB_INSTANCIA_ONLINE.cod_loja = :COD_LOJA AND"),
+                    QStringLiteral("      TAB_INSTANCIA_ONLINE.NUM_TIPO_FRENTE = :NUM_TIPO_FRENTE")} +
+        condicoes;
     bool ok = erp.prepare(QryInstancia, sql);
     if (ok) {
         QryInstancia.bindValue(QStringLiteral(":COD_LOJA"), pLoja);
         QryInstancia.bindValue(QStringLiteral(":NUM_TIPO_FRENTE"), SyncContext::vNumTipoFrente);
+        QryInstancia.bindValue(QStringLiteral(":DES_MAQUINA"), alvo.maquina);
+        QryInstancia.bindValue(QStringLiteral(":NUM_IP"), alvo.ip);
+        QryInstancia.bindValue(QStringLiteral(":DES_USUARIO_SO"), alvo.usuario);
+        if (alvo.ultVerificacao.isValid())
+            QryInstancia.bindValue(QStringLiteral(":MARCA"), alvo.ultVerificacao);
         ok = erp.execWrite(QryInstancia);
     }
     if (!ok)
         *erro = DbConnection::errorText(QryInstancia.lastError());
+    else if (!registro)
+        m_marcas.remove(pLoja);
     return ok;
+}
+
+// The heartbeat of this copy's own row, on the server's clock; *linhas is 0 when the row is no longer
+// this copy's.
+bool InstanceRegistry::renovaInstancia(int pLoja, int* linhas, QString* erro) {
+    *linhas = 0;
+    QDateTime agora;
+    if (!horaDoServidor(&agora, erro))
+        return false;
+    const auto marca = m_marcas.constFind(pLoja);
+    const bool marcaConhecida = marca != m_marcas.cend();
+    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    const MachineIdentity& eu = m_ctx->identidade;
+    QStringList sql{QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE"),
+                    QStringLiteral("SET TAB_INSTANCIA_ONLINE.hra_ult_verificacao = :DTA_ULT_VERIFICACAO"),
+                    QStringLiteral("WHERE TAB_INSTANCIA_ONLINE.cod_loja = :COD_LOJA AND"),
+                    QStringLiteral("      TAB_INSTANCIA_ONLINE.NUM_TIPO_FRENTE = :NUM_TIPO_FRENTE")};
+    sql += condicoesDaCopia(false);
+    if (!marcaConhecida)
+        sql.removeLast(); // after a write whose outcome was lost: the row of this machine and user
+    QSqlQuery QryInstancia = erp.newQuery();
+    bool ok = erp.prepare(QryInstancia, sql);
+    if (ok) {
+        QryInstancia.bindValue(QStringLiteral(":DTA_ULT_VERIFICACAO"), agora);
+        QryInstancia.bindValue(QStringLiteral(":COD_LOJA"), pLoja);
+        QryInstancia.bindValue(QStringLiteral(":NUM_TIPO_FRENTE"), SyncContext::vNumTipoFrente);
+        QryInstancia.bindValue(QStringLiteral(":DES_MAQUINA"), eu.maquina);
+        QryInstancia.bindValue(QStringLiteral(":NUM_IP"), eu.ip);
+        QryInstancia.bindValue(QStringLiteral(":DES_USUARIO_SO"), eu.usuario);
+        if (marcaConhecida)
+            QryInstancia.bindValue(QStringLiteral(":MARCA"), *marca);
+        ok = erp.execWrite(QryInstancia);
+    }
+    if (!ok) {
+        // Whether the row now holds the new heartbeat is not known.
+        m_marcas.remove(pLoja);
+        *erro = DbConnection::errorText(QryInstancia.lastError());
+        return false;
+    }
+    *linhas = QryInstancia.numRowsAffected();
+    if (*linhas > 0)
+        m_marcas.insert(pLoja, agora);
+    return true;
+}
+
+InstanceRegistry::Posse InstanceRegistry::posse(const std::optional<Registro>& registro) const {
+    if (!registro)
+        return Posse::Ausente;
+    const Registro& r = *registro;
+    const MachineIdentity& eu = m_ctx->identidade;
+    if (!eu.mesmaMaquina(r.maquina, r.ip) || r.usuario != eu.usuario)
+        return Posse::Tomada;
+    // The same machine and user: another copy of it when the heartbeat is later than the one this copy
+    // wrote last.
+    const auto marca = m_marcas.constFind(r.codLoja);
+    if (marca != m_marcas.cend() && posterior(r.ultVerificacao, *marca))
+        return Posse::Tomada;
+    return Posse::Minha;
+}
+
+QString InstanceRegistry::avisoTomada(int pLoja, const Registro& outra) const {
+    return QStringLiteral("A loja %1 passou a ser atendida por outra cópia do VARNO: máquina \"%2\", usuário do SO "
+                          "%3, IP %4, última verificação em %5 (horário do servidor do ERP). Esta cópia parou de "
+                          "lançar e será encerrada.")
+        .arg(pLoja)
+        .arg(outra.maquina, outra.usuario, outra.ip, textoHora(outra.ultVerificacao));
+}
+
+void InstanceRegistry::paraPorTomada(int pLoja, const Registro& outra) {
+    // Nothing more is posted: the run in hand sees the switch at its next look.
+    m_ctx->online.store(false);
+    const QString aviso = avisoTomada(pLoja, outra);
+    m_ctx->log.record(CouponKey::now(pLoja), OccurrenceKind::Erro, QStringLiteral("verificaInstanciaAberta"),
+                      QStringLiteral("Registro da loja tomado por outra instancia"), aviso);
+    StartupStop stop;
+    stop.set(StartupStop::Box::Alerta, aviso);
+    if (m_ctx->encerrarPrograma)
+        m_ctx->encerrarPrograma(stop);
+}
+
+bool InstanceRegistry::confereInstancias(const QList<int>& lojasErp) {
+    for (int loja : lojasErp) {
+        std::optional<Registro> registro;
+        QString erro;
+        if (!leInstancia(loja, &registro, &erro))
+            return true;
+        if (posse(registro) == Posse::Tomada) {
+            paraPorTomada(loja, *registro);
+            return false;
+        }
+    }
+    return true;
 }
 
 void InstanceRegistry::registraErro(int pLoja, const QString& erro) {
@@ -126,6 +293,9 @@ bool InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja, StartupSto
 }
 
 InstanceRegistry::Resultado InstanceRegistry::verificaAbertura(int pLoja, StartupStop* stop, QString* erro) {
+    // After an insert refused because another copy registered the store in the meantime, its row is
+    // never taken as this copy's own leftover, even with the same machine and user.
+    bool corrida = false;
     for (int rodada = 0; rodada < kMaxRodadas; ++rodada) {
         tempoInstancia = 10;
         m_ctx->trace.ModoDepuracao(QStringLiteral("3 - verificaInstanciaAberta"));
@@ -135,32 +305,39 @@ InstanceRegistry::Resultado InstanceRegistry::verificaAbertura(int pLoja, Startu
         std::optional<Registro> registro;
         if (!leInstancia(pLoja, &registro, erro))
             return Resultado::Falhou;
+        QDateTime agora;
+        if (!horaDoServidor(&agora, erro))
+            return Resultado::Falhou;
         const QDate hoje = QDate::currentDate();
         if (!registro) {
-            if (!registraInstancia(pLoja, erro))
-                return Resultado::Falhou;
+            if (!registraInstancia(pLoja, agora, erro)) {
+                // Another copy may have registered the store between the read and the insert: the next
+                // round reads its row and decides.
+                corrida = true;
+                continue;
+            }
             m_ctx->log.registraLogOnline(pLoja, 0, 0, 0, QStringLiteral("-"), QStringLiteral("Abertura do VARNO."),
                                          hoje);
             return Resultado::Continua;
         }
 
         const Registro& r = *registro;
-        const QDateTime agora = QDateTime::currentDateTime();
-        // A row without a heartbeat has never been renewed: it counts as stale.
-        const QDateTime vence =
-            r.ultVerificacao.isValid() ? r.ultVerificacao.addSecs(qint64(tempoInstancia) * 60) : QDateTime();
-        const bool viva = vence.isValid() && vence >= agora;
+        // Age on the server's clock. A row without a heartbeat has never been renewed, and one that
+        // claims a heartbeat more than tempoInstancia minutes ahead of the server was not written on
+        // its clock: both count as stale.
+        const qint64 limite = qint64(tempoInstancia) * 60;
+        const qint64 idade = r.ultVerificacao.isValid() ? segundosEntre(r.ultVerificacao, agora) : limite;
+        const bool viva = idade < limite && idade > -limite;
         const MachineIdentity& eu = m_ctx->identidade;
-        const bool minha = viva && r.codLoja == pLoja && r.tipoFrente == SyncContext::vNumTipoFrente && r.ip == eu.ip &&
-                           r.usuario == eu.usuario;
-        const bool vencida = !vence.isValid() || vence <= agora;
+        const bool minha = viva && !corrida && r.codLoja == pLoja && r.tipoFrente == SyncContext::vNumTipoFrente &&
+                           eu.mesmaMaquina(r.maquina, r.ip) && r.usuario == eu.usuario;
 
-        if (minha || vencida) {
+        if (minha || !viva) {
             const QString mensagem = (minha ? QStringLiteral("Instancia encerrada por inatividade a menos de ")
                                             : QStringLiteral("Instancia encerrada por inatividade a mais de ")) +
                                      QString::number(tempoInstancia) + QStringLiteral(" minutos.");
             m_ctx->log.registraLogOnline(pLoja, 0, 0, 0, QStringLiteral("Varno"), mensagem, hoje);
-            if (!apagaInstancia(pLoja, erro))
+            if (!apagaInstancia(pLoja, registro, erro))
                 return Resultado::Falhou;
             continue;
         }
@@ -168,13 +345,16 @@ InstanceRegistry::Resultado InstanceRegistry::verificaAbertura(int pLoja, Startu
         if (stop)
             stop->set(StartupStop::Box::Alerta,
                       QStringLiteral("Já existe um VARNO aberto para esta loja.\n\nNome da máquina: \"") + r.maquina +
-                          QStringLiteral("\"\nUsuário do SO: ") + r.usuario + QStringLiteral("\nIP: ") + r.ip);
+                          QStringLiteral("\"\nUsuário do SO: ") + r.usuario + QStringLiteral("\nIP: ") + r.ip +
+                          QStringLiteral("\nÚltima verificação: ") + textoHora(r.ultVerificacao) +
+                          QStringLiteral(" (horário do servidor do ERP)"));
         return Resultado::Encerra;
     }
-    *erro = QStringLiteral("o registro da loja %1 em TAB_INSTANCIA_ONLINE foi retomado %2 vezes e outra cópia "
-                           "continua a registrá-lo")
-                .arg(pLoja)
-                .arg(kMaxRodadas);
+    if (erro->isEmpty())
+        *erro = QStringLiteral("o registro da loja %1 em TAB_INSTANCIA_ONLINE foi retomado %2 vezes e outra cópia "
+                               "continua a registrá-lo")
+                    .arg(pLoja)
+                    .arg(kMaxRodadas);
     return Resultado::Falhou;
 }
 
@@ -182,11 +362,7 @@ InstanceRegistry::Resultado InstanceRegistry::verificaAposReconexao(int pLoja, Q
     std::optional<Registro> registro;
     if (!leInstancia(pLoja, &registro, erro))
         return Resultado::Falhou;
-    if (!registro)
-        return Resultado::Continua;
-    const Registro& r = *registro;
-    const MachineIdentity& eu = m_ctx->identidade;
-    if (r.codLoja != pLoja || r.tipoFrente != SyncContext::vNumTipoFrente || r.ip == eu.ip || r.usuario == eu.usuario)
+    if (posse(registro) != Posse::Tomada)
         return Resultado::Continua;
 
     m_ctx->log.registraLogOnline(pLoja, 0, 0, 0, QString(),
@@ -196,34 +372,42 @@ InstanceRegistry::Resultado InstanceRegistry::verificaAposReconexao(int pLoja, Q
     // This check may run inside the cycle, on the engine thread: the cycle sees the switch at its next
     // look, nothing waits for it here.
     m_ctx->online.store(false);
-    if (m_ctx->encerrarPrograma)
-        m_ctx->encerrarPrograma(StartupStop{});
+    if (m_ctx->encerrarPrograma) {
+        StartupStop stop;
+        stop.set(StartupStop::Box::Alerta, avisoTomada(pLoja, *registro));
+        m_ctx->encerrarPrograma(stop);
+    }
     return Resultado::Encerra;
 }
 
 bool InstanceRegistry::atualizaVerificacao(const QList<int>& lojasErp,
                                            const std::function<bool(QString*)>& gravaINIServico) {
-    DbConnection& erp = m_ctx->gst->SQLConnGST;
     int lojaEmMaos = 0;
     QString erro;
     bool ok = true;
-    const QStringList sql{QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE"),
-                          QStringLiteral("SET TAB_INSTANCIA_ONLINE.hra_ult_verificacao = :DTA_ULT_VERIFICACAO"),
-                          QStringLiteral("WHERE TAB_INSTANCIA_ONLINE.cod_loja = :COD_LOJA AND"),
-                          QStringLiteral("      TAB_INSTANCIA_ONLINE.NUM_TIPO_FRENTE = :NUM_TIPO_FRENTE")};
     for (int loja : lojasErp) {
         lojaEmMaos = loja;
-        QSqlQuery QryInstancia = erp.newQuery();
-        ok = erp.prepare(QryInstancia, sql);
-        if (ok) {
-            QryInstancia.bindValue(QStringLiteral(":DTA_ULT_VERIFICACAO"), QDateTime::currentDateTime());
-            QryInstancia.bindValue(QStringLiteral(":COD_LOJA"), loja);
-            QryInstancia.bindValue(QStringLiteral(":NUM_TIPO_FRENTE"), SyncContext::vNumTipoFrente);
-            ok = erp.execWrite(QryInstancia);
-        }
-        if (!ok) {
-            erro = DbConnection::errorText(QryInstancia.lastError());
+        int linhas = 0;
+        ok = renovaInstancia(loja, &linhas, &erro);
+        if (!ok)
             break;
+        if (linhas > 0)
+            continue;
+        // The row is no longer this copy's: another copy holds it, or it is gone and is registered again.
+        std::optional<Registro> registro;
+        ok = leInstancia(loja, &registro, &erro);
+        if (!ok)
+            break;
+        if (registro) {
+            paraPorTomada(loja, *registro);
+            return false;
+        }
+        StartupStop stop;
+        if (!verificaInstanciaAberta(0, loja, &stop)) {
+            m_ctx->online.store(false);
+            if (m_ctx->encerrarPrograma)
+                m_ctx->encerrarPrograma(stop);
+            return false;
         }
     }
     if (ok && gravaINIServico) {
@@ -248,7 +432,7 @@ bool InstanceRegistry::removeInstancia(int pLoja, QString* erro) {
     if (!ok)
         *erro = DbConnection::errorText(erp.database().lastError());
     if (ok)
-        ok = apagaInstancia(pLoja, erro);
+        ok = apagaInstancia(pLoja, std::nullopt, erro);
     if (ok && !erp.commitIfActive()) {
         ok = false;
         *erro = DbConnection::errorText(erp.database().lastError());

@@ -49,6 +49,7 @@ bool TDMTabGST::ConectaBD(quint16 Tipo) {
     CrPadrao = KorvaConvert::StrToFloatDef(cfg.decoded(KorvaField::CrPadrao), 300, QLocale());
 
     const QString server = cfg.decoded(KorvaField::ErpServer);
+    servidorErp = server;
     BD = quint16(KorvaConvert::StrToIntDef(cfg.decoded(KorvaField::ErpEngine), 0));
     SQLConnGST.close();
 

@@ -16,6 +16,7 @@ public:
     quint16 BD = 0;
     // Reason of the last failed connection attempt; never carries a password.
     QString vErro;
+    QString servidorErp; // the ERP server of KORVA.XML, as the last ConectaBD read it
     // Set when the configuration file or the driver library forbid going on: the program must end.
     StartupStop vParada;
 

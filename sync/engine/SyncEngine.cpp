@@ -294,6 +294,8 @@ void SyncEngine::startup() {
         }
         return;
     }
+    // The address this copy registers is the one on the route to the ERP, known now.
+    m_ctx->identidade = MachineIdentity::local(gst.servidorErp);
     // The first operator reprocessing opens the point-of-sale connection again.
     frente.BD_FRENTEConnected = false;
 
@@ -402,16 +404,24 @@ void SyncEngine::runCycleBody() {
         std::atomic<bool>& flag;
         ~Reset() { flag = false; }
     } reset{EmProcFrtRtg};
+    // Nothing is posted for a store whose row another copy has taken.
+    if (!m_instancias->confereInstancias(lojasErp()))
+        return;
     m_ciclo->ExecutaFrenteRetaguarda();
     m_pendentesAposCiclo = qMax(0, m_ciclo->pendentesLidos() - m_retiradosNoCiclo);
     // The pending list is read a hundred rows at a time (ReaderSql): a full batch may leave more behind.
     m_listaCheia = m_ciclo->pendentesLidos() >= 100;
 }
 
-void SyncEngine::atualizaVerificacao() {
+QList<int> SyncEngine::lojasErp() const {
     QList<int> lojas;
     for (const LojaAtiva& loja : m_ctx->CliVerifCGC)
         lojas << loja.codLojaErp;
+    return lojas;
+}
+
+void SyncEngine::atualizaVerificacao() {
+    const QList<int> lojas = lojasErp();
     const QString pasta = pastaServico;
     m_instancias->atualizaVerificacao(lojas,
                                       [pasta](QString* erro) { return HeartbeatFile::GravaINIServico(pasta, erro); });

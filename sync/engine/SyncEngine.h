@@ -176,6 +176,7 @@ signals:
 private:
     void onTimerMain();
     void runCycleBody();
+    QList<int> lojasErp() const; // the ERP codes of the stores served
     bool executaFechamentoAutomatico();
     void pesquisaLogOnlineNow();
 

@@ -7,6 +7,8 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <functional>
+
 #ifdef Q_OS_WIN
 // winsock2.h has to come before windows.h, which would otherwise pull in the old winsock.h.
 #include <winsock2.h>
@@ -72,6 +74,57 @@ QString firstIPv4Of(const char* hostName) {
     return ip;
 }
 
+// The source address of a route to an IPv4 address: a datagram socket "connected" to it sends nothing,
+// the system only picks the route. Empty when there is none.
+QString sourceAddressToward(const in_addr& destino) {
+    QString ip;
+#ifdef Q_OS_WIN
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET)
+        return ip;
+#else
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0)
+        return ip;
+#endif
+    sockaddr_in remoto{};
+    remoto.sin_family = AF_INET;
+    remoto.sin_port = htons(3050);
+    remoto.sin_addr = destino;
+    sockaddr_in local{};
+    socklen_t tamanho = sizeof local;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&remoto), sizeof remoto) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&local), &tamanho) == 0 && local.sin_family == AF_INET)
+        ip = formatIPv4(reinterpret_cast<const unsigned char*>(&local.sin_addr));
+#ifdef Q_OS_WIN
+    closesocket(s);
+#else
+    close(s);
+#endif
+    return ip;
+}
+
+bool isLoopback(const QString& ip) {
+    return ip.startsWith(QLatin1String("127."));
+}
+
+// f's answer, run between the start (asking for version 2) and the release of the sockets library; empty
+// when the library does not start.
+QString comSockets(const std::function<QString()>& f) {
+#ifdef Q_OS_WIN
+    WSADATA wsaData;
+    if (WSAStartup(MAKEWORD(2, 0), &wsaData) != 0)
+        return QString();
+#endif
+    const QString resposta = f();
+#ifdef Q_OS_WIN
+    WSACleanup();
+#endif
+    return resposta;
+}
+
+QString routeAddress(const QString& servidor);
+
 } // namespace
 
 bool tbStrIsDate(const QString& S) {
@@ -128,19 +181,49 @@ QString GetNetUserName() {
 }
 
 QString GetIP() {
-#ifdef Q_OS_WIN
-    WSADATA wsaData;
-    if (WSAStartup(MAKEWORD(2, 0), &wsaData) != 0)
-        return QString();
-#endif
+    return comSockets([] {
+        QString ip;
+        char hostName[kMaxHostName + 1] = {};
+        if (gethostname(hostName, kMaxHostName) == 0) {
+            hostName[kMaxHostName] = '\0';
+            ip = firstIPv4Of(hostName);
+        }
+        return ip;
+    });
+}
+
+QString GetIPRumoA(const QString& servidor) {
+    const QString ip = comSockets([&servidor] { return routeAddress(servidor); });
+    return ip.isEmpty() ? GetIP() : ip;
+}
+
+namespace {
+
+QString routeAddress(const QString& servidor) {
     QString ip;
-    char hostName[kMaxHostName + 1] = {};
-    if (gethostname(hostName, kMaxHostName) == 0) {
-        hostName[kMaxHostName] = '\0';
-        ip = firstIPv4Of(hostName);
+    // "host/3050" or "host": the port does not change the route.
+    const QString host = servidor.section(QLatin1Char('/'), 0, 0).trimmed();
+    if (!host.isEmpty()) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* result = nullptr;
+        if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &result) == 0) {
+            for (const addrinfo* a = result; a != nullptr && ip.isEmpty(); a = a->ai_next)
+                if (a->ai_family == AF_INET && a->ai_addr != nullptr)
+                    ip = sourceAddressToward(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr);
+            freeaddrinfo(result);
+        }
     }
-#ifdef Q_OS_WIN
-    WSACleanup();
-#endif
+    if (ip.isEmpty() || isLoopback(ip)) {
+        // A documentation address (TEST-NET-1): no packet goes there, it only picks the default route.
+        in_addr qualquer{};
+        qualquer.s_addr = htonl(0xC0000201u);
+        const QString padrao = sourceAddressToward(qualquer);
+        if (!padrao.isEmpty() && !isLoopback(padrao))
+            ip = padrao;
+    }
     return ip;
 }
+
+} // namespace

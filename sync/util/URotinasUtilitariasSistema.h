@@ -23,6 +23,13 @@ QString GetNetUserName();
 // The first IPv4 address the host name resolves to, as "a.b.c.d"; empty on any failure.
 QString GetIP();
 
+// This machine's IPv4 address on the network that reaches the given server (a host name or address,
+// optionally followed by "/port" as in a Firebird server string), as "a.b.c.d": the source address the
+// system picks for that route, which tells machines apart where the host name resolves to a loopback
+// address. For a server on this machine (or one that cannot be resolved), the address of the default
+// route; GetIP when there is no network at all.
+QString GetIPRumoA(const QString& servidor);
+
 // Clears a pointer or handle held by the caller (the object itself is not freed).
 template <typename T> void AtribuiValorNil(T*& ref) {
     ref = nullptr;

@@ -391,6 +391,7 @@ private slots:
         // the program on this machine out of the way.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), m_dir.path());
+        env.insert(QStringLiteral("VARNO_LOCK_DIR"), m_dir.path());
         p.setProcessEnvironment(env);
         p.start(TestSupport::binDir() + QStringLiteral("/TAV_VARNO_SYNC"),
                 {QStringLiteral("--headless"), QStringLiteral("--until-idle"), QStringLiteral("--interval"),

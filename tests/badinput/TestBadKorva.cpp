@@ -179,6 +179,7 @@ private slots:
         // the program on this machine out of the way.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), folder.path());
+        env.insert(QStringLiteral("VARNO_LOCK_DIR"), folder.path());
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("VARNO_BIN_DIR") + QStringLiteral("/TAV_VARNO_SYNC"),
                 {QStringLiteral("--headless"), QStringLiteral("--once"), QStringLiteral("--config"), folder.path(),

@@ -47,9 +47,10 @@ WORK=$(cd "$2" && pwd)
 MODE=${3:-short}
 SEED=${4:-$((RANDOM * 32768 + RANDOM))}
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-# The integrator's single-instance lock lives in the temporary folder: a folder of our own keeps other
-# copies on this machine (other test runs) from refusing this one, and this one from refusing them.
+# The integrator's single-instance lock lives in VARNO_LOCK_DIR: a folder of our own keeps other copies on
+# this machine (other test runs) from refusing this one, and this one from refusing them.
 export TMPDIR="$WORK/tmp"
+export VARNO_LOCK_DIR="$TMPDIR"
 mkdir -p "$TMPDIR"
 POS_DB=zanthus
 # A fixed sales day (a Friday, with a national holiday on the Saturday after it and the profile's municipal

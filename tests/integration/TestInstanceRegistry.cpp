@@ -4,12 +4,14 @@
 
 #include "SyncRig.h"
 
+#include "config/KorvaField.h"
 #include "context/InstanceRegistry.h"
 
 #include <QLocale>
 #include <QSqlQuery>
 #include <QTest>
 
+#include <ctime>
 #include <memory>
 
 Q_DECLARE_METATYPE(MachineIdentity)
@@ -28,6 +30,7 @@ struct Copia {
     std::unique_ptr<InstanceRegistry> registro;
     int refreshes = 0;
     QList<bool> onlineAoEncerrar;
+    QStringList avisos; // the messages the program ended with
 
     Copia(TDMTabGST* gst, TDMTabFRENTE* frente, const MachineIdentity& id) {
         ctx = std::make_unique<SyncContext>(gst, frente, &view);
@@ -35,11 +38,28 @@ struct Copia {
         ctx->online = true;
         ctx->pesquisaLogOnline = [this] { ++refreshes; };
         ctx->encerrarPrograma = [this](const StartupStop& stop) {
-            QVERIFY(!stop.isSet());
+            avisos << stop.message;
             onlineAoEncerrar << ctx->online.load();
         };
         ctx->trace.setModoDepuracao(true, false, false);
         registro = std::make_unique<InstanceRegistry>(ctx.get());
+    }
+};
+
+// The process runs in another time zone while it lives.
+struct LocalZone {
+    QByteArray antes;
+    bool tinha;
+    explicit LocalZone(const QByteArray& zona) : antes(qgetenv("TZ")), tinha(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zona);
+        tzset();
+    }
+    ~LocalZone() {
+        if (tinha)
+            qputenv("TZ", antes);
+        else
+            qunsetenv("TZ");
+        tzset();
     }
 };
 
@@ -130,7 +150,8 @@ private slots:
         run(QStringLiteral("DELETE FROM TAB_OCORRENCIA_ONLINE"));
     }
 
-    // Start-up for store 5 with whatever row the store has; "age" is the heartbeat's age in minutes.
+    // Start-up for store 5 with whatever row the store has; "age" is the heartbeat's age in minutes (-1:
+    // none; below that, ahead of the clock).
     void startup_data() {
         QTest::addColumn<bool>("hasRow");
         QTest::addColumn<MachineIdentity>("owner");
@@ -145,18 +166,18 @@ private slots:
         outroUsuario.usuario = QStringLiteral("joao");
         MachineIdentity outraMaquinaMesmoUsuario = kOutra;
         outraMaquinaMesmoUsuario.usuario = kEu.usuario;
+        // Stores of a chain have the same address plan: the name tells their machines apart.
         MachineIdentity outroNomeMesmoIp = kEu;
-        outroNomeMesmoIp.maquina = QStringLiteral("CAIXA-RENOMEADO");
+        outroNomeMesmoIp.maquina = QStringLiteral("CAIXA-OUTRA-LOJA");
 
         QTest::newRow("first start") << false << kEu << 0 << true << QStringList{abertura} << QString();
         QTest::newRow("own leftover 2 minutes after a crash")
             << true << kEu << 2 << true
             << QStringList{"Varno|CAIXA-A|Instancia encerrada por inatividade a menos de 10 minutos.", abertura}
             << QString();
-        QTest::newRow("own leftover under a new machine name")
-            << true << outroNomeMesmoIp << 2 << true
-            << QStringList{"Varno|CAIXA-RENOMEADO|Instancia encerrada por inatividade a menos de 10 minutos.", abertura}
-            << QString();
+        QTest::newRow("another machine with this address and user, alive")
+            << true << outroNomeMesmoIp << 2 << false << QStringList()
+            << recusa.arg("CAIXA-OUTRA-LOJA", "operador", "10.0.0.5");
         QTest::newRow("own leftover gone stale")
             << true << kEu << 30 << true
             << QStringList{"Varno|CAIXA-A|Instancia encerrada por inatividade a mais de 10 minutos.", abertura}
@@ -167,6 +188,12 @@ private slots:
             << QString();
         QTest::newRow("other machine that never renewed")
             << true << kOutra << -1 << true
+            << QStringList{"Varno|CAIXA-B|Instancia encerrada por inatividade a mais de 10 minutos.", abertura}
+            << QString();
+        // Not written on the server's clock (a copy that wrote its own clock, an hour ahead): it says
+        // nothing of a live copy, and never keeps the store from being served.
+        QTest::newRow("other machine's heartbeat an hour ahead of the server")
+            << true << kOutra << -60 << true
             << QStringList{"Varno|CAIXA-B|Instancia encerrada por inatividade a mais de 10 minutos.", abertura}
             << QString();
         QTest::newRow("other machine alive 4 minutes ago")
@@ -184,9 +211,14 @@ private slots:
         QFETCH(bool, runs);
         QFETCH(QStringList, expectedEvents);
         QFETCH(QString, warning);
+        const QDateTime heartbeat = age == -1 ? QDateTime() : QDateTime::currentDateTime().addSecs(-60 * age);
         if (hasRow)
-            insertRow(5, owner, age < 0 ? QDateTime() : QDateTime::currentDateTime().addSecs(-60 * age));
+            insertRow(5, owner, heartbeat);
         insertRow(6, kOutra, QDateTime::currentDateTime()); // a neighbour store is left alone
+        if (!warning.isEmpty())
+            warning += QStringLiteral("\nÚltima verificação: ") +
+                       heartbeat.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
+                       QStringLiteral(" (horário do servidor do ERP)");
 
         Copia eu(m_gst.get(), m_frente.get(), kEu);
         StartupStop stop;
@@ -238,6 +270,9 @@ private slots:
         QVERIFY(!a.registro->verificaInstanciaAberta(1, 5));
         QCOMPARE(a.onlineAoEncerrar, QList<bool>{false});
         QVERIFY(!a.ctx->online.load());
+        QCOMPARE(a.avisos.size(), 1);
+        QVERIFY2(a.avisos.at(0).contains(QStringLiteral("máquina \"CAIXA-B\", usuário do SO maria, IP 10.0.0.9")),
+                 qPrintable(a.avisos.at(0)));
         QCOMPARE(events(), QStringList({"-|CAIXA-A|Abertura do VARNO.",
                                         "Varno|CAIXA-A|Instancia encerrada por inatividade a mais de 10 minutos.",
                                         "-|CAIXA-B|Abertura do VARNO.",
@@ -248,29 +283,41 @@ private slots:
         QCOMPARE(rowsOf(5).at(0).maquina, kOutra.maquina);
     }
 
-    // The check after an outage leaves the program running unless both address and user differ.
-    void afterReconnectionNothingHappens_data() {
+    // The check after an outage leaves the program running while the row is this copy's, or gone; a row
+    // of any other copy (another machine name, address or user) ends it.
+    void afterReconnection_data() {
         QTest::addColumn<bool>("hasRow");
         QTest::addColumn<MachineIdentity>("owner");
+        QTest::addColumn<bool>("closes");
         MachineIdentity mesmoIp = kOutra;
         mesmoIp.ip = kEu.ip;
         MachineIdentity mesmoUsuario = kOutra;
         mesmoUsuario.usuario = kEu.usuario;
-        QTest::newRow("own row") << true << kEu;
-        QTest::newRow("no row") << false << kEu;
-        QTest::newRow("other user on this address") << true << mesmoIp;
-        QTest::newRow("this user on another address") << true << mesmoUsuario;
+        MachineIdentity outroNome = kEu;
+        outroNome.maquina = kOutra.maquina;
+        QTest::newRow("own row") << true << kEu << false;
+        QTest::newRow("no row") << false << kEu << false;
+        QTest::newRow("other user on this address") << true << mesmoIp << true;
+        QTest::newRow("this user on another address") << true << mesmoUsuario << true;
+        QTest::newRow("another machine name, this address and user") << true << outroNome << true;
     }
-    void afterReconnectionNothingHappens() {
+    void afterReconnection() {
         QFETCH(bool, hasRow);
         QFETCH(MachineIdentity, owner);
+        QFETCH(bool, closes);
         if (hasRow)
             insertRow(5, owner, QDateTime::currentDateTime());
         Copia eu(m_gst.get(), m_frente.get(), kEu);
-        QVERIFY(eu.registro->verificaInstanciaAberta(1, 5));
-        QVERIFY(eu.ctx->online.load());
-        QVERIFY(eu.onlineAoEncerrar.isEmpty());
-        QCOMPARE(events(), QStringList());
+        QCOMPARE(eu.registro->verificaInstanciaAberta(1, 5), !closes);
+        QCOMPARE(eu.ctx->online.load(), !closes);
+        QCOMPARE(eu.onlineAoEncerrar, closes ? QList<bool>{false} : QList<bool>());
+        QCOMPARE(events(), closes ? QStringList{QStringLiteral("|") + owner.maquina +
+                                                QStringLiteral("|Fechamento da aplicação após perda de conexão e "
+                                                               "abertura de outra instancia")}
+                                  : QStringList());
+        if (closes)
+            QVERIFY2(eu.avisos.at(0).contains(QStringLiteral("máquina \"") + owner.maquina),
+                     qPrintable(eu.avisos.at(0)));
         QCOMPARE(rowsOf(5).size(), hasRow ? 1 : 0);
     }
 
@@ -289,8 +336,150 @@ private slots:
         QVERIFY(fresh(rowsOf(1).at(0).heartbeat));
         QVERIFY(fresh(rowsOf(2).at(0).heartbeat));
         QCOMPARE(rowsOf(3).at(0).heartbeat, old); // not one of this copy's stores
-        QCOMPARE(rowsOf(4).size(), 0);            // a removed registration is not brought back
+        // A registration gone meanwhile is checked and made again: the store stays claimed.
+        QCOMPARE(rowsOf(4).size(), 1);
+        QCOMPARE(rowsOf(4).at(0).maquina, kEu.maquina);
+        QCOMPARE(events(), QStringList{QStringLiteral("-|CAIXA-A|Abertura do VARNO.")});
+        QVERIFY(eu.avisos.isEmpty());
         QCOMPARE(m_rig.contaOcorrencias(), 0);
+    }
+
+    // The heartbeat is written and judged on the ERP server's clock, in whatever time zone this copy runs
+    // (the ERP through its server, a process with a clock of its own): another machine's row renewed 4
+    // minutes ago by the server is alive, and this copy's own heartbeat is the server's time.
+    void judgedOnTheServersClock_data() {
+        QTest::addColumn<QByteArray>("zona");
+        QTest::newRow("Manaus") << QByteArray("America/Manaus");
+        QTest::newRow("Sao Paulo") << QByteArray("America/Sao_Paulo");
+        QTest::newRow("14 hours ahead") << QByteArray("Pacific/Kiritimati");
+        QTest::newRow("12 hours behind") << QByteArray("Etc/GMT+12");
+    }
+    void judgedOnTheServersClock() {
+        QFETCH(QByteArray, zona);
+        if (qEnvironmentVariableIsSet("FAKETIME"))
+            QSKIP("the fixed clocks have no Firebird server: the run on the real clock has this case");
+        const auto firebird = TestSupport::firebirdServer();
+        QVERIFY(firebird);
+        // The second rig takes the connections' names over: the usual rig connects again afterwards.
+        struct Reconecta {
+            SyncRig& rig;
+            ~Reconecta() {
+                QString error;
+                if (!rig.conecta(&error))
+                    qWarning("%s", qPrintable(error));
+            }
+        } reconecta{m_rig};
+        SyncRig servidor;
+        servidor.posDb = m_rig.posDb;
+        QString error;
+        QVERIFY2(servidor.novoErp(&error,
+                                  QMap<int, QString>{{KorvaField::ErpServer,
+                                                      QStringLiteral("%1/%2").arg(firebird->host).arg(firebird->port)},
+                                                     {KorvaField::ErpUser, firebird->user},
+                                                     {KorvaField::ErpPassword, firebird->password}}),
+                 qPrintable(error));
+        const auto conta = [&servidor](const QString& sql) {
+            QSqlQuery q = servidor.erp().newQuery();
+            return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+        };
+        {
+            QSqlQuery q = servidor.erp().newQuery();
+            QVERIFY2(q.exec(QStringLiteral(
+                         "INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, DTA_CADASTRO, "
+                         "DES_PATH_APLICACAO, NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) VALUES (5, 'CAIXA-B', "
+                         "DATEADD(-4 MINUTE TO CURRENT_TIMESTAMP), CURRENT_DATE, 'D:\\Sync\\', '10.0.0.9', 'maria', "
+                         "6)")),
+                     qPrintable(q.lastError().text()));
+        }
+        StartupStop stop5, stop6;
+        bool roda5 = true, roda6 = false, renovou = false;
+        {
+            const LocalZone local(zona);
+            Copia eu(servidor.gst.get(), servidor.frente.get(), kEu);
+            roda5 = eu.registro->verificaInstanciaAberta(0, 5, &stop5);
+            roda6 = eu.registro->verificaInstanciaAberta(0, 6, &stop6);
+            renovou = eu.registro->atualizaVerificacao({6}, {});
+        }
+        QVERIFY2(!roda5, qPrintable(QString::number(servidor.contaOcorrencias())));
+        QVERIFY2(stop5.message.contains(QStringLiteral("\"CAIXA-B\"")), qPrintable(stop5.message));
+        QVERIFY2(roda6, qPrintable(stop6.message));
+        QVERIFY(renovou);
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = 5 AND "
+                                      "DES_MAQUINA = 'CAIXA-B'")),
+                 1);
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = 6 AND "
+                                      "ABS(DATEDIFF(SECOND FROM HRA_ULT_VERIFICACAO TO CAST(CURRENT_TIMESTAMP AS "
+                                      "TIMESTAMP))) < 60 AND DTA_CADASTRO = CAST(CURRENT_TIMESTAMP AS DATE)")),
+                 1);
+    }
+
+    // A copy whose row another copy holds (one that took a silent store over, or another copy of this
+    // same machine and user, which renewed it after this one) stops at its next heartbeat or before its next run posts
+    // anything, names the other copy, and leaves that row alone, also when it closes.
+    void takenRowStopsTheCopy_data() {
+        QTest::addColumn<MachineIdentity>("owner");
+        QTest::addColumn<bool>("atHeartbeat");
+        for (bool atHeartbeat : {true, false}) {
+            const char* quando = atHeartbeat ? "heartbeat" : "before a run";
+            QTest::addRow("another machine, %s", quando) << kOutra << atHeartbeat;
+            QTest::addRow("another copy of this machine and user, %s", quando) << kEu << atHeartbeat;
+        }
+    }
+    void takenRowStopsTheCopy() {
+        QFETCH(MachineIdentity, owner);
+        QFETCH(bool, atHeartbeat);
+        Copia a(m_gst.get(), m_frente.get(), kEu);
+        QVERIFY(a.registro->verificaInstanciaAberta(0, 5));
+        QVERIFY(a.registro->atualizaVerificacao({5}, {}));
+        run(QStringLiteral("DELETE FROM TAB_INSTANCIA_ONLINE"));
+        const QDateTime outra = QDateTime::currentDateTime().addSecs(5);
+        insertRow(5, owner, outra);
+
+        QVERIFY(atHeartbeat ? !a.registro->atualizaVerificacao({5}, {}) : !a.registro->confereInstancias({5}));
+        QVERIFY(!a.ctx->online.load());
+        QCOMPARE(a.onlineAoEncerrar, QList<bool>{false});
+        const QString esperado =
+            QStringLiteral("máquina \"%1\", usuário do SO %2, IP %3, última verificação em %4")
+                .arg(owner.maquina, owner.usuario, owner.ip, outra.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        QCOMPARE(a.avisos.size(), 1);
+        QVERIFY2(a.avisos.at(0).contains(esperado), qPrintable(a.avisos.at(0)));
+        QCOMPARE(m_rig.contaOcorrencias(), 1);
+
+        QString erro;
+        QVERIFY2(a.registro->removeInstancia(5, &erro), qPrintable(erro));
+        const QList<Linha> rows = rowsOf(5);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).maquina, owner.maquina);
+        QCOMPARE(rows.at(0).path, owner.pathAplicacao);
+        QCOMPARE(rows.at(0).heartbeat, outra);
+    }
+
+    // Another copy registers the store between this copy's read and its insert (a trigger commits that
+    // copy's row in a transaction of its own just before the insert): the refused insert is followed by
+    // a new read, and this copy does not start.
+    void insertRaceLostToAnotherCopy() {
+        run(QStringLiteral(
+            "CREATE TRIGGER TRG_TESTE_CORRIDA FOR TAB_INSTANCIA_ONLINE BEFORE INSERT AS BEGIN "
+            "IF (NEW.DES_MAQUINA = 'CAIXA-A') THEN IN AUTONOMOUS TRANSACTION DO "
+            "INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, NUM_TIPO_FRENTE, DES_MAQUINA, HRA_ULT_VERIFICACAO, "
+            "DTA_CADASTRO, DES_PATH_APLICACAO, NUM_IP, DES_USUARIO_SO) VALUES (NEW.COD_LOJA, NEW.NUM_TIPO_FRENTE, "
+            "'CAIXA-B', CURRENT_TIMESTAMP, CURRENT_DATE, 'D:\\Sync\\', '10.0.0.9', 'maria'); END"));
+        struct DropTrigger {
+            DbConnection& erp;
+            ~DropTrigger() {
+                QSqlQuery q = erp.newQuery();
+                q.exec(QStringLiteral("DROP TRIGGER TRG_TESTE_CORRIDA"));
+            }
+        } drop{erp()};
+        Copia eu(m_gst.get(), m_frente.get(), kEu);
+        StartupStop stop;
+        QVERIFY(!eu.registro->verificaInstanciaAberta(0, 5, &stop));
+        QVERIFY2(stop.message.startsWith(QStringLiteral("Já existe um VARNO aberto para esta loja.\n\nNome da máquina: "
+                                                        "\"CAIXA-B\"\nUsuário do SO: maria\nIP: 10.0.0.9")),
+                 qPrintable(stop.message));
+        QCOMPARE(rowsOf(5).size(), 1);
+        QCOMPARE(rowsOf(5).at(0).maquina, kOutra.maquina);
+        QCOMPARE(events(), QStringList());
     }
 
     void heartbeatFileFailure() {

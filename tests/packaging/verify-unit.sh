@@ -22,7 +22,7 @@ if ! out=$(cd "$work" && systemd-analyze verify ./varno-sync.service 2>&1) || [ 
     fail=1
 fi
 for line in Type=notify NotifyAccess=main WatchdogSec= NoNewPrivileges=yes ProtectSystem=strict PrivateTmp=yes \
-    ProtectHome=yes 'ReadWritePaths=/var/lib/varno$' User=varno; do
+    ProtectHome=yes 'ReadWritePaths=/var/lib/varno /run/lock$' User=varno; do
     grep -q "^$line" "$unit" || { echo "the unit lacks $line"; fail=1; }
 done
 # The programmed closing ends the program with exit 0 every night: the service must start again, after a
@@ -34,9 +34,10 @@ if [ -z "$restart_sec" ] || [ "$restart_sec" -lt 60 ] || [ "$restart_sec" -gt 12
     echo "RestartSec must be from 60 to 120 seconds (found '${restart_sec}')"
     fail=1
 fi
-# Writable only where the integrator writes.
-if grep '^ReadWritePaths=' "$unit" | grep -v '^ReadWritePaths=/var/lib/varno$'; then
-    echo "the unit makes more than /var/lib/varno writable"
+# Writable only where the integrator writes: its folder, and the machine's lock folder, where its
+# single-instance lock is seen by every copy on the machine (the private /tmp would hide it).
+if grep '^ReadWritePaths=' "$unit" | grep -v '^ReadWritePaths=/var/lib/varno /run/lock$'; then
+    echo "the unit makes more than /var/lib/varno and /run/lock writable"
     fail=1
 fi
 [ $fail -eq 0 ] && echo "unit ok"

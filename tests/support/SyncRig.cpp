@@ -103,6 +103,7 @@ int executa(const QString& programa, const QStringList& args, const QString& tmp
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), tmpDir);
+    env.insert(QStringLiteral("VARNO_LOCK_DIR"), tmpDir);
     p.setProcessEnvironment(env);
     p.start(TestSupport::binDir() + QLatin1Char('/') + programa, args);
     const bool terminou = p.waitForFinished(300000);

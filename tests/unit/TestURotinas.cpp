@@ -1,6 +1,7 @@
 #include "util/URotinasUtilitariasSistema.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -17,6 +18,8 @@ private slots:
     void isDate_data();
     void isDate();
     void ipIsFourDottedNumbersOrEmpty();
+    void ipTowardTheErpIsNotLoopback_data();
+    void ipTowardTheErpIsNotLoopback();
     void machineAndUserNames();
     void limpaMemoriaRunsPendingEvents();
     void limpaMemoriaOffTheMainThreadLeavesTheQueue();
@@ -66,6 +69,25 @@ void TestURotinas::ipIsFourDottedNumbersOrEmpty() {
     QVERIFY2(match.hasMatch(), qPrintable(ip));
     for (int part = 1; part <= 4; ++part)
         QVERIFY2(match.captured(part).toInt() <= 255, qPrintable(ip));
+}
+
+// The address that tells this machine apart: never a loopback one while the machine has a network, wherever
+// the ERP is (this machine, a host with a port, a name that does not resolve).
+void TestURotinas::ipTowardTheErpIsNotLoopback_data() {
+    QTest::addColumn<QString>("servidor");
+    QTest::newRow("ERP on this machine") << QStringLiteral("127.0.0.1");
+    QTest::newRow("localhost with a port") << QStringLiteral("localhost/3050");
+    QTest::newRow("unknown name") << QStringLiteral("nao-existe.invalid");
+}
+void TestURotinas::ipTowardTheErpIsNotLoopback() {
+    QFETCH(QString, servidor);
+    QFile rotas(QStringLiteral("/proc/net/route"));
+    if (!rotas.open(QIODevice::ReadOnly) || !rotas.readAll().contains("\t00000000\t"))
+        QSKIP("this machine has no default route");
+    const QString ip = GetIPRumoA(servidor);
+    static const QRegularExpression dotted(QStringLiteral("^\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+    QVERIFY2(dotted.match(ip).hasMatch(), qPrintable(ip));
+    QVERIFY2(!ip.startsWith(QLatin1String("127.")), qPrintable(ip));
 }
 
 void TestURotinas::machineAndUserNames() {

@@ -35,6 +35,7 @@ private:
         const QString tmp = m_dir.filePath(QStringLiteral("tmp"));
         QDir().mkpath(tmp);
         env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("VARNO_LOCK_DIR"), tmp);
         p.setProcessEnvironment(env);
         p.start(TestSupport::binDir() + QLatin1Char('/') + program, args);
         if (!p.waitForFinished(600000)) {
