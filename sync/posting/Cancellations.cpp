@@ -383,43 +383,29 @@ QStringList Cancellations::sqlMetodoSintetico() {
             QStringLiteral("WHERE COD_LOJA = :COD_LOJA AND DES_TECLA = :DES_TECLA AND FLG_SINTETICO = 'S'")};
 }
 
-QStringList Cancellations::sqlTiraDoSintetico() {
-    return {QStringLiteral("UPDATE TAB_FLUXO"),
-            QStringLiteral("SET"),
-            QStringLiteral("VAL_PARCELA = VAL_PARCELA - :VALPAR,"),
-            QStringLiteral("VAL_TOTAL_NF = VAL_TOTAL_NF - :VALTOTAL"),
-            QStringLiteral("WHERE"),
+namespace {
+// The day's synthetic receivable of a store and method, as the synthetic posting addresses it.
+QStringList chavesDoSintetico() {
+    return {QStringLiteral("WHERE"),
             QStringLiteral("COD_LOJA = :CODLOJA"),
-            QStringLiteral("AND"),
-            QStringLiteral("TIPO_CONTA = 1"),
-            QStringLiteral("AND"),
-            QStringLiteral("TIPO_PARCEIRO = 3"),
-            QStringLiteral("AND"),
-            QStringLiteral("DTA_EMISSAO = :DTAEMISS"),
-            QStringLiteral("AND"),
-            QStringLiteral("COD_ENTIDADE = :CodEntidade"),
-            QStringLiteral("AND"),
-            QStringLiteral("FLG_LEITURA_VDA = 'S'")};
+            QStringLiteral("AND TIPO_CONTA = 1"),
+            QStringLiteral("AND TIPO_PARCEIRO = 3"),
+            QStringLiteral("AND DTA_EMISSAO = :DTAEMISS"),
+            QStringLiteral("AND COD_ENTIDADE = :CodEntidade"),
+            QStringLiteral("AND FLG_LEITURA_VDA = 'S'")};
+}
+} // namespace
+
+QStringList Cancellations::sqlTiraDoSintetico() {
+    return QStringList{QStringLiteral("UPDATE TAB_FLUXO"), QStringLiteral("SET"),
+                       QStringLiteral("VAL_PARCELA = VAL_PARCELA - :VALPAR,"),
+                       QStringLiteral("VAL_TOTAL_NF = VAL_TOTAL_NF - :VALTOTAL")} +
+           chavesDoSintetico();
 }
 
 QStringList Cancellations::sqlApagaSinteticoVazio() {
-    return {QStringLiteral("DELETE FROM TAB_FLUXO"),
-            QStringLiteral("WHERE"),
-            QStringLiteral("COD_LOJA = :CODLOJA"),
-            QStringLiteral("AND"),
-            QStringLiteral("TIPO_CONTA = 1"),
-            QStringLiteral("AND"),
-            QStringLiteral("TIPO_PARCEIRO = 3"),
-            QStringLiteral("AND"),
-            QStringLiteral("DTA_EMISSAO = :DTAEMISS"),
-            QStringLiteral("AND"),
-            QStringLiteral("COD_ENTIDADE = :CodEntidade"),
-            QStringLiteral("AND"),
-            QStringLiteral("FLG_LEITURA_VDA = 'S'"),
-            QStringLiteral("AND"),
-            QStringLiteral("NUM_SEQ_FIN IS NULL"),
-            QStringLiteral("AND"),
-            QStringLiteral("VAL_PARCELA = 0")};
+    return QStringList{QStringLiteral("DELETE FROM TAB_FLUXO")} + chavesDoSintetico() +
+           QStringList{QStringLiteral("AND NUM_SEQ_FIN IS NULL"), QStringLiteral("AND VAL_PARCELA = 0")};
 }
 
 // ------------------------------------------------------------------ running
