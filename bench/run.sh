@@ -24,9 +24,11 @@ BIN="$BUILD/bin"
 PER_PDV=${2:-30}          # x 2 stores x 2 PDVs
 LARGE=${3:-10000}         # coupons pending for the large memory run
 WORK="$ROOT/.bench"
-# The integrator's single-instance lock lives in the temporary folder: a folder of our own keeps other
-# copies on this machine (other test runs) from refusing this one, and this one from refusing them.
+# The integrator's single-instance lock is machine-wide unless VARNO_LOCK_DIR names a folder: a folder of our
+# own keeps other copies on this machine (other test runs) from refusing this one, and this one from refusing
+# them; each of several integrators at once (standing for several machines) gets its own.
 export TMPDIR="$WORK/tmp"
+export VARNO_LOCK_DIR="$TMPDIR"
 mkdir -p "$TMPDIR"
 POS_DB=zanthus
 DAY=$(date +%d/%m/%Y)
@@ -280,7 +282,7 @@ run_group() { # <name> <store>...
     start=$(date +%s.%N)
     for n in "$@"; do
         local cfg="$dir/loja$n"
-        TMPDIR="$cfg/tmp" "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 --config "$cfg" \
+        TMPDIR="$cfg/tmp" VARNO_LOCK_DIR="$cfg/tmp" "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 --config "$cfg" \
             --settings "$cfg/TAV_VARNO_SYNC.ini" >"$cfg/integrator.out" 2>&1 &
         pids+=($!)
     done

@@ -9,6 +9,14 @@
 
 namespace {
 
+// A fault switch for the tests of two copies on one store: with VARNO_FAULT_IGNORE_INSTANCES=1 the
+// register is neither read nor written, so that only the ERP's own guards keep the copies apart. Off (and
+// read once) in normal use.
+bool registroIgnorado() {
+    static const bool ignorado = qEnvironmentVariableIntValue("VARNO_FAULT_IGNORE_INSTANCES") == 1;
+    return ignorado;
+}
+
 // Taking a row over removes it and checks again; a store whose row keeps coming back (another copy
 // registering at the same moment) is not fought over for ever.
 constexpr int kMaxRodadas = 5;
@@ -265,6 +273,8 @@ void InstanceRegistry::paraPorTomada(int pLoja, const Registro& outra) {
 }
 
 bool InstanceRegistry::confereInstancias(const QList<int>& lojasErp) {
+    if (registroIgnorado())
+        return true;
     for (int loja : lojasErp) {
         std::optional<Registro> registro;
         QString erro;
@@ -284,6 +294,8 @@ void InstanceRegistry::registraErro(int pLoja, const QString& erro) {
 }
 
 bool InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja, StartupStop* stop) {
+    if (registroIgnorado())
+        return true;
     QString erro;
     const Resultado resultado =
         pOpcao == 0 ? verificaAbertura(pLoja, stop, &erro) : verificaAposReconexao(pLoja, &erro);
@@ -382,6 +394,8 @@ InstanceRegistry::Resultado InstanceRegistry::verificaAposReconexao(int pLoja, Q
 
 bool InstanceRegistry::atualizaVerificacao(const QList<int>& lojasErp,
                                            const std::function<bool(QString*)>& gravaINIServico) {
+    if (registroIgnorado())
+        return true;
     int lojaEmMaos = 0;
     QString erro;
     bool ok = true;
@@ -426,6 +440,8 @@ bool InstanceRegistry::atualizaVerificacao(const QList<int>& lojasErp,
 }
 
 bool InstanceRegistry::removeInstancia(int pLoja, QString* erro) {
+    if (registroIgnorado())
+        return true;
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     // Prepared after the transaction began, as Firebird needs.
     bool ok = erp.startTransactionIfNone();

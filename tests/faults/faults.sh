@@ -17,9 +17,9 @@
 # It prints the number of stop points tried and the first one whose result differs.
 #
 # twins: two copies of the integrator started a second apart on the same point of sale and ERP, each with a
-# temporary folder of its own (so that the local single-instance lock does not stop the second one; the
-# ERP's instance register lets a second copy of the same machine and user take over), until both are idle.
-# Only the ERP's own guard keeps them from posting a coupon twice. FAULTS_SALES_SEED picks the sales (11).
+# lock folder of its own and the instance register switched off (VARNO_FAULT_IGNORE_INSTANCES), so that
+# neither the single-instance lock nor the register stops the second one, until both are idle. Only the
+# ERP's own guard keeps them from posting a coupon twice. FAULTS_SALES_SEED picks the sales (11).
 #
 # sigterm: SIGTERM to the headless integrator while it posts a backlog of 2,000 coupons (4 x
 # FAULTS_SIGTERM_COUPONS), at several moments
@@ -372,7 +372,8 @@ if [[ $MODE == twins ]]; then
     pids=()
     for copy in a b; do
         mkdir -p "$CONFIG/tmp-$copy"
-        TMPDIR="$CONFIG/tmp-$copy" timeout 600 "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 \
+        TMPDIR="$CONFIG/tmp-$copy" VARNO_LOCK_DIR="$CONFIG/tmp-$copy" VARNO_FAULT_IGNORE_INSTANCES=1 \
+            timeout 600 "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 \
             --config "$CONFIG" --settings "$CONFIG/TAV_VARNO_SYNC.ini" >>"$CONFIG/integrator-$copy.out" 2>&1 &
         pids+=($!)
         sleep 1
@@ -383,6 +384,14 @@ if [[ $MODE == twins ]]; then
         echo "   copy $((i + 1)) ended with code $rc"
     done
     grep -h "Ciclo concluído" "$CONFIG"/integrator-[ab].out | head -n 4 | sed 's/^/      /'
+    # Both copies must have posted: a second copy kept out would make the comparison prove nothing.
+    for copy in a b; do
+        grep -qE "Ciclo concluído: .* [1-9][0-9]* lançado" "$CONFIG/integrator-$copy.out" || {
+            echo "FAILED: copy $copy posted nothing; the two copies did not run side by side" >&2
+            sed 's/^/      /' "$CONFIG/integrator-$copy.out" | tail -n 5 >&2
+            exit 1
+        }
+    done
     drain
     fault_snapshot "$WORK/twins.txt"
     if ! compare "$WORK/twins.txt" "$WORK/twins.diff"; then
