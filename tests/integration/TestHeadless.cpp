@@ -218,6 +218,9 @@ private slots:
     // A program that lives through midnight does the daily jobs on both days: the daily reprocessing's
     // marker (type 2) is written for the old day and for the new one. On a clock that the test sets.
     void dailyJobsOnEveryDayItLives() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the clock library cannot be preloaded before the sanitizer's runtime");
+#endif
         QString error;
         QVERIFY2(TestSupport::startDayForGood(m_erpFile, &error), qPrintable(error));
         QProcess p;
