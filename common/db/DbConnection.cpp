@@ -247,6 +247,14 @@ void DbConnection::monitor(const QString& sql, const QVariantList& values, bool 
     m_monitor(ev);
 }
 
+QString DbConnection::valuesKey(const QVariantMap& values) {
+    QString chave;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        chave += QLatin1Char('\x1f') + it.key() + QLatin1Char('=') + QString::number(it.value().typeId()) +
+                 QLatin1Char(':') + (it.value().isNull() ? QStringLiteral("<null>") : it.value().toString());
+    return chave;
+}
+
 bool DbConnection::readForTransaction(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows,
                                       QSqlError* error) {
     if (!m_inTransaction)
@@ -255,10 +263,7 @@ bool DbConnection::readForTransaction(const QString& sql, const QVariantMap& val
         m_transactionRows.clear();
         m_transactionRowsSerial = m_transactionSerial;
     }
-    QString chave = sql;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        chave += QLatin1Char('\x1f') + it.key() + QLatin1Char('=') + QString::number(it.value().typeId()) +
-                 QLatin1Char(':') + (it.value().isNull() ? QStringLiteral("<null>") : it.value().toString());
+    const QString chave = sql + valuesKey(values);
     const auto achado = m_transactionRows.constFind(chave);
     if (achado != m_transactionRows.cend()) {
         *rows = *achado;

@@ -75,6 +75,8 @@ public:
     // and monitored like exec(). On Firebird, outside an explicit transaction, it goes through FirebirdReads
     // (no transaction and no prepare of its own per read); otherwise through a query of this connection.
     bool read(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error);
+    // A text that tells sets of placeholder values apart (names, types and values), for keeping rows per set.
+    static QString valuesKey(const QVariantMap& values);
     // The same read, kept for the explicit transaction in hand: asked again with the same values before that
     // transaction ends, it answers with the rows of the first read and sends nothing. For what cannot change
     // for a coupon (a day's treasury status, which the ERP's triggers check again on every write anyway).

@@ -72,10 +72,7 @@ bool ReusableQuery::read(DbConnection& conn, const QVariantMap& valores, ClientD
             m_cadastro.clear();
             m_cadastroRun = run;
         }
-        chave = conn.connectionName();
-        for (auto it = valores.cbegin(); it != valores.cend(); ++it)
-            chave += QLatin1Char('\x1f') + it.key() + QLatin1Char('=') + QString::number(it.value().typeId()) +
-                     QLatin1Char(':') + (it.value().isNull() ? QStringLiteral("<null>") : it.value().toString());
+        chave = conn.connectionName() + DbConnection::valuesKey(valores);
         const auto achado = m_cadastro.constFind(chave);
         if (achado != m_cadastro.cend()) {
             destino = *achado;

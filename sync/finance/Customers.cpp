@@ -1,5 +1,4 @@
 #include "finance/Customers.h"
-#include "finance/PaymentMethods.h"
 
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
@@ -254,8 +253,7 @@ QStringList Customers::QryBuscaBanco() {
 }
 
 QStringList Customers::SQLQryTipoMov() {
-    return {QStringLiteral("SELECT "),           QStringLiteral("  COD_TIPO,"), QStringLiteral("  STATUS_TIPO"),
-            QStringLiteral("FROM TAB_TIPO_MOV"), QStringLiteral("WHERE"),       QStringLiteral("COD_TIPO =:COD_TIPO")};
+    return MovementType::SQLQryTipoMov();
 }
 
 QStringList Customers::qrValidaTransTit() {
@@ -455,20 +453,13 @@ int Customers::bancoDoErp(int codBanco) {
     return banco.isEmpty() ? 999 : codBanco;
 }
 
-// The movement type as the financial posting gives it: the point-of-sale function, translated when the
-// ERP maps it.
+// The movement type as the financial posting gives it.
 int Customers::codTipoDoCupom() {
-    int codigo = m_ctx->reader.numFuncao();
-    ClientDataset traducao;
-    if (!traducao.open(m_ctx->gst->SQLConnGST, PaymentMethods::QryBuscaTipoPDV(),
-                       {{QStringLiteral(":COD_TIPO"), codigo}}))
-        throw FalhaBanco(traducao.lastError());
-    if (traducao.asInteger(QStringLiteral("COD_TIPO")) > 0)
-        codigo = traducao.asInteger(QStringLiteral("COD_TIPO"));
-    ClientDataset CliTipoMov;
-    if (!CliTipoMov.open(m_ctx->gst->SQLConnGST, SQLQryTipoMov(), {{QStringLiteral(":COD_TIPO"), codigo}}))
-        throw FalhaBanco(CliTipoMov.lastError());
-    return CliTipoMov.isEmpty() ? 0 : CliTipoMov.asInteger(QStringLiteral("COD_TIPO"));
+    QString erro;
+    int tipo = 0;
+    if (!m_tipoMovimento.de(m_ctx->gst->SQLConnGST, m_ctx->reader.numFuncao(), &tipo, &erro))
+        throw FalhaBanco(erro);
+    return tipo;
 }
 
 void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString& cnpjCpf) {

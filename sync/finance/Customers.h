@@ -2,6 +2,7 @@
 
 #include "db/ClientDataset.h"
 #include "finance/DueDates.h"
+#include "finance/MovementType.h"
 
 #include <QDateTime>
 #include <QString>
@@ -81,4 +82,5 @@ private:
 
     SyncContext* m_ctx;
     DueDates m_dueDates;
+    MovementType m_tipoMovimento;
 };

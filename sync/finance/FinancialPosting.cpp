@@ -240,9 +240,8 @@ FinancialPosting::FinancialPosting(SyncContext* ctx)
       m_verifDPF(QryVerifDPF(), ReusableQuery::Leitura::Cadastro),
       m_dadosDaLoja(QryDadosdaLoja(), ReusableQuery::Leitura::Cadastro),
       m_buscaBanco(QryBuscaBanco(), ReusableQuery::Leitura::Cadastro),
-      m_buscaTipoPdv(PaymentMethods::QryBuscaTipoPDV(), ReusableQuery::Leitura::Cadastro),
-      m_tipoMov(SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro), m_verifExistFinanceiro(QryVerifExistFinanceiro()),
-      m_existeLanc(QryExisteLanc()), m_atualizaFluxo(QryAtualizaFluxo()), m_insereSintetico(QryUptTabFluxoSintetico()),
+      m_verifExistFinanceiro(QryVerifExistFinanceiro()), m_existeLanc(QryExisteLanc()),
+      m_atualizaFluxo(QryAtualizaFluxo()), m_insereSintetico(QryUptTabFluxoSintetico()),
       m_marcaSintetico(QryMarcaSintetico()), m_insereMarcaSintetico(QryInsereMarcaSintetico()),
       m_insereCartao(QryUptTabFluxoAnalitico(kCartao)), m_insereCheque(QryUptTabFluxoAnalitico(kCheque)),
       m_insereConvenio(QryUptTabFluxoAnalitico(kConvenio)), m_insereOutros(QryUptTabFluxoAnalitico(0)) {}
@@ -315,8 +314,7 @@ QStringList FinancialPosting::QryBuscaBanco() {
 }
 
 QStringList FinancialPosting::SQLQryTipoMov() {
-    return {QStringLiteral("SELECT "),           QStringLiteral("  COD_TIPO,"), QStringLiteral("  STATUS_TIPO"),
-            QStringLiteral("FROM TAB_TIPO_MOV"), QStringLiteral("WHERE"),       QStringLiteral("COD_TIPO =:COD_TIPO")};
+    return MovementType::SQLQryTipoMov();
 }
 
 QStringList FinancialPosting::QryVerifExistFinanceiro() {
@@ -479,18 +477,11 @@ int FinancialPosting::bancoDoErp(const QString& banco) {
 
 // The ERP movement type of the coupon: its point-of-sale function, translated when the ERP maps it.
 int FinancialPosting::tipoMovimento() {
-    DbConnection& erp = m_ctx->gst->SQLConnGST;
-    int codigo = m_ctx->reader.numFuncao();
     QString erro;
-    ClientDataset traducao;
-    if (!m_buscaTipoPdv.read(erp, {{QStringLiteral(":COD_TIPO"), codigo}}, traducao, &erro))
+    int tipo = 0;
+    if (!m_tipoMovimento.de(m_ctx->gst->SQLConnGST, m_ctx->reader.numFuncao(), &tipo, &erro))
         throw Falha(erro);
-    if (traducao.asInteger(QStringLiteral("COD_TIPO")) > 0)
-        codigo = traducao.asInteger(QStringLiteral("COD_TIPO"));
-    ClientDataset CliTipoMov;
-    if (!m_tipoMov.read(erp, {{QStringLiteral(":COD_TIPO"), codigo}}, CliTipoMov, &erro))
-        throw Falha(erro);
-    return CliTipoMov.isEmpty() ? 0 : CliTipoMov.asInteger(QStringLiteral("COD_TIPO"));
+    return tipo;
 }
 
 // For each parameter of the statement, in order, its name and value as text.

@@ -5,6 +5,7 @@
 #include "finance/Customers.h"
 #include "finance/DueDates.h"
 #include "finance/InstalmentRules.h"
+#include "finance/MovementType.h"
 #include "finance/PaymentMethods.h"
 
 #include <QDateTime>
@@ -109,8 +110,7 @@ private:
     ReusableQuery m_verifDPF;
     ReusableQuery m_dadosDaLoja;
     ReusableQuery m_buscaBanco;
-    ReusableQuery m_buscaTipoPdv;
-    ReusableQuery m_tipoMov;
+    MovementType m_tipoMovimento;
     ReusableQuery m_verifExistFinanceiro;
     ReusableQuery m_existeLanc;
     ReusableQuery m_atualizaFluxo;

@@ -1,5 +1,7 @@
 #include "finance/Treasury.h"
 
+#include "finance/MovementType.h"
+
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/PlainDateTime.h"
@@ -162,8 +164,7 @@ QStringList Treasury::QryVerificaTesConferida() {
 }
 
 QStringList Treasury::SQLQryTipoMov() {
-    return {QStringLiteral("SELECT "),           QStringLiteral("  COD_TIPO,"), QStringLiteral("  STATUS_TIPO"),
-            QStringLiteral("FROM TAB_TIPO_MOV"), QStringLiteral("WHERE"),       QStringLiteral("COD_TIPO =:COD_TIPO")};
+    return MovementType::SQLQryTipoMov();
 }
 
 QStringList Treasury::QryTesourariaTemp() {
