@@ -23,7 +23,8 @@ QString installQtTranslations(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     if (!translator->load(file) || !QCoreApplication::installTranslator(translator)) {
         delete translator;
-        return QStringLiteral("Não foi possível carregar as traduções do Qt de %1.").arg(QDir::toNativeSeparators(file));
+        return QStringLiteral("Não foi possível carregar as traduções do Qt de %1.")
+            .arg(QDir::toNativeSeparators(file));
     }
     return {};
 }

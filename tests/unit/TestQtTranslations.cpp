@@ -34,7 +34,8 @@ void TestQtTranslations::initTestCase() {
 void TestQtTranslations::confirmationBoxButtons_data() {
     QTest::addColumn<int>("flags");
     QTest::addColumn<QStringList>("buttons");
-    QTest::newRow("sim/não") << int(TMensagemSistema::YesNo) << QStringList{QStringLiteral("&Sim"), QStringLiteral("&Não")};
+    QTest::newRow("sim/não") << int(TMensagemSistema::YesNo)
+                             << QStringList{QStringLiteral("&Sim"), QStringLiteral("&Não")};
     QTest::newRow("ok/cancelar") << int(TMensagemSistema::OkCancel)
                                  << QStringList{QStringLiteral("OK"), QStringLiteral("Cancelar")};
 }
