@@ -53,9 +53,9 @@ ConnectionFailure classifyConnectionFailure(const QSqlError& error) {
     // put their own codes in the text too.
     // Firebird 3 with Srp answers a wrong password with "Error occurred during login".
     if (containsAny(text, {QStringLiteral("Your user name and password are not defined"),
-                           QStringLiteral("Error occurred during login"),
-                           QStringLiteral("Access denied"), QStringLiteral("Login failed"),
-                           QStringLiteral("ORA-01017"), QStringLiteral("ORA-01005"), QStringLiteral("28000")}))
+                           QStringLiteral("Error occurred during login"), QStringLiteral("Access denied"),
+                           QStringLiteral("Login failed"), QStringLiteral("ORA-01017"), QStringLiteral("ORA-01005"),
+                           QStringLiteral("28000")}))
         return ConnectionFailure::AccessDenied;
     if (containsAny(text, {QStringLiteral("Database already opened with engine instance"),
                            QStringLiteral("lock manager"), QStringLiteral("Resource temporarily unavailable"),

@@ -139,10 +139,14 @@ void TestConnectionErrorText::firebirdNames_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("database");
-    QTest::newRow("host and port") << "127.0.0.1/23456:/srv/erp.fdb" << "127.0.0.1" << 23456 << "/srv/erp.fdb";
-    QTest::newRow("host") << "erp-server:C:\\dados\\ERP.FDB" << "erp-server" << 0 << "C:\\dados\\ERP.FDB";
-    QTest::newRow("file") << "/srv/erp.fdb" << "" << 0 << "/srv/erp.fdb";
-    QTest::newRow("windows file") << "C:\\dados\\ERP.FDB" << "" << 0 << "C:\\dados\\ERP.FDB";
+    QTest::newRow("host and port") << "127.0.0.1/23456:/srv/erp.fdb"
+                                   << "127.0.0.1" << 23456 << "/srv/erp.fdb";
+    QTest::newRow("host") << "erp-server:C:\\dados\\ERP.FDB"
+                          << "erp-server" << 0 << "C:\\dados\\ERP.FDB";
+    QTest::newRow("file") << "/srv/erp.fdb"
+                          << "" << 0 << "/srv/erp.fdb";
+    QTest::newRow("windows file") << "C:\\dados\\ERP.FDB"
+                                  << "" << 0 << "C:\\dados\\ERP.FDB";
 }
 
 void TestConnectionErrorText::firebirdNames() {
@@ -163,13 +167,20 @@ void TestConnectionErrorText::realServers_data() {
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("what");
     QTest::addColumn<ConnectionFailure>("kind");
-    QTest::newRow("mariadb wrong password") << "QMYSQL" << "password" << ConnectionFailure::AccessDenied;
-    QTest::newRow("mariadb unknown database") << "QMYSQL" << "database" << ConnectionFailure::DatabaseMissing;
-    QTest::newRow("mariadb closed port") << "QMYSQL" << "port" << ConnectionFailure::ServerUnreachable;
-    QTest::newRow("firebird wrong password") << "QIBASE" << "password" << ConnectionFailure::AccessDenied;
-    QTest::newRow("firebird missing file") << "QIBASE" << "database" << ConnectionFailure::DatabaseMissing;
-    QTest::newRow("firebird closed port") << "QIBASE" << "port" << ConnectionFailure::ServerUnreachable;
-    QTest::newRow("firebird file held") << "QIBASE" << "held" << ConnectionFailure::DatabaseLocked;
+    QTest::newRow("mariadb wrong password") << "QMYSQL"
+                                            << "password" << ConnectionFailure::AccessDenied;
+    QTest::newRow("mariadb unknown database") << "QMYSQL"
+                                              << "database" << ConnectionFailure::DatabaseMissing;
+    QTest::newRow("mariadb closed port") << "QMYSQL"
+                                         << "port" << ConnectionFailure::ServerUnreachable;
+    QTest::newRow("firebird wrong password") << "QIBASE"
+                                             << "password" << ConnectionFailure::AccessDenied;
+    QTest::newRow("firebird missing file") << "QIBASE"
+                                           << "database" << ConnectionFailure::DatabaseMissing;
+    QTest::newRow("firebird closed port") << "QIBASE"
+                                          << "port" << ConnectionFailure::ServerUnreachable;
+    QTest::newRow("firebird file held") << "QIBASE"
+                                        << "held" << ConnectionFailure::DatabaseLocked;
 }
 
 void TestConnectionErrorText::realServers() {
