@@ -17,6 +17,8 @@ PACKAGES=(
     # faketime: the date-trap check runs the date-sensitive tests under a fixed clock
     faketime
     qt6-charts-dev libqt6opengl6-dev
+    # Qt's own texts (buttons, file and print dialogs) in Brazilian Portuguese: qtbase_pt_BR.qm
+    qt6-translations-l10n
     # sd_notify for the headless integrator under systemd; systemd-analyze to verify the service unit;
     # lintian and file to check the Debian package
     libsystemd-dev systemd lintian file

@@ -1,5 +1,6 @@
 // TAV_VARNO_SYNC: the window by default; --headless runs the same engine on the console.
 
+#include "app/QtTranslations.h"
 #include "app/SingleInstanceGuard.h"
 #include "db/FirebirdShutdown.h"
 #include "shell/GuiMain.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // Qt's own buttons and dialogs in Portuguese; without the translations they stay in English.
+    if (const QString semTraducao = installQtTranslations(app); !semTraducao.isEmpty())
+        QTextStream(stderr) << semTraducao << '\n';
     SingleInstanceGuard guard(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     if (!guard.tryAcquire()) {
         TMensagemSistema::MensagemInformacao(mensagemJaAberto);

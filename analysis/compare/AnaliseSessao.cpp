@@ -1,6 +1,7 @@
 #include "compare/AnaliseSessao.h"
 
 #include "config/KorvaConfig.h"
+#include "db/ConnectionErrorText.h"
 #include "db/Engine.h"
 
 namespace {
@@ -29,6 +30,17 @@ QString bancoFirebird(const QString& servidor, const QString& banco) {
     if (s.isEmpty() || s.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return banco;
     return s + QLatin1Char(':') + banco;
+}
+
+// The texts of a connection that did not open: what failed and what to do, then the driver's text.
+QString falhaAoAbrir(const DbConnection& conexao, ConnectionTarget::Side lado, const QString& servidor, int porta,
+                     const QString& banco, const QString& usuario) {
+    ConnectionTarget alvo{lado, servidor, porta, banco, usuario, QString()};
+    if (conexao.driverName() != QLatin1String("QMYSQL"))
+        alvo.port = 0;
+    if (conexao.driverName() == QLatin1String("QIBASE"))
+        splitFirebirdDatabase(bancoFirebird(servidor, banco), &alvo);
+    return connectionFailureText(alvo, conexao.database().lastError());
 }
 
 QString odbcEntreChaves(QString valor) {
@@ -122,12 +134,13 @@ QString TDMFrente::FN_ConectaBDFrente(int engine, const QString& banco, const QS
                               senha, servidor, portaMySql, &erro) ||
         !preparaConexaoFrente(m_frente2, driver, engine, banco2, usuario2, senha2, servidor2, portaMySql, &erro))
         return textoFrente(erro);
+    const auto pdv = ConnectionTarget::Side::PointOfSale;
     if (!m_frente.open(&erro))
-        return textoFrente(erro);
+        return textoFrente(falhaAoAbrir(m_frente, pdv, servidor, portaMySql, banco, usuario));
     if (!QSqlDatabase::contains(m_frente2.connectionName()))
         return textoFrente(semDriver(QStringLiteral("ConexaoFrente2")));
     if (!m_frente2.open(&erro))
-        return textoFrente(erro);
+        return textoFrente(falhaAoAbrir(m_frente2, pdv, servidor2, portaMySql, banco2, usuario2));
     return {};
 }
 
@@ -171,7 +184,7 @@ QString TDMGestao::FN_ConectaBDGestao(int engineErp, const QString& banco, const
     db.setPassword(senha);
     QString erro;
     if (!m_gestao.open(&erro))
-        return textoGestao(erro);
+        return textoGestao(falhaAoAbrir(m_gestao, ConnectionTarget::Side::Erp, servidor, 0, banco, usuario));
     return {};
 }
 
@@ -246,8 +259,13 @@ QString AnaliseSessao::PR_ConectaBancos(const KorvaAnalise& korva) {
     int engineErp = 0;
     if (!paraInteiro(korva.erpEngine, &engineErp, &erro))
         return resultado + QStringLiteral(" Erro : ") + erro;
-    resultado +=
+    const QString erroGestao =
         gestao.FN_ConectaBDGestao(engineErp, korva.erpBanco, korva.erpServidor, korva.erpUsuario, korva.erpSenha);
+    // Each message spans lines of its own now (what failed, what to do, the driver's text): the second starts
+    // on a new line.
+    if (!resultado.isEmpty() && !erroGestao.isEmpty())
+        resultado += QLatin1Char('\n');
+    resultado += erroGestao;
     return resultado;
 }
 

@@ -3,6 +3,7 @@
 #include "compare/AnaliseKorva.h"
 #include "compare/AnaliseSessao.h"
 #include "compare/LojasAnalise.h"
+#include "db/ConnectionErrorText.h"
 #include "db/PlainDateTime.h"
 
 #include <QDir>
@@ -144,7 +145,9 @@ bool contaPendentesEm(const FrenteDaLoja& frente, const KorvaAnalise& korva, Lin
         // A store whose line is down must not hold the others up for long.
         banco.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=20"));
         if (!banco.open())
-            linha.erroFrente = DbConnection::errorText(banco.lastError());
+            linha.erroFrente = connectionFailureText(
+                {ConnectionTarget::Side::PointOfSale, frente.servidor, porta, frente.banco, korva.frenteUsuario, {}},
+                banco.lastError());
         else
             lidas = contaPendentes(banco, linha.lojaFrente, linha);
         banco.close();

@@ -1,6 +1,7 @@
 // Quentara: the sales-analysis window; "--resumo ..." runs the sales summary and "--monitor ..." the
 // integration monitor on the console instead.
 
+#include "app/QtTranslations.h"
 #include "compare/MonitorCli.h"
 #include "compare/ResumoCli.h"
 #include "db/FirebirdShutdown.h"
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         QuentaraApplication app(argc, argv);
+        // Qt's own buttons and dialogs in Portuguese; without the translations they stay in English.
+        if (const QString semTraducao = installQtTranslations(app); !semTraducao.isEmpty())
+            QTextStream(stderr) << semTraducao << '\n';
         rc = executaJanela(app, QDir::currentPath());
     }
     shutdownFirebirdClient();

@@ -4,11 +4,15 @@
 #include "config/KorvaConfig.h"
 #include "config/KorvaField.h"
 #include "data/KorvaLoader.h"
+#include "db/ConnectionErrorText.h"
+
+#include <QDir>
 
 TDMTabFRENTE::TDMTabFRENTE() : configFolder(InstallDir::getinstalldir()) {}
 
 bool TDMTabFRENTE::ConectaBD() {
     vErroFrente.clear();
+    vOrientacaoFrente.clear();
     vParada.clear();
 
     KorvaConfig cfg;
@@ -42,6 +46,16 @@ bool TDMTabFRENTE::ConectaBD() {
         db.setUserName(cfg.decoded(KorvaField::PosUser));
         db.setPassword(cfg.decoded(KorvaField::PosPassword));
         ok = ZConnectFrtRtg.open(&vErroFrente);
+        if (!ok) {
+            ConnectionTarget alvo;
+            alvo.side = ConnectionTarget::Side::PointOfSale;
+            alvo.server = db.hostName();
+            alvo.port = port;
+            alvo.database = db.databaseName();
+            alvo.user = db.userName();
+            alvo.korvaFile = QDir(configFolder).filePath(QStringLiteral("KORVA.XML"));
+            vOrientacaoFrente = connectionFailureAdvice(alvo, db.lastError());
+        }
     }
     cfg.close();
     BD_FRENTEConnected = ok && ZConnectFrtRtg.isOpen();

@@ -13,6 +13,9 @@ public:
     DbConnection ZConnectFrtRtg{QStringLiteral("MySQL_SYNC"), DbConnection::Role::PointOfSale};
 
     QString vErroFrente;
+    // After a failed open: one line for the operator that names the database and the next step (empty when
+    // the failure came before the open, with vErroFrente already saying it in Portuguese).
+    QString vOrientacaoFrente;
     bool BD_FRENTEConnected = false;
     StartupStop vParada;
     QString configFolder;

@@ -6,6 +6,7 @@
 #include "data/KorvaLoader.h"
 #include "db/Engine.h"
 
+#include <QDir>
 #include <QLocale>
 
 TDMTabGST::TDMTabGST() : configFolder(InstallDir::getinstalldir()) {}
@@ -36,6 +37,7 @@ QString TDMTabGST::sqlServerConnectString(const QString& server, const QString& 
 bool TDMTabGST::ConectaBD(quint16 Tipo) {
     Q_UNUSED(Tipo);
     vErro.clear();
+    vOrientacao.clear();
     vParada.clear();
 
     KorvaConfig cfg;
@@ -69,8 +71,11 @@ bool TDMTabGST::ConectaBD(quint16 Tipo) {
     if (!configured)
         return false;
 
-    if (!SQLConnGST.open(&vErro))
+    if (!SQLConnGST.open(&vErro)) {
+        m_alvo.korvaFile = QDir(configFolder).filePath(QStringLiteral("KORVA.XML"));
+        vOrientacao = connectionFailureAdvice(m_alvo, SQLConnGST.database().lastError());
         return false;
+    }
 
     // Without the session's user the ERP's own triggers lose the integrator's name, nothing more: the
     // connection stays open and the reason stays in vErro.
@@ -111,8 +116,10 @@ bool TDMTabGST::configure(const QString& server, const QString& database, const 
     }
 
     QSqlDatabase db = SQLConnGST.database();
+    m_alvo = ConnectionTarget{ConnectionTarget::Side::Erp, server, 0, database, user, QString()};
     if (Engine::isFirebird(BD)) {
         db.setDatabaseName(firebirdDatabaseString(server, database));
+        splitFirebirdDatabase(db.databaseName(), &m_alvo);
         db.setUserName(user);
         db.setPassword(password);
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
@@ -120,6 +127,7 @@ bool TDMTabGST::configure(const QString& server, const QString& database, const 
         db.setDatabaseName(sqlServerConnectString(server, database, user, password));
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30"));
     } else {
+        m_alvo.user = adminUser;
         db.setDatabaseName(database);
         db.setUserName(adminUser);
         db.setPassword(adminPassword);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/StartupStop.h"
+#include "db/ConnectionErrorText.h"
 #include "db/DbConnection.h"
 
 #include <QString>
@@ -16,6 +17,8 @@ public:
     quint16 BD = 0;
     // Reason of the last failed connection attempt; never carries a password.
     QString vErro;
+    // After a failed open: one line for the operator that names the database and the next step.
+    QString vOrientacao;
     QString servidorErp; // the ERP server of KORVA.XML, as the last ConectaBD read it
     // Set when the configuration file or the driver library forbid going on: the program must end.
     StartupStop vParada;
@@ -47,6 +50,7 @@ public:
     static QString obsoleteDriverMessage();
 
 private:
+    ConnectionTarget m_alvo; // what configure() set up, for the texts of a failed open
     bool configure(const QString& server, const QString& database, const QString& user, const QString& password,
                    const QString& adminUser, const QString& adminPassword);
 };

@@ -11,6 +11,7 @@
 #include "cycle/DayGates.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
+#include "db/ConnectionErrorText.h"
 #include "finance/ClienteAVista.h"
 #include "finance/Customers.h"
 #include "finance/FinancialPosting.h"
@@ -280,7 +281,7 @@ void SyncEngine::startup() {
         } else {
             stop.set(StartupStop::Box::Erro, QStringLiteral("Falha na conexão com o banco de dados do Tavarix"));
             emit startupFinished(false, stop, QStringLiteral("Erro de conexão"),
-                                 QStringLiteral("Erro Tavarix :") + gst.vErro);
+                                 withAdvice(QStringLiteral("Erro Tavarix :"), gst.vOrientacao, gst.vErro));
         }
         return;
     }
@@ -289,8 +290,9 @@ void SyncEngine::startup() {
             emit startupFinished(false, frente.vParada, QString(), QString());
         } else {
             stop.set(StartupStop::Box::Erro, QStringLiteral("Falha na conexão com o banco de dados do Sync"));
-            emit startupFinished(false, stop, QStringLiteral("Erro de conexão"),
-                                 QStringLiteral("Erro Frente :") + frente.vErroFrente);
+            emit startupFinished(
+                false, stop, QStringLiteral("Erro de conexão"),
+                withAdvice(QStringLiteral("Erro Frente :"), frente.vOrientacaoFrente, frente.vErroFrente));
         }
         return;
     }

@@ -7,6 +7,7 @@
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/ConnectionErrorText.h"
 #include "db/PlainDateTime.h"
 #include "finance/Treasury.h"
 #include "posting/Cancellations.h"
@@ -212,8 +213,9 @@ bool Reprocessamento::conectaFrente() {
         return true;
     if (frente.ConectaBD())
         return true;
-    m_ctx->view->mensagemErro(QStringLiteral("Falha na conexão com o banco de dados do Sync") + QLatin1Char('\n') +
-                              QStringLiteral("Erro Frente :") + frente.vErroFrente);
+    m_ctx->view->mensagemErro(
+        QStringLiteral("Falha na conexão com o banco de dados do Sync") + QLatin1Char('\n') +
+        withAdvice(QStringLiteral("Erro Frente :"), frente.vOrientacaoFrente, frente.vErroFrente));
     return false;
 }
 

@@ -45,6 +45,15 @@ private:
         return m_rig.korvaFolder;
     }
 
+    // What one start-up of a fresh engine on the folder's settings reported (empty unless exactly once).
+    static QVariantList startupReport(const QString& folder) {
+        RecordingSyncView view;
+        SyncEngine engine(&view, folder);
+        QSignalSpy finished(&engine, &SyncEngine::startupFinished);
+        engine.startup();
+        return finished.count() == 1 ? finished.at(0) : QVariantList{};
+    }
+
     void erp(const QStringList& statements) {
         QString error;
         if (!m_rig.preencheErp(statements, &error))
@@ -117,14 +126,10 @@ private slots:
         const QString folder = korva(versaoBD);
         if (semKorva)
             QFile::remove(folder + QStringLiteral("/KORVA.XML"));
-        RecordingSyncView view;
-        SyncEngine engine(&view, folder);
-        QSignalSpy finished(&engine, &SyncEngine::startupFinished);
-        engine.startup();
-        QCOMPARE(finished.count(), 1);
-        QVERIFY(!finished.at(0).at(0).toBool());
-        QVERIFY2(finished.at(0).at(1).value<StartupStop>().message.endsWith(mensagem),
-                 qPrintable(finished.at(0).at(1).value<StartupStop>().message));
+        const QVariantList report = startupReport(folder);
+        QVERIFY(!report.isEmpty() && !report.at(0).toBool());
+        QVERIFY2(report.at(1).value<StartupStop>().message.endsWith(mensagem),
+                 qPrintable(report.at(1).value<StartupStop>().message));
     }
 
     void pointOfSaleDownAtStartup() {
@@ -139,6 +144,44 @@ private slots:
         QCOMPARE(finished.at(0).at(2).toString(), QStringLiteral("Erro de conexão"));
         QVERIFY(finished.at(0).at(3).toString().startsWith(QStringLiteral("Erro Frente :")));
         QVERIFY(!finished.at(0).at(3).toString().contains(QStringLiteral("senha-errada-123")));
+    }
+
+    // A connection that does not open says which database failed and what to do, above the driver's text.
+    void connectionStopsExplained_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("advice");
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("point of sale refuses the password")
+            << int(KorvaField::PosPassword) << "senha-errada-123"
+            << "Erro Frente :"
+            << QStringList{"O banco de dados da frente de caixa (PDV)", "recusou o usuário", "KORVA.XML com o korva"}
+            << "Access denied";
+        QTest::newRow("ERP file missing") << int(KorvaField::ErpDatabase) << "/nao/existe/erp.fdb"
+                                          << "Erro Tavarix :"
+                                          << QStringList{"O banco de dados do ERP \"/nao/existe/erp.fdb\" não foi "
+                                                         "encontrado",
+                                                         "confira o nome ou o caminho"}
+                                          << "/nao/existe/erp.fdb";
+    }
+    void connectionStopsExplained() {
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, advice);
+        QFETCH(QString, driver);
+        const QString folder = korva(scriptDaVersao(), {{field, value}});
+        const QVariantList report = startupReport(folder);
+        QVERIFY(!report.isEmpty() && !report.at(0).toBool());
+        const QStringList lines = report.at(3).toString().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() >= 2, qPrintable(lines.join('|')));
+        QVERIFY2(lines.first().startsWith(caption), qPrintable(lines.first()));
+        for (const QString& part : advice)
+            QVERIFY2(lines.first().contains(part), qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(folder + QStringLiteral("/KORVA.XML")), qPrintable(lines.first()));
+        QVERIFY2(lines.mid(1).join('\n').contains(driver), qPrintable(lines.join('|')));
+        QVERIFY(!lines.join('\n').contains(QStringLiteral("senha-errada-123")));
     }
 
     // Runs follow each other a full interval after the previous one ended, never overlapping; every

@@ -29,7 +29,8 @@ expect /usr/share/doc/varno/copyright
 expect /usr/share/doc/varno/changelog.gz
 expect /usr/share/lintian/overrides/varno
 info=$(dpkg-deb -I "$deb")
-for dep in libqt6sql6-ibase libqt6sql6-mysql libqt6core6; do
+# qt6-translations-l10n: Qt's own texts in Portuguese, which both programs load at start.
+for dep in libqt6sql6-ibase libqt6sql6-mysql libqt6core6 qt6-translations-l10n; do
     if ! grep -q "Depends:.*$dep" <<<"$info"; then
         echo "the package does not depend on $dep"
         fail=1

@@ -94,12 +94,23 @@ private slots:
     void bancosInacessiveis_data() {
         QTest::addColumn<QString>("engineErp");
         QTest::addColumn<QStringList>("partes");
+        // Each message says which database failed and what to do, above the driver's text.
+        const QString frenteFora =
+            QStringLiteral("O servidor 127.0.0.1:1 do banco de dados da frente de caixa (PDV) não "
+                           "respondeu: confira se o servidor de banco de dados está ligado");
         QTest::newRow("os dois fora do ar") << QStringLiteral("0")
                                             << QStringList{QStringLiteral("Erro Conexão Banco Frente : "),
-                                                           QStringLiteral("Erro Conexão Banco Gestão : ")};
-        QTest::newRow("ERP SQL Server, sem driver aqui") << QStringLiteral("2")
-                                                         << QStringList{QStringLiteral("Erro Conexão Banco Frente : "),
-                                                                        QStringLiteral("Erro Conexão Banco Gestão : ")};
+                                                           frenteFora,
+                                                           QStringLiteral("\n"),
+                                                           QStringLiteral("\nErro Conexão Banco Gestão : "),
+                                                           QStringLiteral("O banco de dados do ERP"),
+                                                           QStringLiteral("não foi encontrado (arquivo aberto direto, "
+                                                                          "sem servidor): confira o nome ou o caminho"),
+                                                           QStringLiteral("\n")};
+        QTest::newRow("ERP SQL Server, sem driver aqui")
+            << QStringLiteral("2")
+            << QStringList{QStringLiteral("Erro Conexão Banco Frente : "), frenteFora,
+                           QStringLiteral("\nErro Conexão Banco Gestão : ")};
     }
     void bancosInacessiveis() {
         QFETCH(QString, engineErp);
