@@ -189,26 +189,29 @@ double differenceAmount(const LinhaResumo& l) {
     return double(centavos(l.ITENS_GESTAO) - centavos(l.ITENS_FRENTE)) / 100.0;
 }
 
-QList<SummaryPair> differingPairs(const LinhaResumo& l) {
-    struct Par {
-        SummaryPair par;
-        qint64 gestao, frente;
-    };
-    const QList<Par> pares{{SummaryPair::Mapa, centavos(l.MAPA_GESTAO), centavos(l.MAPA_FRENTE)},
-                           {SummaryPair::Itens, centavos(l.ITENS_GESTAO), centavos(l.ITENS_FRENTE)},
-                           {SummaryPair::Financeiro, centavos(l.FINANC_GESTAO), centavos(l.FINANC_FRENTE)}};
+QList<SummaryPair> differingPairs(const QList<TotalPair>& pares) {
+    qint64 itensGestao = 0;
+    for (const TotalPair& p : pares)
+        if (p.pair == SummaryPair::Itens)
+            itensGestao = centavos(p.erp);
     QList<SummaryPair> entreLados, dentroDoLado;
-    for (const Par& p : pares) {
-        if (p.gestao != p.frente)
-            entreLados << p.par;
-        else if (p.par != SummaryPair::Itens && p.gestao != centavos(l.ITENS_GESTAO))
-            dentroDoLado << p.par;
+    for (const TotalPair& p : pares) {
+        if (centavos(p.erp) != centavos(p.pos))
+            entreLados << p.pair;
+        else if (p.pair != SummaryPair::Itens && centavos(p.erp) != itensGestao)
+            dentroDoLado << p.pair;
     }
     if (!entreLados.isEmpty())
         return entreLados;
     if (!dentroDoLado.isEmpty())
         dentroDoLado.prepend(SummaryPair::Itens); // what they disagree with
     return dentroDoLado;
+}
+
+QList<SummaryPair> differingPairs(const LinhaResumo& l) {
+    return differingPairs({{SummaryPair::Mapa, l.MAPA_GESTAO, l.MAPA_FRENTE},
+                           {SummaryPair::Itens, l.ITENS_GESTAO, l.ITENS_FRENTE},
+                           {SummaryPair::Financeiro, l.FINANC_GESTAO, l.FINANC_FRENTE}});
 }
 
 QString situacaoResumo(const LinhaResumo& l) {

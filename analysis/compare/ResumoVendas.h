@@ -28,6 +28,12 @@ double differenceAmount(const LinhaResumo& linha);
 // disagree; when every pair agrees across the sides, the pairs that disagree with the items of their side.
 enum class SummaryPair { Mapa, Itens, Financeiro };
 QList<SummaryPair> differingPairs(const LinhaResumo& linha);
+// The same rule over any pairs of totals; the items' pair must be among them.
+struct TotalPair {
+    SummaryPair pair;
+    double erp = 0, pos = 0;
+};
+QList<SummaryPair> differingPairs(const QList<TotalPair>& pares);
 
 // The situation text of a row ("Somente no Tavarix" for ERP-only sales), empty for the ordinary rows.
 QString situacaoResumo(const LinhaResumo& linha);
