@@ -25,8 +25,10 @@ public:
         ITENS_FRENTE,
         FINANC_GESTAO,
         FINANC_FRENTE,
+        DIFERENCA_VALOR, // ERP items minus point-of-sale items
         REPROCESSA,
         DELETA_FINANCEIRO,
+        SITUACAO, // an ERP-only coupon, a pending schedule
         NumColunas
     };
 
