@@ -12,6 +12,7 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -210,7 +211,7 @@ QVariant DetalhePdvModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     static const char* const titulos[NumColunas] = {"Nº Cupom",           "Itens Tavarix",      "Itens Frente",
                                                     "Financeiro Tavarix", "Financeiro Frente",  "Diferença",
-                                                    "Reprocessar Cupom?", "Deleta Financeiro?", "Situação"};
+                                                    "Situação",           "Reprocessar Cupom?", "Deleta Financeiro?"};
     if (role == Qt::DisplayRole)
         return QString::fromUtf8(titulos[section]);
     if (role == Qt::ForegroundRole) {
@@ -319,7 +320,10 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     dbDados->setItemDelegate(new HighlightDelegate(dbDados));
     for (int c = DetalhePdvModel::CUPOM; c <= DetalhePdvModel::DIFERENCA_VALOR; ++c)
         dbDados->setColumnWidth(c, qMax(120, dbDados->horizontalHeader()->sectionSizeHint(c)));
-    dbDados->horizontalHeader()->setStretchLastSection(true); // the situation takes what is left
+    // As wide as its longest text.
+    dbDados->setColumnWidth(
+        DetalhePdvModel::SITUACAO,
+        QFontMetrics(fonteGrid).horizontalAdvance(QStringLiteral("Agendado (deleta financeiro), pendente")) + 16);
     auto* marca = new CelulaMarca(dbDados);
     for (int c : {int(DetalhePdvModel::REPROCESSA), int(DetalhePdvModel::DELETA_FINANCEIRO)}) {
         dbDados->setItemDelegateForColumn(c, marca);

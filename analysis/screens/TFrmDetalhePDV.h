@@ -26,9 +26,9 @@ public:
         FINANC_GESTAO,
         FINANC_FRENTE,
         DIFERENCA_VALOR, // ERP items minus point-of-sale items
+        SITUACAO,        // an ERP-only coupon, a pending schedule
         REPROCESSA,
         DELETA_FINANCEIRO,
-        SITUACAO, // an ERP-only coupon, a pending schedule
         NumColunas
     };
 

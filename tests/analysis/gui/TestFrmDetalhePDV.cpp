@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -212,6 +213,9 @@ private slots:
         const QString pasta = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
         if (!pasta.isEmpty()) {
             QDir().mkpath(pasta);
+            m_tela->resize(1340, 560); // every column in sight, on the README's 1366 px wide screen
+            m_tela->dbDados->scrollToTop();
+            m_tela->dbDados->horizontalScrollBar()->setValue(0);
             QCoreApplication::processEvents();
             QVERIFY(m_tela->grab().save(pasta + QStringLiteral("/quentara-detalhe-pdv.png")));
         }
