@@ -46,14 +46,9 @@ private slots:
     // point of sale sold nothing that day, PDV 9 with R$ 123,45 in the ERP only.
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        QString erro;
-        const QString posDb = TestSupport::freshPosDatabase(&erro);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(erro));
-        const QString erpFile = TestSupport::freshErpDatabase(&erro);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(erro));
-        QVERIFY2(preenche(posDb, erpFile, &erro), qPrintable(erro));
+        QString erro, erpFile;
         m_pasta = m_dir.filePath(QStringLiteral("trabalho"));
-        QVERIFY2(escreveKorva(m_pasta, posDb, erpFile, &erro), qPrintable(erro));
+        QVERIFY2(criaDia(m_pasta, &erro, &erpFile), qPrintable(erro));
         {
             QSqlDatabase erp = TestSupport::openFirebird(QStringLiteral("cli_erp"), erpFile, false, &erro);
             QVERIFY2(erp.isOpen(), qPrintable(erro));

@@ -41,6 +41,18 @@ bool exec(const QString& conexao, const QString& sql, const QVariantList& valore
     return true;
 }
 
+// A summary row of the six totals: mapa G, mapa F, itens G, itens F, financ G, financ F.
+LinhaResumo deValores(const QList<double>& valores) {
+    LinhaResumo l;
+    l.MAPA_GESTAO = valores[0];
+    l.MAPA_FRENTE = valores[1];
+    l.ITENS_GESTAO = valores[2];
+    l.ITENS_FRENTE = valores[3];
+    l.FINANC_GESTAO = valores[4];
+    l.FINANC_FRENTE = valores[5];
+    return l;
+}
+
 } // namespace
 
 class TestAnaliseBancos : public QObject {
@@ -80,6 +92,22 @@ private:
         if (!KorvaConfig::write(pasta + QLatin1Char('/') + nome, campos, &erro))
             qFatal("KORVA.XML: %s", qPrintable(erro));
         return pasta;
+    }
+
+    // The summary of the period for the point-of-sale stores, on a session of its own; `execucoes` gets the
+    // ERP procedure's runs.
+    QString resumoDe(const QDate& de, const QDate& ate, const QList<int>& lojasFrente, QList<LinhaResumo>& linhas,
+                     int* execucoes) {
+        AnaliseSessao sessao(QStringLiteral("resumo"));
+        if (const QString erro = conecta(sessao, camposBase()); !erro.isEmpty())
+            return erro;
+        LojasAnalise lojas(sessao);
+        if (const QString erro = lojas.abre(); !erro.isEmpty())
+            return erro;
+        ResumoVendas resumo(sessao, lojas);
+        const QString erro = resumo.pesquisa(de, ate, lojasFrente, linhas);
+        *execucoes = resumo.execucoesErp();
+        return erro;
     }
 
     QString conecta(AnaliseSessao& sessao, const Campos& campos) {
@@ -450,13 +478,9 @@ private slots:
     // of sale sold nothing that day; 0,00 on the point of sale, marked, a difference. Every store and day of
     // the period is asked of the ERP once.
     void resumoSomenteGestao() {
-        AnaliseSessao sessao(QStringLiteral("somentegestao"));
-        QCOMPARE(conecta(sessao, camposBase()), QString());
-        LojasAnalise lojas(sessao);
-        QCOMPARE(lojas.abre(), QString());
-        ResumoVendas resumo(sessao, lojas);
         QList<LinhaResumo> linhas;
-        QCOMPARE(resumo.pesquisa(D4, D4, {1, 2}, linhas), QString());
+        int execucoes = 0;
+        QCOMPARE(resumoDe(D4, D4, {1, 2}, linhas, &execucoes), QString());
         QStringList vistas;
         for (const LinhaResumo& l : std::as_const(linhas))
             vistas << QStringLiteral("%1/%2 %3 %4 %5 %6")
@@ -469,7 +493,7 @@ private slots:
         QCOMPARE(vistas, (QStringList{QStringLiteral("10/1 ambos igual 15.50 46.50"),
                                       QStringLiteral("10/3 erp diferente 40.00 0.00"),
                                       QStringLiteral("20/9 erp diferente 123.45 0.00")}));
-        QCOMPARE(resumo.execucoesErp(), 2);
+        QCOMPARE(execucoes, 2);
         QCOMPARE(linhas.at(2).FINANC_GESTAO, 123.45);
         QCOMPARE(differenceAmount(linhas.at(2)), 123.45);
         QCOMPARE(situacaoResumo(linhas.at(2)), QStringLiteral("Somente no Tavarix"));
@@ -630,13 +654,7 @@ private slots:
     void calculaDiferenca() {
         QFETCH(QList<double>, valores);
         QFETCH(bool, diferenca);
-        LinhaResumo l;
-        l.MAPA_GESTAO = valores[0];
-        l.MAPA_FRENTE = valores[1];
-        l.ITENS_GESTAO = valores[2];
-        l.ITENS_FRENTE = valores[3];
-        l.FINANC_GESTAO = valores[4];
-        l.FINANC_FRENTE = valores[5];
+        const LinhaResumo l = deValores(valores);
         QCOMPARE(::calculaDiferenca(l), diferenca);
     }
 
@@ -656,13 +674,7 @@ private slots:
     void paresDivergentes() {
         QFETCH(QList<double>, valores);
         QFETCH(QList<int>, pares);
-        LinhaResumo l;
-        l.MAPA_GESTAO = valores[0];
-        l.MAPA_FRENTE = valores[1];
-        l.ITENS_GESTAO = valores[2];
-        l.ITENS_FRENTE = valores[3];
-        l.FINANC_GESTAO = valores[4];
-        l.FINANC_FRENTE = valores[5];
+        const LinhaResumo l = deValores(valores);
         QList<int> obtidos;
         for (SummaryPair p : differingPairs(l))
             obtidos << int(p);

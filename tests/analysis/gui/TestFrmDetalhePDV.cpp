@@ -130,13 +130,8 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QuentaraApplication::aplicaEstilo(*qApp);
         QString erro;
-        const QString posDb = TestSupport::freshPosDatabase(&erro);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(erro));
-        const QString erpFile = TestSupport::freshErpDatabase(&erro);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(erro));
-        QVERIFY2(preenche(posDb, erpFile, &erro), qPrintable(erro));
         const QString pasta = m_dir.filePath(QStringLiteral("trabalho"));
-        QVERIFY2(escreveKorva(pasta, posDb, erpFile, &erro), qPrintable(erro));
+        QVERIFY2(criaDia(pasta, &erro), qPrintable(erro));
         m_sessao = std::make_unique<AnaliseSessao>(QStringLiteral("teladetalhe"));
         QCOMPARE(conecta(*m_sessao, pasta), QString());
         m_lojas = std::make_unique<LojasAnalise>(*m_sessao);
