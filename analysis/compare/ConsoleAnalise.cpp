@@ -3,15 +3,22 @@
 #include "compare/AnaliseKorva.h"
 #include "compare/AnaliseSessao.h"
 #include "compare/LojasAnalise.h"
+#include "config/KorvaConfig.h"
 
+#include <QDir>
 #include <QSaveFile>
 
 #include <algorithm>
 
 QString conectaAnaliseCli(const QString& pastaTrabalho, AnaliseSessao& sessao, LojasAnalise& lojas) {
     KorvaAnalise korva;
-    if (const QString msg = PR_CarregaKorva(pastaTrabalho, korva); !msg.isEmpty())
+    if (const QString msg = PR_CarregaKorva(pastaTrabalho, korva); !msg.isEmpty()) {
+        // On a console nobody sees which folder the program was started in: name the one searched.
+        if (msg == KorvaConfig::msgNaoEncontrado())
+            return QStringLiteral("%1 na pasta %2 (o arquivo é procurado na pasta de trabalho)")
+                .arg(msg, QDir::toNativeSeparators(QDir(pastaTrabalho).absolutePath()));
         return msg;
+    }
     if (const QString msg = sessao.PR_ConectaBancos(korva); !msg.isEmpty())
         return msg;
     if (const QString msg = sessao.PR_MontaQuerys(korva); !msg.isEmpty())
@@ -24,7 +31,7 @@ QString conectaAnaliseCli(const QString& pastaTrabalho, AnaliseSessao& sessao, L
 }
 
 bool leOpcoesComValor(const QStringList& argumentos, const QString& modo, const QStringList& opcoes,
-                      QHash<QString, QString>* valores, QString* erro) {
+                      QHash<QString, QString>* valores, QString* erro, const QStringList& repetiveis) {
     for (int i = 1; i < argumentos.size(); ++i) {
         const QString op = argumentos.at(i);
         if (op == modo)
@@ -33,11 +40,19 @@ bool leOpcoesComValor(const QStringList& argumentos, const QString& modo, const 
             *erro = QStringLiteral("Opção desconhecida: %1").arg(op);
             return false;
         }
-        if (i + 1 >= argumentos.size()) {
+        if (i + 1 >= argumentos.size() || argumentos.at(i + 1).startsWith(QLatin1String("--"))) {
             *erro = QStringLiteral("Falta o valor de %1.").arg(op);
             return false;
         }
-        valores->insert(op, argumentos.at(++i));
+        const QString valor = argumentos.at(++i);
+        if (!valores->contains(op)) {
+            valores->insert(op, valor);
+        } else if (repetiveis.contains(op)) {
+            (*valores)[op] += QLatin1Char(',') + valor;
+        } else {
+            *erro = QStringLiteral("A opção %1 foi informada mais de uma vez.").arg(op);
+            return false;
+        }
     }
     return true;
 }
@@ -60,9 +75,10 @@ void imprimeTabelaConsole(const QList<QStringList>& tabela, QTextStream& saida,
     }
 }
 
-QString gravaArquivoTexto(const QString& caminho, const QString& texto) {
+QString gravaArquivoCsv(const QString& caminho, const QString& texto) {
     QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(texto.toUtf8()) < 0 || !arquivo.commit())
+    const QByteArray conteudo = QByteArrayLiteral("\xEF\xBB\xBF") + texto.toUtf8();
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) != conteudo.size() || !arquivo.commit())
         return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, arquivo.errorString());
     return {};
 }

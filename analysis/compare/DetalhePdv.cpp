@@ -7,9 +7,11 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -60,6 +62,32 @@ bool calculaDiferencaCupom(const LinhaDetalhe& l) {
     const qint64 itensG = centavos(l.ITENS_GESTAO), itensF = centavos(l.ITENS_FRENTE), finG = centavos(l.FINANC_GESTAO),
                  finF = centavos(l.FINANC_FRENTE);
     return !(finF == itensF && itensF == itensG && finF == finG && finG == itensG);
+}
+
+double differenceAmount(const LinhaDetalhe& l) {
+    return double(centavos(l.ITENS_GESTAO) - centavos(l.ITENS_FRENTE)) / 100.0;
+}
+
+QList<SummaryPair> differingPairs(const LinhaDetalhe& l) {
+    return differingPairs(QList<TotalPair>{{SummaryPair::Itens, l.ITENS_GESTAO, l.ITENS_FRENTE},
+                                           {SummaryPair::Financeiro, l.FINANC_GESTAO, l.FINANC_FRENTE}});
+}
+
+QString situacaoDetalhe(const LinhaDetalhe& l) {
+    if (l.erpOnly)
+        return QStringLiteral("Somente no Tavarix (não reprocessável)");
+    if (l.pendingKind == 1)
+        return QStringLiteral("Agendado (deleta financeiro), pendente");
+    if (l.pendingKind >= 0)
+        return QStringLiteral("Agendado, pendente");
+    return {};
+}
+
+QString textoAgendamento(const SchedulingOutcome& r) {
+    return QStringLiteral("%1 cupom(ns) agendado(s), %2 atualizado(s), %3 já agendado(s)")
+        .arg(r.inserted)
+        .arg(r.updated)
+        .arg(r.kept);
 }
 
 DetalhePdv::DetalhePdv(AnaliseSessao& sessao, LojasAnalise& lojas) : m_sessao(sessao), m_lojas(lojas) {
@@ -160,6 +188,43 @@ QStringList DetalhePdv::qrInsereReproc() {
             QStringLiteral(",:TIPO_REPROC"),
             QStringLiteral(",:DTA_INCLUSAO"),
             QStringLiteral(",'N')")};
+}
+
+QStringList DetalhePdv::qrAgendamentosPendentes() {
+    return {QStringLiteral("SELECT NUM_CUPOM, TIPO_REPROC"),
+            QStringLiteral("FROM TAB_FRENTE_REPROC"),
+            QStringLiteral("WHERE TAB_FRENTE_REPROC.DTA_CUPOM     = :DTA_CUPOM AND"),
+            QStringLiteral("TAB_FRENTE_REPROC.COD_LOJA      = :COD_LOJA AND"),
+            QStringLiteral("TAB_FRENTE_REPROC.NUM_PDV       = :NUM_PDV AND"),
+            QStringLiteral("TAB_FRENTE_REPROC.FLG_CONCLUIDO = 'N'"),
+            QStringLiteral("ORDER BY TAB_FRENTE_REPROC.COD_REPROC")};
+}
+
+QStringList DetalhePdv::qrAtualizaTipoReproc() {
+    return {QStringLiteral("UPDATE TAB_FRENTE_REPROC"),
+            QStringLiteral("SET TIPO_REPROC = :TIPO_REPROC"),
+            QStringLiteral("WHERE TAB_FRENTE_REPROC.DTA_CUPOM     = :DTA_CUPOM AND"),
+            QStringLiteral("TAB_FRENTE_REPROC.COD_LOJA      = :COD_LOJA AND"),
+            QStringLiteral("TAB_FRENTE_REPROC.NUM_PDV       = :NUM_PDV AND"),
+            QStringLiteral("TAB_FRENTE_REPROC.NUM_CUPOM     = :NUM_CUPOM AND"),
+            QStringLiteral("TAB_FRENTE_REPROC.FLG_CONCLUIDO = 'N'")};
+}
+
+// The kinds of the pending schedules of one store, PDV and day, by coupon (the latest entry last).
+QString DetalhePdv::leAgendamentosPendentes(const QDate& dia, int loja, int pdv, QHash<int, QList<int>>& pendentes) {
+    pendentes.clear();
+    QSqlQuery q(m_sessao.gestao.ConexaoGestao());
+    q.setForwardOnly(true);
+    if (!q.prepare(qrAgendamentosPendentes().join(QLatin1Char('\n'))))
+        return erroDe(q);
+    q.bindValue(QStringLiteral(":DTA_CUPOM"), dia);
+    q.bindValue(QStringLiteral(":COD_LOJA"), loja);
+    q.bindValue(QStringLiteral(":NUM_PDV"), pdv);
+    if (!q.exec())
+        return erroDe(q);
+    while (q.next())
+        pendentes[q.value(0).toInt()].append(q.value(1).toInt());
+    return q.lastError().isValid() ? erroDe(q) : QString();
 }
 
 void DetalhePdv::alteraQueryFinanceiro(bool comBaseNaReferencia) {
@@ -263,26 +328,17 @@ QString DetalhePdv::pesquisa(int lojaGestao, int pdv, const QDate& dia, QList<Li
             return erroDe(q);
     }
 
+    QHash<int, QList<int>> pendentes;
+    if (const QString erro = leAgendamentosPendentes(dia, lojaGestao, pdv, pendentes); !erro.isEmpty())
+        return erro;
+
     QSqlQuery financGestao(gestao);
     financGestao.setForwardOnly(true);
     if (!financGestao.prepare(m_financeiroGestao))
         return erroDe(financGestao);
     ColumnPositions colunasFinancGestao({QStringLiteral("VAL_FINANCEIRO")});
-
-    for (const ItemFrente& item : itensFrente) {
-        LinhaDetalhe linha;
-        linha.DATA = dia;
-        linha.LOJA = lojaGestao;
-        linha.PDV = pdv;
-        linha.CUPOM = item.cupom;
-        linha.ITENS_FRENTE = arredonda2(item.valor);
-        if (financPorCupom)
-            if (const QString erro = leFinancFrente(item.cupom); !erro.isEmpty())
-                return erro;
-        linha.FINANC_FRENTE = arredonda2(financFrente.value(item.cupom, 0));
-        linha.ITENS_GESTAO = arredonda2(itensGestao.value(item.cupom, 0));
-
-        vincula(financGestao, QStringLiteral("NUM_CUPOM_FISCAL"), item.cupom);
+    auto leFinancGestao = [&](LinhaDetalhe& linha) -> QString {
+        vincula(financGestao, QStringLiteral("NUM_CUPOM_FISCAL"), linha.CUPOM);
         vincula(financGestao, QStringLiteral("COD_LOJA"), lojaGestao);
         vincula(financGestao, QStringLiteral("NUM_PDV"), pdv);
         vincula(financGestao, QStringLiteral("DTA_ENTRADA"), dia);
@@ -296,6 +352,45 @@ QString DetalhePdv::pesquisa(int lojaGestao, int pdv, const QDate& dia, QList<Li
             linha.FINANC_GESTAO = valor > 0 ? arredonda2(valor) : 0.0;
         }
         financGestao.finish();
+        return {};
+    };
+    auto novaLinha = [&](int cupom) {
+        LinhaDetalhe linha;
+        linha.DATA = dia;
+        linha.LOJA = lojaGestao;
+        linha.PDV = pdv;
+        linha.CUPOM = cupom;
+        linha.ITENS_GESTAO = arredonda2(itensGestao.value(cupom, 0));
+        linha.pendingKind = pendentes.value(cupom).value(pendentes.value(cupom).size() - 1, -1);
+        return linha;
+    };
+
+    QSet<int> cuponsFrente;
+    for (const ItemFrente& item : itensFrente) {
+        cuponsFrente.insert(item.cupom);
+        LinhaDetalhe linha = novaLinha(item.cupom);
+        linha.ITENS_FRENTE = arredonda2(item.valor);
+        if (financPorCupom)
+            if (const QString erro = leFinancFrente(item.cupom); !erro.isEmpty())
+                return erro;
+        linha.FINANC_FRENTE = arredonda2(financFrente.value(item.cupom, 0));
+        if (const QString erro = leFinancGestao(linha); !erro.isEmpty())
+            return erro;
+        linha.DIFERENCA = calculaDiferencaCupom(linha);
+        linhas.append(linha);
+    }
+
+    // What only the ERP has: posted items of a coupon the point of sale does not know.
+    QList<int> soGestao;
+    for (auto it = itensGestao.cbegin(); it != itensGestao.cend(); ++it)
+        if (!cuponsFrente.contains(it.key()))
+            soGestao << it.key();
+    std::sort(soGestao.begin(), soGestao.end());
+    for (int cupom : std::as_const(soGestao)) {
+        LinhaDetalhe linha = novaLinha(cupom);
+        linha.erpOnly = true;
+        if (const QString erro = leFinancGestao(linha); !erro.isEmpty())
+            return erro;
         linha.DIFERENCA = calculaDiferencaCupom(linha);
         linhas.append(linha);
     }
@@ -316,43 +411,82 @@ bool DetalhePdv::existeAgendamentoCupom(const QDateTime& pData, int pLoja, int p
     return q.value(QStringLiteral("QTD_REG")).toInt() > 0;
 }
 
-QString DetalhePdv::agenda(const QList<LinhaDetalhe>& marcadas, int* gravados) {
-    if (gravados)
-        *gravados = 0;
+QString DetalhePdv::recusaSomenteGestao(const QList<LinhaDetalhe>& marcadas) {
+    QStringList soGestao;
+    for (const LinhaDetalhe& l : marcadas)
+        if (l.erpOnly)
+            soGestao << QString::number(l.CUPOM);
+    if (soGestao.isEmpty())
+        return {};
+    return QStringLiteral("Cupom(ns) %1 existe(m) somente no Tavarix, sem registro na frente de caixa: não pode(m) "
+                          "ser reprocessado(s). Desmarque-o(s) para agendar os demais.")
+        .arg(soGestao.join(QStringLiteral(", ")));
+}
+
+QString DetalhePdv::agenda(const QList<LinhaDetalhe>& marcadas, int* gravados, SchedulingOutcome* resultado) {
+    SchedulingOutcome contagem;
+    auto devolve = [&](const QString& erro) {
+        if (gravados)
+            *gravados = contagem.inserted;
+        if (resultado)
+            *resultado = contagem;
+        return erro;
+    };
+    // Nothing of the point of sale to post again: refused before anything is written.
+    if (const QString recusa = recusaSomenteGestao(marcadas); !recusa.isEmpty())
+        return devolve(recusa);
+
     QSqlDatabase gestao = m_sessao.gestao.ConexaoGestao();
-    const QString texto = qrInsereReproc().join(QLatin1Char('\n'));
-    try {
-        for (const LinhaDetalhe& l : marcadas) {
-            if (existeAgendamentoCupom(l.DATA.startOfDay(), l.LOJA, l.PDV, l.CUPOM))
-                continue; // one pending entry per coupon is enough
-            // Each row in its own transaction: what was written before a failure stays written.
-            const bool propria = gestao.transaction();
-            QSqlQuery q(gestao);
-            if (!q.prepare(texto)) {
-                const QString erro = erroDe(q);
-                if (propria)
-                    gestao.rollback();
-                return erro;
-            }
-            q.bindValue(QStringLiteral(":NUM_CUPOM"), l.CUPOM);
-            q.bindValue(QStringLiteral(":DTA_CUPOM"), l.DATA.startOfDay());
-            q.bindValue(QStringLiteral(":NUM_PDV"), l.PDV);
-            q.bindValue(QStringLiteral(":COD_LOJA"), l.LOJA);
-            q.bindValue(QStringLiteral(":TIPO_REPROC"), l.DELETA_FINANCEIRO ? 1 : 0);
+    // One statement in a transaction of its own: what was written before a failure stays written.
+    auto executa = [&](const QStringList& texto, const LinhaDetalhe& l, bool inclusao, int* afetadas) -> QString {
+        const bool propria = gestao.transaction();
+        QSqlQuery q(gestao);
+        auto falha = [&](const QString& erro) {
+            if (propria)
+                gestao.rollback();
+            return erro;
+        };
+        if (!q.prepare(texto.join(QLatin1Char('\n'))))
+            return falha(erroDe(q));
+        q.bindValue(QStringLiteral(":NUM_CUPOM"), l.CUPOM);
+        q.bindValue(QStringLiteral(":DTA_CUPOM"), inclusao ? QVariant(l.DATA.startOfDay()) : QVariant(l.DATA));
+        q.bindValue(QStringLiteral(":NUM_PDV"), l.PDV);
+        q.bindValue(QStringLiteral(":COD_LOJA"), l.LOJA);
+        q.bindValue(QStringLiteral(":TIPO_REPROC"), l.DELETA_FINANCEIRO ? 1 : 0);
+        if (inclusao)
             q.bindValue(QStringLiteral(":DTA_INCLUSAO"), QDateTime::currentDateTime());
-            if (!q.exec()) {
-                const QString erro = erroDe(q);
-                if (propria)
-                    gestao.rollback();
-                return erro;
+        if (!q.exec())
+            return falha(erroDe(q));
+        *afetadas = q.numRowsAffected();
+        if (propria && !gestao.commit())
+            return DbConnection::errorText(gestao.lastError());
+        return {};
+    };
+
+    for (const LinhaDetalhe& l : marcadas) {
+        QHash<int, QList<int>> pendentes;
+        if (const QString erro = leAgendamentosPendentes(l.DATA, l.LOJA, l.PDV, pendentes); !erro.isEmpty())
+            return devolve(erro);
+        const QList<int> tipos = pendentes.value(l.CUPOM);
+        const int tipo = l.DELETA_FINANCEIRO ? 1 : 0;
+        int afetadas = 0;
+        if (!tipos.isEmpty()) {
+            if (std::all_of(tipos.cbegin(), tipos.cend(), [tipo](int t) { return t == tipo; })) {
+                ++contagem.kept; // one pending entry of that kind is enough
+                continue;
             }
-            if (propria && !gestao.commit())
-                return DbConnection::errorText(gestao.lastError());
-            if (gravados)
-                ++*gravados;
+            // The operator's latest request decides what the integrator does with the coupon.
+            if (const QString erro = executa(qrAtualizaTipoReproc(), l, false, &afetadas); !erro.isEmpty())
+                return devolve(erro);
+            if (afetadas > 0) {
+                ++contagem.updated;
+                continue;
+            }
+            // Concluded meanwhile by the integrator: the request is a new schedule.
         }
-    } catch (const ErroAgendamento& e) {
-        return e.texto();
+        if (const QString erro = executa(qrInsereReproc(), l, true, &afetadas); !erro.isEmpty())
+            return devolve(erro);
+        ++contagem.inserted;
     }
-    return {};
+    return devolve({});
 }

@@ -111,7 +111,7 @@ int executaMonitorCli(const QStringList& argumentos, const QString& pastaTrabalh
     saida.flush();
 
     if (!a.csv.isEmpty())
-        if (const QString msg = gravaArquivoTexto(a.csv, MonitorIntegracao::csv(linhas)); !msg.isEmpty())
+        if (const QString msg = gravaArquivoCsv(a.csv, MonitorIntegracao::csv(linhas)); !msg.isEmpty())
             return falha(msg, kLeitura);
     if (!erroLeitura.isEmpty())
         return falha(erroLeitura, kLeitura);

@@ -23,7 +23,8 @@ struct Argumentos {
 };
 
 QString uso() {
-    return QStringLiteral("Uso: Quentara --resumo --lojas 1,2 --de DD/MM/AAAA --ate DD/MM/AAAA [--csv ARQUIVO]");
+    return QStringLiteral("Uso: Quentara --resumo --lojas 1,2 --de DD/MM/AAAA --ate DD/MM/AAAA [--csv ARQUIVO]\n"
+                          "     (--lojas pode ser repetida: --lojas 1 --lojas 2)");
 }
 
 bool leArgumentos(const QStringList& argumentos, Argumentos& a, QString* erro) {
@@ -31,7 +32,7 @@ bool leArgumentos(const QStringList& argumentos, Argumentos& a, QString* erro) {
     if (!leOpcoesComValor(
             argumentos, QStringLiteral("--resumo"),
             {QStringLiteral("--lojas"), QStringLiteral("--de"), QStringLiteral("--ate"), QStringLiteral("--csv")},
-            &valores, erro))
+            &valores, erro, {QStringLiteral("--lojas")}))
         return false;
     a.temLojas = valores.contains(QStringLiteral("--lojas"));
     a.lojas = valores.value(QStringLiteral("--lojas"));
@@ -79,6 +80,12 @@ QString valor(const QLocale& brasil, double v) {
     return t;
 }
 
+QStringList celulas(const QLocale& brasil, const LinhaResumo& l) {
+    return {valor(brasil, l.MAPA_GESTAO),      valor(brasil, l.MAPA_FRENTE),   valor(brasil, l.ITENS_GESTAO),
+            valor(brasil, l.ITENS_FRENTE),     valor(brasil, l.FINANC_GESTAO), valor(brasil, l.FINANC_FRENTE),
+            valor(brasil, differenceAmount(l))};
+}
+
 void imprimeTabela(const QList<LinhaResumo>& linhas, QTextStream& saida) {
     const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
     const QStringList titulos{QStringLiteral("Data"),
@@ -90,19 +97,22 @@ void imprimeTabela(const QList<LinhaResumo>& linhas, QTextStream& saida) {
                               QStringLiteral("Itens Frente"),
                               QStringLiteral("Financeiro Tavarix"),
                               QStringLiteral("Financeiro Frente"),
+                              QStringLiteral("Diferença"),
                               QString()};
     QList<QStringList> tabela{titulos};
-    for (const LinhaResumo& l : linhas)
-        tabela << QStringList{l.DATA.toString(QStringLiteral("dd/MM/yyyy")),
-                              QString::number(l.LOJA),
-                              QString::number(l.PDV),
-                              valor(brasil, l.MAPA_GESTAO),
-                              valor(brasil, l.MAPA_FRENTE),
-                              valor(brasil, l.ITENS_GESTAO),
-                              valor(brasil, l.ITENS_FRENTE),
-                              valor(brasil, l.FINANC_GESTAO),
-                              valor(brasil, l.FINANC_FRENTE),
-                              l.DIFERENCA ? QStringLiteral("DIFERENÇA") : QString()};
+    for (const LinhaResumo& l : linhas) {
+        QStringList marcas;
+        if (l.DIFERENCA)
+            marcas << QStringLiteral("DIFERENÇA");
+        if (l.erpOnly)
+            marcas << situacaoResumo(l);
+        tabela << QStringList{l.DATA.toString(QStringLiteral("dd/MM/yyyy")), QString::number(l.LOJA),
+                              QString::number(l.PDV)} +
+                      celulas(brasil, l) + QStringList{marcas.join(QStringLiteral(" - "))};
+    }
+    if (!linhas.isEmpty())
+        tabela << QStringList{QStringLiteral("Total"), QString(), QString()} + celulas(brasil, totaisResumo(linhas)) +
+                      QStringList{QString()};
     // The date and the difference mark on the left, the numbers on the right.
     imprimeTabelaConsole(tabela, saida, [](int c, int colunas) { return c != 0 && c != colunas - 1; });
 }
@@ -239,7 +249,7 @@ int executaResumoCli(const QStringList& argumentos, QTextStream& saida, QTextStr
     saida.flush();
 
     if (!a.csv.isEmpty())
-        if (const QString msg = gravaArquivoTexto(a.csv, resumoCsv(linhas)); !msg.isEmpty())
+        if (const QString msg = gravaArquivoCsv(a.csv, resumoCsv(linhas)); !msg.isEmpty())
             return falha(msg, kPesquisa);
     return kExecutou;
 }

@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLocale>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -183,6 +185,60 @@ bool calculaDiferenca(const LinhaResumo& l) {
     return !iguais;
 }
 
+double differenceAmount(const LinhaResumo& l) {
+    return double(centavos(l.ITENS_GESTAO) - centavos(l.ITENS_FRENTE)) / 100.0;
+}
+
+QList<SummaryPair> differingPairs(const QList<TotalPair>& pares) {
+    qint64 itensGestao = 0;
+    for (const TotalPair& p : pares)
+        if (p.pair == SummaryPair::Itens)
+            itensGestao = centavos(p.erp);
+    QList<SummaryPair> entreLados, dentroDoLado;
+    for (const TotalPair& p : pares) {
+        if (centavos(p.erp) != centavos(p.pos))
+            entreLados << p.pair;
+        else if (p.pair != SummaryPair::Itens && centavos(p.erp) != itensGestao)
+            dentroDoLado << p.pair;
+    }
+    if (!entreLados.isEmpty())
+        return entreLados;
+    if (!dentroDoLado.isEmpty())
+        dentroDoLado.prepend(SummaryPair::Itens); // what they disagree with
+    return dentroDoLado;
+}
+
+QList<SummaryPair> differingPairs(const LinhaResumo& l) {
+    return differingPairs({{SummaryPair::Mapa, l.MAPA_GESTAO, l.MAPA_FRENTE},
+                           {SummaryPair::Itens, l.ITENS_GESTAO, l.ITENS_FRENTE},
+                           {SummaryPair::Financeiro, l.FINANC_GESTAO, l.FINANC_FRENTE}});
+}
+
+QString situacaoResumo(const LinhaResumo& l) {
+    return l.erpOnly ? QStringLiteral("Somente no Tavarix") : QString();
+}
+
+LinhaResumo totaisResumo(const QList<LinhaResumo>& linhas) {
+    qint64 soma[6] = {};
+    for (const LinhaResumo& l : linhas) {
+        soma[0] += centavos(l.MAPA_GESTAO);
+        soma[1] += centavos(l.MAPA_FRENTE);
+        soma[2] += centavos(l.ITENS_GESTAO);
+        soma[3] += centavos(l.ITENS_FRENTE);
+        soma[4] += centavos(l.FINANC_GESTAO);
+        soma[5] += centavos(l.FINANC_FRENTE);
+    }
+    LinhaResumo total;
+    total.MAPA_GESTAO = double(soma[0]) / 100.0;
+    total.MAPA_FRENTE = double(soma[1]) / 100.0;
+    total.ITENS_GESTAO = double(soma[2]) / 100.0;
+    total.ITENS_FRENTE = double(soma[3]) / 100.0;
+    total.FINANC_GESTAO = double(soma[4]) / 100.0;
+    total.FINANC_FRENTE = double(soma[5]) / 100.0;
+    total.DIFERENCA = calculaDiferenca(total);
+    return total;
+}
+
 ResumoVendas::ResumoVendas(AnaliseSessao& sessao, LojasAnalise& lojas) : m_sessao(sessao), m_lojas(lojas) {}
 
 QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QList<int>& lojasFrente,
@@ -228,40 +284,76 @@ QString ResumoVendas::pesquisa(const QDate& inicio, const QDate& fim, const QLis
         return desiste(erro);
     m_tempos.preparoMs = relogio.restart();
 
-    QString ultimaChave;
+    // The store-days to visit, by day and store: those the point of sale sold on, and every day of the period
+    // for each store with an ERP code, so that what only the ERP has is seen too.
+    QMap<std::pair<QDate, int>, QList<int>> pdvsFrente; // (day, point-of-sale store) -> PDVs, in query order
+    for (const DiaLojaPdv& venda : std::as_const(vendas))
+        pdvsFrente[{venda.dia, venda.lojaFrente}].append(venda.pdv);
+    for (QDate dia = inicio; dia.isValid() && dia <= fim; dia = dia.addDays(1))
+        for (int lojaFrente : lojasFrente)
+            if (m_lojas.buscaLojaTavarix(lojaFrente) != 0)
+                pdvsFrente.insert({dia, lojaFrente}, pdvsFrente.value({dia, lojaFrente}));
+
     QHash<int, TotaisGestao> totaisGestao;
     QHash<int, QVariant> itens, financeiro, mapa;
-    for (const DiaLojaPdv& venda : std::as_const(vendas)) {
-        LinhaResumo linha;
-        linha.DATA = venda.dia;
-        linha.LOJA = m_lojas.buscaLojaTavarix(venda.lojaFrente);
-        linha.PDV = venda.pdv;
-
-        const QString chave = linha.DATA.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(venda.lojaFrente);
-        if (ultimaChave.isEmpty() || ultimaChave != chave) {
-            ultimaChave = chave;
-            relogio.restart();
-            if (!passos.refresca(linha.LOJA, linha.DATA, totaisGestao, &erro))
-                return desiste(erro);
-            ++m_execucoesErp;
-            m_tempos.gestaoMs += relogio.restart();
-            if (!totalPorPdv(qItens, colItens, linha.DATA, venda.lojaFrente, itens, &erro) ||
-                !totalPorPdv(qFinanceiro, colFinanceiro, linha.DATA, venda.lojaFrente, financeiro, &erro) ||
-                !totalPorPdv(qMapa, colMapa, linha.DATA, venda.lojaFrente, mapa, &erro))
+    for (auto visita = pdvsFrente.cbegin(); visita != pdvsFrente.cend(); ++visita) {
+        const QDate dia = visita.key().first;
+        const int lojaFrente = visita.key().second;
+        const int lojaGestao = m_lojas.buscaLojaTavarix(lojaFrente);
+        const QList<int>& pdvs = visita.value();
+        relogio.restart();
+        if (!passos.refresca(lojaGestao, dia, totaisGestao, &erro))
+            return desiste(erro);
+        ++m_execucoesErp;
+        m_tempos.gestaoMs += relogio.restart();
+        if (!pdvs.isEmpty()) {
+            if (!totalPorPdv(qItens, colItens, dia, lojaFrente, itens, &erro) ||
+                !totalPorPdv(qFinanceiro, colFinanceiro, dia, lojaFrente, financeiro, &erro) ||
+                !totalPorPdv(qMapa, colMapa, dia, lojaFrente, mapa, &erro))
                 return desiste(erro);
             m_tempos.frenteMs += relogio.restart();
         }
 
-        if (const auto g = totaisGestao.constFind(linha.PDV); g != totaisGestao.constEnd()) {
-            linha.MAPA_GESTAO = arredonda2(g->mapa);
-            linha.ITENS_GESTAO = arredonda2(g->itens);
-            linha.FINANC_GESTAO = arredonda2(g->financeiro);
+        QList<LinhaResumo> doDia;
+        auto linhaBase = [&](int pdv) {
+            LinhaResumo linha;
+            linha.DATA = dia;
+            linha.LOJA = lojaGestao;
+            linha.PDV = pdv;
+            if (const auto g = totaisGestao.constFind(pdv); g != totaisGestao.constEnd()) {
+                linha.MAPA_GESTAO = arredonda2(g->mapa);
+                linha.ITENS_GESTAO = arredonda2(g->itens);
+                linha.FINANC_GESTAO = arredonda2(g->financeiro);
+            }
+            return linha;
+        };
+        for (int pdv : pdvs) {
+            LinhaResumo linha = linhaBase(pdv);
+            linha.ITENS_FRENTE = arredonda2(itens.value(pdv, 0));
+            linha.FINANC_FRENTE = arredonda2(financeiro.value(pdv, 0));
+            linha.MAPA_FRENTE = arredonda2(mapa.value(pdv, 0));
+            linha.DIFERENCA = calculaDiferenca(linha);
+            doDia.append(linha);
         }
-        linha.ITENS_FRENTE = arredonda2(itens.value(linha.PDV, 0));
-        linha.FINANC_FRENTE = arredonda2(financeiro.value(linha.PDV, 0));
-        linha.MAPA_FRENTE = arredonda2(mapa.value(linha.PDV, 0));
-        linha.DIFERENCA = calculaDiferenca(linha);
-        linhas.append(linha);
+        if (lojaGestao != 0) {
+            QList<int> soGestao = totaisGestao.keys();
+            std::sort(soGestao.begin(), soGestao.end());
+            for (int pdv : std::as_const(soGestao)) {
+                if (pdvs.contains(pdv))
+                    continue;
+                LinhaResumo linha = linhaBase(pdv);
+                // A PDV the procedure lists with nothing sold is no sale of the ERP's.
+                if (centavos(linha.MAPA_GESTAO) == 0 && centavos(linha.ITENS_GESTAO) == 0 &&
+                    centavos(linha.FINANC_GESTAO) == 0)
+                    continue;
+                linha.erpOnly = true;
+                linha.DIFERENCA = calculaDiferenca(linha);
+                doDia.append(linha);
+            }
+            std::stable_sort(doDia.begin(), doDia.end(),
+                             [](const LinhaResumo& a, const LinhaResumo& b) { return a.PDV < b.PDV; });
+        }
+        linhas.append(doDia);
     }
     passos.fecha();
     relogio.restart();
@@ -279,7 +371,8 @@ QString resumoCsv(const QList<LinhaResumo>& linhas) {
         return t;
     };
     QStringList saida{QStringLiteral(
-        "Data;Loja;PDV;Mapa Tavarix;Mapa Frente;Itens Tavarix;Itens Frente;Financeiro Tavarix;Financeiro Frente")};
+        "Data;Loja;PDV;Mapa Tavarix;Mapa Frente;Itens Tavarix;Itens Frente;Financeiro Tavarix;Financeiro Frente;"
+        "Diferença;Situação")};
     for (const LinhaResumo& l : linhas)
         saida << QStringList{l.DATA.toString(QStringLiteral("dd/MM/yyyy")),
                              QString::number(l.LOJA),
@@ -289,7 +382,9 @@ QString resumoCsv(const QList<LinhaResumo>& linhas) {
                              valor(l.ITENS_GESTAO),
                              valor(l.ITENS_FRENTE),
                              valor(l.FINANC_GESTAO),
-                             valor(l.FINANC_FRENTE)}
+                             valor(l.FINANC_FRENTE),
+                             valor(differenceAmount(l)),
+                             situacaoResumo(l)}
                      .join(QLatin1Char(';'));
     return saida.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

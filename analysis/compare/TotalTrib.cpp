@@ -2,8 +2,12 @@
 
 #include "compare/AnaliseSessao.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cmath>
 
 namespace {
 
@@ -30,6 +34,83 @@ bool abre(QSqlQuery& q, const QString& texto, const QDate& dia, int loja, int pd
 }
 
 } // namespace
+
+QString chaveTributacao(const QString& descricao) {
+    const QString texto = descricao.trimmed();
+    // A rate written with a percent sign, or the fiscal printers' legend of a taxed rate (T18, T1800, T07).
+    static const QRegularExpression aliquota(QStringLiteral("^(\\d+(?:[.,]\\d+)?)\\s*%"));
+    static const QRegularExpression legenda(QStringLiteral("^T(\\d{2}|\\d{4})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = aliquota.match(texto); m.hasMatch()) {
+        const double taxa = QString(m.captured(1)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        return QStringLiteral("T%1").arg(std::llround(taxa * 100));
+    }
+    if (const QRegularExpressionMatch m = legenda.match(texto); m.hasMatch()) {
+        const QString digitos = m.captured(1);
+        return QStringLiteral("T%1").arg(digitos.size() == 2 ? digitos.toLongLong() * 100 : digitos.toLongLong());
+    }
+    QString simples = texto.normalized(QString::NormalizationForm_D).toUpper();
+    simples.remove(QRegularExpression(QStringLiteral("[\\x{0300}-\\x{036f}]")));
+    simples = simples.simplified();
+    if (simples == QLatin1String("F") || simples == QLatin1String("SUBSTITUICAO"))
+        return QStringLiteral("F");
+    if (simples == QLatin1String("I") || simples == QLatin1String("ISENTO"))
+        return QStringLiteral("I");
+    if (simples == QLatin1String("N") || simples == QLatin1String("NAO TRIBUTADO"))
+        return QStringLiteral("N");
+    return QStringLiteral("=") + simples;
+}
+
+namespace {
+
+qint64 centavos(const QVariant& valor) {
+    return valor.isNull() ? 0 : std::llround(valor.toDouble() * 100.0);
+}
+
+// Adds a value to a sum that stays null while only nulls came.
+void acumula(QVariant& soma, const QVariant& valor) {
+    if (valor.isNull())
+        return;
+    soma = double(centavos(soma) + centavos(valor)) / 100.0;
+}
+
+} // namespace
+
+QList<TributacaoAlinhada> alinhaTributacoes(const QList<LinhaTributacao>& gestao,
+                                            const QList<LinhaTributacao>& frente) {
+    QList<TributacaoAlinhada> linhas;
+    QHash<QString, qsizetype> porChave;
+    auto linhaDa = [&](const QString& chave) -> TributacaoAlinhada& {
+        auto it = porChave.constFind(chave);
+        if (it == porChave.constEnd()) {
+            it = porChave.insert(chave, linhas.size());
+            linhas.append(TributacaoAlinhada{});
+        }
+        return linhas[*it];
+    };
+    for (const LinhaTributacao& g : gestao) {
+        TributacaoAlinhada& l = linhaDa(chaveTributacao(g.descricao));
+        if (l.descricaoGestao.isEmpty())
+            l.descricaoGestao = g.descricao;
+        acumula(l.valorGestao, g.valor);
+    }
+    for (const LinhaTributacao& f : frente) {
+        TributacaoAlinhada& l = linhaDa(chaveTributacao(f.descricao));
+        if (l.descricaoFrente.isEmpty())
+            l.descricaoFrente = f.descricao;
+        acumula(l.valorFrente, f.valor);
+    }
+    for (TributacaoAlinhada& l : linhas)
+        l.diferente = centavos(l.valorGestao) != centavos(l.valorFrente);
+    return linhas;
+}
+
+double somaTributacoes(const QList<LinhaTributacao>& linhas) {
+    qint64 soma = 0;
+    for (const LinhaTributacao& l : linhas)
+        soma += centavos(l.valor);
+    return double(soma) / 100.0;
+}
 
 TotalTrib::TotalTrib(AnaliseSessao& sessao) : m_sessao(sessao) {}
 

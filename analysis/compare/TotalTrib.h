@@ -1,7 +1,7 @@
 #pragma once
 // Totals by taxation of one PDV of one store and day: the ERP's item totals per taxation beside the point
 // of sale's, the point-of-sale items without taxation and the point-of-sale item lines with a negative value.
-// Nothing is compared here: the operator compares by eye.
+// The two sides' taxations are lined up by rate, so that the operator compares line by line.
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -18,6 +18,25 @@ struct LinhaTributacao {
 struct ItemNegativo {
     QVariant cupom, ean, valor;
 };
+
+// One taxation of both sides on one line: the descriptions as each side writes them, the sums of each
+// side's rows of that taxation (null where the side has none).
+struct TributacaoAlinhada {
+    QString descricaoGestao, descricaoFrente;
+    QVariant valorGestao, valorFrente;
+    bool diferente = false; // the two sums, in cents, disagree (a missing side counts as 0,00)
+};
+
+// What makes two descriptions one taxation: a rate ("18.00% Tributado", "18% Tributado", "18,5%" and the
+// fiscal printers' legend "T18" are the same taxed rate, whatever the zeros), the situation words or
+// legends (Substituição/F, Isento/I, Não Tributado/N), else the text itself without regard to case or
+// accents.
+QString chaveTributacao(const QString& descricao);
+// The ERP's taxations in their order, each with the point of sale's of the same key beside it, then the
+// point of sale's without ERP counterpart in theirs.
+QList<TributacaoAlinhada> alinhaTributacoes(const QList<LinhaTributacao>& gestao, const QList<LinhaTributacao>& frente);
+// The sum of the values at cents; null values count nothing.
+double somaTributacoes(const QList<LinhaTributacao>& linhas);
 
 class TotalTrib {
 public:

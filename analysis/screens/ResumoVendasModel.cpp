@@ -5,7 +5,14 @@
 #include <QFont>
 #include <QLocale>
 
+#include <optional>
+
 ResumoVendasModel::ResumoVendasModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ResumoVendasModel::setTotais(const QList<LinhaResumo>& linhas) {
+    m_totais = true;
+    setLinhas({totaisResumo(linhas)});
+}
 
 void ResumoVendasModel::setLinhas(const QList<LinhaResumo>& linhas) {
     beginResetModel();
@@ -62,19 +69,75 @@ QString ResumoVendasModel::formataMoeda(double valor) {
     return valor < 0 ? QStringLiteral("-R$ ") + numero : QStringLiteral("R$ ") + numero;
 }
 
+QVariant ResumoVendasModel::marcaDivergente(int role) {
+    switch (role) {
+    case Qt::ForegroundRole:
+        return QBrush(QColor(176, 0, 0));
+    case Qt::FontRole: {
+        QFont negrito;
+        negrito.setBold(true);
+        return negrito;
+    }
+    case Qt::ToolTipRole:
+        return QStringLiteral("Tavarix e frente de caixa diferem neste total");
+    case CelulaDivergenteRole:
+        return true;
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// The pair of totals an amount column belongs to.
+std::optional<SummaryPair> parDaColuna(int coluna) {
+    switch (coluna) {
+    case ResumoVendasModel::MAPA_GESTAO:
+    case ResumoVendasModel::MAPA_FRENTE:
+        return SummaryPair::Mapa;
+    case ResumoVendasModel::ITENS_GESTAO:
+    case ResumoVendasModel::ITENS_FRENTE:
+        return SummaryPair::Itens;
+    case ResumoVendasModel::FINANC_GESTAO:
+    case ResumoVendasModel::FINANC_FRENTE:
+        return SummaryPair::Financeiro;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 QVariant ResumoVendasModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const LinhaResumo& l = linha(index.row());
+    if (role == Qt::ForegroundRole || role == Qt::FontRole || role == Qt::ToolTipRole || role == CelulaDivergenteRole) {
+        const std::optional<SummaryPair> par = parDaColuna(index.column());
+        if (par && differingPairs(l).contains(*par))
+            return marcaDivergente(role);
+        if (role == Qt::FontRole && m_totais) {
+            QFont negrito;
+            negrito.setBold(true);
+            return negrito;
+        }
+        if (role == Qt::ToolTipRole && index.column() == DIFERENCA_VALOR)
+            return QStringLiteral("Itens Tavarix menos Itens Frente");
+        if (role == Qt::ToolTipRole && l.erpOnly)
+            return QStringLiteral("Vendas que só o Tavarix tem para esta loja, dia e PDV: a frente de caixa não "
+                                  "tem registro delas");
+        if (role != Qt::ForegroundRole)
+            return {};
+    }
     switch (role) {
     case Qt::DisplayRole: {
         switch (index.column()) {
         case DATA:
-            return l.DATA.toString(QStringLiteral("dd/MM/yyyy"));
+            return m_totais ? QStringLiteral("Total") : l.DATA.toString(QStringLiteral("dd/MM/yyyy"));
         case LOJA:
-            return l.LOJA;
+            return m_totais ? QVariant() : QVariant(l.LOJA);
         case PDV:
-            return l.PDV;
+            return m_totais ? QVariant() : QVariant(l.PDV);
         case MAPA_GESTAO:
             return formataMoeda(l.MAPA_GESTAO);
         case MAPA_FRENTE:
@@ -87,11 +150,17 @@ QVariant ResumoVendasModel::data(const QModelIndex& index, int role) const {
             return formataMoeda(l.FINANC_GESTAO);
         case FINANC_FRENTE:
             return formataMoeda(l.FINANC_FRENTE);
+        case DIFERENCA_VALOR:
+            return formataMoeda(differenceAmount(l));
+        case SITUACAO:
+            return situacaoResumo(l);
         default:
             return {};
         }
     }
     case Qt::TextAlignmentRole:
+        if (index.column() == SITUACAO)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
         return index.column() >= MAPA_GESTAO ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignCenter);
     case Qt::BackgroundRole:
         if (m_destaque && l.DIFERENCA)
@@ -117,7 +186,9 @@ QVariant ResumoVendasModel::headerData(int section, Qt::Orientation orientation,
                                                     "Itens Tavarix",
                                                     "Itens Frente",
                                                     "Financeiro Tavarix",
-                                                    "Financeiro Frente"};
+                                                    "Financeiro Frente",
+                                                    "Diferença",
+                                                    "Situação"};
     if (section < 0 || section >= NumColunas)
         return {};
     if (role == Qt::DisplayRole)
@@ -133,9 +204,13 @@ QVariant ResumoVendasModel::headerData(int section, Qt::Orientation orientation,
         case FINANC_GESTAO:
         case FINANC_FRENTE:
             return QBrush(QColor(0, 128, 128)); // teal
+        case DIFERENCA_VALOR:
+            return QBrush(QColor(128, 0, 0)); // maroon
         default:
             return QBrush(QColor(Qt::black));
         }
     }
+    if (role == Qt::ToolTipRole && section == DIFERENCA_VALOR)
+        return QStringLiteral("Itens Tavarix menos Itens Frente");
     return {};
 }

@@ -19,10 +19,19 @@ public:
         ITENS_FRENTE,
         FINANC_GESTAO,
         FINANC_FRENTE,
+        DIFERENCA_VALOR, // ERP items minus point-of-sale items
+        SITUACAO,        // "Somente no Tavarix" for the ERP's own PDVs
         NumColunas
     };
+    // True on an amount cell whose total disagrees (see differingPairs); such a cell is drawn bold and red.
+    static constexpr int CelulaDivergenteRole = Qt::UserRole + 1;
 
     explicit ResumoVendasModel(QObject* parent = nullptr);
+
+    // A model of one row, the totals of the rows given, for the strip under the grid: "Total" in the date
+    // column, the store and PDV empty.
+    void setTotais(const QList<LinhaResumo>& linhas);
+    bool linhaDeTotais() const { return m_totais; }
 
     void setLinhas(const QList<LinhaResumo>& linhas);
     const QList<LinhaResumo>& todas() const { return m_linhas; }
@@ -44,6 +53,9 @@ public:
 
     // "R$ 1.234,56"
     static QString formataMoeda(double valor);
+    // What a disagreeing amount cell gives for `role` (text colour, bold font, tooltip, the mark itself);
+    // invalid for the other roles.
+    static QVariant marcaDivergente(int role);
 
 private:
     void refazVisiveis();
@@ -51,4 +63,5 @@ private:
     QList<int> m_visiveis;
     bool m_filtro = false;
     bool m_destaque = false;
+    bool m_totais = false;
 };

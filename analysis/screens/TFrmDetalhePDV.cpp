@@ -12,6 +12,7 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 
 using namespace TelasComuns;
 
@@ -144,6 +146,23 @@ QVariant DetalhePdvModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const LinhaDetalhe& l = linha(index.row());
+    if (role == Qt::ForegroundRole || role == Qt::FontRole || role == Qt::ToolTipRole ||
+        role == ResumoVendasModel::CelulaDivergenteRole) {
+        const int c = index.column();
+        const std::optional<SummaryPair> par =
+            c == ITENS_GESTAO || c == ITENS_FRENTE     ? std::optional(SummaryPair::Itens)
+            : c == FINANC_GESTAO || c == FINANC_FRENTE ? std::optional(SummaryPair::Financeiro)
+                                                       : std::nullopt;
+        if (par && differingPairs(l).contains(*par))
+            return ResumoVendasModel::marcaDivergente(role);
+        if (role == Qt::ToolTipRole && l.erpOnly)
+            return QStringLiteral("Cupom que só o Tavarix tem: sem registro na frente de caixa, não há o que "
+                                  "reprocessar");
+        if (role == Qt::ToolTipRole && c == DIFERENCA_VALOR)
+            return QStringLiteral("Itens Tavarix menos Itens Frente");
+        if (role != Qt::ForegroundRole)
+            return {};
+    }
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -157,6 +176,10 @@ QVariant DetalhePdvModel::data(const QModelIndex& index, int role) const {
             return ResumoVendasModel::formataMoeda(l.FINANC_GESTAO);
         case FINANC_FRENTE:
             return ResumoVendasModel::formataMoeda(l.FINANC_FRENTE);
+        case DIFERENCA_VALOR:
+            return ResumoVendasModel::formataMoeda(differenceAmount(l));
+        case SITUACAO:
+            return situacaoDetalhe(l);
         default:
             return {}; // the mark columns show no text
         }
@@ -167,6 +190,8 @@ QVariant DetalhePdvModel::data(const QModelIndex& index, int role) const {
             return l.DELETA_FINANCEIRO ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
+        if (index.column() == SITUACAO)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
         return index.column() == CUPOM ? int(Qt::AlignCenter) : int(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::BackgroundRole:
         if (m_destaque && l.DIFERENCA)
@@ -184,9 +209,9 @@ QVariant DetalhePdvModel::data(const QModelIndex& index, int role) const {
 QVariant DetalhePdvModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= NumColunas)
         return {};
-    static const char* const titulos[NumColunas] = {"Nº Cupom",           "Itens Tavarix",     "Itens Frente",
-                                                    "Financeiro Tavarix", "Financeiro Frente", "Reprocessar Cupom?",
-                                                    "Deleta Financeiro?"};
+    static const char* const titulos[NumColunas] = {"Nº Cupom",           "Itens Tavarix",      "Itens Frente",
+                                                    "Financeiro Tavarix", "Financeiro Frente",  "Diferença",
+                                                    "Situação",           "Reprocessar Cupom?", "Deleta Financeiro?"};
     if (role == Qt::DisplayRole)
         return QString::fromUtf8(titulos[section]);
     if (role == Qt::ForegroundRole) {
@@ -197,6 +222,7 @@ QVariant DetalhePdvModel::headerData(int section, Qt::Orientation orientation, i
         case FINANC_GESTAO:
         case FINANC_FRENTE:
             return QBrush(QColor(0, 128, 128)); // teal
+        case DIFERENCA_VALOR:
         case REPROCESSA:
         case DELETA_FINANCEIRO:
             return QBrush(QColor(128, 0, 0)); // maroon
@@ -215,7 +241,7 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     setWindowTitle(tituloTela);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
-    resize(1000, 560);
+    resize(1200, 560);
 
     auto* principal = new QVBoxLayout(this);
     principal->setContentsMargins(0, 0, 0, 0);
@@ -292,8 +318,12 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     dbDados->setSelectionMode(QAbstractItemView::SingleSelection);
     dbDados->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbDados->setItemDelegate(new HighlightDelegate(dbDados));
-    for (int c = DetalhePdvModel::CUPOM; c <= DetalhePdvModel::FINANC_FRENTE; ++c)
+    for (int c = DetalhePdvModel::CUPOM; c <= DetalhePdvModel::DIFERENCA_VALOR; ++c)
         dbDados->setColumnWidth(c, qMax(120, dbDados->horizontalHeader()->sectionSizeHint(c)));
+    // As wide as its longest text.
+    dbDados->setColumnWidth(
+        DetalhePdvModel::SITUACAO,
+        QFontMetrics(fonteGrid).horizontalAdvance(QStringLiteral("Agendado (deleta financeiro), pendente")) + 16);
     auto* marca = new CelulaMarca(dbDados);
     for (int c : {int(DetalhePdvModel::REPROCESSA), int(DetalhePdvModel::DELETA_FINANCEIRO)}) {
         dbDados->setItemDelegateForColumn(c, marca);
@@ -448,8 +478,14 @@ void TFrmDetalhePDV::primeiraLinha() {
 void TFrmDetalhePDV::dbDadosCellClick(const QModelIndex& index) {
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
-    const SemPintura pausa(dbDados);
     LinhaDetalhe& l = m_model->linha(index.row());
+    const bool marca =
+        index.column() == DetalhePdvModel::REPROCESSA || index.column() == DetalhePdvModel::DELETA_FINANCEIRO;
+    if (marca && l.erpOnly) { // no point-of-sale record to post again
+        TMensagemSistema::Mensagem(tituloTela, DetalhePdv::recusaSomenteGestao({l}), TMensagemSistema::IconWarning);
+        return;
+    }
+    const SemPintura pausa(dbDados);
     if (index.column() == DetalhePdvModel::REPROCESSA) {
         l.REPROCESSA = !l.REPROCESSA;
     } else if (index.column() == DetalhePdvModel::DELETA_FINANCEIRO) {
@@ -492,7 +528,7 @@ void TFrmDetalhePDV::spbtnMtodosClick() {
         const bool marca = spbtnMtodos->text() == marcarTodos;
         for (int r = 0; r < m_model->rowCount(); ++r) {
             LinhaDetalhe& l = m_model->linha(r);
-            l.REPROCESSA = marca;
+            l.REPROCESSA = marca && !l.erpOnly; // an ERP-only coupon cannot be re-posted
             if (!marca)
                 l.DELETA_FINANCEIRO = false;
         }
@@ -513,6 +549,8 @@ void TFrmDetalhePDV::spbtnDeletaFinancClick() {
         const bool marca = spbtnDeletaFinanc->text() == marcarTodos;
         for (int r = 0; r < m_model->rowCount(); ++r) {
             LinhaDetalhe& l = m_model->linha(r);
+            if (l.erpOnly)
+                continue; // cannot be re-posted
             if (marca)
                 l.REPROCESSA = true;
             l.DELETA_FINANCEIRO = marca;
@@ -540,14 +578,19 @@ void TFrmDetalhePDV::spbtnReprocessarClick() {
                                    TMensagemSistema::IconWarning);
         return;
     }
+    if (const QString recusa = DetalhePdv::recusaSomenteGestao(marcadas); !recusa.isEmpty()) {
+        TMensagemSistema::Mensagem(tituloTela, recusa, TMensagemSistema::IconWarning);
+        return;
+    }
     if (TMensagemSistema::Mensagem(tituloTela, QStringLiteral("Deseja mesmo reprocessar os cupons selecionados"),
                                    TMensagemSistema::YesNo | TMensagemSistema::IconQuestion) != TMensagemSistema::IdYes)
         return;
     QString erro;
+    SchedulingOutcome resultado;
     {
         const SemPintura pausa(dbDados);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        erro = m_detalhe.agenda(marcadas);
+        erro = m_detalhe.agenda(marcadas, nullptr, &resultado);
         QApplication::restoreOverrideCursor();
     }
     if (!erro.isEmpty()) {
@@ -557,8 +600,15 @@ void TFrmDetalhePDV::spbtnReprocessarClick() {
             TMensagemSistema::IconError);
         return;
     }
+    // Every marked coupon is pending now, with the kind asked for.
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        if (LinhaDetalhe& l = m_model->linha(r); l.REPROCESSA)
+            l.pendingKind = l.DELETA_FINANCEIRO ? 1 : 0;
+    m_model->todasMudaram();
     primeiraLinha();
     TMensagemSistema::Mensagem(
-        tituloTela, QStringLiteral("Cupons agendados para reprocessar, coloque o Varno On para processar os cupons."),
+        tituloTela,
+        textoAgendamento(resultado) +
+            QStringLiteral(".\rCupons agendados para reprocessar, coloque o Varno On para processar os cupons."),
         TMensagemSistema::IconInformation);
 }

@@ -25,6 +25,8 @@ public:
         ITENS_FRENTE,
         FINANC_GESTAO,
         FINANC_FRENTE,
+        DIFERENCA_VALOR, // ERP items minus point-of-sale items
+        SITUACAO,        // an ERP-only coupon, a pending schedule
         REPROCESSA,
         DELETA_FINANCEIRO,
         NumColunas

@@ -27,6 +27,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -83,10 +84,34 @@ TfrmResumoVendas::TfrmResumoVendas(AnaliseSessao& sessao, LojasAnalise& lojas, Q
     dbgDados->setColumnWidth(ResumoVendasModel::LOJA, 60);
     dbgDados->setColumnWidth(ResumoVendasModel::PDV, 60);
     // 120 px fits the bold titles in Calibri; where another font stands in, the title decides.
-    for (int c = ResumoVendasModel::MAPA_GESTAO; c <= ResumoVendasModel::FINANC_FRENTE; ++c)
+    for (int c = ResumoVendasModel::MAPA_GESTAO; c <= ResumoVendasModel::DIFERENCA_VALOR; ++c)
         dbgDados->setColumnWidth(c, qMax(120, dbgDados->horizontalHeader()->sectionSizeHint(c)));
+    dbgDados->setColumnWidth(ResumoVendasModel::SITUACAO, 150);
     dbgDados->horizontalHeader()->setStretchLastSection(false);
     pilhaResultado->addWidget(dbgDados);
+
+    // The totals under the grid, column by column: the same widths and the same horizontal scroll.
+    m_totais = new ResumoVendasModel(this);
+    m_totais->setTotais({});
+    dbgTotais = new QTableView(pnCentro);
+    dbgTotais->setObjectName(QStringLiteral("dbgTotais"));
+    dbgTotais->setModel(m_totais);
+    dbgTotais->setFont(fonteGrid);
+    dbgTotais->horizontalHeader()->hide();
+    dbgTotais->verticalHeader()->hide();
+    dbgTotais->verticalHeader()->setDefaultSectionSize(22);
+    dbgTotais->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dbgTotais->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dbgTotais->setSelectionMode(QAbstractItemView::NoSelection);
+    dbgTotais->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgTotais->setFocusPolicy(Qt::NoFocus);
+    dbgTotais->setFixedHeight(24);
+    for (int c = 0; c < ResumoVendasModel::NumColunas; ++c)
+        dbgTotais->setColumnWidth(c, dbgDados->columnWidth(c));
+    connect(dbgDados->horizontalHeader(), &QHeaderView::sectionResized, dbgTotais,
+            [this](int coluna, int, int largura) { dbgTotais->setColumnWidth(coluna, largura); });
+    connect(dbgDados->horizontalScrollBar(), &QScrollBar::valueChanged, dbgTotais->horizontalScrollBar(),
+            &QScrollBar::setValue);
 
     graficoVendas = new QChartView(pilhaResultado);
     graficoVendas->setObjectName(QStringLiteral("graficoVendas"));
@@ -94,6 +119,7 @@ TfrmResumoVendas::TfrmResumoVendas(AnaliseSessao& sessao, LojasAnalise& lojas, Q
     graficoVendas->setChart(new QChart());
     pilhaResultado->addWidget(graficoVendas);
     layoutCentro()->addWidget(pilhaResultado);
+    layoutCentro()->addWidget(dbgTotais);
 
     popupGrid = new QMenu(dbgDados);
     DetalhedoPDV1 = popupGrid->addAction(QStringLiteral("Detalhe por PDV"));
@@ -164,6 +190,7 @@ bool TfrmResumoVendas::spbtnPesquisarClick() {
     ckbDiferenca->show();
     atualizaDestaque();
     atualizaGrafico();
+    atualizaTotais();
     return true;
 }
 
@@ -173,6 +200,11 @@ void TfrmResumoVendas::ckbDiferencaClick() {
         m_model->setFiltroDiferenca(true);
     atualizaDestaque();
     atualizaGrafico();
+    atualizaTotais();
+}
+
+void TfrmResumoVendas::atualizaTotais() {
+    m_totais->setTotais(m_model->visiveis());
 }
 
 void TfrmResumoVendas::atualizaDestaque() {
@@ -224,11 +256,13 @@ bool TfrmResumoVendas::exportaCsv() {
 void TfrmResumoVendas::mostraTabela() {
     btnTabela->setChecked(true);
     pilhaResultado->setCurrentWidget(dbgDados);
+    dbgTotais->show();
 }
 
 void TfrmResumoVendas::mostraGrafico() {
     btnGrafico->setChecked(true);
     pilhaResultado->setCurrentWidget(graficoVendas);
+    dbgTotais->hide();
 }
 
 QList<TfrmResumoVendas::TotalDia> TfrmResumoVendas::totaisPorDia(const QList<LinhaResumo>& linhas) {

@@ -54,6 +54,7 @@ public:
     QCheckBox* ckbDiferenca = nullptr;
     QStackedWidget* pilhaResultado = nullptr;
     QTableView* dbgDados = nullptr;
+    QTableView* dbgTotais = nullptr; // one row under the grid: the totals of the rows shown
     QChartView* graficoVendas = nullptr;
     QMenu* popupGrid = nullptr;
     QAction* DetalhedoPDV1 = nullptr;
@@ -64,6 +65,8 @@ public:
 private:
     void atualizaDestaque();
     void atualizaGrafico();
+    void atualizaTotais();
     ResumoVendasModel* m_model = nullptr;
+    ResumoVendasModel* m_totais = nullptr;
     ResumoVendas m_resumo;
 };

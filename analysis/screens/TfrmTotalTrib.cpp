@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -144,12 +145,36 @@ bool TfrmTotalTrib::spbtnPesquisarClick() {
 }
 
 void TfrmTotalTrib::mostraResultados() {
+    // Both grids line by line by taxation, each side's missing ones empty; the values that disagree
+    // marked; the totals last.
     m_gestao->setRowCount(0);
-    for (const LinhaTributacao& l : m_totalTrib.gestao)
-        m_gestao->appendRow({texto(l.descricao), moeda(l.valor)});
     m_frente->setRowCount(0);
-    for (const LinhaTributacao& l : m_totalTrib.frente)
-        m_frente->appendRow({texto(l.descricao), moeda(l.valor)});
+    auto marcado = [](QStandardItem* item, bool diferente) {
+        for (int papel : {int(Qt::ForegroundRole), int(Qt::FontRole), int(Qt::ToolTipRole),
+                          ResumoVendasModel::CelulaDivergenteRole})
+            if (diferente)
+                item->setData(ResumoVendasModel::marcaDivergente(papel), papel);
+        return item;
+    };
+    const QList<TributacaoAlinhada> alinhadas = alinhaTributacoes(m_totalTrib.gestao, m_totalTrib.frente);
+    for (const TributacaoAlinhada& l : alinhadas) {
+        m_gestao->appendRow({texto(l.descricaoGestao), marcado(moeda(l.valorGestao), l.diferente)});
+        m_frente->appendRow({texto(l.descricaoFrente), marcado(moeda(l.valorFrente), l.diferente)});
+    }
+    if (!alinhadas.isEmpty()) {
+        const double totalGestao = somaTributacoes(m_totalTrib.gestao);
+        const double totalFrente = somaTributacoes(m_totalTrib.frente);
+        const bool diferente = std::llround(totalGestao * 100) != std::llround(totalFrente * 100);
+        QFont negrito = font();
+        negrito.setBold(true);
+        for (auto [modelo, total] : {std::pair{m_gestao, totalGestao}, std::pair{m_frente, totalFrente}}) {
+            auto* titulo = texto(QStringLiteral("Total"));
+            titulo->setFont(negrito);
+            auto* valor = moeda(total);
+            valor->setFont(negrito);
+            modelo->appendRow({titulo, marcado(valor, diferente)});
+        }
+    }
     m_semTrib->setRowCount(0);
     for (const QVariant& v : m_totalTrib.semTributacao)
         m_semTrib->appendRow(moeda(v));

@@ -10,7 +10,8 @@ class QTableView;
 
 // "Total por Tributações": for one store, PDV and day, the ERP's item totals per taxation on the left and the
 // point of sale's on the right, with the items the till recorded without taxation and the negative item
-// lines. The operator compares by eye; the screen computes no difference.
+// lines. The two per-taxation grids are lined up by taxation ("18.00% Tributado" beside "18% Tributado"
+// or the till's "T18"), the disagreeing values marked, and each ends with its total.
 class TfrmTotalTrib : public TfrmModeloPdv {
     Q_OBJECT
 public:

@@ -24,7 +24,7 @@ Q_DECLARE_METATYPE(Campos)
 
 namespace {
 
-const QDate D1(2026, 3, 2), D2(2026, 3, 3), D3(2026, 3, 4), DSotis(2026, 3, 9);
+const QDate D1(2026, 3, 2), D2(2026, 3, 3), D3(2026, 3, 4), D4(2026, 3, 5), DSotis(2026, 3, 9);
 
 bool exec(const QString& conexao, const QString& sql, const QVariantList& valores = {}) {
     QSqlQuery q(QSqlDatabase::database(conexao));
@@ -39,6 +39,18 @@ bool exec(const QString& conexao, const QString& sql, const QVariantList& valore
         return false;
     }
     return true;
+}
+
+// A summary row of the six totals: mapa G, mapa F, itens G, itens F, financ G, financ F.
+LinhaResumo deValores(const QList<double>& valores) {
+    LinhaResumo l;
+    l.MAPA_GESTAO = valores[0];
+    l.MAPA_FRENTE = valores[1];
+    l.ITENS_GESTAO = valores[2];
+    l.ITENS_FRENTE = valores[3];
+    l.FINANC_GESTAO = valores[4];
+    l.FINANC_FRENTE = valores[5];
+    return l;
 }
 
 } // namespace
@@ -80,6 +92,22 @@ private:
         if (!KorvaConfig::write(pasta + QLatin1Char('/') + nome, campos, &erro))
             qFatal("KORVA.XML: %s", qPrintable(erro));
         return pasta;
+    }
+
+    // The summary of the period for the point-of-sale stores, on a session of its own; `execucoes` gets the
+    // ERP procedure's runs.
+    QString resumoDe(const QDate& de, const QDate& ate, const QList<int>& lojasFrente, QList<LinhaResumo>& linhas,
+                     int* execucoes) {
+        AnaliseSessao sessao(QStringLiteral("resumo"));
+        if (const QString erro = conecta(sessao, camposBase()); !erro.isEmpty())
+            return erro;
+        LojasAnalise lojas(sessao);
+        if (const QString erro = lojas.abre(); !erro.isEmpty())
+            return erro;
+        ResumoVendas resumo(sessao, lojas);
+        const QString erro = resumo.pesquisa(de, ate, lojasFrente, linhas);
+        *execucoes = resumo.execucoesErp();
+        return erro;
     }
 
     QString conecta(AnaliseSessao& sessao, const Campos& campos) {
@@ -211,6 +239,14 @@ private slots:
         QVERIFY(cupom(1, D1, 1, 2, {7.00}, 7.00, 0, 0, 1));
         QVERIFY(cupom(1, D1, 1, 3, {3.00}, 3.00, 0, 1, 12));
         QVERIFY(cupom(1, D1, 1, 4, {}, 0.0, 0, 1, 1, {1.00}));
+
+        // D4: store 1 sold on PDV 1 only, posted; the ERP also has PDV 3 of store 10 and PDV 9 of store 20,
+        // whose point of sale sold nothing that day.
+        QVERIFY(cupom(1, D4, 1, 1, {10.00, 5.50}, 20.00, 450));
+        QVERIFY(ecf(1, D4, 1, 100000, 101550));
+        QVERIFY(erpPdv(10, D4, 1, 15.50, 20.00, 4.50, 15.50));
+        QVERIFY(erpPdv(10, D4, 3, 40.00, 40.00, 0, 40.00));
+        QVERIFY(erpPdv(20, D4, 9, 123.45, 123.45, 0, 0));
 
         // Sotis, one day: PDV 1 adds 0,10 and 0,20 in floating point; PDV 2's daily summary is short and a
         // cancelled item stays out.
@@ -438,6 +474,32 @@ private slots:
         QCOMPARE(resumo.execucoesErp(), 1);
     }
 
+    // What only the ERP has is shown: a PDV the point of sale lacks on a day it sold, and a store whose point
+    // of sale sold nothing that day; 0,00 on the point of sale, marked, a difference. Every store and day of
+    // the period is asked of the ERP once.
+    void resumoSomenteGestao() {
+        QList<LinhaResumo> linhas;
+        int execucoes = 0;
+        QCOMPARE(resumoDe(D4, D4, {1, 2}, linhas, &execucoes), QString());
+        QStringList vistas;
+        for (const LinhaResumo& l : std::as_const(linhas))
+            vistas << QStringLiteral("%1/%2 %3 %4 %5 %6")
+                          .arg(l.LOJA)
+                          .arg(l.PDV)
+                          .arg(l.erpOnly ? "erp" : "ambos")
+                          .arg(l.DIFERENCA ? "diferente" : "igual")
+                          .arg(l.ITENS_GESTAO, 0, 'f', 2)
+                          .arg(l.ITENS_FRENTE + l.FINANC_FRENTE + l.MAPA_FRENTE, 0, 'f', 2);
+        QCOMPARE(vistas, (QStringList{QStringLiteral("10/1 ambos igual 15.50 46.50"),
+                                      QStringLiteral("10/3 erp diferente 40.00 0.00"),
+                                      QStringLiteral("20/9 erp diferente 123.45 0.00")}));
+        QCOMPARE(execucoes, 2);
+        QCOMPARE(linhas.at(2).FINANC_GESTAO, 123.45);
+        QCOMPARE(differenceAmount(linhas.at(2)), 123.45);
+        QCOMPARE(situacaoResumo(linhas.at(2)), QStringLiteral("Somente no Tavarix"));
+        QCOMPARE(situacaoResumo(linhas.at(0)), QString());
+    }
+
     // Reading the rows sends nothing of its own to the ERP: what a search reads of the ERP's catalogue does
     // not grow with its stores and days. (Asked for a column by name, the Firebird driver looks every scaled
     // column of the row up in the catalogue, a statement and two round trips each, on every call.)
@@ -592,14 +654,45 @@ private slots:
     void calculaDiferenca() {
         QFETCH(QList<double>, valores);
         QFETCH(bool, diferenca);
-        LinhaResumo l;
-        l.MAPA_GESTAO = valores[0];
-        l.MAPA_FRENTE = valores[1];
-        l.ITENS_GESTAO = valores[2];
-        l.ITENS_FRENTE = valores[3];
-        l.FINANC_GESTAO = valores[4];
-        l.FINANC_FRENTE = valores[5];
+        const LinhaResumo l = deValores(valores);
         QCOMPARE(::calculaDiferenca(l), diferenca);
+    }
+
+    // The cells a difference row marks: the pairs whose sides disagree; when the sides agree pair by pair,
+    // the pairs that disagree with their side's items (and the items).
+    void paresDivergentes_data() {
+        QTest::addColumn<QList<double>>("valores"); // mapa G, mapa F, itens G, itens F, financ G, financ F
+        QTest::addColumn<QList<int>>("pares");      // SummaryPair values
+        const int mapa = int(SummaryPair::Mapa), itens = int(SummaryPair::Itens), financ = int(SummaryPair::Financeiro);
+        QTest::newRow("iguais") << QList<double>{15.5, 15.5, 15.5, 15.5, 15.5, 15.5} << QList<int>{};
+        QTest::newRow("mapa curto") << QList<double>{15.49, 15.5, 15.5, 15.5, 15.5, 15.5} << QList<int>{mapa};
+        QTest::newRow("erp sem o pdv") << QList<double>{0, 15.5, 0, 15.5, 0, 15.5} << QList<int>{mapa, itens, financ};
+        QTest::newRow("terceira casa") << QList<double>{10.004, 10.0, 9.996, 10.0, 10.001, 10.0} << QList<int>{};
+        QTest::newRow("itens x financeiro dos dois lados")
+            << QList<double>{15.5, 15.5, 15.5, 15.5, 16, 16} << QList<int>{itens, financ};
+    }
+    void paresDivergentes() {
+        QFETCH(QList<double>, valores);
+        QFETCH(QList<int>, pares);
+        const LinhaResumo l = deValores(valores);
+        QList<int> obtidos;
+        for (SummaryPair p : differingPairs(l))
+            obtidos << int(p);
+        QCOMPARE(obtidos, pares);
+        QCOMPARE(!obtidos.isEmpty(), ::calculaDiferenca(l));
+    }
+
+    // The totals row sums at cents: a thousand times 0,10 is 100,00 and not a float's neighbour of it.
+    void totais() {
+        LinhaResumo l;
+        l.ITENS_GESTAO = 0.1;
+        l.ITENS_FRENTE = 0.1;
+        l.MAPA_FRENTE = 0.07;
+        const LinhaResumo total = totaisResumo(QList<LinhaResumo>(1000, l));
+        QCOMPARE(total.ITENS_GESTAO, 100.0);
+        QCOMPARE(total.MAPA_FRENTE, 70.0);
+        QCOMPARE(differenceAmount(total), 0.0);
+        QVERIFY(total.DIFERENCA);
     }
 
     void csv() {
@@ -613,9 +706,17 @@ private slots:
         l.ITENS_FRENTE = 7.25;
         l.FINANC_GESTAO = 0.1;
         l.FINANC_FRENTE = 7.25;
-        QCOMPARE(resumoCsv({l}),
+        LinhaResumo soErp;
+        soErp.DATA = D4;
+        soErp.LOJA = 20;
+        soErp.PDV = 9;
+        soErp.ITENS_GESTAO = soErp.FINANC_GESTAO = 123.45;
+        soErp.erpOnly = true;
+        QCOMPARE(resumoCsv({l, soErp}),
                  QStringLiteral("Data;Loja;PDV;Mapa Tavarix;Mapa Frente;Itens Tavarix;Itens Frente;Financeiro Tavarix;"
-                                "Financeiro Frente\n02/03/2026;10;2;1234,50;1234,50;0,00;7,25;0,10;7,25\n"));
+                                "Financeiro Frente;Diferença;Situação\n02/03/2026;10;2;1234,50;1234,50;0,00;7,25;0,10;"
+                                "7,25;-7,25;\n05/03/2026;20;9;0,00;0,00;123,45;0,00;123,45;0,00;123,45;"
+                                "Somente no Tavarix\n"));
     }
 };
 

@@ -69,14 +69,25 @@ private slots:
     }
 
     // Every coupon of the point of sale, in order, with its four totals; coupon 5 lost an item in the
-    // ERP and is the only difference; the ERP-only coupon is not listed.
+    // ERP and is a difference; the ERP-only coupon comes last, marked, with 0,00 on the point of sale.
     void totaisPorCupom() {
         DetalhePdv d(*m_sessao, *m_lojas);
         const QList<LinhaDetalhe> linhas = pesquisa(d);
-        QCOMPARE(linhas.size(), CUPONS);
+        QCOMPARE(linhas.size(), CUPONS + 1);
+        const LinhaDetalhe& soErp = linhas.last();
+        QCOMPARE(soErp.CUPOM, CUPOM_SO_ERP);
+        QVERIFY(soErp.erpOnly);
+        QCOMPARE(soErp.ITENS_GESTAO, 3.00);
+        QCOMPARE(soErp.ITENS_FRENTE + soErp.FINANC_FRENTE, 0.0);
+        QVERIFY(soErp.DIFERENCA);
+        QCOMPARE(differenceAmount(soErp), 3.00);
+        QVERIFY2(situacaoDetalhe(soErp).contains(QStringLiteral("não reprocessável")),
+                 qPrintable(situacaoDetalhe(soErp)));
         for (int i = 0; i < CUPONS; ++i) {
             const LinhaDetalhe& l = linhas.at(i);
             const int n = i + 1;
+            QVERIFY(!l.erpOnly);
+            QCOMPARE(differenceAmount(l), n == CUPOM_DANIFICADO ? -(n + 0.25) : 0.0);
             QCOMPARE(l.CUPOM, n);
             QCOMPARE(l.DATA, DIA);
             QCOMPARE(l.LOJA, LOJA_ERP);
@@ -96,7 +107,7 @@ private slots:
         DetalhePdv d(*m_sessao, *m_lojas);
         d.alteraQueryFinanceiro(false);
         const QList<LinhaDetalhe> linhas = pesquisa(d);
-        QCOMPARE(linhas.size(), CUPONS);
+        QCOMPARE(linhas.size(), CUPONS + 1);
         for (const LinhaDetalhe& l : linhas) {
             QCOMPARE(l.FINANC_GESTAO, 0.0);
             QVERIFY(l.DIFERENCA);
@@ -128,7 +139,7 @@ private slots:
         limpaAgendamentos();
         DetalhePdv d(*m_sessao, *m_lojas);
         QList<LinhaDetalhe> linhas = pesquisa(d);
-        QCOMPARE(linhas.size(), CUPONS);
+        QCOMPARE(linhas.size(), CUPONS + 1); // and the ERP-only coupon
         LinhaDetalhe danificado = linhas.at(CUPOM_DANIFICADO - 1);
         LinhaDetalhe outro = linhas.at(0);
         danificado.DELETA_FINANCEIRO = true;
@@ -170,6 +181,64 @@ private slots:
         QCOMPARE(gravados, 1);
         QCOMPARE(agendamentos(QStringLiteral("NUM_CUPOM = 5")), 2);
         QCOMPARE(agendamentos(QStringLiteral("NUM_CUPOM = 5 AND FLG_CONCLUIDO = 'N'")), 1);
+    }
+
+    // Marking a coupon again while its schedule is pending: another kind changes the pending entry to it,
+    // the same kind keeps it; either way one pending row, and the search shows it.
+    void agendaDeNovo_data() {
+        QTest::addColumn<bool>("primeiroDeleta");
+        QTest::addColumn<bool>("segundoDeleta");
+        QTest::addColumn<int>("atualizados");
+        QTest::addColumn<int>("mantidos");
+        QTest::newRow("mesmo tipo") << false << false << 0 << 1;
+        QTest::newRow("deleta financeiro depois") << false << true << 1 << 0;
+        QTest::newRow("sem deleta depois") << true << false << 1 << 0;
+    }
+    void agendaDeNovo() {
+        QFETCH(bool, primeiroDeleta);
+        QFETCH(bool, segundoDeleta);
+        QFETCH(int, atualizados);
+        QFETCH(int, mantidos);
+        limpaAgendamentos();
+        DetalhePdv d(*m_sessao, *m_lojas);
+        LinhaDetalhe l = pesquisa(d).at(CUPOM_DANIFICADO - 1);
+        QCOMPARE(l.pendingKind, -1);
+        l.REPROCESSA = true;
+        l.DELETA_FINANCEIRO = primeiroDeleta;
+        SchedulingOutcome r;
+        QCOMPARE(d.agenda({l}, nullptr, &r), QString());
+        QCOMPARE(textoAgendamento(r), QStringLiteral("1 cupom(ns) agendado(s), 0 atualizado(s), 0 já agendado(s)"));
+
+        const LinhaDetalhe agendado = pesquisa(d).at(CUPOM_DANIFICADO - 1);
+        QCOMPARE(agendado.pendingKind, primeiroDeleta ? 1 : 0);
+        QVERIFY2(situacaoDetalhe(agendado).startsWith(QStringLiteral("Agendado")),
+                 qPrintable(situacaoDetalhe(agendado)));
+
+        l.DELETA_FINANCEIRO = segundoDeleta;
+        int gravados = -1;
+        QCOMPARE(d.agenda({l}, &gravados, &r), QString());
+        QCOMPARE(gravados, 0);
+        QCOMPARE(r.inserted, 0);
+        QCOMPARE(r.updated, atualizados);
+        QCOMPARE(r.kept, mantidos);
+        QCOMPARE(agendamentos(), 1);
+        QCOMPARE(agendamentos(QStringLiteral("TIPO_REPROC = %1 AND FLG_CONCLUIDO = 'N'").arg(segundoDeleta ? 1 : 0)),
+                 1);
+        QCOMPARE(pesquisa(d).at(CUPOM_DANIFICADO - 1).pendingKind, segundoDeleta ? 1 : 0);
+    }
+
+    // A coupon that only the ERP has cannot be re-posted: the batch is refused, with its number, and
+    // nothing is written.
+    void recusaCupomSoDoErp() {
+        limpaAgendamentos();
+        DetalhePdv d(*m_sessao, *m_lojas);
+        const QList<LinhaDetalhe> linhas = pesquisa(d);
+        QVERIFY(linhas.last().erpOnly);
+        SchedulingOutcome r;
+        const QString erro = d.agenda({linhas.first(), linhas.last()}, nullptr, &r);
+        QVERIFY2(erro.startsWith(QStringLiteral("Cupom(ns) 99 existe(m) somente no Tavarix")), qPrintable(erro));
+        QCOMPARE(agendamentos(), 0);
+        QCOMPARE(r.inserted + r.updated + r.kept, 0);
     }
 
     // Sotis: the payment statement's correction (register types 60, 70, 90) is bound to each coupon's own

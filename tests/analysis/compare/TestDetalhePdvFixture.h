@@ -102,6 +102,18 @@ inline bool escreveKorva(const QString& pasta, const QString& posDb, const QStri
                               erro);
 }
 
+// Fresh databases filled with the day, and KORVA.XML for them in `pasta`. The ERP file's path goes to
+// `erpFile` when asked for.
+inline bool criaDia(const QString& pasta, QString* erro, QString* erpFile = nullptr) {
+    const QString posDb = TestSupport::freshPosDatabase(erro);
+    const QString erp = posDb.isEmpty() ? QString() : TestSupport::freshErpDatabase(erro);
+    if (erp.isEmpty() || !preenche(posDb, erp, erro) || !escreveKorva(pasta, posDb, erp, erro))
+        return false;
+    if (erpFile)
+        *erpFile = erp;
+    return true;
+}
+
 // Connects a session through KORVA.XML in `pasta`; empty on success.
 inline QString conecta(AnaliseSessao& sessao, const QString& pasta) {
     KorvaAnalise korva;

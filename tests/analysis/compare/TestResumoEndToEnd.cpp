@@ -122,7 +122,9 @@ private slots:
         QVERIFY2(!saida.contains(QStringLiteral("DIFERENÇA")), qPrintable(saida));
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QStringList linhas = QString::fromUtf8(f.readAll()).trimmed().split(QLatin1Char('\n'));
+        const QByteArray conteudo = f.readAll();
+        QVERIFY(conteudo.startsWith("\xEF\xBB\xBF")); // for Excel
+        const QStringList linhas = QString::fromUtf8(conteudo.mid(3)).trimmed().split(QLatin1Char('\n'));
         QCOMPARE(linhas.size(), 1 + 2 * 2 * 7); // header, then stores x PDVs x days
         QVERIFY(linhas.first().startsWith(QStringLiteral("Data;Loja;PDV;Mapa Tavarix")));
     }

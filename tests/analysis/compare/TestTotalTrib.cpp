@@ -205,6 +205,72 @@ GROUP BY TAB_PRODUTO_PDV.VAL_ICMS,
 TAB_PRODUTO_PDV.DES_SITUACAO_TRIB
 ORDER BY VAL_TOTAL_PRODUTO_FISC DESC)"));
     }
+
+    // One taxation, however each side writes it.
+    void chaveTributacao_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("mesma");
+        QTest::newRow("18.00% x 18%") << "18.00% Tributado"
+                                      << "18% Tributado" << true;
+        QTest::newRow("18.00% x legenda T18") << "18.00% Tributado"
+                                              << "T18" << true;
+        QTest::newRow("vírgula e espaço") << "18,00 % Tributado"
+                                          << "T1800" << true;
+        QTest::newRow("12.5% x T1250") << "12.5% Tributado"
+                                       << "T1250" << true;
+        QTest::newRow("7% x 18%") << "7.00% Tributado"
+                                  << "18% Tributado" << false;
+        QTest::newRow("T07 x 7%") << "T07"
+                                  << "7% Tributado" << true;
+        QTest::newRow("substituição x F") << "Substituição"
+                                          << "F" << true;
+        QTest::newRow("sem acento") << "SUBSTITUICAO"
+                                    << "Substituição" << true;
+        QTest::newRow("isento x I") << "Isento"
+                                    << "I" << true;
+        QTest::newRow("não tributado x N") << "Não Tributado"
+                                           << "n" << true;
+        QTest::newRow("isento x não tributado") << "Isento"
+                                                << "Não Tributado" << false;
+        QTest::newRow("texto próprio") << "Tributação Desconhecida"
+                                       << " tributação  desconhecida" << true;
+        QTest::newRow("vazio x desconhecida") << ""
+                                              << "Tributação Desconhecida" << false;
+    }
+    void chaveTributacao() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, mesma);
+        QCOMPARE(::chaveTributacao(a) == ::chaveTributacao(b), mesma);
+    }
+
+    // The ERP's order, the point of sale's lines beside theirs, the rest after; a side's rows of one
+    // taxation summed at cents; a side without the taxation stays null and the line disagrees.
+    void alinhamento() {
+        const QList<LinhaTributacao> gestao{{QStringLiteral("18.00% Tributado"), 20.0},
+                                            {QStringLiteral("Substituição"), 4.0},
+                                            {QStringLiteral("Substituição"), 3.0},
+                                            {QStringLiteral("Isento"), 1.1}};
+        const QList<LinhaTributacao> frente{{QStringLiteral("F"), 7.0},
+                                            {QStringLiteral("18% Tributado"), 19.99},
+                                            {QStringLiteral("I"), 0.1},
+                                            {QStringLiteral("I"), 1.0},
+                                            {QString(), 2.0}};
+        QStringList vistas;
+        for (const TributacaoAlinhada& l : alinhaTributacoes(gestao, frente))
+            vistas << QStringLiteral("%1=%2 %3=%4 %5")
+                          .arg(l.descricaoGestao,
+                               l.valorGestao.isNull() ? QStringLiteral("-") : l.valorGestao.toString(),
+                               l.descricaoFrente,
+                               l.valorFrente.isNull() ? QStringLiteral("-") : l.valorFrente.toString(),
+                               l.diferente ? QStringLiteral("diferente") : QStringLiteral("igual"));
+        QCOMPARE(vistas, (QStringList{QStringLiteral("18.00% Tributado=20 18% Tributado=19.99 diferente"),
+                                      QStringLiteral("Substituição=7 F=7 igual"),
+                                      QStringLiteral("Isento=1.1 I=1.1 igual"), QStringLiteral("=- =2 diferente")}));
+        QCOMPARE(somaTributacoes(gestao), 28.1);
+        QCOMPARE(somaTributacoes(frente), 30.09);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTotalTrib)

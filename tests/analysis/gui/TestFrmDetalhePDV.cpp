@@ -11,6 +11,7 @@
 #include "db/FirebirdShutdown.h"
 #include "screens/CampoData.h"
 #include "screens/QuentaraApplication.h"
+#include "screens/ResumoVendasModel.h"
 #include "screens/TFrmDetalhePDV.h"
 #include "ui/TMensagemSistema.h"
 
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -128,13 +130,8 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         QuentaraApplication::aplicaEstilo(*qApp);
         QString erro;
-        const QString posDb = TestSupport::freshPosDatabase(&erro);
-        QVERIFY2(!posDb.isEmpty(), qPrintable(erro));
-        const QString erpFile = TestSupport::freshErpDatabase(&erro);
-        QVERIFY2(!erpFile.isEmpty(), qPrintable(erro));
-        QVERIFY2(preenche(posDb, erpFile, &erro), qPrintable(erro));
         const QString pasta = m_dir.filePath(QStringLiteral("trabalho"));
-        QVERIFY2(escreveKorva(pasta, posDb, erpFile, &erro), qPrintable(erro));
+        QVERIFY2(criaDia(pasta, &erro), qPrintable(erro));
         m_sessao = std::make_unique<AnaliseSessao>(QStringLiteral("teladetalhe"));
         QCOMPARE(conecta(*m_sessao, pasta), QString());
         m_lojas = std::make_unique<LojasAnalise>(*m_sessao);
@@ -165,14 +162,14 @@ private slots:
         QVERIFY(!m_tela); // destroyed when closed
     }
 
-    // As the summary opens it: the difference box checked before showing, so only the damaged coupon is
-    // listed, with the marks at hand.
+    // As the summary opens it: the difference box checked before showing, so only the damaged coupon and
+    // the ERP-only one are listed, with the marks at hand.
     void abertaSoComDiferencas() {
         abre(true);
         QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
         QCOMPARE(m_tela->windowTitle(), QStringLiteral("Detalhe por PDV"));
         QVERIFY(m_tela->isModal());
-        QCOMPARE(m_tela->model()->rowCount(), 1);
+        QCOMPARE(m_tela->model()->rowCount(), 2);
         const LinhaDetalhe& l = m_tela->model()->linha(0);
         QCOMPARE(l.CUPOM, CUPOM_DANIFICADO);
         QCOMPARE(l.ITENS_GESTAO, 10.00);
@@ -185,12 +182,35 @@ private slots:
         // Every row shown is a difference: nothing is highlighted.
         QVERIFY(!m_tela->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
 
+        // The ERP-only coupon: 0,00 on the point of sale, its difference, its cells and its situation marked;
+        // it cannot be marked for re-posting, and the window says why.
+        DetalhePdvModel* m = m_tela->model();
+        QCOMPARE(m->linha(1).CUPOM, CUPOM_SO_ERP);
+        QCOMPARE(m->index(1, DetalhePdvModel::ITENS_FRENTE).data().toString(), QStringLiteral("R$ 0,00"));
+        QCOMPARE(m->index(1, DetalhePdvModel::DIFERENCA_VALOR).data().toString(), QStringLiteral("R$ 3,00"));
+        QCOMPARE(m->index(0, DetalhePdvModel::DIFERENCA_VALOR).data().toString(), QStringLiteral("-R$ 5,25"));
+        QCOMPARE(m->index(1, DetalhePdvModel::SITUACAO).data().toString(),
+                 QStringLiteral("Somente no Tavarix (não reprocessável)"));
+        for (int c : {int(DetalhePdvModel::ITENS_GESTAO), int(DetalhePdvModel::ITENS_FRENTE)})
+            QVERIFY(m->index(0, c).data(ResumoVendasModel::CelulaDivergenteRole).toBool());
+        for (int c : {int(DetalhePdvModel::CUPOM), int(DetalhePdvModel::FINANC_GESTAO)})
+            QVERIFY(!m->index(0, c).data(ResumoVendasModel::CelulaDivergenteRole).toBool());
+        clica(1, DetalhePdvModel::REPROCESSA);
+        QVERIFY(!m->linha(1).REPROCESSA);
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY2(m_caixas.at(0).texto.startsWith(QStringLiteral("Cupom(ns) 99 existe(m) somente no Tavarix")),
+                 qPrintable(textoCaixas()));
+        m_caixas.clear();
+
         clica(0, DetalhePdvModel::REPROCESSA);
         QVERIFY(m_tela->model()->linha(0).REPROCESSA);
         m_tela->dbDados->clearSelection();
         const QString pasta = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
         if (!pasta.isEmpty()) {
             QDir().mkpath(pasta);
+            m_tela->resize(1340, 560); // every column in sight, on the README's 1366 px wide screen
+            m_tela->dbDados->scrollToTop();
+            m_tela->dbDados->horizontalScrollBar()->setValue(0);
             QCoreApplication::processEvents();
             QVERIFY(m_tela->grab().save(pasta + QStringLiteral("/quentara-detalhe-pdv.png")));
         }
@@ -227,15 +247,16 @@ private slots:
         }
     }
 
-    // All coupons, the damaged one highlighted; the marks appear with the filter and go with it.
+    // All coupons and the ERP-only one, the damaged and the ERP-only highlighted; the marks appear with
+    // the filter and go with it.
     void filtroDeDiferencas() {
         abre(false);
         DetalhePdvModel* m = m_tela->model();
-        QCOMPARE(m->rowCount(), CUPONS);
+        QCOMPARE(m->rowCount(), CUPONS + 1);
         QVERIFY(marcacaoOculta());
         for (int r = 0; r < m->rowCount(); ++r) {
             const QVariant fundo = m->index(r, DetalhePdvModel::ITENS_GESTAO).data(Qt::BackgroundRole);
-            if (m->linha(r).CUPOM == CUPOM_DANIFICADO)
+            if (m->linha(r).CUPOM == CUPOM_DANIFICADO || m->linha(r).CUPOM == CUPOM_SO_ERP)
                 QCOMPARE(fundo.value<QBrush>().color(), QColor(Qt::yellow));
             else
                 QVERIFY(!fundo.isValid());
@@ -248,10 +269,10 @@ private slots:
         QCOMPARE(corDoFundo(m_tela->dbDados, celula), QColor(Qt::yellow));
         QVERIFY(corDaBorda(m_tela->dbDados, celula) != QColor(Qt::yellow));
         m_tela->ckbDiferenca->click();
-        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->rowCount(), 2);
         QVERIFY(marcacaoVisivel());
         m_tela->ckbDiferenca->click();
-        QCOMPARE(m->rowCount(), CUPONS);
+        QCOMPARE(m->rowCount(), CUPONS + 1);
         QVERIFY(marcacaoOculta());
     }
 
@@ -334,16 +355,16 @@ private slots:
         for (const LinhaDetalhe& l : m_tela->model()->todas())
             QCOMPARE(l.REPROCESSA, l.CUPOM == CUPOM_DANIFICADO);
 
-        m_tela->spbtnDeletaFinanc->click(); // marks every row of the current view
+        m_tela->spbtnDeletaFinanc->click(); // marks every row of the current view but the ERP-only one
         QCOMPARE(m_tela->spbtnMtodos->text(), QStringLiteral("Desmarcar Todos"));
         QCOMPARE(m_tela->spbtnDeletaFinanc->text(), QStringLiteral("Desmarcar Todos"));
         for (const LinhaDetalhe& l : m_tela->model()->todas())
-            QVERIFY(l.REPROCESSA && l.DELETA_FINANCEIRO);
+            QVERIFY(l.erpOnly ? !l.REPROCESSA && !l.DELETA_FINANCEIRO : l.REPROCESSA && l.DELETA_FINANCEIRO);
         m_tela->spbtnDeletaFinanc->click(); // the deletion goes, the re-post stays
         QCOMPARE(m_tela->spbtnDeletaFinanc->text(), QStringLiteral("Marcar Todos"));
         QCOMPARE(m_tela->spbtnMtodos->text(), QStringLiteral("Desmarcar Todos"));
         for (const LinhaDetalhe& l : m_tela->model()->todas())
-            QVERIFY(l.REPROCESSA && !l.DELETA_FINANCEIRO);
+            QVERIFY(l.REPROCESSA == !l.erpOnly && !l.DELETA_FINANCEIRO);
         m_tela->spbtnMtodos->click();
         for (const LinhaDetalhe& l : m_tela->model()->todas())
             QVERIFY(!l.REPROCESSA && !l.DELETA_FINANCEIRO);
@@ -354,7 +375,7 @@ private slots:
         m_tela->spbtnMtodos->click();
         m_tela->ckbDiferenca->click();
         QCOMPARE(m_tela->spbtnMtodos->text(), QStringLiteral("Marcar Todos"));
-        QCOMPARE(m_tela->model()->rowCount(), 1);
+        QCOMPARE(m_tela->model()->rowCount(), 2);
         QVERIFY(!m_tela->model()->linha(0).REPROCESSA);
     }
 
@@ -365,16 +386,18 @@ private slots:
         QTest::addColumn<int>("gravados");
         QTest::addColumn<QStringList>("mensagens");
         const QString confirma = QStringLiteral("Deseja mesmo reprocessar os cupons selecionados");
-        const QString agendados =
-            QStringLiteral("Cupons agendados para reprocessar, coloque o Varno On para processar os cupons.");
-        QTest::newRow("um") << 1 << int(TMensagemSistema::IdYes) << 1 << QStringList{confirma, agendados};
-        QTest::newRow("dez") << 10 << int(TMensagemSistema::IdYes) << 10 << QStringList{confirma, agendados};
+        const QString agendados = QStringLiteral(
+            "%1 cupom(ns) agendado(s), 0 atualizado(s), 0 já agendado(s).\rCupons agendados para reprocessar, coloque "
+            "o Varno On para processar os cupons.");
+        QTest::newRow("um") << 1 << int(TMensagemSistema::IdYes) << 1 << QStringList{confirma, agendados.arg(1)};
+        QTest::newRow("dez") << 10 << int(TMensagemSistema::IdYes) << 10 << QStringList{confirma, agendados.arg(10)};
         QTest::newRow("onze") << 11 << int(TMensagemSistema::IdYes) << 0
                               << QStringList{
                                      QStringLiteral("Somente 10 registros podem sem reprocessados por vez.\r"
                                                     "Caso necessite, utilizar a opção total por ECF do VARNO.")};
         QTest::newRow("não confirmado") << 3 << int(TMensagemSistema::IdNo) << 0 << QStringList{confirma};
-        QTest::newRow("nenhum marcado") << 0 << int(TMensagemSistema::IdYes) << 0 << QStringList{confirma, agendados};
+        QTest::newRow("nenhum marcado") << 0 << int(TMensagemSistema::IdYes) << 0
+                                        << QStringList{confirma, agendados.arg(0)};
     }
     void limiteEConfirmacao() {
         QFETCH(int, marcados);
@@ -401,7 +424,8 @@ private slots:
         QCOMPARE(cuponsAgendados(), esperados);
     }
 
-    // A coupon with a pending schedule is skipped without a word; the others are written.
+    // A coupon with a pending schedule shows it; scheduling it again with the same kind keeps the entry,
+    // with another kind changes it, and the message says which.
     void agendamentoPendente() {
         limpaAgendamentos();
         abre(true);
@@ -409,15 +433,34 @@ private slots:
         m_tela->spbtnReprocessarClick();
         QCOMPARE(agendamentos(), 1);
         QVERIFY(m_tela->existeAgendamentoCupom(DIA.startOfDay(), LOJA_ERP, PDV, CUPOM_DANIFICADO));
+        const QString fim = QStringLiteral(".\rCupons agendados para reprocessar, coloque o Varno On para processar os "
+                                           "cupons.");
+        QCOMPARE(m_tela->model()->index(0, DetalhePdvModel::SITUACAO).data().toString(),
+                 QStringLiteral("Agendado (deleta financeiro), pendente"));
         m_caixas.clear();
         m_tela->spbtnReprocessarClick();
         QCOMPARE(agendamentos(), 1);
         QCOMPARE(m_caixas.size(), 2);
         QCOMPARE(m_caixas.last().texto,
-                 QStringLiteral("Cupons agendados para reprocessar, coloque o Varno On para processar os cupons."));
+                 QStringLiteral("0 cupom(ns) agendado(s), 0 atualizado(s), 1 já agendado(s)") + fim);
+
+        // "Deleta Financeiro?" taken off: the pending entry becomes a plain re-post.
+        clica(0, DetalhePdvModel::DELETA_FINANCEIRO);
+        QVERIFY(m_tela->model()->linha(0).REPROCESSA && !m_tela->model()->linha(0).DELETA_FINANCEIRO);
+        m_caixas.clear();
+        m_tela->spbtnReprocessarClick();
+        QCOMPARE(m_caixas.last().texto,
+                 QStringLiteral("0 cupom(ns) agendado(s), 1 atualizado(s), 0 já agendado(s)") + fim);
+        QCOMPARE(agendamentos(), 1);
         QSqlQuery q(m_sessao->gestao.ConexaoGestao());
         QVERIFY(q.exec(QStringLiteral("SELECT TIPO_REPROC FROM TAB_FRENTE_REPROC")) && q.next());
-        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(0).toInt(), 0);
+        QCOMPARE(m_tela->model()->index(0, DetalhePdvModel::SITUACAO).data().toString(),
+                 QStringLiteral("Agendado, pendente"));
+
+        // A new search shows what is pending.
+        QVERIFY(m_tela->spbtnPesquisarClick());
+        QCOMPARE(m_tela->model()->linha(0).pendingKind, 0);
     }
 
     // A store that is not a number: the search says why and lists nothing; the window stays usable.
@@ -429,7 +472,7 @@ private slots:
         QVERIFY2(m_caixas.at(0).texto.startsWith(QStringLiteral("Erro:'abc'")), qPrintable(m_caixas.at(0).texto));
         m_tela->edtLoja->setText(QString::number(LOJA_ERP));
         QVERIFY(m_tela->spbtnPesquisarClick());
-        QCOMPARE(m_tela->model()->rowCount(), CUPONS);
+        QCOMPARE(m_tela->model()->rowCount(), CUPONS + 1);
     }
 
     // The payment form chosen on the screen counts from the next search.

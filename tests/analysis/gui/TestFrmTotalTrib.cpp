@@ -12,6 +12,7 @@
 #include "config/KorvaConfig.h"
 #include "screens/CampoData.h"
 #include "screens/QuentaraApplication.h"
+#include "screens/ResumoVendasModel.h"
 #include "screens/TfrmTotalTrib.h"
 #include "ui/TMensagemSistema.h"
 
@@ -193,11 +194,21 @@ private slots:
         auto t = tela(QStringLiteral("10"), QStringLiteral("1"));
         QVERIFY(t->spbtnPesquisarClick());
         QCOMPARE(m_caixas, QStringList());
-        // Firebird writes the rounded rate 18 as "18.00"; two substitution rates give two rows.
-        QCOMPARE(textos(t->dbgTribGes),
-                 (QStringList{"18.00% Tributado | R$ 20,00", "Substituição | R$ 4,00", "Substituição | R$ 3,00",
-                              "Isento | R$ 1,00", "Não Tributado | R$ 0,50", "Tributação Desconhecida | R$ 0,25"}));
-        QCOMPARE(textos(t->DBGrid1), (QStringList{"T18 | R$ 14,00", "F | R$ 3,00", " | R$ 2,00"}));
+        // Firebird writes the rounded rate 18 as "18.00", the till's legend is T18: one line, as the two
+        // substitution rates of the ERP and the till's F are; what one side lacks is empty on it; the totals
+        // close both grids.
+        QCOMPARE(textos(t->dbgTribGes), (QStringList{"18.00% Tributado | R$ 20,00", "Substituição | R$ 7,00",
+                                                     "Isento | R$ 1,00", "Não Tributado | R$ 0,50",
+                                                     "Tributação Desconhecida | R$ 0,25", " | ", "Total | R$ 28,75"}));
+        QCOMPARE(textos(t->DBGrid1),
+                 (QStringList{"T18 | R$ 14,00", "F | R$ 3,00", " | ", " | ", " | ", " | R$ 2,00", "Total | R$ 19,00"}));
+        // Every value line disagrees here, and so do the totals: the value cells are marked, the
+        // descriptions are not.
+        for (const QTableView* grade : {t->dbgTribGes, t->DBGrid1})
+            for (int r = 0; r < grade->model()->rowCount(); ++r) {
+                QVERIFY(grade->model()->index(r, 1).data(ResumoVendasModel::CelulaDivergenteRole).toBool());
+                QVERIFY(!grade->model()->index(r, 0).data(ResumoVendasModel::CelulaDivergenteRole).toBool());
+            }
         QCOMPARE(textos(t->dbgTribFrent), (QStringList{"R$ 2,00"}));
         QCOMPARE(textos(t->DBGrid2), (QStringList{"1 | 7891000100 | -R$ 1,50"}));
 
@@ -215,8 +226,8 @@ private slots:
     void lojaSemFrente() {
         auto t = tela(QStringLiteral("30"), QStringLiteral("1"));
         QVERIFY(t->spbtnPesquisarClick());
-        QCOMPARE(textos(t->dbgTribGes), (QStringList{"Isento | R$ 7,00"}));
-        QCOMPARE(textos(t->DBGrid1), QStringList());
+        QCOMPARE(textos(t->dbgTribGes), (QStringList{"Isento | R$ 7,00", "Total | R$ 7,00"}));
+        QCOMPARE(textos(t->DBGrid1), (QStringList{" | ", "Total | R$ 0,00"}));
         QCOMPARE(textos(t->dbgTribFrent), (QStringList{""})); // a null total shows empty
         QCOMPARE(textos(t->DBGrid2), QStringList());
     }
@@ -262,8 +273,8 @@ private slots:
         QVERIFY2(m_caixas.first().startsWith(QStringLiteral("Erro: Exceção não tratada. Erro: ")),
                  qPrintable(m_caixas.first()));
         QVERIFY2(m_caixas.first().contains(QStringLiteral("tabela_que_nao_existe")), qPrintable(m_caixas.first()));
-        QCOMPARE(textos(t->dbgTribGes).size(), 6);
-        QCOMPARE(textos(t->DBGrid1).size(), 3);
+        QCOMPARE(textos(t->dbgTribGes).size(), 7); // six lines and the totals
+        QCOMPARE(textos(t->DBGrid1).size(), 7);
         QCOMPARE(textos(t->dbgTribFrent), QStringList());
     }
 

@@ -302,14 +302,14 @@ private slots:
             QString::fromUtf8(csv.readAll()).remove(QChar(0xFEFF)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(linhas.size(), 2);
         QVERIFY2(linhas.at(0).startsWith(QStringLiteral("Data;Loja;PDV;")), qPrintable(linhas.at(0)));
-        QCOMPARE(linhas.at(0).count(QLatin1Char(';')), 8);
+        QCOMPARE(linhas.at(0).count(QLatin1Char(';')), 10);
         const QString dados = linhas.at(1).trimmed();
         QVERIFY2(dados.startsWith(QStringLiteral("%1;%2;%3;")
                                       .arg(m_diaApagado.toString(QStringLiteral("dd/MM/yyyy")))
                                       .arg(m_lojaApagada)
                                       .arg(m_pdvApagado)),
                  qPrintable(dados));
-        static const QRegularExpression formato(QStringLiteral("^\\d{2}/\\d{2}/\\d{4};\\d+;\\d+(;-?\\d+,\\d{2}){6}$"));
+        static const QRegularExpression formato(QStringLiteral("^\\d{2}/\\d{2}/\\d{4};\\d+;\\d+(;-?\\d+,\\d{2}){7};$"));
         QVERIFY2(formato.match(dados).hasMatch(), qPrintable(dados));
 
         m_tela->ckbDiferenca->click();

@@ -12,9 +12,12 @@
 
 #include <QBrush>
 #include <QCheckBox>
+#include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+
+Q_DECLARE_METATYPE(LinhaResumo)
 
 class TestTelasBase : public QObject {
     Q_OBJECT
@@ -188,7 +191,7 @@ private slots:
     void gradeDoResumo() {
         ResumoVendasModel model;
         model.setLinhas({linha(2, 7, 1, 100, 100), linha(2, 7, 2, 50, 40), linha(3, 7, 1, 10, 10)});
-        QCOMPARE(model.columnCount(), 9);
+        QCOMPARE(model.columnCount(), 11);
         const QStringList titulos = {"Data",
                                      "Loja",
                                      "PDV",
@@ -197,7 +200,9 @@ private slots:
                                      "Itens Tavarix",
                                      "Itens Frente",
                                      "Financeiro Tavarix",
-                                     "Financeiro Frente"};
+                                     "Financeiro Frente",
+                                     "Diferença",
+                                     "Situação"};
         for (int c = 0; c < titulos.size(); ++c)
             QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), titulos.at(c));
         QCOMPARE(model.headerData(ResumoVendasModel::MAPA_GESTAO, Qt::Horizontal, Qt::ForegroundRole)
@@ -227,6 +232,59 @@ private slots:
         QCOMPARE(model.linha(0).PDV, 2);
         model.setFiltroDiferenca(false);
         QCOMPARE(model.rowCount(), 3);
+    }
+
+    // The cells that differ are marked (bold red, a tooltip), not only the row; the difference column is
+    // ERP minus point of sale; an ERP-only row says so; the totals strip sums the rows shown.
+    void marcasDaGrade_data() {
+        QTest::addColumn<LinhaResumo>("linha");
+        QTest::addColumn<QList<int>>("marcadas"); // the columns marked
+        QTest::addColumn<QString>("diferenca");
+        QTest::addColumn<QString>("situacao");
+        const int mg = ResumoVendasModel::MAPA_GESTAO, mf = ResumoVendasModel::MAPA_FRENTE,
+                  ig = ResumoVendasModel::ITENS_GESTAO, iff = ResumoVendasModel::ITENS_FRENTE,
+                  fg = ResumoVendasModel::FINANC_GESTAO, ff = ResumoVendasModel::FINANC_FRENTE;
+        QTest::newRow("iguais") << linha(2, 7, 1, 100, 100) << QList<int>{} << "R$ 0,00" << QString();
+        QTest::newRow("itens a menos no erp")
+            << linha(2, 7, 2, 50, 40) << QList<int>{ig, iff} << "-R$ 10,00" << QString();
+        LinhaResumo mapaCurto = linha(2, 7, 3, 15.5, 15.5);
+        mapaCurto.MAPA_GESTAO = 15.49;
+        QTest::newRow("mapa curto") << mapaCurto << QList<int>{mg, mf} << "R$ 0,00" << QString();
+        LinhaResumo soErp = linha(2, 7, 9, 0, 123.45);
+        soErp.MAPA_GESTAO = 0;
+        soErp.FINANC_GESTAO = 123.45;
+        soErp.erpOnly = true;
+        QTest::newRow("somente no erp") << soErp << QList<int>{ig, iff, fg, ff} << "R$ 123,45"
+                                        << "Somente no Tavarix";
+    }
+    void marcasDaGrade() {
+        QFETCH(LinhaResumo, linha);
+        QFETCH(QList<int>, marcadas);
+        QFETCH(QString, diferenca);
+        QFETCH(QString, situacao);
+        ResumoVendasModel model;
+        model.setLinhas({linha});
+        QList<int> vistas;
+        for (int c = 0; c < model.columnCount(); ++c)
+            if (model.index(0, c).data(ResumoVendasModel::CelulaDivergenteRole).toBool()) {
+                vistas << c;
+                QVERIFY(model.index(0, c).data(Qt::FontRole).value<QFont>().bold());
+                QCOMPARE(model.index(0, c).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(176, 0, 0));
+            }
+        QCOMPARE(vistas, marcadas);
+        QCOMPARE(model.index(0, ResumoVendasModel::DIFERENCA_VALOR).data().toString(), diferenca);
+        QCOMPARE(model.index(0, ResumoVendasModel::SITUACAO).data().toString(), situacao);
+    }
+
+    void linhaDeTotais() {
+        ResumoVendasModel totais;
+        totais.setTotais({linha(2, 7, 1, 100, 100), linha(2, 7, 2, 50, 40), linha(3, 7, 1, 10.10, 10.10)});
+        QCOMPARE(totais.rowCount(), 1);
+        QCOMPARE(totais.index(0, ResumoVendasModel::DATA).data().toString(), QStringLiteral("Total"));
+        QVERIFY(!totais.index(0, ResumoVendasModel::LOJA).data().isValid());
+        QCOMPARE(totais.index(0, ResumoVendasModel::ITENS_FRENTE).data().toString(), QStringLiteral("R$ 160,10"));
+        QCOMPARE(totais.index(0, ResumoVendasModel::ITENS_GESTAO).data().toString(), QStringLiteral("R$ 150,10"));
+        QCOMPARE(totais.index(0, ResumoVendasModel::DIFERENCA_VALOR).data().toString(), QStringLiteral("-R$ 10,00"));
     }
 
     void totaisDoGrafico() {
