@@ -4,32 +4,44 @@
 // of the commits, with its values, and nothing else. No reads, no checks, no logging: what stays is the cost
 // of the writes themselves, to hold the integrator's throughput against.
 //
-//   floor --korva KORVA.XML --writes RECORDING [--per-coupon]
+//   floor --korva KORVA.XML --writes RECORDING [--per-coupon | --kept]
 //
 // Without --per-coupon every statement commits on its own, as the integrator committed them before the
 // coupon became its unit of work; its statements stay prepared from one to the next. With --per-coupon each
 // transaction the integrator committed is one transaction here too, committed once (a coupon's writes
 // together, the day log's or the instance's on their own), its statements prepared inside it, as QIBASE
 // makes the integrator prepare them; a transaction of a single statement runs in the driver's own, with its
-// statement kept.
+// statement kept. With --kept the ERP's transactions are the integrator's too, but run through the Firebird
+// client API on the same attachment, each statement prepared once and kept across the transactions: what
+// keeping statements across commits would bring the integrator, which QIBASE does not allow.
 //
 // KORVA.XML names the target ERP and the point of sale. Prints one line:
 // "gravadas_erp A repetidas_erp B gravadas_frente C repetidas_frente D transacoes T segundos S", the writes
 // in the recording and those replayed, per side, the transactions committed and the time of the replay.
 
 #include "config/KorvaConfig.h"
+#include "db/SqlPlaceholders.h"
 #include "db/WriteRecording.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
+#include <vector>
+
+#ifdef VARNO_HAS_FBCLIENT
+#include "db/FirebirdApi.h"
+
+#include <ibase.h>
+#endif
 
 namespace {
 
@@ -89,17 +101,124 @@ struct Side {
     }
 };
 
+#ifdef VARNO_HAS_FBCLIENT
+// The ERP's writes through the client API on QIBASE's attachment (by its handle): transactions started and
+// committed here, statements prepared once in the first and kept for the life of the attachment.
+class KeptStatements {
+public:
+    explicit KeptStatements(const QSqlDatabase& db) {
+        const QVariant handle = db.driver()->handle();
+        if (handle.metaType() != QMetaType::fromType<uint>() || sizeof(isc_db_handle) != sizeof(uint))
+            fail(QStringLiteral("o driver do ERP não dá o identificador da conexão"));
+        m_db = isc_db_handle(handle.toUInt());
+    }
+    ~KeptStatements() {
+        for (const auto& [sql, s] : m_statements)
+            isc_dsql_free_statement(m_status, &s->handle, DSQL_drop);
+    }
+    KeptStatements(const KeptStatements&) = delete;
+    KeptStatements& operator=(const KeptStatements&) = delete;
+
+    void begin() {
+        if (isc_start_transaction(m_status, &m_tr, 1, &m_db, 0, nullptr))
+            failed(QStringLiteral("início da transação"));
+    }
+    void commit() {
+        if (isc_commit_transaction(m_status, &m_tr))
+            failed(QStringLiteral("confirmação da transação"));
+    }
+    void run(const WriteRecording::Statement& s) {
+        std::unique_ptr<Statement>& st = m_statements[s.sql];
+        if (!st)
+            st = prepare(s.sql);
+        if (st->in->sqld != s.values.size())
+            fail(QStringLiteral("%1 valores gravados para %2 parâmetros em %3")
+                     .arg(s.values.size())
+                     .arg(st->in->sqld)
+                     .arg(s.sql));
+        std::vector<FirebirdApi::Bound> bound(size_t(s.values.size()));
+        for (int i = 0; i < st->in->sqld; ++i)
+            if (!FirebirdApi::bindParameter(st->in->sqlvar[i], s.values.at(i), bound[size_t(i)]))
+                fail(QStringLiteral("valor %1 sem conversão em %2").arg(i + 1).arg(s.sql));
+        XSQLDA* in = st->in->sqld ? st->in.get() : nullptr;
+        // A statement that answers with a row (a procedure, a RETURNING) gives it back in the same call.
+        const ISC_STATUS rc = st->out->sqld
+                                  ? isc_dsql_execute2(m_status, &m_tr, &st->handle, SQL_DIALECT_V6, in, st->out.get())
+                                  : isc_dsql_execute(m_status, &m_tr, &st->handle, SQL_DIALECT_V6, in);
+        if (rc)
+            failed(QStringLiteral("execução de %1").arg(s.sql));
+    }
+
+private:
+    struct Statement {
+        isc_stmt_handle handle = 0;
+        FirebirdApi::Da in, out;
+        std::vector<char> outData;
+        std::vector<short> outNull;
+    };
+
+    [[noreturn]] void failed(const QString& what) {
+        fail(what, FirebirdApi::errorFrom(m_status, what, QSqlError::StatementError));
+    }
+
+    std::unique_ptr<Statement> prepare(const QString& sql) {
+        auto st = std::make_unique<Statement>();
+        QStringList names;
+        const QByteArray text = SqlPlaceholders::toPositional(sql, &names).toUtf8();
+        if (isc_dsql_allocate_statement(m_status, &m_db, &st->handle))
+            failed(QStringLiteral("preparo de %1").arg(sql));
+        st->out = FirebirdApi::newDa(8);
+        if (isc_dsql_prepare(m_status, &m_tr, &st->handle, 0, text.constData(), SQL_DIALECT_V6, st->out.get()))
+            failed(QStringLiteral("preparo de %1").arg(sql));
+        const auto describe = [&](FirebirdApi::Da& da, bool input) {
+            if (input && isc_dsql_describe_bind(m_status, &st->handle, SQL_DIALECT_V6, da.get()))
+                failed(QStringLiteral("parâmetros de %1").arg(sql));
+            if (da->sqld > da->sqln) {
+                da = FirebirdApi::newDa(da->sqld);
+                if (input ? isc_dsql_describe_bind(m_status, &st->handle, SQL_DIALECT_V6, da.get())
+                          : isc_dsql_describe(m_status, &st->handle, SQL_DIALECT_V6, da.get()))
+                    failed(QStringLiteral("descrição de %1").arg(sql));
+            }
+        };
+        describe(st->out, false);
+        st->in = FirebirdApi::newDa(16);
+        describe(st->in, true);
+        // Room for each answered column, aligned; the values themselves are not looked at.
+        size_t total = 0;
+        std::vector<size_t> offsets;
+        for (int i = 0; i < st->out->sqld; ++i) {
+            total = (total + 7) & ~size_t(7);
+            offsets.push_back(total);
+            total += size_t(st->out->sqlvar[i].sqllen) + sizeof(short) + 8;
+        }
+        st->outData.assign(total + 8, 0);
+        st->outNull.assign(size_t(st->out->sqld), 0);
+        for (int i = 0; i < st->out->sqld; ++i) {
+            st->out->sqlvar[i].sqldata = st->outData.data() + offsets[size_t(i)];
+            st->out->sqlvar[i].sqlind = &st->outNull[size_t(i)];
+        }
+        return st;
+    }
+
+    isc_db_handle m_db = 0;
+    isc_tr_handle m_tr = 0;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
+    ISC_STATUS_ARRAY m_status{};
+};
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QString korva, writes;
-    bool perCoupon = false;
+    bool perCoupon = false, kept = false;
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args.at(i);
-        if (arg == QLatin1String("--per-coupon")) {
+        if (arg == QLatin1String("--per-coupon") || arg == QLatin1String("--kept")) {
             perCoupon = true;
+            kept = kept || arg == QLatin1String("--kept");
             continue;
         }
         if (i + 1 >= args.size())
@@ -112,7 +231,7 @@ int main(int argc, char** argv) {
             fail(QStringLiteral("opção desconhecida %1").arg(arg));
     }
     if (korva.isEmpty() || writes.isEmpty())
-        fail(QStringLiteral("uso: floor --korva KORVA.XML --writes GRAVACAO [--per-coupon]"));
+        fail(QStringLiteral("uso: floor --korva KORVA.XML --writes GRAVACAO [--per-coupon | --kept]"));
     KorvaConfig cfg;
     QString detail;
     if (cfg.load(korva, &detail) != KorvaConfig::Status::Ok)
@@ -125,11 +244,30 @@ int main(int argc, char** argv) {
         recorded[t.target == WriteRecording::Target::Erp ? 0 : 1] += t.statements.size();
 
     Side sides[2] = {{firebird(cfg), {}, 0}, {pointOfSale(cfg), {}, 0}};
+#ifdef VARNO_HAS_FBCLIENT
+    std::unique_ptr<KeptStatements> native;
+    if (kept)
+        native = std::make_unique<KeptStatements>(sides[0].db);
+#else
+    if (kept)
+        fail(QStringLiteral("--kept pede a API cliente do Firebird, ausente desta compilação"));
+#endif
     long long committed = 0;
     QElapsedTimer clock;
     clock.start();
     for (const WriteRecording::Transaction& t : std::as_const(transactions)) {
         Side& side = sides[t.target == WriteRecording::Target::Erp ? 0 : 1];
+#ifdef VARNO_HAS_FBCLIENT
+        if (native && t.target == WriteRecording::Target::Erp) {
+            native->begin();
+            for (const WriteRecording::Statement& s : t.statements)
+                native->run(s);
+            native->commit();
+            side.replayed += t.statements.size();
+            ++committed;
+            continue;
+        }
+#endif
         if (!perCoupon || t.statements.size() == 1) {
             for (const WriteRecording::Statement& s : t.statements)
                 side.run(s, side.kept);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks of the headless integrator on private MariaDB and Firebird servers (loopback):
-#   - posting throughput (coupons/s, statements, ERP transactions and page writes per coupon) beside two
-#     floors, the bare writes of the same coupons (bench/floor) committed one by one and one transaction per
-#     coupon, in the same round;
+#   - posting throughput (coupons/s, statements, ERP transactions and page writes per coupon) beside three
+#     floors in the same round, each replaying every write the integrator committed (bench/floor): committed
+#     one by one, in the integrator's transactions (one per coupon), and in those transactions with the
+#     statements kept across them through the Firebird client API;
 #   - peak resident memory while draining a small and a large backlog;
 #   - the one-month sales summary of the analysis program beside its bare statements (when built);
 #   - 1, 2 and 4 integrators at once, each on its own point of sale (its own MariaDB server and store) and its
@@ -166,6 +167,12 @@ run_floor() { # <name> [floor options]
         echo "bench: floor $name did not replay every write the integrator committed" >&2
         exit 1
     }
+    # What it leaves is what the integrator left: the ERP's rows, and no flag pending on the point of sale.
+    snapshot "$CONFIG/$name/erp.txt" "$CONFIG/$name/erp.fdb"
+    diff -u "$CONFIG/erp.txt" "$CONFIG/$name/erp.txt" >"$CONFIG/$name/erp.diff" && [ "$(pending)" = 0 ] || {
+        echo "bench: floor $name left another ERP ($CONFIG/$name/erp.diff) or $(pending) row(s) pending" >&2
+        exit 1
+    }
     FLOOR="$replayed_erp $replayed_pos $secs $MON_TRANSACTIONS $MON_PAGE_WRITES $MON_ROW_CHANGES"
     RECORDED="$recorded_erp $recorded_pos"
 }
@@ -182,26 +189,33 @@ if part throughput; then
         monitor_stop
         integ="$MON_TRANSACTIONS $MON_PAGE_WRITES $MON_ROW_CHANGES"
         integ_rows=$MON_ROW_CHANGES
+        snapshot "$CONFIG/erp.txt" "$CONFIG/erp.fdb"
         # The floor of a commit per statement, then the floor of the integrator's own pattern: each
         # transaction it committed (a coupon's writes) one transaction here.
         run_floor piso
         read -r f_erp f_pos f_secs f_tra f_pw f_rows <<<"$FLOOR"
         run_floor piso-unidade --per-coupon
         read -r u_erp u_pos u_secs u_tra u_pw u_rows <<<"$FLOOR"
-        [ "$f_rows" = "$integ_rows" ] && [ "$u_rows" = "$integ_rows" ] || {
-            echo "bench: the floors changed $f_rows and $u_rows ERP rows, the integrator $integ_rows" >&2
+        # The same transactions with their statements kept across them (the Firebird client API).
+        run_floor piso-mantidas --kept
+        read -r k_erp k_pos k_secs k_tra k_pw k_rows <<<"$FLOOR"
+        [ "$f_rows" = "$integ_rows" ] && [ "$u_rows" = "$integ_rows" ] && [ "$k_rows" = "$integ_rows" ] || {
+            echo "bench: the floors changed $f_rows, $u_rows and $k_rows ERP rows, the integrator $integ_rows" >&2
             exit 1
         }
         echo "$(echo "$CYCLE_SECONDS / $u_secs" | bc -l) $n $STATEMENTS $CYCLE_SECONDS $SECONDS_TAKEN $integ" \
-            "$RECORDED $f_erp $f_pos $f_secs $f_tra $f_pw $f_rows $u_erp $u_pos $u_secs $u_tra $u_pw $u_rows"
+            "$RECORDED $f_erp $f_pos $f_secs $f_tra $f_pw $f_rows $u_erp $u_pos $u_secs $u_tra $u_pw $u_rows" \
+            "$k_erp $k_pos $k_secs $k_tra $k_pw $k_rows"
     done >"$WORK/vazao-rodadas.txt"
     read -r ratio n statements integ_secs integ_wall integ_tra integ_pw integ_rows rec_erp rec_pos \
-        f_erp f_pos f_secs f_tra f_pw f_rows u_erp u_pos u_secs u_tra u_pw u_rows < <(median_round <"$WORK/vazao-rodadas.txt")
+        f_erp f_pos f_secs f_tra f_pw f_rows u_erp u_pos u_secs u_tra u_pw u_rows k_erp k_pos k_secs k_tra k_pw k_rows \
+        < <(median_round <"$WORK/vazao-rodadas.txt")
     ratios=$(sort -g "$WORK/vazao-rodadas.txt" | awk '{ printf "%s%.2f", (NR > 1 ? ", " : ""), $1 }')
     per_coupon() { [[ "$1" =~ ^[0-9]+$ ]] && fmt "$(echo "$1 / $n" | bc -l)" || echo "?"; }
     integ_rate=$(echo "$n / $integ_secs" | bc -l)
     floor_rate=$(echo "$n / $f_secs" | bc -l)
     unit_rate=$(echo "$n / $u_secs" | bc -l)
+    kept_rate=$(echo "$n / $k_secs" | bc -l)
     row "Posting: headless integrator ($n coupons)" "$(fmt "$integ_rate") coupons/s" \
         "$(per_coupon "$statements") statements/coupon (reads included; $(per_coupon "$((rec_erp + rec_pos))") committed writes/coupon: ERP $rec_erp, point of sale $rec_pos); ERP transactions $(per_coupon "$integ_tra")/coupon, page writes $(per_coupon "$integ_pw")/coupon; ERP rows changed $integ_rows" \
         "$(fmt "$integ_secs") s in cycles ($(fmt "$integ_wall") s with start-up and closing)"
@@ -211,6 +225,9 @@ if part throughput; then
     row "Posting: floor, a commit per coupon (the same writes, the integrator's transactions)" "$(fmt "$unit_rate") coupons/s" \
         "$(per_coupon "$((u_erp + u_pos))") statements/coupon (replayed ERP $u_erp and point of sale $u_pos of the integrator's writes, ERP rows changed $u_rows); ERP transactions $(per_coupon "$u_tra")/coupon, page writes $(per_coupon "$u_pw")/coupon" \
         "$(fmt "$u_secs") s"
+    row "Posting: floor, a commit per coupon, statements kept across transactions (Firebird client API)" "$(fmt "$kept_rate") coupons/s" \
+        "$(per_coupon "$((k_erp + k_pos))") statements/coupon (replayed ERP $k_erp and point of sale $k_pos of the integrator's writes, ERP rows changed $k_rows); ERP transactions $(per_coupon "$k_tra")/coupon, page writes $(per_coupon "$k_pw")/coupon" \
+        "$(fmt "$k_secs") s"
     row "Ratio integrator / floor of a commit per coupon, time per coupon (median of $ROUNDS rounds)" "$(fmt "$ratio" 2)×" \
         "target ≤ 1.3×; rounds: $ratios" ""
     row "Throughput integrator / floor of a commit per statement" "$(fmt "$(echo "$integ_rate / $floor_rate" | bc -l)" 2)×" \
