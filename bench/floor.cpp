@@ -5,6 +5,7 @@
 // of the writes themselves, to hold the integrator's throughput against.
 //
 //   floor --korva KORVA.XML --writes RECORDING [--per-coupon | --kept]
+//   floor --summary RECORDING
 //
 // Without --per-coupon every statement commits on its own, as the integrator committed them before the
 // coupon became its unit of work; its statements stay prepared from one to the next. With --per-coupon each
@@ -18,6 +19,8 @@
 // KORVA.XML names the target ERP and the point of sale. Prints one line:
 // "gravadas_erp A repetidas_erp B gravadas_frente C repetidas_frente D transacoes T segundos S", the writes
 // in the recording and those replayed, per side, the transactions committed and the time of the replay.
+// --summary lists what a recording holds instead: per side, its transactions by number of writes and its
+// writes by kind and table.
 
 #include "config/KorvaConfig.h"
 #include "db/SqlPlaceholders.h"
@@ -26,6 +29,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -207,6 +212,26 @@ private:
 };
 #endif
 
+// Per side: how many transactions of each size, and how many writes of each kind and table.
+void summarize(const QList<WriteRecording::Transaction>& transactions) {
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*(INSERT\\s+INTO|UPDATE\\s+OR\\s+INSERT\\s+INTO|UPDATE|DELETE\\s+FROM|EXECUTE\\s+PROCEDURE|"
+                       "MERGE\\s+INTO|\\w+)\\s*([A-Za-z_$][A-Za-z0-9_$]*)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QMap<QString, long long> counts;
+    for (const WriteRecording::Transaction& t : transactions) {
+        const QString side = t.target == WriteRecording::Target::Erp ? QStringLiteral("erp") : QStringLiteral("frente");
+        ++counts[QStringLiteral("%1 transacoes de %2 gravacoes").arg(side).arg(t.statements.size(), 3)];
+        for (const WriteRecording::Statement& s : t.statements) {
+            const QRegularExpressionMatch m = head.match(s.sql);
+            const QString kind = m.captured(1).simplified().toUpper() + QLatin1Char(' ') + m.captured(2).toUpper();
+            ++counts[QStringLiteral("%1 %2").arg(side, kind)];
+        }
+    }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        std::printf("%8lld %s\n", it.value(), qPrintable(it.key()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +248,14 @@ int main(int argc, char** argv) {
         }
         if (i + 1 >= args.size())
             fail(QStringLiteral("valor ausente para %1").arg(arg));
+        if (arg == QLatin1String("--summary")) {
+            QList<WriteRecording::Transaction> transactions;
+            QString detail;
+            if (!WriteRecording::load(args.at(i + 1), &transactions, &detail))
+                fail(QStringLiteral("gravação ilegível: %1").arg(detail));
+            summarize(transactions);
+            return 0;
+        }
         if (arg == QLatin1String("--korva"))
             korva = args.at(++i);
         else if (arg == QLatin1String("--writes"))
@@ -231,7 +264,8 @@ int main(int argc, char** argv) {
             fail(QStringLiteral("opção desconhecida %1").arg(arg));
     }
     if (korva.isEmpty() || writes.isEmpty())
-        fail(QStringLiteral("uso: floor --korva KORVA.XML --writes GRAVACAO [--per-coupon | --kept]"));
+        fail(QStringLiteral(
+            "uso: floor --korva KORVA.XML --writes GRAVACAO [--per-coupon | --kept] | --summary GRAVACAO"));
     KorvaConfig cfg;
     QString detail;
     if (cfg.load(korva, &detail) != KorvaConfig::Status::Ok)
