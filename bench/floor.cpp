@@ -1,67 +1,54 @@
-// floor: the least work that posting a backlog of coupons can cost. It replays into a fresh ERP the very
-// rows that a real run of the integrator left (read from that run's ERP), coupon by coupon in the order of
-// the point of sale, one statement per row committed on its own as the integrator commits them, and sets
-// each coupon's read flags on the point of sale. No lookups, no checks, no logging: what stays is the cost
+// floor: the least work that posting a backlog of coupons can cost. It replays the writes that a real run of
+// the integrator committed (recorded with VARNO_RECORD_WRITES, see db/WriteRecording.h), into the ERP as it
+// was before that run and into the point of sale with its read flags pending again: every write, in the order
+// of the commits, with its values, and nothing else. No reads, no checks, no logging: what stays is the cost
 // of the writes themselves, to hold the integrator's throughput against.
 //
-//   floor --korva KORVA.XML --source ERP_FILE_AFTER_RUN [--per-coupon]
+//   floor --korva KORVA.XML --writes RECORDING [--per-coupon | --kept]
+//   floor --summary RECORDING
 //
-// With --per-coupon the writes of each coupon go into one transaction, committed once (the integrator's
-// unit of work), its statements prepared inside it; without it every statement commits on its own.
+// Without --per-coupon every statement commits on its own, as the integrator committed them before the
+// coupon became its unit of work; its statements stay prepared from one to the next. With --per-coupon each
+// transaction the integrator committed is one transaction here too, committed once (a coupon's writes
+// together, the day log's or the instance's on their own), its statements prepared inside it, as QIBASE
+// makes the integrator prepare them; a transaction of a single statement runs in the driver's own, with its
+// statement kept. With --kept the ERP's transactions are the integrator's too, but run through the Firebird
+// client API on the same attachment, each statement prepared once and kept across the transactions: what
+// keeping statements across commits would bring the integrator, which QIBASE does not allow.
 //
-// KORVA.XML names the target ERP (a copy of the ERP before the run) and the point of sale, whose read
-// flags must be pending. Prints one line: "cupons N instrucoes M segundos S".
+// KORVA.XML names the target ERP and the point of sale. Prints one line:
+// "gravadas_erp A repetidas_erp B gravadas_frente C repetidas_frente D transacoes T segundos S", the writes
+// in the recording and those replayed, per side, the transactions committed and the time of the replay.
+// --summary lists what a recording holds instead: per side, its transactions by number of writes and its
+// writes by kind and table.
 
 #include "config/KorvaConfig.h"
+#include "db/SqlPlaceholders.h"
+#include "db/WriteRecording.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTextStream>
 
 #include <cstdio>
-#include <optional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#ifdef VARNO_HAS_FBCLIENT
+#include "db/FirebirdApi.h"
+
+#include <ibase.h>
+#endif
 
 namespace {
-
-struct Row {
-    int table;
-    QVariantList values;
-};
-
-// The tables the integrator writes per coupon, with the columns that name the coupon. The order is the
-// order of the integrator's steps.
-struct CouponTable {
-    const char* name;
-    const char* store;
-    const char* day;
-    const char* pdv;
-    const char* coupon;
-};
-const CouponTable kTables[] = {
-    {"TAB_LOG_VENDA", "COD_LOJA", "DTA_VENDA", nullptr, nullptr},
-    {"TAB_CAIXA_MOV_TEMP", "COD_LOJA", "DTA_MOV", "COD_CAIXA", "NUM_CUPOM_FISCAL"},
-    {"TAB_PRODUTO_PDV", "COD_LOJA", "DTA_SAIDA", "NUM_PDV", "NUM_CUPOM_FISCAL"},
-    {"TAB_CUPOM_FINALIZADORA", "COD_LOJA", "DTA_VENDA", "NUM_PDV", "NUM_CUPOM_FISCAL"},
-    {"TAB_FLUXO", "COD_LOJA", "DTA_ENTRADA", "NUM_PDV", "NUM_CUPOM_FISCAL"},
-    {"TAB_CUPOM_CANCELADO", "COD_LOJA", "DTA_SEQ", "NUM_PDV", "NUM_SEQ"},
-    {"TAB_SEQ_CUPOM", "COD_LOJA", "DTA_SEQ", "NUM_PDV", "NUM_SEQ"},
-    {"TAB_MR", "COD_LOJA", "DTA_LANCAMENTO", "NUM_PDV", nullptr},
-};
-
-QString key(const QVariant& store, const QVariant& day, const QVariant& pdv, const QVariant& coupon) {
-    return QStringLiteral("%1|%2|%3|%4")
-        .arg(store.toInt())
-        .arg(day.toDate().toString(Qt::ISODate))
-        .arg(pdv.toInt())
-        .arg(coupon.toLongLong());
-}
 
 [[noreturn]] void fail(const QString& what, const QSqlError& error = {}) {
     QTextStream(stderr) << "floor: " << what << (error.isValid() ? QStringLiteral(": ") + error.text() : QString())
@@ -69,9 +56,10 @@ QString key(const QVariant& store, const QVariant& day, const QVariant& pdv, con
     std::exit(1);
 }
 
-QSqlDatabase firebird(const QString& name, const KorvaConfig& cfg, const QString& file) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+QSqlDatabase firebird(const KorvaConfig& cfg) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("erp"));
     const QString server = cfg.decoded(1);
+    const QString file = cfg.decoded(5);
     db.setDatabaseName(server == QLatin1String("localhost") ? file : server + QLatin1Char(':') + file);
     db.setUserName(cfg.decoded(13));
     db.setPassword(cfg.decoded(14));
@@ -81,191 +69,260 @@ QSqlDatabase firebird(const QString& name, const KorvaConfig& cfg, const QString
     return db;
 }
 
+QSqlDatabase pointOfSale(const KorvaConfig& cfg) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("frente"));
+    db.setHostName(cfg.decoded(44));
+    db.setPort(KorvaConvert::StrToIntDef(cfg.decoded(77), 3306));
+    db.setDatabaseName(cfg.decoded(45));
+    db.setUserName(cfg.decoded(47));
+    db.setPassword(cfg.decoded(48));
+    if (!db.open())
+        fail(QStringLiteral("frente de caixa"), db.lastError());
+    return db;
+}
+
+// One side's connection and the statements kept on it outside a transaction, by text.
+struct Side {
+    QSqlDatabase db;
+    QHash<QString, std::shared_ptr<QSqlQuery>> kept;
+    long long replayed = 0;
+
+    void run(const WriteRecording::Statement& s, QHash<QString, std::shared_ptr<QSqlQuery>>& statements) {
+        std::shared_ptr<QSqlQuery>& q = statements[s.sql];
+        if (!q) {
+            q = std::make_shared<QSqlQuery>(db);
+            if (!q->prepare(s.sql))
+                fail(QStringLiteral("preparo de %1").arg(s.sql), q->lastError());
+        }
+        for (int i = 0; i < s.values.size(); ++i)
+            q->bindValue(i, s.values.at(i));
+        if (!q->exec())
+            fail(QStringLiteral("execução de %1").arg(s.sql), q->lastError());
+        ++replayed;
+        // A statement that answers with a row (a procedure) holds QIBASE's own transaction, uncommitted, for as
+        // long as the query lives: let it go, which commits.
+        if (q->isSelect() && &statements == &kept)
+            statements.remove(s.sql);
+    }
+};
+
+#ifdef VARNO_HAS_FBCLIENT
+// The ERP's writes through the client API on QIBASE's attachment (by its handle): transactions started and
+// committed here, statements prepared once in the first and kept for the life of the attachment.
+class KeptStatements {
+public:
+    explicit KeptStatements(const QSqlDatabase& db) {
+        const QVariant handle = db.driver()->handle();
+        if (handle.metaType() != QMetaType::fromType<uint>() || sizeof(isc_db_handle) != sizeof(uint))
+            fail(QStringLiteral("o driver do ERP não dá o identificador da conexão"));
+        m_db = isc_db_handle(handle.toUInt());
+    }
+    ~KeptStatements() {
+        for (const auto& [sql, s] : m_statements)
+            isc_dsql_free_statement(m_status, &s->handle, DSQL_drop);
+    }
+    KeptStatements(const KeptStatements&) = delete;
+    KeptStatements& operator=(const KeptStatements&) = delete;
+
+    void begin() {
+        if (isc_start_transaction(m_status, &m_tr, 1, &m_db, 0, nullptr))
+            failed(QStringLiteral("início da transação"));
+    }
+    void commit() {
+        if (isc_commit_transaction(m_status, &m_tr))
+            failed(QStringLiteral("confirmação da transação"));
+    }
+    void run(const WriteRecording::Statement& s) {
+        std::unique_ptr<Statement>& st = m_statements[s.sql];
+        if (!st)
+            st = prepare(s.sql);
+        if (st->in->sqld != s.values.size())
+            fail(QStringLiteral("%1 valores gravados para %2 parâmetros em %3")
+                     .arg(s.values.size())
+                     .arg(st->in->sqld)
+                     .arg(s.sql));
+        std::vector<FirebirdApi::Bound> bound(size_t(s.values.size()));
+        for (int i = 0; i < st->in->sqld; ++i)
+            if (!FirebirdApi::bindParameter(st->in->sqlvar[i], s.values.at(i), bound[size_t(i)]))
+                fail(QStringLiteral("valor %1 sem conversão em %2").arg(i + 1).arg(s.sql));
+        XSQLDA* in = st->in->sqld ? st->in.get() : nullptr;
+        // A statement that answers with a row (a procedure, a RETURNING) gives it back in the same call.
+        const ISC_STATUS rc = st->out->sqld
+                                  ? isc_dsql_execute2(m_status, &m_tr, &st->handle, SQL_DIALECT_V6, in, st->out.get())
+                                  : isc_dsql_execute(m_status, &m_tr, &st->handle, SQL_DIALECT_V6, in);
+        if (rc)
+            failed(QStringLiteral("execução de %1").arg(s.sql));
+    }
+
+private:
+    struct Statement {
+        isc_stmt_handle handle = 0;
+        FirebirdApi::Da in, out;
+        std::vector<char> outData;
+        std::vector<short> outNull;
+    };
+
+    [[noreturn]] void failed(const QString& what) {
+        fail(what, FirebirdApi::errorFrom(m_status, what, QSqlError::StatementError));
+    }
+
+    std::unique_ptr<Statement> prepare(const QString& sql) {
+        auto st = std::make_unique<Statement>();
+        QStringList names;
+        const QByteArray text = SqlPlaceholders::toPositional(sql, &names).toUtf8();
+        if (isc_dsql_allocate_statement(m_status, &m_db, &st->handle))
+            failed(QStringLiteral("preparo de %1").arg(sql));
+        st->out = FirebirdApi::newDa(8);
+        if (isc_dsql_prepare(m_status, &m_tr, &st->handle, 0, text.constData(), SQL_DIALECT_V6, st->out.get()))
+            failed(QStringLiteral("preparo de %1").arg(sql));
+        const auto describe = [&](FirebirdApi::Da& da, bool input) {
+            if (input && isc_dsql_describe_bind(m_status, &st->handle, SQL_DIALECT_V6, da.get()))
+                failed(QStringLiteral("parâmetros de %1").arg(sql));
+            if (da->sqld > da->sqln) {
+                da = FirebirdApi::newDa(da->sqld);
+                if (input ? isc_dsql_describe_bind(m_status, &st->handle, SQL_DIALECT_V6, da.get())
+                          : isc_dsql_describe(m_status, &st->handle, SQL_DIALECT_V6, da.get()))
+                    failed(QStringLiteral("descrição de %1").arg(sql));
+            }
+        };
+        describe(st->out, false);
+        st->in = FirebirdApi::newDa(16);
+        describe(st->in, true);
+        // Room for each answered column, aligned; the values themselves are not looked at.
+        size_t total = 0;
+        std::vector<size_t> offsets;
+        for (int i = 0; i < st->out->sqld; ++i) {
+            total = (total + 7) & ~size_t(7);
+            offsets.push_back(total);
+            total += size_t(st->out->sqlvar[i].sqllen) + sizeof(short) + 8;
+        }
+        st->outData.assign(total + 8, 0);
+        st->outNull.assign(size_t(st->out->sqld), 0);
+        for (int i = 0; i < st->out->sqld; ++i) {
+            st->out->sqlvar[i].sqldata = st->outData.data() + offsets[size_t(i)];
+            st->out->sqlvar[i].sqlind = &st->outNull[size_t(i)];
+        }
+        return st;
+    }
+
+    isc_db_handle m_db = 0;
+    isc_tr_handle m_tr = 0;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
+    ISC_STATUS_ARRAY m_status{};
+};
+#endif
+
+// Per side: how many transactions of each size, and how many writes of each kind and table.
+void summarize(const QList<WriteRecording::Transaction>& transactions) {
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*(INSERT\\s+INTO|UPDATE\\s+OR\\s+INSERT\\s+INTO|UPDATE|DELETE\\s+FROM|EXECUTE\\s+PROCEDURE|"
+                       "MERGE\\s+INTO|\\w+)\\s*([A-Za-z_$][A-Za-z0-9_$]*)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QMap<QString, long long> counts;
+    for (const WriteRecording::Transaction& t : transactions) {
+        const QString side = t.target == WriteRecording::Target::Erp ? QStringLiteral("erp") : QStringLiteral("frente");
+        ++counts[QStringLiteral("%1 transacoes de %2 gravacoes").arg(side).arg(t.statements.size(), 3)];
+        for (const WriteRecording::Statement& s : t.statements) {
+            const QRegularExpressionMatch m = head.match(s.sql);
+            const QString kind = m.captured(1).simplified().toUpper() + QLatin1Char(' ') + m.captured(2).toUpper();
+            ++counts[QStringLiteral("%1 %2").arg(side, kind)];
+        }
+    }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        std::printf("%8lld %s\n", it.value(), qPrintable(it.key()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    QString korva, source;
-    bool porCupomUnico = false;
-    for (int i = 1; i < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--per-coupon")) {
-            porCupomUnico = true;
-            --i;
+    QString korva, writes;
+    bool perCoupon = false, kept = false;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--per-coupon") || arg == QLatin1String("--kept")) {
+            perCoupon = true;
+            kept = kept || arg == QLatin1String("--kept");
             continue;
         }
         if (i + 1 >= args.size())
-            fail(QStringLiteral("valor ausente para %1").arg(args.at(i)));
-        if (args.at(i) == QLatin1String("--korva"))
-            korva = args.at(i + 1);
-        else if (args.at(i) == QLatin1String("--source"))
-            source = args.at(i + 1);
+            fail(QStringLiteral("valor ausente para %1").arg(arg));
+        if (arg == QLatin1String("--summary")) {
+            QList<WriteRecording::Transaction> transactions;
+            QString detail;
+            if (!WriteRecording::load(args.at(i + 1), &transactions, &detail))
+                fail(QStringLiteral("gravação ilegível: %1").arg(detail));
+            summarize(transactions);
+            return 0;
+        }
+        if (arg == QLatin1String("--korva"))
+            korva = args.at(++i);
+        else if (arg == QLatin1String("--writes"))
+            writes = args.at(++i);
         else
-            fail(QStringLiteral("opção desconhecida %1").arg(args.at(i)));
+            fail(QStringLiteral("opção desconhecida %1").arg(arg));
     }
-    if (korva.isEmpty() || source.isEmpty())
-        fail(QStringLiteral("uso: floor --korva KORVA.XML --source ERP_APOS_A_EXECUCAO"));
+    if (korva.isEmpty() || writes.isEmpty())
+        fail(QStringLiteral(
+            "uso: floor --korva KORVA.XML --writes GRAVACAO [--per-coupon | --kept] | --summary GRAVACAO"));
     KorvaConfig cfg;
     QString detail;
     if (cfg.load(korva, &detail) != KorvaConfig::Status::Ok)
         fail(QStringLiteral("KORVA.XML ilegível: %1").arg(detail));
+    QList<WriteRecording::Transaction> transactions;
+    if (!WriteRecording::load(writes, &transactions, &detail))
+        fail(QStringLiteral("gravação ilegível: %1").arg(detail));
+    long long recorded[2] = {0, 0};
+    for (const WriteRecording::Transaction& t : std::as_const(transactions))
+        recorded[t.target == WriteRecording::Target::Erp ? 0 : 1] += t.statements.size();
 
-    // 1. The rows of the real run, grouped by coupon; rows of no coupon (day log, daily summary) go last.
-    QHash<QString, QList<Row>> porCupom;
-    QList<Row> semCupom;
-    QStringList insertSql;
-    QSqlDatabase dst = firebird(QStringLiteral("destino"), cfg, cfg.decoded(5));
-    {
-        QSqlDatabase src = firebird(QStringLiteral("origem"), cfg, source);
-        for (int t = 0; t < int(std::size(kTables)); ++t) {
-            const CouponTable& ct = kTables[t];
-            QSqlQuery q(src);
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(ct.name))))
-                fail(QLatin1String(ct.name), q.lastError());
-            const QSqlRecord rec = q.record();
-            QStringList cols, marks;
-            for (int c = 0; c < rec.count(); ++c) {
-                cols << rec.fieldName(c);
-                marks << QStringLiteral("?");
-            }
-            insertSql << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(QLatin1String(ct.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-            while (q.next()) {
-                Row r{t, {}};
-                for (int c = 0; c < rec.count(); ++c)
-                    r.values << q.value(c);
-                if (ct.coupon) {
-                    const QSqlRecord cur = q.record();
-                    porCupom[key(cur.value(QLatin1String(ct.store)), cur.value(QLatin1String(ct.day)),
-                                 cur.value(QLatin1String(ct.pdv)), cur.value(QLatin1String(ct.coupon)))]
-                        << r;
-                } else {
-                    semCupom << r;
-                }
-            }
+    Side sides[2] = {{firebird(cfg), {}, 0}, {pointOfSale(cfg), {}, 0}};
+#ifdef VARNO_HAS_FBCLIENT
+    std::unique_ptr<KeptStatements> native;
+    if (kept)
+        native = std::make_unique<KeptStatements>(sides[0].db);
+#else
+    if (kept)
+        fail(QStringLiteral("--kept pede a API cliente do Firebird, ausente desta compilação"));
+#endif
+    long long committed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (const WriteRecording::Transaction& t : std::as_const(transactions)) {
+        Side& side = sides[t.target == WriteRecording::Target::Erp ? 0 : 1];
+#ifdef VARNO_HAS_FBCLIENT
+        if (native && t.target == WriteRecording::Target::Erp) {
+            native->begin();
+            for (const WriteRecording::Statement& s : t.statements)
+                native->run(s);
+            native->commit();
+            side.replayed += t.statements.size();
+            ++committed;
+            continue;
         }
-    }
-
-    // 2. The point of sale's records in the order the reader takes them, with their flag statements.
-    QSqlDatabase pos = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("frente"));
-    pos.setHostName(cfg.decoded(44));
-    pos.setPort(KorvaConvert::StrToIntDef(cfg.decoded(77), 3306));
-    pos.setDatabaseName(cfg.decoded(45));
-    pos.setUserName(cfg.decoded(47));
-    pos.setPassword(cfg.decoded(48));
-    if (!pos.open())
-        fail(QStringLiteral("frente de caixa"), pos.lastError());
-    struct Registro {
-        int kind; // 0 coupon, 1 cash opening or movement, 2 cash closing
-        QVariantList keyValues;
-        QVariant cfe;
-    };
-    QList<Registro> registros;
-    {
-        QSqlQuery q(pos);
-        if (!q.exec(QStringLiteral(
-                "SELECT 0, c.NUMERO_LOJA, DATE(c.DATA), c.PDV, c.CUPOM, f.PK_CFE, c.DATA FROM cupom c LEFT JOIN cfe f "
-                "ON f.NUMERO_LOJA = c.NUMERO_LOJA AND f.PDV = c.PDV AND f.CUPOM = c.CUPOM AND DATE(f.DATA) = "
-                "DATE(c.DATA) "
-                "UNION ALL SELECT 1, NUMERO_LOJA, DATE(DATA), PDV, CUPOM, NULL, DATA FROM cupom_nao_fiscal "
-                "UNION ALL SELECT 2, NUMERO_LOJA, DATE(DATA), PDV, CUPOM_FECHAMENTO, NULL, DATA_FECHAMENTO FROM "
-                "cupom_nao_fiscal WHERE CUPOM_FECHAMENTO > 0 ORDER BY 7")))
-            fail(QStringLiteral("leitura da frente de caixa"), q.lastError());
-        while (q.next())
-            registros << Registro{q.value(0).toInt(), {q.value(1), q.value(2), q.value(3), q.value(4)}, q.value(5)};
-    }
-    QSqlQuery flags[3] = {QSqlQuery(pos), QSqlQuery(pos), QSqlQuery(pos)};
-    const char* flagSql[3] = {"UPDATE cupom SET LV = 1 WHERE NUMERO_LOJA = ? AND DATA >= ? AND DATA < ? + INTERVAL 1 "
-                              "DAY AND PDV = ? AND CUPOM = ?",
-                              "UPDATE cupom_nao_fiscal SET LV = 1 WHERE NUMERO_LOJA = ? AND DATA >= ? AND DATA < ? + "
-                              "INTERVAL 1 DAY AND PDV = ? "
-                              "AND CUPOM = ?",
-                              "UPDATE cupom_nao_fiscal SET LV_FECHAMENTO = 1 WHERE NUMERO_LOJA = ? AND DATA >= ? AND "
-                              "DATA < ? + INTERVAL 1 DAY "
-                              "AND PDV = ? AND CUPOM_FECHAMENTO = ?"};
-    for (int i = 0; i < 3; ++i)
-        if (!flags[i].prepare(QLatin1String(flagSql[i])))
-            fail(QStringLiteral("preparo na frente de caixa"), flags[i].lastError());
-    QSqlQuery cfeFlag(pos);
-    if (!cfeFlag.prepare(QStringLiteral("UPDATE cfe SET LV = 1 WHERE PK_CFE = ?")))
-        fail(QStringLiteral("preparo na frente de caixa"), cfeFlag.lastError());
-
-    // 3. The writes, timed.
-    qint64 instrucoes = 0;
-    int cupons = 0;
-    // Prepared on first use, as the integrator keeps its writes: on Firebird a statement runs its first
-    // execution in the transaction of its preparation, whose snapshot would miss the rows written since.
-    QList<std::optional<QSqlQuery>> inserts(insertSql.size());
-    // A coupon's transaction: statements prepared in it die with its commit.
-    const auto inicia = [&] {
-        if (!porCupomUnico)
-            return;
-        if (!dst.transaction())
-            fail(QStringLiteral("início da transação"), dst.lastError());
-    };
-    const auto confirma = [&] {
-        if (!porCupomUnico)
-            return;
-        for (std::optional<QSqlQuery>& slot : inserts)
-            slot.reset();
-        if (!dst.commit())
-            fail(QStringLiteral("confirmação da transação"), dst.lastError());
-    };
-    auto grava = [&](const Row& r) {
-        std::optional<QSqlQuery>& slot = inserts[r.table];
-        if (!slot) {
-            slot.emplace(dst);
-            if (!slot->prepare(insertSql.at(r.table)))
-                fail(QLatin1String(kTables[r.table].name), slot->lastError());
+#endif
+        if (!perCoupon || t.statements.size() == 1) {
+            for (const WriteRecording::Statement& s : t.statements)
+                side.run(s, side.kept);
+            committed += t.statements.size();
+            continue;
         }
-        QSqlQuery& ins = *slot;
-        for (int c = 0; c < r.values.size(); ++c)
-            ins.bindValue(c, r.values.at(c));
-        if (!ins.exec())
-            fail(QLatin1String(kTables[r.table].name), ins.lastError());
-        ++instrucoes;
-    };
-    QElapsedTimer relogio;
-    relogio.start();
-    for (const Registro& reg : std::as_const(registros)) {
-        const QVariantList& k = reg.keyValues;
-        const QString chave = key(k.at(0), k.at(1), k.at(2), k.at(3));
-        const QList<Row> linhas = porCupom.take(chave);
-        if (!linhas.isEmpty()) {
-            inicia();
-            for (const Row& r : linhas)
-                grava(r);
-            confirma();
+        if (!side.db.transaction())
+            fail(QStringLiteral("início da transação"), side.db.lastError());
+        {
+            // On Firebird a statement prepared in a transaction dies with its commit.
+            QHash<QString, std::shared_ptr<QSqlQuery>> inTransaction;
+            for (const WriteRecording::Statement& s : t.statements)
+                side.run(s, inTransaction);
         }
-        QSqlQuery& f = flags[reg.kind];
-        f.bindValue(0, k.at(0));
-        f.bindValue(1, k.at(1));
-        f.bindValue(2, k.at(1));
-        f.bindValue(3, k.at(2));
-        f.bindValue(4, k.at(3));
-        if (!f.exec())
-            fail(QStringLiteral("marca de lido"), f.lastError());
-        ++instrucoes;
-        if (!reg.cfe.isNull()) {
-            cfeFlag.bindValue(0, reg.cfe);
-            if (!cfeFlag.exec())
-                fail(QStringLiteral("marca de lido do CF-e"), cfeFlag.lastError());
-            ++instrucoes;
-        }
-        cupons += reg.kind == 0 ? 1 : 0;
+        if (!side.db.commit())
+            fail(QStringLiteral("confirmação da transação"), side.db.lastError());
+        ++committed;
     }
-    for (auto it = porCupom.cbegin(); it != porCupom.cend(); ++it) {
-        inicia();
-        for (const Row& r : it.value())
-            grava(r);
-        confirma();
-    }
-    inicia();
-    for (const Row& r : std::as_const(semCupom))
-        grava(r);
-    confirma();
-    const double segundos = double(relogio.nsecsElapsed()) / 1e9;
-    std::printf("cupons %d instrucoes %lld segundos %.3f\n", cupons, static_cast<long long>(instrucoes), segundos);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    std::printf("gravadas_erp %lld repetidas_erp %lld gravadas_frente %lld repetidas_frente %lld transacoes %lld "
+                "segundos %.3f\n",
+                recorded[0], sides[0].replayed, recorded[1], sides[1].replayed, committed, seconds);
     return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks of the headless integrator on private MariaDB and Firebird servers (loopback):
-#   - posting throughput (coupons/s, statements, ERP transactions and page writes per coupon) beside two
-#     floors, the bare writes of the same coupons (bench/floor) committed one by one and one transaction per
-#     coupon, in the same round;
+#   - posting throughput (coupons/s, statements, ERP transactions and page writes per coupon) beside three
+#     floors in the same round, each replaying every write the integrator committed (bench/floor): committed
+#     one by one, in the integrator's transactions (one per coupon), and in those transactions with the
+#     statements kept across them through the Firebird client API;
 #   - peak resident memory while draining a small and a large backlog;
 #   - the one-month sales summary of the analysis program beside its bare statements (when built);
 #   - 1, 2 and 4 integrators at once, each on its own point of sale (its own MariaDB server and store) and its
@@ -71,11 +72,12 @@ prepare() { # <name> salesgen options...
     "$BIN/salesgen" --korva "$CONFIG/KORVA.XML" --seed 5 --date "$DAY" "$@" >"$CONFIG/salesgen.out"
 }
 
-# Runs the integrator until nothing is pending; sets SECONDS_TAKEN, PEAK_KB (VmHWM) and STATEMENTS.
+# Runs the integrator until nothing is pending; sets SECONDS_TAKEN, PEAK_KB (VmHWM) and STATEMENTS. With
+# RECORD_WRITES naming a file, the integrator records there every write it commits (for the floors).
 integrate() {
     local start end pid rc=0
     start=$(date +%s.%N)
-    "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 --config "$CONFIG" \
+    VARNO_RECORD_WRITES=${RECORD_WRITES:-} "$BIN/TAV_VARNO_SYNC" --headless --until-idle --interval 1 --config "$CONFIG" \
         --settings "$CONFIG/TAV_VARNO_SYNC.ini" ${BENCH_MONITOR:+--monitor "$CONFIG/monitor.txt"} >"$CONFIG/integrator.out" 2>&1 &
     pid=$!
     PEAK_KB=0
@@ -103,9 +105,10 @@ coupons() { maria "$POS_DB" -e "SELECT COUNT(*) FROM cupom"; }
 
 # The Firebird server's own counters for one database over a stretch of work, from an attachment held open
 # across it (the database's counters live while it is attached): transactions started, page writes, record
-# lock waits and update conflicts. monitor_start <ERP file>, the work, monitor_stop sets MON_* to the
+# lock waits, update conflicts and rows inserted, updated or deleted. monitor_start <ERP file>, the work, monitor_stop sets MON_* to the
 # differences.
-MON_QUERY="SELECT d.MON\$NEXT_TRANSACTION, i.MON\$PAGE_WRITES, r.MON\$RECORD_WAITS, r.MON\$RECORD_CONFLICTS
+MON_QUERY="SELECT d.MON\$NEXT_TRANSACTION, i.MON\$PAGE_WRITES, r.MON\$RECORD_WAITS, r.MON\$RECORD_CONFLICTS,
+    r.MON\$RECORD_INSERTS + r.MON\$RECORD_UPDATES + r.MON\$RECORD_DELETES
     FROM MON\$DATABASE d JOIN MON\$IO_STATS i ON i.MON\$STAT_ID = d.MON\$STAT_ID
     JOIN MON\$RECORD_STATS r ON r.MON\$STAT_ID = d.MON\$STAT_ID; COMMIT;"
 monitor_start() {
@@ -121,10 +124,10 @@ monitor_stop() {
     echo "$MON_QUERY QUIT;" >&8
     exec 8>&-
     wait "$MONITOR_PID" || true
-    read -r MON_TRANSACTIONS MON_PAGE_WRITES MON_WAITS MON_CONFLICTS < <(awk '
-        NF == 4 && $1 ~ /^[0-9]+$/ { n++; for (i = 1; i <= 4; i++) v[n, i] = $i }
-        END { if (n >= 2) print v[n, 1] - v[1, 1], v[n, 2] - v[1, 2], v[n, 3] - v[1, 3], v[n, 4] - v[1, 4]
-              else print "? ? ? ?" }' "$WORK/monitor.out")
+    read -r MON_TRANSACTIONS MON_PAGE_WRITES MON_WAITS MON_CONFLICTS MON_ROW_CHANGES < <(awk '
+        NF == 5 && $1 ~ /^[0-9]+$/ { n++; for (i = 1; i <= 5; i++) v[n, i] = $i }
+        END { if (n >= 2) print v[n, 1] - v[1, 1], v[n, 2] - v[1, 2], v[n, 3] - v[1, 3], v[n, 4] - v[1, 4], v[n, 5] - v[1, 5]
+              else print "? ? ? ? ?" }' "$WORK/monitor.out")
 }
 fmt() { LC_NUMERIC=C printf "%.${2:-1}f" "$1"; }
 
@@ -134,12 +137,44 @@ row() { ROWS+=("$(printf '| %s | %s | %s | %s |' "$@")"); }
 ONLY=${BENCH_ONLY:-all}
 part() { [ "$ONLY" = all ] || [[ ",$ONLY," == *",$1,"* ]]; }
 
-# 1. Throughput against the floor.
-# Three rounds, each the integrator then the floor on the same fresh data; the round with the median ratio
-# is reported (single rounds on a shared machine vary by a third). The Firebird server counts the
-# transactions and page writes of both in the same round.
+# 1. Throughput against the floors.
+# Three rounds, each the integrator then the floors on the same fresh data; the round with the median ratio
+# is reported (single rounds on a shared machine vary by a third). The integrator's run records every write
+# it commits (VARNO_RECORD_WRITES); each floor replays that record into a copy of the ERP as it was before the
+# run, with the point of sale's flags pending again, and must replay as many writes as the integrator
+# committed. The Firebird server counts the transactions, page writes and row changes of each in the same
+# round: the floors must change as many ERP rows as the integrator did.
 median_round() { # lines "ratio rest..." on stdin; prints the middle line by ratio
     sort -g | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'
+}
+# Replays the integrator's record with floor options into a copy of the ERP before the run, under
+# $CONFIG/<name>; sets FLOOR to "ERP writes, point-of-sale writes, seconds, ERP transactions, page writes,
+# row changes" and RECORDED to the integrator's "ERP writes, point-of-sale writes", after checking the writes replayed against the writes recorded.
+run_floor() { # <name> [floor options]
+    local name=$1 recorded_erp replayed_erp recorded_pos replayed_pos secs
+    shift
+    mkdir -p "$CONFIG/$name"
+    cp "$CONFIG/erp_antes.fdb" "$CONFIG/$name/erp.fdb"
+    write_korva "$CONFIG/$name/KORVA.XML" "$CONFIG/$name/erp.fdb"
+    maria "$POS_DB" -e "UPDATE cupom SET LV = 0; UPDATE cupom_nao_fiscal SET LV = 0, LV_FECHAMENTO = 0; UPDATE cfe SET LV = 0;"
+    monitor_start "$CONFIG/$name/erp.fdb"
+    read -r _ recorded_erp _ replayed_erp _ recorded_pos _ replayed_pos _ _ _ secs < <("$BIN/floor" \
+        --korva "$CONFIG/$name/KORVA.XML" --writes "$CONFIG/gravacoes.bin" "$@")
+    monitor_stop
+    echo "bench: floor $name: integrator's committed writes ERP $recorded_erp, point of sale $recorded_pos;" \
+        "replayed ERP $replayed_erp, point of sale $replayed_pos; ERP rows changed $MON_ROW_CHANGES" >&2
+    [ -n "$secs" ] && [ "$recorded_erp" = "$replayed_erp" ] && [ "$recorded_pos" = "$replayed_pos" ] || {
+        echo "bench: floor $name did not replay every write the integrator committed" >&2
+        exit 1
+    }
+    # What it leaves is what the integrator left: the ERP's rows, and no flag pending on the point of sale.
+    snapshot "$CONFIG/$name/erp.txt" "$CONFIG/$name/erp.fdb"
+    diff -u "$CONFIG/erp.txt" "$CONFIG/$name/erp.txt" >"$CONFIG/$name/erp.diff" && [ "$(pending)" = 0 ] || {
+        echo "bench: floor $name left another ERP ($CONFIG/$name/erp.diff) or $(pending) row(s) pending" >&2
+        exit 1
+    }
+    FLOOR="$replayed_erp $replayed_pos $secs $MON_TRANSACTIONS $MON_PAGE_WRITES $MON_ROW_CHANGES"
+    RECORDED="$recorded_erp $recorded_pos"
 }
 ROUNDS=${BENCH_ROUNDS:-3}
 if part throughput; then
@@ -147,48 +182,53 @@ if part throughput; then
         echo "== throughput ($round/$ROUNDS): 2 stores x 2 PDVs x $PER_PDV coupons, 8 items and 2 payments per sale" >&2
         prepare vazao --stores 2 --pdvs 2 --coupons "$PER_PDV" --items 8 --payments 2
         cp "$CONFIG/erp.fdb" "$CONFIG/erp_antes.fdb"
-        cp "$CONFIG/erp.fdb" "$CONFIG/erp_antes_unidade.fdb"
         n=$(coupons)
+        rm -f "$CONFIG/gravacoes.bin"
         monitor_start "$CONFIG/erp.fdb"
-        integrate
+        RECORD_WRITES="$CONFIG/gravacoes.bin" integrate
         monitor_stop
-        integ_mon="$MON_TRANSACTIONS $MON_PAGE_WRITES"
-        # The floor replays the rows of that run into the ERP as it was before, with the flags pending again.
-        maria "$POS_DB" -e "UPDATE cupom SET LV = 0; UPDATE cupom_nao_fiscal SET LV = 0, LV_FECHAMENTO = 0; UPDATE cfe SET LV = 0;"
-        mkdir -p "$CONFIG/piso"
-        write_korva "$CONFIG/piso/KORVA.XML" "$CONFIG/erp_antes.fdb"
-        monitor_start "$CONFIG/erp_antes.fdb"
-        read -r _ floor_n _ floor_stmts _ floor_secs < <("$BIN/floor" --korva "$CONFIG/piso/KORVA.XML" --source "$CONFIG/erp.fdb")
-        monitor_stop
-        floor_mon="$MON_TRANSACTIONS $MON_PAGE_WRITES"
-        # The floor of the integrator's own pattern: the same writes, one transaction per coupon.
-        maria "$POS_DB" -e "UPDATE cupom SET LV = 0; UPDATE cupom_nao_fiscal SET LV = 0, LV_FECHAMENTO = 0; UPDATE cfe SET LV = 0;"
-        mkdir -p "$CONFIG/piso-unidade"
-        write_korva "$CONFIG/piso-unidade/KORVA.XML" "$CONFIG/erp_antes_unidade.fdb"
-        monitor_start "$CONFIG/erp_antes_unidade.fdb"
-        read -r _ _ _ _ _ unit_secs < <("$BIN/floor" --korva "$CONFIG/piso-unidade/KORVA.XML" --source "$CONFIG/erp.fdb" --per-coupon)
-        monitor_stop
-        echo "$(echo "$CYCLE_SECONDS / $unit_secs" | bc -l) $n $STATEMENTS $CYCLE_SECONDS $SECONDS_TAKEN $floor_n $floor_stmts $floor_secs $integ_mon $floor_mon $unit_secs $MON_TRANSACTIONS $MON_PAGE_WRITES"
+        integ="$MON_TRANSACTIONS $MON_PAGE_WRITES $MON_ROW_CHANGES"
+        integ_rows=$MON_ROW_CHANGES
+        snapshot "$CONFIG/erp.txt" "$CONFIG/erp.fdb"
+        # The floor of a commit per statement, then the floor of the integrator's own pattern: each
+        # transaction it committed (a coupon's writes) one transaction here.
+        run_floor piso
+        read -r f_erp f_pos f_secs f_tra f_pw f_rows <<<"$FLOOR"
+        run_floor piso-unidade --per-coupon
+        read -r u_erp u_pos u_secs u_tra u_pw u_rows <<<"$FLOOR"
+        # The same transactions with their statements kept across them (the Firebird client API).
+        run_floor piso-mantidas --kept
+        read -r k_erp k_pos k_secs k_tra k_pw k_rows <<<"$FLOOR"
+        [ "$f_rows" = "$integ_rows" ] && [ "$u_rows" = "$integ_rows" ] && [ "$k_rows" = "$integ_rows" ] || {
+            echo "bench: the floors changed $f_rows, $u_rows and $k_rows ERP rows, the integrator $integ_rows" >&2
+            exit 1
+        }
+        echo "$(echo "$CYCLE_SECONDS / $u_secs" | bc -l) $n $STATEMENTS $CYCLE_SECONDS $SECONDS_TAKEN $integ" \
+            "$RECORDED $f_erp $f_pos $f_secs $f_tra $f_pw $f_rows $u_erp $u_pos $u_secs $u_tra $u_pw $u_rows" \
+            "$k_erp $k_pos $k_secs $k_tra $k_pw $k_rows"
     done >"$WORK/vazao-rodadas.txt"
-    read -r ratio n statements integ_secs integ_wall floor_n floor_stmts floor_secs integ_tra integ_pw floor_tra floor_pw \
-        unit_secs unit_tra unit_pw < <(median_round <"$WORK/vazao-rodadas.txt")
+    read -r ratio n statements integ_secs integ_wall integ_tra integ_pw integ_rows rec_erp rec_pos \
+        f_erp f_pos f_secs f_tra f_pw f_rows u_erp u_pos u_secs u_tra u_pw u_rows k_erp k_pos k_secs k_tra k_pw k_rows \
+        < <(median_round <"$WORK/vazao-rodadas.txt")
     ratios=$(sort -g "$WORK/vazao-rodadas.txt" | awk '{ printf "%s%.2f", (NR > 1 ? ", " : ""), $1 }')
+    per_coupon() { [[ "$1" =~ ^[0-9]+$ ]] && fmt "$(echo "$1 / $n" | bc -l)" || echo "?"; }
     integ_rate=$(echo "$n / $integ_secs" | bc -l)
-    integ_stmt=$(echo "$statements / $n" | bc -l)
-    floor_rate=$(echo "$floor_n / $floor_secs" | bc -l)
-    floor_stmt=$(echo "$floor_stmts / $floor_n" | bc -l)
-    per_coupon() { [[ "$1" =~ ^[0-9]+$ ]] && fmt "$(echo "$1 / $2" | bc -l)" || echo "?"; }
+    floor_rate=$(echo "$n / $f_secs" | bc -l)
+    unit_rate=$(echo "$n / $u_secs" | bc -l)
+    kept_rate=$(echo "$n / $k_secs" | bc -l)
     row "Posting: headless integrator ($n coupons)" "$(fmt "$integ_rate") coupons/s" \
-        "$(fmt "$integ_stmt") statements/coupon; ERP transactions $(per_coupon "$integ_tra" "$n")/coupon, page writes $(per_coupon "$integ_pw" "$n")/coupon" \
+        "$(per_coupon "$statements") statements/coupon (reads included; $(per_coupon "$((rec_erp + rec_pos))") committed writes/coupon: ERP $rec_erp, point of sale $rec_pos); ERP transactions $(per_coupon "$integ_tra")/coupon, page writes $(per_coupon "$integ_pw")/coupon; ERP rows changed $integ_rows" \
         "$(fmt "$integ_secs") s in cycles ($(fmt "$integ_wall") s with start-up and closing)"
-    unit_rate=$(echo "$floor_n / $unit_secs" | bc -l)
-    row "Posting: floor, a commit per statement (the writes only, same coupons)" "$(fmt "$floor_rate") coupons/s" \
-        "$(fmt "$floor_stmt") statements/coupon; ERP transactions $(per_coupon "$floor_tra" "$floor_n")/coupon, page writes $(per_coupon "$floor_pw" "$floor_n")/coupon" \
-        "$(fmt "$floor_secs") s"
-    row "Posting: floor, a commit per coupon (the same writes)" "$(fmt "$unit_rate") coupons/s" \
-        "ERP transactions $(per_coupon "$unit_tra" "$floor_n")/coupon, page writes $(per_coupon "$unit_pw" "$floor_n")/coupon" \
-        "$(fmt "$unit_secs") s"
-    row "Ratio integrator / floor of a commit per coupon (median of $ROUNDS rounds)" "$(fmt "$ratio" 2)×" \
+    row "Posting: floor, a commit per statement (every write the integrator committed, replayed)" "$(fmt "$floor_rate") coupons/s" \
+        "$(per_coupon "$((f_erp + f_pos))") statements/coupon (replayed ERP $f_erp and point of sale $f_pos of the integrator's writes, ERP rows changed $f_rows); ERP transactions $(per_coupon "$f_tra")/coupon, page writes $(per_coupon "$f_pw")/coupon" \
+        "$(fmt "$f_secs") s"
+    row "Posting: floor, a commit per coupon (the same writes, the integrator's transactions)" "$(fmt "$unit_rate") coupons/s" \
+        "$(per_coupon "$((u_erp + u_pos))") statements/coupon (replayed ERP $u_erp and point of sale $u_pos of the integrator's writes, ERP rows changed $u_rows); ERP transactions $(per_coupon "$u_tra")/coupon, page writes $(per_coupon "$u_pw")/coupon" \
+        "$(fmt "$u_secs") s"
+    row "Posting: floor, a commit per coupon, statements kept across transactions (Firebird client API)" "$(fmt "$kept_rate") coupons/s" \
+        "$(per_coupon "$((k_erp + k_pos))") statements/coupon (replayed ERP $k_erp and point of sale $k_pos of the integrator's writes, ERP rows changed $k_rows); ERP transactions $(per_coupon "$k_tra")/coupon, page writes $(per_coupon "$k_pw")/coupon" \
+        "$(fmt "$k_secs") s"
+    row "Ratio integrator / floor of a commit per coupon, time per coupon (median of $ROUNDS rounds)" "$(fmt "$ratio" 2)×" \
         "target ≤ 1.3×; rounds: $ratios" ""
     row "Throughput integrator / floor of a commit per statement" "$(fmt "$(echo "$integ_rate / $floor_rate" | bc -l)" 2)×" \
         "target ≥ 2.5×" ""

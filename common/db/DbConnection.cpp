@@ -4,6 +4,7 @@
 #include "db/FirebirdShutdown.h"
 #include "db/LockWaitGuard.h"
 #include "db/PlainDateTime.h"
+#include "db/WriteRecording.h"
 #include "process/ClosingSignals.h"
 
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -39,6 +41,9 @@ const long long kRefuseErpWrite = faultNumber("VARNO_FAULT_REFUSE_ERP_WRITE");
 const long long kFailPosRead = faultNumber("VARNO_FAULT_FAIL_POS_READ");
 std::atomic<long long> g_erpWrites{0};
 std::atomic<long long> g_posReads{0};
+
+// The bench's record of committed writes (WriteRecording): on only when VARNO_RECORD_WRITES names a file.
+const bool kRecordWrites = WriteRecording::active();
 
 bool changesData(const QString& sql) {
     const QString head = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
@@ -124,6 +129,7 @@ bool DbConnection::open(QString* error) {
     m_inTransaction = false;
     m_stepActive = false;
     m_stepOpen = false;
+    m_recorded.clear();
     if (m_inUnit) // the unit's transaction died with the connection
         noteUnitFailure(QStringLiteral("Conexão %1 reaberta no meio da transação.").arg(m_name));
     if (db.driverName() == QLatin1String("QIBASE") && ClosingSignals::active())
@@ -150,6 +156,7 @@ void DbConnection::close() {
     m_inTransaction = false;
     m_stepActive = false;
     m_stepOpen = false;
+    m_recorded.clear();
     if (m_inUnit)
         noteUnitFailure(QStringLiteral("Conexão %1 fechada no meio da transação.").arg(m_name));
     if (QSqlDatabase::contains(m_name)) {
@@ -231,9 +238,25 @@ bool DbConnection::exec(QSqlQuery& query) {
         else
             writeCommitted();
     }
+    if (kRecordWrites && ok)
+        recordWrite(query);
     if (m_monitor)
         monitor(query.lastQuery(), query.boundValues(), ok, query.lastError());
     return ok;
+}
+
+void DbConnection::recordWrite(const QSqlQuery& query) {
+    if (m_role == Role::Other || !changesData(query.lastQuery()))
+        return;
+    WriteRecording::Statement statement{query.lastQuery(), query.boundValues()};
+    if (m_inTransaction)
+        m_recorded << std::move(statement);
+    else
+        WriteRecording::append(recordingTarget(), {std::move(statement)});
+}
+
+WriteRecording::Target DbConnection::recordingTarget() const {
+    return m_role == Role::PointOfSale ? WriteRecording::Target::PointOfSale : WriteRecording::Target::Erp;
 }
 
 void DbConnection::monitor(const QString& sql, const QVariantList& values, bool ok, const QSqlError& error) {
@@ -388,6 +411,7 @@ bool DbConnection::startTransactionIfNone() {
     m_inTransaction = true;
     ++m_transactionSerial;
     m_transactionWrote = false;
+    m_recorded.clear();
     return true;
 }
 
@@ -399,8 +423,14 @@ bool DbConnection::savepoint(bool rollback) {
                           : QStringLiteral("ROLLBACK TO SAVEPOINT VARNO_ETAPA"))
                  : (mssql ? QStringLiteral("SAVE TRANSACTION VARNO_ETAPA") : QStringLiteral("SAVEPOINT VARNO_ETAPA"));
     QSqlQuery query = newQuery();
-    if (query.exec(sql))
+    if (query.exec(sql)) {
+        // What the savepoint undoes is not committed: the record goes back with it.
+        if (rollback)
+            m_recorded.resize(std::min(m_recordedAtSavepoint, m_recorded.size()));
+        else
+            m_recordedAtSavepoint = m_recorded.size();
         return true;
+    }
     noteFailure(query.lastError());
     noteUnitFailure(errorText(query.lastError()));
     return false;
@@ -472,11 +502,14 @@ bool DbConnection::commitIfActive() {
     m_inTransaction = false;
     QSqlDatabase db = database();
     if (db.commit()) {
+        if (kRecordWrites)
+            WriteRecording::append(recordingTarget(), std::exchange(m_recorded, {}));
         if (m_transactionWrote)
             writeCommitted();
         m_transactionWrote = false;
         return true;
     }
+    m_recorded.clear();
     noteFailure(db.lastError());
     return false;
 }
@@ -494,6 +527,7 @@ bool DbConnection::rollbackIfActive() {
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
+    m_recorded.clear();
     QSqlDatabase db = database();
     if (db.rollback())
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/WriteRecording.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -33,7 +35,9 @@ class QSqlRecord;
 // rollback marks the unit failed, unless the step declares at once that the refusal is final for that
 // movement and harmless to the rest (acceptRefusal()); a failed unit is rolled back whole.
 //
-// Every statement sent through exec()/execWrite()/read() is counted and reported to the monitor hook.
+// Every statement sent through exec()/execWrite()/read() is counted and reported to the monitor hook. With
+// VARNO_RECORD_WRITES set, the writes of each committed transaction of the ERP and point-of-sale connections
+// go to that file for the bench (WriteRecording).
 class DbConnection {
 public:
     // What the connection serves, for the fault points of the tests (see DbConnection.cpp).
@@ -156,6 +160,12 @@ private:
     mutable quint64 m_failedStatements = 0;
     void noteFailure(const QSqlError& error) const;
     void monitor(const QString& sql, const QVariantList& values, bool ok, const QSqlError& error);
+    // The bench's record: the writes of the explicit transaction in hand, and how many of them came before
+    // the step's savepoint.
+    void recordWrite(const QSqlQuery& query);
+    WriteRecording::Target recordingTarget() const;
+    QList<WriteRecording::Statement> m_recorded;
+    qsizetype m_recordedAtSavepoint = 0;
     // Ends the read channel's transaction (Firebird will not detach an attachment that still has one) and
     // drops the kept selects.
     void releaseReads();
