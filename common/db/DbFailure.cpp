@@ -11,8 +11,8 @@
 DbFailure::DbFailure(const QString& mensagem, const QString& sql)
     : std::runtime_error(mensagem.toStdString()), classe(sqlClass()), mensagem(mensagem), sql(sql) {}
 
-DbFailure DbFailure::ofClass(const QString& classe, const QString& mensagem) {
-    DbFailure f(mensagem);
+DbFailure DbFailure::ofClass(const QString& classe, const QString& mensagem, const QString& sql) {
+    DbFailure f(mensagem, sql);
     f.classe = classe;
     return f;
 }

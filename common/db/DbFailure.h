@@ -13,7 +13,7 @@ public:
     // What the database said; `sql` is the statement, where the occurrence shows it.
     explicit DbFailure(const QString& mensagem, const QString& sql = QString());
     // A failure of another class (a value that cannot be converted, say).
-    static DbFailure ofClass(const QString& classe, const QString& mensagem);
+    static DbFailure ofClass(const QString& classe, const QString& mensagem, const QString& sql = QString());
 
     static QString sqlClass() { return QStringLiteral("QSqlError"); }
 

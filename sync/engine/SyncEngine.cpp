@@ -11,6 +11,7 @@
 #include "cycle/DayGates.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
+#include "db/DbFailure.h"
 #include "finance/ClienteAVista.h"
 #include "finance/Customers.h"
 #include "finance/FinancialPosting.h"
@@ -385,7 +386,7 @@ void SyncEngine::executaCiclo() {
     } catch (const std::exception& e) {
         m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("Exceção não tratada"),
                           QStringLiteral("Registro de exceção fora de bloco protegido"),
-                          QStringLiteral("std::exception Mensagem: ") + QString::fromLocal8Bit(e.what()));
+                          QStringLiteral("std::exception Mensagem: ") + exceptionText(e));
     }
     if (m_ctx->online && !m_vFechamentoAutomatico)
         m_timerMain->start(intervaloCicloMs);

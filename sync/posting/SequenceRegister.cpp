@@ -2,6 +2,7 @@
 
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
+#include "db/ErpRefusal.h"
 #include "util/xProcs.h"
 
 #include <QLocale>
@@ -192,7 +193,7 @@ StepOutcome SequenceRegister::InsereTabSeqCupom(int pCodLoja, int pPdv, qint64 p
         return StepOutcome::Done;
     erp.rollbackIfActive();
     // The row is there already: the coupon was registered by an earlier pass or by another copy.
-    if (erro.toUpper().contains(QLatin1String("PK_TAB_SEQ_CUPOM"))) {
+    if (ErpRefusal(erro).has(ErpRefusal::PkSeqCupom)) {
         erp.acceptRefusal();
         return StepOutcome::AlreadyThere;
     }
