@@ -3,6 +3,7 @@
 #include "app/Version.h"
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
+#include "cycle/CouponReader.h"
 #include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
 #include "data/TDMTabFRENTE.h"

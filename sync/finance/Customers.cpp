@@ -1,6 +1,7 @@
 #include "finance/Customers.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
 #include "cycle/StepOutcome.h"
 #include "data/TDMTabGST.h"
 #include "db/DbConnection.h"

@@ -1,6 +1,7 @@
 #include "finance/FinancialPosting.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
 #include "cycle/StepOutcome.h"
 #include "data/TDMTabGST.h"
 #include "db/DbFailure.h"

@@ -1,6 +1,7 @@
 #include "finance/PaymentMethods.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
 #include "db/DbFailure.h"
 #include "db/ErpRefusal.h"

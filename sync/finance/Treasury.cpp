@@ -3,6 +3,7 @@
 #include "finance/MovementType.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
 #include "db/DbFailure.h"
 #include "db/ErpRefusal.h"

@@ -2,6 +2,7 @@
 
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabFRENTE.h"
 #include "db/PlainDateTime.h"
 

@@ -2,6 +2,7 @@
 
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
 #include "db/DbFailure.h"
 #include "db/PlainDateTime.h"

@@ -1,6 +1,7 @@
 #include "posting/SequenceRegister.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
 #include "db/ErpRefusal.h"
 #include "util/xProcs.h"
