@@ -467,8 +467,8 @@ void SyncEngine::pesquisaLogOnlineNow() {
     if (LogQuery::pesquisaLogOnline(m_gst->SQLConnGST, m_gst->BD, filtro, &linhas, &erro))
         emit logRows(linhas);
     else
-        m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("pesquisaLogOnline"),
-                          QStringLiteral("Erro na procedure pesquisaLogOnline"), QStringLiteral("Erro : ") + erro);
+        m_ctx->log.recordRoutineFailure(Routine::procedure(QStringLiteral("pesquisaLogOnline")), CouponKey::now(),
+                                        QStringLiteral("Erro : ") + erro);
     m_pesquisando = false;
 }
 

@@ -411,9 +411,8 @@ bool FinancialPosting::verificaExistenciaFinanceiro(const QDateTime& pData, int 
                                      {QStringLiteral(":NUM_SEQ_FIN"), pSeqFin}},
                                     resultado, &erro))
         return resultado.asInteger(QStringLiteral("QTD_REG")) > 0;
-    m_ctx->log.record(
-        {pLoja, pData, pPdv, pCupom}, OccurrenceKind::Erro, QStringLiteral("verificaExistenciaFinanceiro"),
-        QStringLiteral("Erro na function verificaExistenciaFinanceiro"), QStringLiteral("Erro : ") + erro);
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("verificaExistenciaFinanceiro")),
+                                    {pLoja, pData, pPdv, pCupom}, QStringLiteral("Erro : ") + erro);
     return true;
 }
 

@@ -37,7 +37,15 @@ void OccurrenceLog::record(const CouponKey& chave, OccurrenceKind tipo, const QS
 }
 
 QString Routine::failureText() const {
-    return (kind == Kind::Function ? QStringLiteral("Erro na function ") : QStringLiteral("Erro na procedure ")) + name;
+    switch (kind) {
+    case Kind::Function:
+        return QStringLiteral("Erro na function ") + name;
+    case Kind::Procedure:
+        return QStringLiteral("Erro na procedure ") + name;
+    case Kind::Execution:
+        break;
+    }
+    return QStringLiteral("Erro na execução da procedure ") + name;
 }
 
 void OccurrenceLog::recordRoutineFailure(const QString& rotina, const QString& texto, const QString& mensagem) {

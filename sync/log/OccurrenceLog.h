@@ -37,14 +37,15 @@ enum class OccurrenceKind {
 };
 
 // A routine of the integrator, its name written once: the title of its failure's occurrence, and the text
-// "Erro na function " or "Erro na procedure " followed by the name.
+// "Erro na function ", "Erro na procedure " or "Erro na execução da procedure " followed by the name.
 struct Routine {
-    enum class Kind { Function, Procedure };
+    enum class Kind { Function, Procedure, Execution };
     Kind kind;
     QString name;
 
     static Routine function(const QString& name) { return {Kind::Function, name}; }
     static Routine procedure(const QString& name) { return {Kind::Procedure, name}; }
+    static Routine execution(const QString& name) { return {Kind::Execution, name}; }
     QString failureText() const;
 };
 

@@ -84,8 +84,8 @@ void SalesLog::VerificaTabLogVenda() {
         return;
     }
     erp.rollbackIfActive();
-    m_ctx->log.record({loja, reader.dataProc(), 0, 0}, OccurrenceKind::Erro, QStringLiteral("VerificaTabLogVenda"),
-                      QStringLiteral("Erro na execução da procedure VerificaTabLogVenda"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("VerificaTabLogVenda")),
+                                    {loja, reader.dataProc(), 0, 0}, erro);
 }
 
 void SalesLog::ProcessaCuponsNaoFiscais() {

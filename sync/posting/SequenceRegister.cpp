@@ -98,8 +98,8 @@ std::optional<bool> SequenceRegister::existeTabSeqCupom() {
             return CliExisteCupom.asInteger(QStringLiteral("REG")) > 0;
         erro = QStringLiteral("A contagem do registro de cupons não retornou linha.");
     }
-    m_ctx->log.record(CouponKey::now(loja, pdv), OccurrenceKind::Erro, QStringLiteral("existeTabSeqCupom"),
-                      QStringLiteral("Erro na function existeTabSeqCupom"), QStringLiteral("Erro: ") + erro);
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("existeTabSeqCupom")), CouponKey::now(loja, pdv),
+                                    QStringLiteral("Erro: ") + erro);
     return std::nullopt;
 }
 
@@ -110,8 +110,8 @@ QString SequenceRegister::RetornaNumFabSat(int pPdv, int pLoja) {
     if (m_numFabSat.read(erp, {{QStringLiteral(":COD_LOJA"), pLoja}, {QStringLiteral(":NUM_CAIXA"), pPdv}}, resultado,
                          &erro))
         return resultado.asString(QStringLiteral("num_serie_sat"));
-    m_ctx->log.record(CouponKey::now(pLoja, pPdv), OccurrenceKind::Erro, QStringLiteral("RetornaNumFabSat"),
-                      QStringLiteral("Erro na function RetornaNumFabSat"), QStringLiteral("Erro: ") + erro);
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("RetornaNumFabSat")), CouponKey::now(pLoja, pPdv),
+                                    QStringLiteral("Erro: ") + erro);
     return {};
 }
 
@@ -199,7 +199,7 @@ StepOutcome SequenceRegister::InsereTabSeqCupom(int pCodLoja, int pPdv, qint64 p
         return StepOutcome::AlreadyThere;
     }
     trace.ModoDepuracao(QStringLiteral("10 - InsereTabSeqCupom, :") + erro);
-    m_ctx->log.record({pCodLoja, pDtaVenda, pPdv, pCupom}, OccurrenceKind::Erro, QStringLiteral("InsereTabSeqCupom"),
-                      QStringLiteral("Erro na execução da procedure InsereTabSeqCupom"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("InsereTabSeqCupom")),
+                                    {pCodLoja, pDtaVenda, pPdv, pCupom}, erro);
     return StepOutcome::Failed;
 }

@@ -378,9 +378,8 @@ void Reprocessamento::atualizaFlagReprocCupomAgendado(int pCodReproc, const QStr
     if (ok)
         return;
     erp.rollbackIfActive();
-    m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("atualizaFlagReprocCupomAgendado"),
-                      QStringLiteral("Erro na execução da procedure atualizaFlagReprocCupomAgendado"), erro,
-                      QryUpdReprocCupAgendado().join(QLatin1Char('\n')));
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("atualizaFlagReprocCupomAgendado")),
+                                    CouponKey::now(), erro, QryUpdReprocCupAgendado().join(QLatin1Char('\n')));
 }
 
 // ----------------------------------------------------------------------------------------- daily

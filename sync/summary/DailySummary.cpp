@@ -523,8 +523,8 @@ bool DailySummary::MarcaProcessadoMR(const QDate& pData, int pCodLoja) {
     if (ok)
         return true;
     frente.rollbackIfActive();
-    m_ctx->log.record(CouponKey::now(pCodLoja), OccurrenceKind::Erro, QStringLiteral("MarcaProcessadoMR"),
-                      QStringLiteral("Erro na execução da procedure MarcaProcessadoMR"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("MarcaProcessadoMR")), CouponKey::now(pCodLoja),
+                                    erro);
     return false;
 }
 
@@ -692,9 +692,10 @@ bool DailySummary::verificaMapaConferido(const QDate& pData, int pLoja, int pPDV
                         {QStringLiteral(":NUM_PDV"), pPDV}}) &&
         conferido.first())
         return conferido.asInteger(QStringLiteral("TOTAL_REG")) > 0;
-    m_ctx->log.record({pLoja, PlainDateTime::at(QDate::currentDate()), pPDV, 0}, OccurrenceKind::Erro,
-                      QStringLiteral("verificaMapaConferido"), QStringLiteral("Erro na function verificaMapaConferido"),
-                      QStringLiteral("Erro : ") + conferido.lastError(), QryMRConferido().join(QLatin1Char('\n')));
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("verificaMapaConferido")),
+                                    {pLoja, PlainDateTime::at(QDate::currentDate()), pPDV, 0},
+                                    QStringLiteral("Erro : ") + conferido.lastError(),
+                                    QryMRConferido().join(QLatin1Char('\n')));
     // A day whose summary could not be looked at may be a conferred one: nothing is re-posted on it.
     if (falha)
         *falha = conferido.lastError().isEmpty() ? QStringLiteral("Mapa Resumo não lido.") : conferido.lastError();
