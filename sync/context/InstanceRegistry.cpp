@@ -289,8 +289,8 @@ bool InstanceRegistry::confereInstancias(const QList<int>& lojasErp) {
 }
 
 void InstanceRegistry::registraErro(int pLoja, const QString& erro) {
-    m_ctx->log.record(CouponKey::now(pLoja), OccurrenceKind::Erro, QStringLiteral("verificaInstanciaAberta"),
-                      QStringLiteral("Erro na procedure verificaInstanciaAberta"), QStringLiteral("Erro : ") + erro);
+    m_ctx->log.recordRoutineFailure(Routine::procedure(QStringLiteral("verificaInstanciaAberta")),
+                                    CouponKey::now(pLoja), QStringLiteral("Erro : ") + erro);
 }
 
 bool InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja, StartupStop* stop) {

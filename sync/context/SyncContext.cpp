@@ -1,7 +1,14 @@
 #include "context/SyncContext.h"
 
+#include "cycle/CouponReader.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
+
+SyncContext::SyncContext(TDMTabGST* gstModule, TDMTabFRENTE* frenteModule, SyncView* syncView)
+    : gst(gstModule), frente(frenteModule), view(syncView), identidade(MachineIdentity::local()), trace(syncView),
+      log(this), keeper(this), m_reader(std::make_unique<CouponReader>()), reader(*m_reader) {}
+
+SyncContext::~SyncContext() = default;
 
 quint64 SyncContext::falhasDeConexao() const {
     return gst->SQLConnGST.connectionFailures() + frente->ZConnectFrtRtg.connectionFailures();

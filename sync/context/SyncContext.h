@@ -3,7 +3,6 @@
 #include "context/ConnectionKeeper.h"
 #include "context/Lojas.h"
 #include "context/MachineIdentity.h"
-#include "cycle/CouponReader.h"
 #include "data/StartupStop.h"
 #include "log/DebugTrace.h"
 #include "log/OccurrenceLog.h"
@@ -12,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -23,6 +23,7 @@ public:
     ConexaoPerdida()
         : std::runtime_error("Conexão com o banco de dados perdida durante o cupom; o cupom continua pendente.") {}
 };
+class CouponReader;
 class TDMTabGST;
 class TDMTabFRENTE;
 
@@ -31,9 +32,10 @@ class TDMTabFRENTE;
 // values the documented operations share (Processo and the rest arrive with the modules that use them).
 class SyncContext {
 public:
-    SyncContext(TDMTabGST* gstModule, TDMTabFRENTE* frenteModule, SyncView* syncView)
-        : gst(gstModule), frente(frenteModule), view(syncView), identidade(MachineIdentity::local()), trace(syncView),
-          log(this), keeper(this) {}
+    SyncContext(TDMTabGST* gstModule, TDMTabFRENTE* frenteModule, SyncView* syncView);
+    ~SyncContext();
+    SyncContext(const SyncContext&) = delete;
+    SyncContext& operator=(const SyncContext&) = delete;
 
     TDMTabGST* gst;
     TDMTabFRENTE* frente;
@@ -58,8 +60,12 @@ public:
         QString numCgcCpf;
     } CliCliAvista;
 
-    // The point-of-sale reader: the pending list and the datasets of its current coupon.
-    CouponReader reader;
+private:
+    std::unique_ptr<CouponReader> m_reader;
+
+public:
+    // The point-of-sale reader: the pending list and the datasets of its current coupon (cycle/CouponReader.h).
+    CouponReader& reader;
     // Values the financial steps share while a coupon's payment lines are posted (each set per payment
     // line by the step named in the comment, read by the others).
     struct ValoresFinanceiros {

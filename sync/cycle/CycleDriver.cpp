@@ -3,11 +3,13 @@
 #include "app/Version.h"
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
+#include "cycle/CouponReader.h"
 #include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/DbConnection.h"
+#include "db/DbFailure.h"
 #include "db/Engine.h"
 #include "db/RunCache.h"
 #include "util/DateText.h"
@@ -15,23 +17,12 @@
 
 #include <QSqlQuery>
 
-#include <cxxabi.h>
 #include <exception>
-#include <typeinfo>
 
 namespace {
 
 QString texto(const QStringList& linhas) {
     return linhas.join(QLatin1Char('\n'));
-}
-
-// The class name of a caught exception, for the occurrence's title.
-QString nomeDaClasse(const std::exception& e) {
-    int status = 0;
-    char* nome = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-    const QString resultado = status == 0 && nome ? QString::fromLatin1(nome) : QString::fromLatin1(typeid(e).name());
-    std::free(nome);
-    return resultado;
 }
 
 QDate ultimoDiaDoMes(const QDate& d) {
@@ -67,7 +58,7 @@ void CycleDriver::ExecutaFrenteRetaguarda() {
         ExecutaFrenteRetag();
         m_ctx->trace.ModoDepuracao(QStringLiteral("Depois ExecutaFrenteRetag"));
     } catch (const std::exception& e) {
-        m_ctx->trace.ModoDepuracao(QStringLiteral("Erro ExecutaFrenteRetag") + QString::fromLocal8Bit(e.what()) +
+        m_ctx->trace.ModoDepuracao(QStringLiteral("Erro ExecutaFrenteRetag") + exceptionText(e) +
                                    QStringLiteral("SQL : ") + texto(ReaderSql::ZQryCupom()));
     }
 }
@@ -160,7 +151,7 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag() {
             }
         }
     } catch (const std::exception& e) {
-        const QString msg = QString::fromLocal8Bit(e.what());
+        const QString msg = exceptionText(e);
         ctx.trace.ModoDepuracao(QStringLiteral("ExecutaFrenteRetag, Erro na leitura dos cupons: ") + msg);
         ctx.log.recordRoutineFailure(QStringLiteral("executaFrenteRetag"), QStringLiteral("Erro na leitura dos cupons"),
                                      msg);
@@ -511,7 +502,7 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         lancaCupom(linha);
     } catch (const std::exception& e) {
         // 17. The coupon failed: nothing of it stays written or open, it stays pending, the run goes on.
-        falhaDoCupom(nomeDaClasse(e), QString::fromLocal8Bit(e.what()));
+        falhaDoCupom(exceptionClassName(e), exceptionText(e));
         rollbackAbertas();
     }
     // 16. Switched off: the run ends after the coupon in hand.

@@ -5,6 +5,7 @@
 #include "context/SyncView.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
+#include "db/DbFailure.h"
 #include "db/PlainDateTime.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
@@ -50,8 +51,7 @@ bool DayGates::ValidaIniciodeDia() {
     } else {
         erro = DbConnection::errorText(QryDtaAbreDia.lastError());
     }
-    m_ctx->log.recordRoutineFailure(QStringLiteral("ValidaIniciodeDia"),
-                                    QStringLiteral("Erro na function ValidaIniciodeDia"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("ValidaIniciodeDia")), erro);
     return result;
 }
 
@@ -158,8 +158,7 @@ bool DayGates::BloqueiaFech(int tipo, int loja, const QDateTime& data) {
             lido = erp.exec(q);
         }
         if (!lido) {
-            m_ctx->log.recordRoutineFailure(QStringLiteral("BloqueiaFech"),
-                                            QStringLiteral("Erro na function BloqueiaFech"),
+            m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("BloqueiaFech")),
                                             DbConnection::errorText(q.lastError()));
             return false;
         }
@@ -224,8 +223,7 @@ bool DayGates::BloqueiaFechMensal(int tipo, int loja, const QDate& ultimoDiaMes)
             return decide(valor);
         }
     }
-    m_ctx->log.recordRoutineFailure(QStringLiteral("BloqueiaFechMensal"),
-                                    QStringLiteral("Erro na function BloqueiaFechMensal"),
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("BloqueiaFechMensal")),
                                     DbConnection::errorText(q.lastError()));
     return false;
 }
@@ -245,8 +243,7 @@ QDateTime DayGates::DataUltimaInventario(int loja) {
                                                   : PlainDateTime::valid(v.toDateTime());
         }
     }
-    m_ctx->log.recordRoutineFailure(QStringLiteral("DataUltimaInventario"),
-                                    QStringLiteral("Erro na function DataUltimaInventario"),
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("DataUltimaInventario")),
                                     DbConnection::errorText(q.lastError()));
     return diaZero();
 }
@@ -316,7 +313,7 @@ void DayGates::PR_ValidaSequencialFinanceiro(const QDateTime& data, int loja, in
         }
     }
     m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro,
-                      QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + QStringLiteral("QSqlError"),
+                      QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + DbFailure::sqlClass(),
                       QStringLiteral("PR_ValidaSequencialFinanceiro "),
                       DbConnection::errorText(qrValidaSeqFin.lastError()));
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "log/OccurrenceLog.h"
+
+class SyncContext;
+
 // What one posting step of a coupon did. The cycle acts on every outcome: a step never decides on its own
 // that a coupon is read. Declared [[nodiscard]]: a caller that drops it does not build.
 enum class [[nodiscard]] StepOutcome{
@@ -9,3 +13,9 @@ enum class [[nodiscard]] StepOutcome{
     Failed,       // an error, a refusal that is not final, a lock conflict, a read that failed: the coupon
                   // is rolled back and stays pending
 };
+
+// The handler of a step that writes to the ERP and met a failure: what is open on the ERP is rolled back
+// first (inside the coupon's unit this fails the coupon), then the routine's failure is recorded, for no
+// coupon ("Erro: " and the message) or for the coupon given (the exception text as it stands).
+void rollBackAndRecord(SyncContext& ctx, const Routine& rotina, const QString& mensagem);
+void rollBackAndRecord(SyncContext& ctx, const Routine& rotina, const CouponKey& chave, const QString& excecao);

@@ -12,6 +12,7 @@
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/ConnectionErrorText.h"
+#include "db/DbFailure.h"
 #include "finance/ClienteAVista.h"
 #include "finance/Customers.h"
 #include "finance/FinancialPosting.h"
@@ -387,7 +388,7 @@ void SyncEngine::executaCiclo() {
     } catch (const std::exception& e) {
         m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("Exceção não tratada"),
                           QStringLiteral("Registro de exceção fora de bloco protegido"),
-                          QStringLiteral("std::exception Mensagem: ") + QString::fromLocal8Bit(e.what()));
+                          QStringLiteral("std::exception Mensagem: ") + exceptionText(e));
     }
     if (m_ctx->online && !m_vFechamentoAutomatico)
         m_timerMain->start(intervaloCicloMs);
@@ -468,8 +469,8 @@ void SyncEngine::pesquisaLogOnlineNow() {
     if (LogQuery::pesquisaLogOnline(m_gst->SQLConnGST, m_gst->BD, filtro, &linhas, &erro))
         emit logRows(linhas);
     else
-        m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("pesquisaLogOnline"),
-                          QStringLiteral("Erro na procedure pesquisaLogOnline"), QStringLiteral("Erro : ") + erro);
+        m_ctx->log.recordRoutineFailure(Routine::procedure(QStringLiteral("pesquisaLogOnline")), CouponKey::now(),
+                                        QStringLiteral("Erro : ") + erro);
     m_pesquisando = false;
 }
 

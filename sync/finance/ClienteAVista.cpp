@@ -15,8 +15,7 @@ int RetornaCliAVista(SyncContext& ctx) {
     if (!erp.prepare(q, QStringList{QStringLiteral("SELECT "), QStringLiteral(" COD_PARCEIRO "),
                                     QStringLiteral("FROM "), QStringLiteral(" TAB_PARAMETRO_EMPRESA ")}) ||
         !erp.exec(q)) {
-        ctx.log.recordRoutineFailure(QStringLiteral("RetornaCliAVista"),
-                                     QStringLiteral("Erro na function RetornaCliAVista"),
+        ctx.log.recordRoutineFailure(Routine::function(QStringLiteral("RetornaCliAVista")),
                                      DbConnection::errorText(q.lastError()));
         return 0;
     }

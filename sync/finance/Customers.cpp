@@ -1,8 +1,12 @@
 #include "finance/Customers.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
+#include "cycle/StepOutcome.h"
 #include "data/TDMTabGST.h"
 #include "db/DbConnection.h"
+#include "db/DbFailure.h"
+#include "db/ErpRefusal.h"
 #include "db/PlainDateTime.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
@@ -18,16 +22,6 @@ namespace {
 
 const QString kCadastroAutomatico = QStringLiteral("CADASTRO AUTOMATICO");
 
-// A failed statement: the kind of error (occurrence titles name it) and the database's message.
-struct FalhaBanco : std::runtime_error {
-    explicit FalhaBanco(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
-};
-const QString kClasseErroBanco = QStringLiteral("QSqlError");
-
-QString mensagemDe(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
-
 int inteiroOuFalha(const QString& texto) {
     bool ok = false;
     const int valor = texto.trimmed().toInt(&ok);
@@ -42,14 +36,6 @@ qint64 inteiro64OuFalha(const QString& texto) {
     if (!ok)
         throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
     return valor;
-}
-
-bool contemAlguma(const QString& mensagem, std::initializer_list<const char*> palavras) {
-    const QString upper = mensagem.toUpper();
-    for (const char* p : palavras)
-        if (upper.contains(QLatin1String(p)))
-            return true;
-    return false;
 }
 
 // The point of sale writes the line's day as "dd/mm/yyyy"; a date column is taken as it comes.
@@ -296,7 +282,7 @@ void Customers::buscaCliente(const QString& strCgcCpfCod, const QVariant& intCgc
     CliCodCliTavarix.close();
     QSqlQuery q = erp.newQuery();
     if (!erp.prepare(q, QryCodCliTavarix()))
-        throw FalhaBanco(DbConnection::errorText(q.lastError()));
+        throw DbFailure(DbConnection::errorText(q.lastError()));
     q.bindValue(0, strCgcCpfCod);
     q.bindValue(1, intCgcCpfCod);
     q.bindValue(2, strCgcCpfCod);
@@ -304,7 +290,7 @@ void Customers::buscaCliente(const QString& strCgcCpfCod, const QVariant& intCgc
     if (!CliCodCliTavarix.open(erp, q)) {
         const QString erro = CliCodCliTavarix.lastError();
         CliCodCliTavarix.close();
-        throw FalhaBanco(erro);
+        throw DbFailure(erro);
     }
     const QList<QSqlRecord>& linhas = CliCodCliTavarix.rows();
     int escolhida = -1;
@@ -390,8 +376,7 @@ int Customers::BuscaCodCliTavarixNOVO(const QString& CodCliente) {
         }
         return CliCodCliTavarix.isEmpty() ? 0 : CliCodCliTavarix.asInteger(QStringLiteral("COD_CLIENTE"));
     } catch (const std::exception& e) {
-        m_ctx->log.recordRoutineFailure(QStringLiteral("BuscaCodCliTavarixNOVO"),
-                                        QStringLiteral("Erro na function BuscaCodCliTavarixNOVO"), mensagemDe(e));
+        m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("BuscaCodCliTavarixNOVO")), exceptionText(e));
         return 0;
     }
 }
@@ -401,8 +386,7 @@ int Customers::RetornaCodConv(int CodCli) {
     ClientDataset conv;
     if (conv.open(erp, QryRetornaCodConv(), {{QStringLiteral(":CodCli"), CodCli}}))
         return conv.isEmpty() ? 0 : conv.asInteger(QStringLiteral("COD_CONVENIO"));
-    m_ctx->log.recordRoutineFailure(QStringLiteral("RetornaCodConv"), QStringLiteral("Erro na function RetornaCodConv"),
-                                    conv.lastError());
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("RetornaCodConv")), conv.lastError());
     return 0;
 }
 
@@ -432,7 +416,7 @@ bool Customers::executaNoCadastro(const QStringList& sql, const QVariantMap& val
 int Customers::proximoCodigo(const Linha& linha) {
     ClientDataset CliProxCod;
     if (!CliProxCod.open(m_ctx->gst->SQLConnGST, QryProxCod()))
-        throw FalhaBanco(CliProxCod.lastError());
+        throw DbFailure(CliProxCod.lastError());
     if (CliProxCod.isEmpty()) {
         m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Aviso,
                           QStringLiteral("Valor Próx.Código não encontrado."), m_ctx->Processo,
@@ -449,7 +433,7 @@ int Customers::proximoCodigo(const Linha& linha) {
 int Customers::bancoDoErp(int codBanco) {
     ClientDataset banco;
     if (!banco.open(m_ctx->gst->SQLConnGST, QryBuscaBanco(), {{QStringLiteral(":Cod_Banco"), codBanco}}))
-        throw FalhaBanco(banco.lastError());
+        throw DbFailure(banco.lastError());
     return banco.isEmpty() ? 999 : codBanco;
 }
 
@@ -458,7 +442,7 @@ int Customers::codTipoDoCupom() {
     QString erro;
     int tipo = 0;
     if (!m_tipoMovimento.de(m_ctx->gst->SQLConnGST, m_ctx->reader.numFuncao(), &tipo, &erro))
-        throw FalhaBanco(erro);
+        throw DbFailure(erro);
     return tipo;
 }
 
@@ -545,7 +529,7 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
     if (!executaNoCadastro(QryInsereFluxoCadastro(), v, &erro)) {
         const QString valor = QLocale().toString(linha.valRecebido.toDouble(), 'f', 2);
         m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
-                          QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + kClasseErroBanco,
+                          QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + DbFailure::sqlClass(),
                           m_ctx->Processo + QStringLiteral(" CPF/CNPJ: ") + xProcs::FormataCPF(linha.codCliente) +
                               QStringLiteral(" - Nr.Cheque: ") + linha.codBarra + QStringLiteral(" - VALOR: ") + valor,
                           erro);
@@ -602,7 +586,7 @@ void Customers::CadastroAutomatico() {
             // occurrence of the step and is posted again on the next run, which finds the customer or takes
             // the next code.
             const auto jaCadastrado = [this](const QString& texto) {
-                if (!contemAlguma(texto, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
+                if (!ErpRefusal(texto).hasAny(ErpRefusal::kJaRegistrada))
                     return false;
                 m_ctx->gst->SQLConnGST.acceptRefusal();
                 return true;
@@ -622,9 +606,9 @@ void Customers::CadastroAutomatico() {
                      {QStringLiteral(":DES_SIGLA"), loja.desSigla},
                      {QStringLiteral(":CodStPDV"), gst.CodStPdv}},
                     &erro, false) &&
-                !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
+                !ErpRefusal(erro).hasAny(ErpRefusal::kJaRegistrada))
                 m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
-                                  QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ") + kClasseErroBanco, T, erro);
+                                  QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ") + DbFailure::sqlClass(), T, erro);
 
             // The coupon's store as its items name it; a coupon without items falls back to its header.
             const ClientDataset& itens = m_ctx->reader.CliItens;
@@ -636,7 +620,8 @@ void Customers::CadastroAutomatico() {
                     false) &&
                 !jaCadastrado(erro))
                 m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
-                                  QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. ") + kClasseErroBanco, T, erro);
+                                  QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. ") + DbFailure::sqlClass(), T,
+                                  erro);
 
             if (!executaNoCadastro(SQLUpdProxCod(), {}, &erro))
                 m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
@@ -647,9 +632,7 @@ void Customers::CadastroAutomatico() {
 
         insereFluxo(linha, CodProxValor, cnpjCpf);
     } catch (const std::exception& e) {
-        m_ctx->gst->SQLConnGST.rollbackIfActive();
-        m_ctx->log.recordRoutineFailure(QStringLiteral("cadastroAutomatico"),
-                                        QStringLiteral("Erro na procedure cadastroAutomatico"), mensagemDe(e));
+        rollBackAndRecord(*m_ctx, Routine::procedure(QStringLiteral("cadastroAutomatico")), exceptionText(e));
     }
 }
 

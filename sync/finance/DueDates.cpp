@@ -3,6 +3,7 @@
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/DbFailure.h"
 #include "db/PlainDateTime.h"
 #include "util/DateText.h"
 
@@ -298,9 +299,7 @@ QDateTime DueDates::CalculaCarencia(const QDateTime& DtaVencCalculado, const QDa
             return RetornaDataValida(textoData(DtaMov.addMonths(1)));
         return RetornaDataValida(textoData(calculado));
     } catch (const std::exception& e) {
-        m_ctx->log.recordRoutineFailure(QStringLiteral("CalculaCarencia"),
-                                        QStringLiteral("Erro na function CalculaCarencia"),
-                                        QString::fromUtf8(e.what()));
+        m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("CalculaCarencia")), exceptionText(e));
     }
     // The receivable still needs a due date: the computed one, as a day.
     return DtaVencCalculado.isValid() ? meiaNoite(DtaVencCalculado.date()) : DtaVencCalculado;

@@ -1,8 +1,12 @@
 #include "finance/FinancialPosting.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
+#include "cycle/StepOutcome.h"
 #include "data/TDMTabGST.h"
+#include "db/DbFailure.h"
 #include "db/Engine.h"
+#include "db/ErpRefusal.h"
 #include "db/PlainDateTime.h"
 #include "db/SqlPlaceholders.h"
 #include "finance/InstalmentRules.h"
@@ -32,16 +36,6 @@ constexpr int kBancoDesconhecido = 999;
 // Attempts after the first when a card instalment meets a lock conflict; shared by the line's instalments.
 constexpr int kMaxNovasTentativas = 2;
 
-// A failure that ends the routine in hand; the routine's own handler records it.
-struct Falha : std::runtime_error {
-    explicit Falha(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
-    QString texto() const { return QString::fromStdString(what()); }
-};
-
-QString mensagemDe(const std::exception& e) {
-    return QString::fromUtf8(e.what());
-}
-
 // Amounts are carried in cents, read from the exact decimal text the point of sale returns, and bound as
 // decimal text again: no binary fraction ever reaches a posted value.
 qint64 centavos(const QVariant& valor) {
@@ -61,7 +55,7 @@ qint64 centavos(const QVariant& valor) {
     bool ok = false;
     const double d = text.toDouble(&ok);
     if (!ok || !std::isfinite(d) || std::fabs(d) > 1e15)
-        throw Falha(QStringLiteral("'%1' não é um valor válido").arg(text));
+        throw DbFailure(QStringLiteral("'%1' não é um valor válido").arg(text));
     return std::llround(d * 100.0);
 }
 
@@ -77,7 +71,7 @@ QDateTime diaDaLinha(const ClientDataset& linha) {
     bool ok = false;
     const QDateTime dia = DateText::StrToDateTime(texto, &ok);
     if (!ok)
-        throw Falha(QStringLiteral("'%1' não é uma data válida").arg(texto));
+        throw DbFailure(QStringLiteral("'%1' não é uma data válida").arg(texto));
     return PlainDateTime::at(dia.date());
 }
 
@@ -85,7 +79,7 @@ QTime horaDaLinha(const ClientDataset& linha) {
     const QString texto = linha.asString(QStringLiteral("DES_HORA")).trimmed();
     const QTime hora = QTime::fromString(texto, QStringLiteral("H:mm:ss"));
     if (!hora.isValid())
-        throw Falha(QStringLiteral("'%1' não é uma hora válida").arg(texto));
+        throw DbFailure(QStringLiteral("'%1' não é uma hora válida").arg(texto));
     return hora;
 }
 
@@ -96,13 +90,6 @@ std::optional<QDate> vencimentoDoCheque(const ClientDataset& linha) {
     if (!dia.isValid() || dia <= QDate(1899, 12, 30))
         return std::nullopt;
     return dia;
-}
-
-bool contemAlguma(const QString& texto, std::initializer_list<const char*> palavras) {
-    for (const char* p : palavras)
-        if (texto.contains(QLatin1String(p)))
-            return true;
-    return false;
 }
 
 QString texto(const QString& valor) {
@@ -404,7 +391,7 @@ int FinancialPosting::RetornaProxCOD_CHAVE_CTB() {
         return 0;
     ClientDataset prox;
     if (!prox.open(m_ctx->gst->SQLConnGST, QStringList{sql}))
-        throw Falha(prox.lastError());
+        throw DbFailure(prox.lastError());
     return prox.isEmpty() ? 0 : prox.rows().first().value(0).toInt();
 }
 
@@ -424,9 +411,8 @@ bool FinancialPosting::verificaExistenciaFinanceiro(const QDateTime& pData, int 
                                      {QStringLiteral(":NUM_SEQ_FIN"), pSeqFin}},
                                     resultado, &erro))
         return resultado.asInteger(QStringLiteral("QTD_REG")) > 0;
-    m_ctx->log.record(
-        {pLoja, pData, pPdv, pCupom}, OccurrenceKind::Erro, QStringLiteral("verificaExistenciaFinanceiro"),
-        QStringLiteral("Erro na function verificaExistenciaFinanceiro"), QStringLiteral("Erro : ") + erro);
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("verificaExistenciaFinanceiro")),
+                                    {pLoja, pData, pPdv, pCupom}, QStringLiteral("Erro : ") + erro);
     return true;
 }
 
@@ -438,7 +424,7 @@ bool FinancialPosting::tesourariaConferida(const Linha& l) {
                                  {QStringLiteral(":PPdv"), l.pdv},
                                  {QStringLiteral(":PData"), l.dataProc.date()}},
                                 resultado, &erro))
-        throw Falha(erro);
+        throw DbFailure(erro);
     return resultado.asInteger(QStringLiteral("QUANT")) >= 1;
 }
 
@@ -446,7 +432,7 @@ FinancialPosting::Condicao FinancialPosting::condicaoDePagamento(int codCliente)
     QString erro;
     ClientDataset QryVerifDPF;
     if (!m_verifDPF.read(m_ctx->gst->SQLConnGST, {{QStringLiteral(":COD_CLIENTE"), codCliente}}, QryVerifDPF, &erro))
-        throw Falha(erro);
+        throw DbFailure(erro);
     Condicao c;
     if (!QryVerifDPF.isEmpty() && !QryVerifDPF.isNull(QStringLiteral("COD_ENTIDADE")) &&
         QryVerifDPF.asInteger(QStringLiteral("COD_ENTIDADE")) == m_ctx->fin.CodEntTavarix) {
@@ -471,7 +457,7 @@ int FinancialPosting::bancoDoErp(const QString& banco) {
     QString erro;
     ClientDataset resultado;
     if (!m_buscaBanco.read(m_ctx->gst->SQLConnGST, {{QStringLiteral(":Cod_Banco"), numero}}, resultado, &erro))
-        throw Falha(erro);
+        throw DbFailure(erro);
     return resultado.isEmpty() ? kBancoDesconhecido : resultado.asInteger(QStringLiteral("cod_banco"));
 }
 
@@ -480,7 +466,7 @@ int FinancialPosting::tipoMovimento() {
     QString erro;
     int tipo = 0;
     if (!m_tipoMovimento.de(m_ctx->gst->SQLConnGST, m_ctx->reader.numFuncao(), &tipo, &erro))
-        throw Falha(erro);
+        throw DbFailure(erro);
     return tipo;
 }
 
@@ -638,7 +624,7 @@ void FinancialPosting::ProcessaFinanceiro() {
             if (!m_entidade.read(erp,
                                  {{QStringLiteral(":DES_TECLA"), fin.ZFinaliz}, {QStringLiteral(":COD_LOJA"), loja}},
                                  CliEntidade, &erro))
-                throw Falha(erro);
+                throw DbFailure(erro);
             if (CliEntidade.isEmpty()) {
                 const QString aviso = QStringLiteral(" TECLA PDV ") + fin.ZFinaliz +
                                       QStringLiteral(" NAO VINCULADA A NENHUMA ENTIDADE  ");
@@ -653,7 +639,7 @@ void FinancialPosting::ProcessaFinanceiro() {
             fin.CodEntTavarix = CliEntidade.asInteger(QStringLiteral("COD_ENTIDADE"));
             fin.FlgMovSint = CliEntidade.asString(QStringLiteral("FLG_SINTETICO"));
             if (!m_lojaFinanc.read(erp, {{QStringLiteral(":CodLoja"), loja}}, CliLojaFinanc, &erro))
-                throw Falha(erro);
+                throw DbFailure(erro);
 
             const int tipo = fin.TipoFinCupom;
             if (tipo != 0 && tipo != 5 && tipo != 7) {
@@ -666,9 +652,7 @@ void FinancialPosting::ProcessaFinanceiro() {
                 ProcessaTesouraria();
         }
     } catch (const std::exception& e) {
-        erp.rollbackIfActive();
-        m_ctx->log.recordRoutineFailure(QStringLiteral("processaFinanceiro"),
-                                        QStringLiteral("Erro na procedure processaFinanceiro"), mensagemDe(e));
+        rollBackAndRecord(*m_ctx, Routine::procedure(QStringLiteral("processaFinanceiro")), exceptionText(e));
     }
 }
 
@@ -775,7 +759,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
                 trace.ModoDepuracao(QStringLiteral("12"));
                 ClientDataset loja;
                 if (!m_dadosDaLoja.read(erp, {{QStringLiteral(":COD_LOJA"), linha.loja}}, loja, &erro))
-                    throw Falha(erro);
+                    throw DbFailure(erro);
                 q.set(param("COD_PARCEIRO"), linha.loja);
                 q.set(param("DES_PARCEIRO"), loja.value(QStringLiteral("des_loja")));
                 q.set(param("NUM_CGC_CPF"), loja.value(QStringLiteral("num_cgc")));
@@ -931,10 +915,10 @@ void FinancialPosting::ProcessaFinAnalitico() {
                     trace.ModoDepuracao(QStringLiteral("42"));
                     break;
                 }
-                const QString maiusculas = erro.toUpper();
+                const ErpRefusal recusa(erro);
                 bool novaTentativa = false;
-                if (tipo == kCartao &&
-                    contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFLITO", "PK_FLUXO", "DEADLOCK"})) {
+                if (tipo == kCartao && recusa.hasAny(ErpRefusal::Existe | ErpRefusal::Existente | ErpRefusal::PkFluxo |
+                                                     ErpRefusal::Conflito | ErpRefusal::Deadlock)) {
                     trace.ModoDepuracao(QStringLiteral(
                         "ProcessaFinAnalitico - Falha na inserção do financeiro e verificacao de titulo existente 1"));
                     if (!verificaExistenciaFinanceiro(
@@ -952,11 +936,12 @@ void FinancialPosting::ProcessaFinAnalitico() {
                 // conflict that outlasted its attempts, so that no instalment goes missing unnoticed.
                 const bool esgotou = novaTentativa && vQtdTentativaIns + 1 > kMaxNovasTentativas;
                 // Inside the coupon's transaction those two are refusals that cost nothing: the rest goes on.
-                if (!novaTentativa && contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
+                const bool jaRegistrada = recusa.hasAny(ErpRefusal::kJaRegistrada);
+                if (!novaTentativa && jaRegistrada)
                     erp.acceptRefusalsSince(marca);
-                if (esgotou || (!novaTentativa && !contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFERIDA"})))
+                if (esgotou || (!novaTentativa && !jaRegistrada))
                     m_ctx->log.record({linha.loja, linha.dataProc, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
-                                      QStringLiteral("Erro na inclusão do financeiro. QSqlError"),
+                                      QStringLiteral("Erro na inclusão do financeiro. ") + DbFailure::sqlClass(),
                                       QStringLiteral("6 - ProcessaFinAnalitico : ") + m_ctx->Processo, erro);
                 if (!novaTentativa)
                     break;
@@ -970,9 +955,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
             }
         }
     } catch (const std::exception& e) {
-        erp.rollbackIfActive();
-        m_ctx->log.recordRoutineFailure(QStringLiteral("ProcessaFinAnalitico"),
-                                        QStringLiteral("Erro na procedure ProcessaFinAnalitico"), mensagemDe(e));
+        rollBackAndRecord(*m_ctx, Routine::procedure(QStringLiteral("ProcessaFinAnalitico")), exceptionText(e));
     }
 }
 
@@ -1023,16 +1006,14 @@ void FinancialPosting::ProcessaFinSintetico() {
                                 {QStringLiteral(":DTAEMISS"), DtaMov},
                                 {QStringLiteral(":CodEntidade"), fin.CodEntTavarix}},
                                CliExisteLanc, &erro))
-            throw Falha(erro);
+            throw DbFailure(erro);
         existe = CliExisteLanc.asInteger(QStringLiteral("NUM_REGISTRO")) != 0;
         // Worked out before the write: a condition that cannot give a date is reported, not lost.
         if (!existe)
             vencimento =
                 m_vencimentos.CalcDataCondicao(linha.dataProc, linha.dataProc, NumCond, CodCond, DiaBase).date();
     } catch (const std::exception& e) {
-        erp.rollbackIfActive();
-        m_ctx->log.recordRoutineFailure(QStringLiteral("ProcessaFinSintetico"),
-                                        QStringLiteral("Erro na procedure ProcessaFinSintetico"), mensagemDe(e));
+        rollBackAndRecord(*m_ctx, Routine::procedure(QStringLiteral("ProcessaFinSintetico")), exceptionText(e));
         return;
     }
 
@@ -1078,16 +1059,16 @@ void FinancialPosting::ProcessaFinSintetico() {
     const bool ok = somaUmaVez(existe ? m_atualizaFluxo : m_insereSintetico, q, linha, DtaMov, seqFin, &erro);
     if (ok)
         return;
-    if (erro.contains(QLatin1String("EXISTE"))) {
+    if (ErpRefusal(erro).has(ErpRefusal::Existe)) {
         erp.acceptRefusalsSince(marca);
         return;
     }
     // A refusal is reported whatever its words, conferred day or not: a line that did not reach the
     // day's receivable must not go missing without a trace.
     if (existe)
-        registraFalhaSintetico(linha, QStringLiteral("2 - ERRO AO INCLUIR FINANCEIRO QSqlError"),
+        registraFalhaSintetico(linha, QStringLiteral("2 - ERRO AO INCLUIR FINANCEIRO ") + DbFailure::sqlClass(),
                                QStringLiteral("4 - ProcessaFinSintetico : ") + m_ctx->Processo, erro);
     else
-        registraFalhaSintetico(linha, QStringLiteral("ERRO AO INCLUIR FINANCEIRO QSqlError"),
+        registraFalhaSintetico(linha, QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + DbFailure::sqlClass(),
                                QStringLiteral("2 - ProcessaFinSintetico : ") + m_ctx->Processo, erro);
 }

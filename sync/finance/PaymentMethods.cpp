@@ -1,7 +1,10 @@
 #include "finance/PaymentMethods.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
+#include "db/DbFailure.h"
+#include "db/ErpRefusal.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
@@ -50,12 +53,6 @@ double duasCasasPar(double valor) {
 }
 
 } // namespace
-
-// A failure of the walk over a coupon's lines: the kind of error (the title names it) and its message.
-struct PaymentMethods::Falha {
-    QString classe;
-    QString mensagem;
-};
 
 PaymentMethods::PaymentMethods(SyncContext* ctx)
     : m_ctx(ctx), m_insereCupomFin(QryInsereCupomFin()),
@@ -135,8 +132,7 @@ int PaymentMethods::RetornaTipoFin(const QString& ZFinaliz, int ZLoja) {
     if (m_tipoFin.read(erp, {{QStringLiteral(":DES_TECLA"), ZFinaliz}, {QStringLiteral(":COD_LOJA"), ZLoja}}, resultado,
                        &erro))
         return resultado.asInteger(QStringLiteral("NUM_TIPO"));
-    m_ctx->log.recordRoutineFailure(QStringLiteral("RetornaTipoFin"), QStringLiteral("Erro na function RetornaTipoFin"),
-                                    erro);
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("RetornaTipoFin")), erro);
     return 0;
 }
 
@@ -146,19 +142,19 @@ int PaymentMethods::buscaTipoPdv(int numFuncao) {
     QString erro;
     ClientDataset resultado;
     if (!m_buscaTipoPdv.read(erp, {{QStringLiteral(":COD_TIPO"), numFuncao}}, resultado, &erro))
-        throw Falha{QStringLiteral("QSqlError"), erro};
+        throw DbFailure(erro);
     return resultado.asInteger(QStringLiteral("COD_TIPO"));
 }
 
 void PaymentMethods::insere() {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     if (!erp.execWrite(*m_insert))
-        throw Falha{QStringLiteral("QSqlError"), DbConnection::errorText(m_insert->lastError())};
+        throw DbFailure(DbConnection::errorText(m_insert->lastError()));
     if (!erp.commitIfActive())
-        throw Falha{QStringLiteral("QSqlError"), DbConnection::errorText(erp.database().lastError())};
+        throw DbFailure(DbConnection::errorText(erp.database().lastError()));
 }
 
-void PaymentMethods::registraFalha(const ClientDataset& linha, const Falha& falha) {
+void PaymentMethods::registraFalha(const ClientDataset& linha, const DbFailure& falha) {
     bool ok = false;
     const QDateTime dia = DateText::StrToDateTime(linha.asString(QStringLiteral("DATAPROC")), &ok);
     m_ctx->log.record({linha.asInteger(QStringLiteral("NUMERO_LOJA")), ok ? dia : QDateTime::currentDateTime(),
@@ -206,7 +202,7 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
             QString erro;
             m_insert = m_insereCupomFin.get(erp, &erro);
             if (!m_insert)
-                throw Falha{QStringLiteral("QSqlError"), erro};
+                throw DbFailure(erro);
             QSqlQuery& q = *m_insert;
             const bool contraVale = linhas.asString(QStringLiteral("TIPO_TROCO")) == kContraVale;
             const double troco = linhas.asFloat(QStringLiteral("VAL_TROCO"));
@@ -255,11 +251,11 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
             q.bindValue(param("NUM_CPF_NFX"), texto(reader.numCpfNfx()));
             q.bindValue(param("NUM_TIPO_TROCO"), !contraVale && troco > 0 ? 2 : 0);
             insere();
-        } catch (const Falha& falha) {
+        } catch (const DbFailure& falha) {
             erp.rollbackIfActive();
             // A line already in the ERP (an earlier pass posted it) is no failure; the walk goes on so
             // that the lines after it are not lost.
-            if (falha.mensagem.toUpper().contains(QLatin1String("PK_TAB_CUPOM_FINALIZADORA"))) {
+            if (ErpRefusal(falha.mensagem).has(ErpRefusal::PkCupomFinalizadora)) {
                 erp.acceptRefusal();
                 continue;
             }
@@ -267,7 +263,7 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
             return;
         } catch (const std::exception& e) {
             erp.rollbackIfActive();
-            registraFalha(linhas, Falha{QStringLiteral("ConversionError"), QString::fromUtf8(e.what())});
+            registraFalha(linhas, DbFailure::ofClass(QStringLiteral("ConversionError"), exceptionText(e)));
             return;
         }
     }
@@ -288,7 +284,7 @@ void PaymentMethods::ProcessaCupomFinalizadoraNF() {
             QString erro;
             m_insert = m_insereCupomFin.get(erp, &erro);
             if (!m_insert)
-                throw Falha{QStringLiteral("QSqlError"), erro};
+                throw DbFailure(erro);
             QSqlQuery& q = *m_insert;
             const double valor = linhas.asFloat(QStringLiteral("VALOR_MOV"));
             q.bindValue(param("COD_LOJA"), linhas.asInteger(QStringLiteral("NUMERO_LOJA")));
@@ -317,9 +313,9 @@ void PaymentMethods::ProcessaCupomFinalizadoraNF() {
             q.bindValue(param("NUM_CPF_NFX"), QStringLiteral("0"));
             q.bindValue(param("NUM_TIPO_TROCO"), 0);
             insere();
-        } catch (const Falha& falha) {
+        } catch (const DbFailure& falha) {
             erp.rollbackIfActive();
-            if (falha.mensagem.toUpper().contains(QLatin1String("PK_TAB_CUPOM_FINALIZADORA"))) {
+            if (ErpRefusal(falha.mensagem).has(ErpRefusal::PkCupomFinalizadora)) {
                 erp.acceptRefusal();
                 continue;
             }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class ClientDataset;
+class DbFailure;
 class SyncContext;
 
 // Copies the payment lines of the coupon in hand into the ERP's TAB_CUPOM_FINALIZADORA, the ERP's record
@@ -32,10 +33,9 @@ public:
     static QStringList QryBuscaTipoPDV();
 
 private:
-    struct Falha;
     int buscaTipoPdv(int numFuncao);
     void insere();
-    void registraFalha(const ClientDataset& linha, const Falha& falha);
+    void registraFalha(const ClientDataset& linha, const DbFailure& falha);
 
     SyncContext* m_ctx;
     ReusableQuery m_insereCupomFin;

@@ -3,7 +3,10 @@
 #include "finance/MovementType.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
+#include "db/DbFailure.h"
+#include "db/ErpRefusal.h"
 #include "db/PlainDateTime.h"
 #include "util/DateText.h"
 
@@ -135,12 +138,12 @@ struct Treasury::Movimento {
     QVariant numTipoTroco;
 };
 
-// A failure: the kind of error (titles name it), its message, and whether the database refused the row
-// itself (rather than the statement failing to be prepared or a value failing to be read).
-struct Treasury::Falha {
-    QString classe;
-    QString mensagem;
-    bool naInsercao = false;
+// A failure of a row, and whether the database refused the row itself (rather than the statement failing
+// to be prepared).
+struct Treasury::Falha : DbFailure {
+    explicit Falha(const QString& mensagem = QString(), bool naInsercao = false)
+        : DbFailure(mensagem), naInsercao(naInsercao) {}
+    bool naInsercao;
 };
 
 Treasury::Treasury(SyncContext* ctx)
@@ -243,7 +246,7 @@ bool Treasury::tesourariaJaConferida() {
                                  {QStringLiteral(":PPdv"), reader.pdv()},
                                  {QStringLiteral(":PData"), reader.dataProc().date()}},
                                 conferida, &erro))
-        throw Falha{QStringLiteral("QSqlError"), erro};
+        throw DbFailure(erro);
     if (conferida.asInteger(QStringLiteral("QUANT")) < 1)
         return false;
     const QString chave = chaveTesConf(reader.pdv(), reader.codLoja(), reader.dataProc().date());
@@ -259,25 +262,26 @@ bool Treasury::tesourariaJaConferida() {
 Treasury::Linha Treasury::leLinha(int modo, const ClientDataset& entidade) const {
     const QString conversao = QStringLiteral("ConversionError");
     if (modo != 0 && modo != 1)
-        throw Falha{conversao, QStringLiteral("Origem da linha de pagamento desconhecida (X = %1).").arg(modo)};
+        throw DbFailure::ofClass(conversao,
+                                 QStringLiteral("Origem da linha de pagamento desconhecida (X = %1).").arg(modo));
     const ClientDataset& ds = modo == 1 ? m_ctx->reader.CliSelFinc : m_ctx->reader.CliSelFinc2;
     if (!ds.isOpen() || ds.eof())
-        throw Falha{conversao, QStringLiteral("Nenhuma linha de pagamento em mãos para a tesouraria.")};
+        throw DbFailure::ofClass(conversao, QStringLiteral("Nenhuma linha de pagamento em mãos para a tesouraria."));
     if (!entidade.isOpen() || entidade.isEmpty())
-        throw Falha{conversao, QStringLiteral("A linha de pagamento não tem entidade no ERP.")};
+        throw DbFailure::ofClass(conversao, QStringLiteral("A linha de pagamento não tem entidade no ERP."));
 
     Linha linha;
     linha.CodLoja = ds.asInteger(QStringLiteral("NUMERO_LOJA"));
     linha.NumPDV = ds.asInteger(QStringLiteral("PDV"));
     const std::optional<QDate> dia = diaDaLinha(ds.value(QStringLiteral("DATAPROC")));
     if (!dia)
-        throw Falha{conversao,
-                    QStringLiteral("'%1' não é uma data válida.").arg(ds.asString(QStringLiteral("DATAPROC")))};
+        throw DbFailure::ofClass(
+            conversao, QStringLiteral("'%1' não é uma data válida.").arg(ds.asString(QStringLiteral("DATAPROC"))));
     linha.DtaMov = *dia;
     linha.DesHora = ds.asString(QStringLiteral("DES_HORA"));
     const std::optional<QTime> hora = horaDaLinha(linha.DesHora);
     if (!hora)
-        throw Falha{conversao, QStringLiteral("'%1' não é um horário válido.").arg(linha.DesHora)};
+        throw DbFailure::ofClass(conversao, QStringLiteral("'%1' não é um horário válido.").arg(linha.DesHora));
     linha.HraMov = *hora;
     linha.CodOperador = ds.asInteger(QStringLiteral("COD_OPERADOR"));
     linha.NumCupFisc = ds.asLargeInt(QStringLiteral("CUPOM"));
@@ -285,7 +289,8 @@ Treasury::Linha Treasury::leLinha(int modo, const ClientDataset& entidade) const
     const auto valor = [&](const char* campo, qint64* destino) {
         const QString nome = QLatin1String(campo);
         if (!paraDezMilesimos(ds.value(nome), destino))
-            throw Falha{conversao, QStringLiteral("'%1' não é um valor válido em %2.").arg(ds.asString(nome), nome)};
+            throw DbFailure::ofClass(conversao,
+                                     QStringLiteral("'%1' não é um valor válido em %2.").arg(ds.asString(nome), nome));
     };
     if (modo == 1) {
         linha.Num_SEQ = ds.asInteger(QStringLiteral("NUM_SEQ_FIN"));
@@ -311,7 +316,7 @@ bool Treasury::leTipoMov(Linha& linha) {
     QString erro;
     if (!m_tipoMov.read(m_ctx->gst->SQLConnGST, {{QStringLiteral(":COD_TIPO"), m_ctx->reader.numFuncao()}}, CliTipoMov,
                         &erro))
-        throw Falha{QStringLiteral("QSqlError"), erro};
+        throw DbFailure(erro);
     trace.ModoDepuracao(QStringLiteral("6 - ProcessaTesouraria Funcao") + funcao);
     if (CliTipoMov.isEmpty())
         return false;
@@ -328,7 +333,7 @@ bool Treasury::insere(ReusableQuery& statement, const Linha& linha, const Movime
     QSqlQuery* q = statement.get(erp, &erro);
     if (!q) {
         erp.rollbackIfActive();
-        *falha = Falha{QStringLiteral("QSqlError"), erro, false};
+        *falha = Falha(erro, false);
         return false;
     }
     q->bindValue(p("CODLOJA"), linha.CodLoja);
@@ -346,12 +351,12 @@ bool Treasury::insere(ReusableQuery& statement, const Linha& linha, const Movime
     if (mov.numTipoTroco.isValid())
         q->bindValue(p("NUM_TIPO_TROCO"), mov.numTipoTroco);
     if (!erp.execWrite(*q)) {
-        *falha = Falha{QStringLiteral("QSqlError"), DbConnection::errorText(q->lastError()), true};
+        *falha = Falha(DbConnection::errorText(q->lastError()), true);
         erp.rollbackIfActive();
         return false;
     }
     if (!erp.commitIfActive()) {
-        *falha = Falha{QStringLiteral("QSqlError"), DbConnection::errorText(erp.database().lastError()), true};
+        *falha = Falha(DbConnection::errorText(erp.database().lastError()), true);
         erp.rollbackIfActive();
         return false;
     }
@@ -364,10 +369,11 @@ bool Treasury::registraCadastroAusente(const QString& textoOperador, const QStri
                                        const Movimento& mov, const Falha& falha) {
     const CouponReader& reader = m_ctx->reader;
     QString texto, cadastro;
-    if (falha.mensagem.contains(QLatin1String("FK_TAB_CAIXA_MOV_TEMP_2"))) {
+    const ErpRefusal recusa(falha.mensagem);
+    if (recusa.has(ErpRefusal::FkOperador)) {
         texto = textoOperador;
         cadastro = QStringLiteral("OPERADOR:  (%1) NÃO CADASTRADO NO I-TAVARIX").arg(linha.CodOperador);
-    } else if (falha.mensagem.contains(QLatin1String("FK_TAB_CAIXA_MOV_TEMP_4"))) {
+    } else if (recusa.has(ErpRefusal::FkTipoMovimento)) {
         // The type the row carried: the coupon's own type exists (it was read), so a refusal names 3, 95 or 99.
         const int tipo = mov.codTipo.isValid() ? mov.codTipo.toInt() : linha.CodTMov;
         texto = textoTipo;
@@ -391,8 +397,8 @@ void Treasury::registraFalhaInsert(Destino destino, const Linha& linha, const Mo
                          : cartao                    ? QStringLiteral("155 - ProcessaTesouraria ")
                                                      : QStringLiteral("151 - ProcessaTesouraria ")) +
                         msg);
-    if (msg.toUpper().contains(QLatin1String("EXISTE_CUPOM")) || msg.contains(QLatin1String("EXISTE")) ||
-        msg.contains(cartao ? QLatin1String("CONFERIDA") : QLatin1String("EXC_TES_CONFERIDA"))) {
+    if (ErpRefusal(msg).hasAny(ErpRefusal::ExisteCupom | ErpRefusal::Existe |
+                               (cartao ? ErpRefusal::Conferida : ErpRefusal::TesConferida))) {
         m_ctx->gst->SQLConnGST.acceptRefusal();
         return;
     }
@@ -433,7 +439,7 @@ void Treasury::registraFalhaInsert(Destino destino, const Linha& linha, const Mo
 void Treasury::registraFalhaEtapa7(const Linha& linha, const Movimento& mov, const Falha& falha) {
     const QString& msg = falha.mensagem;
     m_ctx->trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + msg);
-    if (msg.contains(QLatin1String("EXISTE")) || msg.contains(QLatin1String("EXC_TES_CONFERIDA"))) {
+    if (ErpRefusal(msg).hasAny(ErpRefusal::Existe | ErpRefusal::TesConferida)) {
         m_ctx->gst->SQLConnGST.acceptRefusal();
         return;
     }
@@ -459,10 +465,9 @@ void Treasury::processa(int modo, const ClientDataset& entidade) {
         trace.ModoDepuracao(QStringLiteral("2 - TAB_CAIXA_MOV_TEMP"));
         trace.ModoDepuracao(QStringLiteral("2 - ProcessaTesouraria X") + QString::number(modo));
         linha = leLinha(modo, entidade);
-    } catch (const Falha& falha) {
+    } catch (const DbFailure& falha) {
         trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + falha.mensagem);
-        m_ctx->log.recordRoutineFailure(QStringLiteral("processaTesouraria"),
-                                        QStringLiteral("Erro na procedure processaTesouraria"), falha.mensagem);
+        m_ctx->log.recordRoutineFailure(Routine::procedure(QStringLiteral("processaTesouraria")), falha.mensagem);
         return;
     }
 
@@ -575,10 +580,10 @@ void Treasury::processa(int modo, const ClientDataset& entidade) {
             if (!insere(m_tesourariaTemp, linha, troco, &falha))
                 registraFalhaInsert(Destino::TrocoCartao, linha, troco, falha);
         }
-    } catch (const Falha& falha) {
+    } catch (const DbFailure& falha) {
         erp.rollbackIfActive();
         trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + falha.mensagem);
-        if (!falha.mensagem.toUpper().contains(QLatin1String("EXC_EXISTE_CUPOM")))
+        if (!ErpRefusal(falha.mensagem).has(ErpRefusal::ExcExisteCupom))
             m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
                               OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
                               QStringLiteral(" 13 - ProcessaTesouraria : ") + m_ctx->Processo +

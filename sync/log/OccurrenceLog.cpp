@@ -36,8 +36,29 @@ void OccurrenceLog::record(const CouponKey& chave, OccurrenceKind tipo, const QS
                 tipo == OccurrenceKind::Erro);
 }
 
+QString Routine::failureText() const {
+    switch (kind) {
+    case Kind::Function:
+        return QStringLiteral("Erro na function ") + name;
+    case Kind::Procedure:
+        return QStringLiteral("Erro na procedure ") + name;
+    case Kind::Execution:
+        break;
+    }
+    return QStringLiteral("Erro na execução da procedure ") + name;
+}
+
 void OccurrenceLog::recordRoutineFailure(const QString& rotina, const QString& texto, const QString& mensagem) {
     record(CouponKey::now(), OccurrenceKind::Erro, rotina, texto, QStringLiteral("Erro: ") + mensagem);
+}
+
+void OccurrenceLog::recordRoutineFailure(const Routine& rotina, const QString& mensagem) {
+    recordRoutineFailure(rotina.name, rotina.failureText(), mensagem);
+}
+
+void OccurrenceLog::recordRoutineFailure(const Routine& rotina, const CouponKey& chave, const QString& excecao,
+                                         const QString& sql) {
+    record(chave, OccurrenceKind::Erro, rotina.name, rotina.failureText(), excecao, sql);
 }
 
 int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, qint64 NumCupom,

@@ -36,6 +36,19 @@ enum class OccurrenceKind {
     ErroFrente,         // TipoOcorrencia::ErroFrente (the point of sale's data), no check
 };
 
+// A routine of the integrator, its name written once: the title of its failure's occurrence, and the text
+// "Erro na function ", "Erro na procedure " or "Erro na execução da procedure " followed by the name.
+struct Routine {
+    enum class Kind { Function, Procedure, Execution };
+    Kind kind;
+    QString name;
+
+    static Routine function(const QString& name) { return {Kind::Function, name}; }
+    static Routine procedure(const QString& name) { return {Kind::Procedure, name}; }
+    static Routine execution(const QString& name) { return {Kind::Execution, name}; }
+    QString failureText() const;
+};
+
 // Event types of TAB_LOG_ONLINE.NUM_TIPO_LOG.
 namespace TipoLog {
 constexpr int Programa = 0;       // opening and closing of the instance, shutdown programming
@@ -61,8 +74,13 @@ public:
     void record(const CouponKey& chave, OccurrenceKind tipo, const QString& titulo, const QString& texto,
                 const QString& mensagem = QString(), const QString& sql = QString());
 
-    // The failure of a routine that belongs to no coupon: titled with the routine's name, the text given,
+    // The failure of a routine that belongs to no coupon: titled with the routine's name, its failure text,
     // "Erro: " and the message; an error, after the connections are checked.
+    void recordRoutineFailure(const Routine& rotina, const QString& mensagem);
+    // The same for the coupon given, with the exception text and the statement as they stand.
+    void recordRoutineFailure(const Routine& rotina, const CouponKey& chave, const QString& excecao,
+                              const QString& sql = QString());
+    // The same with a text of its own in place of the routine's failure text.
     void recordRoutineFailure(const QString& rotina, const QString& texto, const QString& mensagem);
 
     // Records one program event in TAB_LOG_ONLINE. Mode 0 (the program's own events) takes the machine

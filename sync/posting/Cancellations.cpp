@@ -1,9 +1,12 @@
 #include "posting/Cancellations.h"
 
 #include "context/SyncContext.h"
+#include "cycle/StepOutcome.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/DbFailure.h"
 #include "db/Engine.h"
+#include "db/ErpRefusal.h"
 #include "db/SqlPlaceholders.h"
 #include "util/xProcs.h"
 
@@ -15,14 +18,9 @@ namespace {
 
 const QString kQuebra = QStringLiteral("\r\n");
 
-// A failed statement or value on the way; the class name goes into the occurrence title.
-struct Falha {
-    QString classe;
-    QString mensagem;
-};
-
+// A failed statement on the way; its class name goes into the occurrence title.
 [[noreturn]] void falhaBanco(const QString& mensagem) {
-    throw Falha{QStringLiteral("QSqlError"), mensagem};
+    throw DbFailure(mensagem);
 }
 
 // One round replaces the first remaining occurrence; at most `rodadas` rounds.
@@ -551,8 +549,8 @@ bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
                 bool ok = false;
                 numCfe = numero.toLongLong(&ok);
                 if (!ok)
-                    throw Falha{QStringLiteral("EConvertError"),
-                                QStringLiteral("'%1' não é um número de CF-e válido").arg(pNumeroNFE)};
+                    throw DbFailure::ofClass(QStringLiteral("EConvertError"),
+                                             QStringLiteral("'%1' não é um número de CF-e válido").arg(pNumeroNFE));
             }
             m_ctx->trace.ModoDepuracao(QStringLiteral("12 -  pNumCupomCancelamento ") +
                                        QString::number(pNumCupomCancelamento));
@@ -567,12 +565,12 @@ bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
             m_ctx->trace.ModoDepuracao(QStringLiteral("13 -  pNumCupomCancelamento ") +
                                        QString::number(pNumCupomCancelamento));
         }
-    } catch (const Falha& f) {
+    } catch (const DbFailure& f) {
         erp.rollbackIfActive();
         m_ctx->trace.ModoDepuracao(QStringLiteral("7 - CANCELAMENTO COO ") + QString::number(pNumCupom) +
                                    QStringLiteral(" erro ") + f.mensagem);
         // The coupon is already in the register of cancelled coupons: nothing is lost.
-        if (f.mensagem.toUpper().contains(QStringLiteral("PK_TAB_CUPOM_CANCELADO"))) {
+        if (ErpRefusal(f.mensagem).has(ErpRefusal::PkCupomCancelado)) {
             erp.acceptRefusal();
             return true;
         }
@@ -618,7 +616,7 @@ void Cancellations::CancelamentoVenda(const QString& PDV, bool& pError, const QD
         }
         if (!erp.commitIfActive())
             falhaBanco(DbConnection::errorText(erp.database().lastError()));
-    } catch (const Falha& f) {
+    } catch (const DbFailure& f) {
         erp.rollbackIfActive();
         pError = false;
         linhaMemo(QStringLiteral("Data: ") + QLocale().toString(dia, QStringLiteral("dd/MM/yyyy")) +
@@ -654,11 +652,10 @@ void Cancellations::cancelamentoVendaCOO(const QDateTime& pData, int pLoja, int 
         executa(QryDeletaTabCupomCancelado().join(QLatin1Char('\n')), chave);
         if (!erp.commitIfActive())
             falhaBanco(DbConnection::errorText(erp.database().lastError()));
-    } catch (const Falha& f) {
-        erp.rollbackIfActive();
+    } catch (const DbFailure& f) {
         m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Erro: ") + f.mensagem);
-        m_ctx->log.record({pLoja, pData, pPDV, pCupom}, OccurrenceKind::Erro, QStringLiteral("cancelamentoVendaCOO"),
-                          QStringLiteral("Erro na procedure cancelamentoVendaCOO"), f.mensagem);
+        rollBackAndRecord(*m_ctx, Routine::procedure(QStringLiteral("cancelamentoVendaCOO")),
+                          {pLoja, pData, pPDV, pCupom}, f.mensagem);
         return;
     }
     m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta financeiro"));
@@ -693,11 +690,9 @@ void Cancellations::cancelamentoFinanceiroCOO(const QDateTime& pData, int pLoja,
         executa(sqlFinanceiroCupomFinalizadora().join(QLatin1Char('\n')), valores);
         if (!erp.commitIfActive())
             falhaBanco(DbConnection::errorText(erp.database().lastError()));
-    } catch (const Falha& f) {
-        erp.rollbackIfActive();
+    } catch (const DbFailure& f) {
         m_ctx->trace.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Erro ") + f.mensagem);
-        m_ctx->log.record({pLoja, pData, pPDV, pCupom}, OccurrenceKind::Erro,
-                          QStringLiteral("cancelamentoFinanceiroCOO"),
-                          QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), f.mensagem);
+        rollBackAndRecord(*m_ctx, Routine::procedure(QStringLiteral("cancelamentoFinanceiroCOO")),
+                          {pLoja, pData, pPDV, pCupom}, f.mensagem);
     }
 }

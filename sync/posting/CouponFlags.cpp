@@ -2,6 +2,7 @@
 
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabFRENTE.h"
 #include "db/PlainDateTime.h"
 
@@ -130,9 +131,8 @@ bool CouponFlags::AtualizaFlagCupom(int pLV) {
     } else if (executa(*statement, valores, &erro)) {
         return true;
     }
-    m_ctx->log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Erro,
-                      QStringLiteral("AtualizaFlagCupom"),
-                      QStringLiteral("Erro na execução da procedure AtualizaFlagCupom"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("AtualizaFlagCupom")),
+                                    {reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, erro);
     return false;
 }
 
@@ -144,9 +144,8 @@ bool CouponFlags::AtualizaFlagCfe(int pLV) {
             {{QStringLiteral(":LV"), pLV}, {QStringLiteral(":pPK_CFE"), reader.CliCFE.value(QStringLiteral("PK_CFE"))}},
             &erro))
         return true;
-    m_ctx->log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Erro,
-                      QStringLiteral("AtualizaFlagCfe"),
-                      QStringLiteral("Erro na execução da procedure AtualizaFlagCfe"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("AtualizaFlagCfe")),
+                                    {reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, erro);
     return false;
 }
 
@@ -160,9 +159,8 @@ bool CouponFlags::atualizaFlagCupomParam(const QDate& pData, int pLoja, int pPdv
                  {QStringLiteral(":CodLoja"), pLoja}},
                 &erro))
         return true;
-    m_ctx->log.record({pLoja, PlainDateTime::at(pData), pPdv, pCupom}, OccurrenceKind::Erro,
-                      QStringLiteral("AtualizaFlagCupomParam"),
-                      QStringLiteral("Erro na execução da procedure AtualizaFlagCupomParam"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("AtualizaFlagCupomParam")),
+                                    {pLoja, PlainDateTime::at(pData), pPdv, pCupom}, erro);
     return false;
 }
 
@@ -200,7 +198,6 @@ bool CouponFlags::MarcaProcessadoCP(const QDate& pData, int pCodLoja) {
     if (ok)
         return true;
     frente.rollbackIfActive();
-    m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("MarcaProcessadoCP"),
-                      QStringLiteral("Erro na execução da procedure MarcaProcessadoCP"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("MarcaProcessadoCP")), CouponKey::now(), erro);
     return false;
 }

@@ -2,7 +2,9 @@
 
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
+#include "db/ErpRefusal.h"
 #include "util/xProcs.h"
 
 #include <QLocale>
@@ -234,8 +236,7 @@ QString ItemPosting::valorTexto(double value) {
 }
 
 void ItemPosting::registraErroDaPassagem(const QString& mensagem) {
-    m_ctx->log.recordRoutineFailure(QStringLiteral("ProcessaItens"), QStringLiteral("Erro na function ProcessaItens"),
-                                    mensagem);
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("ProcessaItens")), mensagem);
     // The check reopened the connection: whatever was prepared on the old one is dead.
     liberaComandos();
 }
@@ -390,7 +391,8 @@ ItemPosting::InsertResult ItemPosting::insereItem(const Item& item, int contador
     erp.rollbackIfActive();
     m_ctx->trace.ModoDepuracao(QStringLiteral(" 14 - ProcessaItens ") + mensagem);
     const QString prod = QStringLiteral(" Prod: ") + item.codEan;
-    if (mensagem.contains(QStringLiteral("EXC_PROD_DIVERSOS"))) {
+    const ErpRefusal recusa(mensagem);
+    if (recusa.has(ErpRefusal::ProdDiversos)) {
         m_ctx->log.record({cupom.codLoja(), cupom.dataProc(), cupom.pdv(), cupom.nroCupom()}, OccurrenceKind::Aviso,
                           QStringLiteral("PRODUTO NÃO CADASTRADO."),
                           QStringLiteral("ProcessaItens : ") + m_ctx->Processo + prod,
@@ -402,8 +404,7 @@ ItemPosting::InsertResult ItemPosting::insereItem(const Item& item, int contador
         erp.acceptRefusal();
         return InsertResult::Refused;
     }
-    const QString upper = mensagem.toUpper();
-    const bool conflito = upper.contains(QStringLiteral("DEADLOCK")) || upper.contains(QStringLiteral("CONFLITO"));
+    const bool conflito = recusa.isLockConflict();
     // Inside the coupon's transaction a conflict would repeat on its snapshot: the coupon fails and is
     // posted again on the next run.
     if (conflito && podeRepetir && !erp.inUnit()) {
@@ -569,8 +570,7 @@ bool ItemPosting::AtribuiTributacao(const QString& Tribut, double& ValICMS, doub
     if (ok)
         ok = liquidoDaLinha(itens, &liquido, &erro);
     if (!ok) {
-        m_ctx->log.recordRoutineFailure(QStringLiteral("AtribuiTributacao"),
-                                        QStringLiteral("Erro na procedure AtribuiTributacao"), erro);
+        m_ctx->log.recordRoutineFailure(Routine::procedure(QStringLiteral("AtribuiTributacao")), erro);
         liberaComandos();
         return false;
     }
@@ -619,8 +619,7 @@ int ItemPosting::SelecionaTributacao(const QString& pCOD_TRIBUTACAO_PDV) {
         ok = abre(m_tributacao);
     if (!ok) {
         CDSTributacao.close();
-        m_ctx->log.recordRoutineFailure(QStringLiteral("SelecionaTributacao"),
-                                        QStringLiteral("Erro na function SelecionaTributacao"), erro);
+        m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("SelecionaTributacao")), erro);
         liberaComandos();
         return 0;
     }

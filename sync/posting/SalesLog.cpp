@@ -2,7 +2,9 @@
 
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
+#include "db/DbFailure.h"
 #include "db/PlainDateTime.h"
 #include "util/xProcs.h"
 
@@ -82,8 +84,8 @@ void SalesLog::VerificaTabLogVenda() {
         return;
     }
     erp.rollbackIfActive();
-    m_ctx->log.record({loja, reader.dataProc(), 0, 0}, OccurrenceKind::Erro, QStringLiteral("VerificaTabLogVenda"),
-                      QStringLiteral("Erro na execução da procedure VerificaTabLogVenda"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("VerificaTabLogVenda")),
+                                    {loja, reader.dataProc(), 0, 0}, erro);
 }
 
 void SalesLog::ProcessaCuponsNaoFiscais() {
@@ -111,14 +113,13 @@ void SalesLog::ProcessaCuponsNaoFiscais() {
                 ProcessaTesouraria();
         }
     } catch (const std::exception& e) {
-        erro = QString::fromUtf8(e.what());
+        erro = exceptionText(e);
     }
     if (!erro.isEmpty()) {
         const CouponReader& reader = m_ctx->reader;
-        m_ctx->log.record(CouponKey::now(reader.codLoja(), reader.pdv()), OccurrenceKind::Erro,
-                          QStringLiteral("ProcessaCuponsNaoFiscais"),
-                          QStringLiteral("Erro na procedure ProcessaCuponsNaoFiscais"),
-                          QStringLiteral("Erro: ") + erro);
+        m_ctx->log.recordRoutineFailure(Routine::procedure(QStringLiteral("ProcessaCuponsNaoFiscais")),
+                                        CouponKey::now(reader.codLoja(), reader.pdv()),
+                                        QStringLiteral("Erro: ") + erro);
     }
     m_ctx->view->setInformacoes(QString());
 }

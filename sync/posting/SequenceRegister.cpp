@@ -1,7 +1,9 @@
 #include "posting/SequenceRegister.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
+#include "db/ErpRefusal.h"
 #include "util/xProcs.h"
 
 #include <QLocale>
@@ -96,8 +98,8 @@ std::optional<bool> SequenceRegister::existeTabSeqCupom() {
             return CliExisteCupom.asInteger(QStringLiteral("REG")) > 0;
         erro = QStringLiteral("A contagem do registro de cupons não retornou linha.");
     }
-    m_ctx->log.record(CouponKey::now(loja, pdv), OccurrenceKind::Erro, QStringLiteral("existeTabSeqCupom"),
-                      QStringLiteral("Erro na function existeTabSeqCupom"), QStringLiteral("Erro: ") + erro);
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("existeTabSeqCupom")), CouponKey::now(loja, pdv),
+                                    QStringLiteral("Erro: ") + erro);
     return std::nullopt;
 }
 
@@ -108,8 +110,8 @@ QString SequenceRegister::RetornaNumFabSat(int pPdv, int pLoja) {
     if (m_numFabSat.read(erp, {{QStringLiteral(":COD_LOJA"), pLoja}, {QStringLiteral(":NUM_CAIXA"), pPdv}}, resultado,
                          &erro))
         return resultado.asString(QStringLiteral("num_serie_sat"));
-    m_ctx->log.record(CouponKey::now(pLoja, pPdv), OccurrenceKind::Erro, QStringLiteral("RetornaNumFabSat"),
-                      QStringLiteral("Erro na function RetornaNumFabSat"), QStringLiteral("Erro: ") + erro);
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("RetornaNumFabSat")), CouponKey::now(pLoja, pPdv),
+                                    QStringLiteral("Erro: ") + erro);
     return {};
 }
 
@@ -192,12 +194,12 @@ StepOutcome SequenceRegister::InsereTabSeqCupom(int pCodLoja, int pPdv, qint64 p
         return StepOutcome::Done;
     erp.rollbackIfActive();
     // The row is there already: the coupon was registered by an earlier pass or by another copy.
-    if (erro.toUpper().contains(QLatin1String("PK_TAB_SEQ_CUPOM"))) {
+    if (ErpRefusal(erro).has(ErpRefusal::PkSeqCupom)) {
         erp.acceptRefusal();
         return StepOutcome::AlreadyThere;
     }
     trace.ModoDepuracao(QStringLiteral("10 - InsereTabSeqCupom, :") + erro);
-    m_ctx->log.record({pCodLoja, pDtaVenda, pPdv, pCupom}, OccurrenceKind::Erro, QStringLiteral("InsereTabSeqCupom"),
-                      QStringLiteral("Erro na execução da procedure InsereTabSeqCupom"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("InsereTabSeqCupom")),
+                                    {pCodLoja, pDtaVenda, pPdv, pCupom}, erro);
     return StepOutcome::Failed;
 }

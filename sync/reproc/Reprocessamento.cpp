@@ -4,10 +4,12 @@
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
 #include "cycle/DayGates.h"
+#include "cycle/StepOutcome.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
 #include "db/ConnectionErrorText.h"
+#include "db/DbFailure.h"
 #include "db/PlainDateTime.h"
 #include "finance/Treasury.h"
 #include "posting/Cancellations.h"
@@ -17,19 +19,12 @@
 #include <QLocale>
 #include <QSqlQuery>
 
-#include <cxxabi.h>
 #include <exception>
 #include <stdexcept>
-#include <typeinfo>
 
 namespace {
 
 const QString kConcluido = QStringLiteral("Processo Concluído com Sucesso.");
-
-// A statement of the run failed: the run stops through its failure path.
-struct FalhaReproc : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 QString textoData(const QDate& d) {
     return d.toString(QStringLiteral("dd/MM/yyyy"));
@@ -41,14 +36,6 @@ QString dataCurta(const QDate& d) {
 
 QDateTime meiaNoite(const QDate& d) {
     return PlainDateTime::at(d);
-}
-
-QString nomeDaClasse(const std::exception& e) {
-    int status = 0;
-    char* nome = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-    const QString resultado = status == 0 && nome ? QString::fromLatin1(nome) : QString::fromLatin1(typeid(e).name());
-    std::free(nome);
-    return resultado;
 }
 
 // The summary check of the operator's runs: true when the run stops at this PDV's day, because its
@@ -224,7 +211,7 @@ bool Reprocessamento::conectaFrente() {
 void Reprocessamento::executaFrente(const QStringList& sql, const QVariantMap& valores) {
     DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
     if (!frente.startTransactionIfNone())
-        throw FalhaReproc(DbConnection::errorText(frente.database().lastError()).toStdString());
+        throw DbFailure(DbConnection::errorText(frente.database().lastError()));
     QSqlQuery q = frente.newQuery();
     bool ok = frente.prepare(q, sql);
     if (ok) {
@@ -233,7 +220,7 @@ void Reprocessamento::executaFrente(const QStringList& sql, const QVariantMap& v
         ok = frente.execWrite(q);
     }
     if (!ok)
-        throw FalhaReproc(DbConnection::errorText(q.lastError()).toStdString());
+        throw DbFailure(DbConnection::errorText(q.lastError()));
 }
 
 int Reprocessamento::lojaErp(int pLojaFrente) const {
@@ -278,7 +265,7 @@ void Reprocessamento::PR_InsereLogReproc(const QString& pDescricao, int pPDV, in
     } catch (const std::exception& e) {
         m_ctx->log.record(CouponKey::now(pLoja, pPDV), OccurrenceKind::Erro,
                           QStringLiteral("1- Erro Rotina de Log PR_InsereLogReproc."), QString(),
-                          QStringLiteral("1- Erro : ") + QString::fromLocal8Bit(e.what()));
+                          QStringLiteral("1- Erro : ") + exceptionText(e));
     }
 }
 
@@ -298,7 +285,7 @@ void Reprocessamento::executaReprocessoCupomAgendado() {
             ClientDataset agendados;
             if (!agendados.open(m_ctx->gst->SQLConnGST, QryReprocCupAgendado(),
                                 {{QStringLiteral(":COD_LOJA"), lojaAtiva.codLojaErp}}))
-                throw FalhaReproc(agendados.lastError().toStdString());
+                throw DbFailure(agendados.lastError());
             for (agendados.first(); !agendados.eof(); agendados.next()) {
                 const int codReproc = agendados.asInteger(QStringLiteral("COD_REPROC"));
                 const QDate dia = agendados.asDate(QStringLiteral("DTA_CUPOM"));
@@ -356,11 +343,9 @@ void Reprocessamento::executaReprocessoCupomAgendado() {
             }
         }
     } catch (const std::exception& e) {
-        m_ctx->gst->SQLConnGST.rollbackIfActive();
         m_ctx->frente->ZConnectFrtRtg.rollbackIfActive();
-        m_ctx->log.record(
-            CouponKey::now(loja, pdv), OccurrenceKind::Erro, QStringLiteral("executaReprocessoCupomAgendado"),
-            QStringLiteral("Erro na procedure executaReprocessoCupomAgendado"), QString::fromLocal8Bit(e.what()));
+        rollBackAndRecord(*m_ctx, Routine::procedure(QStringLiteral("executaReprocessoCupomAgendado")),
+                          CouponKey::now(loja, pdv), exceptionText(e));
     }
     m_ctx->view->setInformacoes(QString());
     vbReprocAutomat = false;
@@ -395,9 +380,8 @@ void Reprocessamento::atualizaFlagReprocCupomAgendado(int pCodReproc, const QStr
     if (ok)
         return;
     erp.rollbackIfActive();
-    m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro, QStringLiteral("atualizaFlagReprocCupomAgendado"),
-                      QStringLiteral("Erro na execução da procedure atualizaFlagReprocCupomAgendado"), erro,
-                      QryUpdReprocCupAgendado().join(QLatin1Char('\n')));
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("atualizaFlagReprocCupomAgendado")),
+                                    CouponKey::now(), erro, QryUpdReprocCupAgendado().join(QLatin1Char('\n')));
 }
 
 // ----------------------------------------------------------------------------------------- daily
@@ -422,7 +406,7 @@ void Reprocessamento::executaReprocessosDiarios() {
                               {QStringLiteral(":COD_LOJA"), loja},
                               {QStringLiteral(":NUM_TIPO_LOG"), TipoLog::ReprocDiario}}) ||
                 !marcas.first())
-                throw FalhaReproc(marcas.lastError().toStdString());
+                throw DbFailure(marcas.lastError());
             if (marcas.asInteger(QStringLiteral("QTD_REG")) == 0) {
                 m_ctx->view->setInformacoes(QStringLiteral("Verificando Imposto debitado de MR SAT/NFCe  ") +
                                             dataCurta(ontem));
@@ -444,7 +428,7 @@ void Reprocessamento::executaReprocessosDiarios() {
         m_ctx->gst->SQLConnGST.rollbackIfActive();
         m_ctx->log.record(CouponKey::now(loja), OccurrenceKind::Erro, QStringLiteral("Falha na reprocesso automatico"),
                           QStringLiteral("Falha na reprocesso automatico."),
-                          QStringLiteral("Erro: ") + QString::fromLocal8Bit(e.what()));
+                          QStringLiteral("Erro: ") + exceptionText(e));
     }
 }
 
@@ -628,9 +612,9 @@ bool Reprocessamento::executaReprocesso(int pLoja, const QList<int>& pdvsMarcado
             ok = false;
             m_ctx->frente->ZConnectFrtRtg.rollbackIfActive();
             m_ctx->gst->SQLConnGST.rollbackIfActive();
-            const QString mensagem = QString::fromLocal8Bit(e.what());
+            const QString mensagem = exceptionText(e);
             m_ctx->trace.ModoDepuracao(QStringLiteral("Reprocesso: Bloco except, erro: ") + mensagem +
-                                       QLatin1Char(' ') + nomeDaClasse(e));
+                                       QLatin1Char(' ') + exceptionClassName(e));
             view.mensagemErro(mensagem);
         }
     }
@@ -651,7 +635,7 @@ bool Reprocessamento::reprocessaMapa(int pLoja) {
             {{QStringLiteral(":LV"), 0}, {QStringLiteral(":DataProc"), dia}, {QStringLiteral(":CodLoja"), pLoja}});
         m_mapa->ExcluirMapa(loja, 0, meiaNoite(dia));
         if (!frente.commitIfActive())
-            throw FalhaReproc(DbConnection::errorText(frente.database().lastError()).toStdString());
+            throw DbFailure(DbConnection::errorText(frente.database().lastError()));
         linhaMemo(QStringLiteral("Data: ") + textoData(dia) + QStringLiteral(" Concluída."));
     }
     linhaMemo(QStringLiteral("\nReprocesso finalizado."));
@@ -707,7 +691,7 @@ bool Reprocessamento::reprocessaTotalEcf(int pLoja, const QList<int>& pdvs) {
             executaFrente(ZQryCancMR(true), chave);
             executaFrente(ZQryCancNaoFiscal(), chave);
             if (!frente.commitIfActive())
-                throw FalhaReproc(DbConnection::errorText(frente.database().lastError()).toStdString());
+                throw DbFailure(DbConnection::errorText(frente.database().lastError()));
             linhaMemo(QStringLiteral("PDV: ") + QString::number(pdv).rightJustified(3, QLatin1Char('0')) +
                       QStringLiteral(" Concluído."));
         }
@@ -753,7 +737,7 @@ bool Reprocessamento::reprocessaCupons(int pLoja, int pPdv, const QList<qint64>&
                                          {QStringLiteral(":NUM_PDV"), pPdv}});
         DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
         if (!frente.commitIfActive())
-            throw FalhaReproc(DbConnection::errorText(frente.database().lastError()).toStdString());
+            throw DbFailure(DbConnection::errorText(frente.database().lastError()));
     }
     if (!falhas.isEmpty()) {
         view.mensagemErro(QStringLiteral("Reprocesso não realizado para %1 de %2 cupom(ns). Esses cupons continuam "

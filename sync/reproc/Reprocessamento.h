@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-struct SyncContext;
+class SyncContext;
 class Cancellations;
 class CouponFlags;
 class DailySummary;

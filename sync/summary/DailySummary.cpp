@@ -2,12 +2,15 @@
 
 #include "context/SyncContext.h"
 #include "context/SyncView.h"
+#include "cycle/CouponReader.h"
 #include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
+#include "db/DbFailure.h"
 #include "db/Engine.h"
+#include "db/ErpRefusal.h"
 #include "db/PlainDateTime.h"
 
 #include <QLocale>
@@ -19,7 +22,6 @@
 namespace {
 
 constexpr int kColunasBase = 10;
-const QString kClasseSql = QStringLiteral("QSqlError");
 
 QString baseIcms(int i) {
     return QStringLiteral("VAL_BC_ICMS_%1").arg(i);
@@ -37,13 +39,6 @@ QString textoData(const QDate& d) {
 }
 
 } // namespace
-
-// A failed statement: the error's kind, its message and the statement that raised it.
-struct DailySummary::Falha {
-    QString classe;
-    QString mensagem;
-    QString sql;
-};
 
 DailySummary::DailySummary(SyncContext* ctx) : m_ctx(ctx) {}
 
@@ -329,7 +324,7 @@ QString DailySummary::impostoDebitado(const QDate& dia, int loja, int pdv) {
     ClientDataset erp;
     if (!erp.open(m_ctx->gst->SQLConnGST, QryImpostoItens(),
                   {{QStringLiteral(":PDATA"), dia}, {QStringLiteral(":PPDV"), pdv}, {QStringLiteral(":PLOJA"), loja}}))
-        throw Falha{kClasseSql, erp.lastError(), QryImpostoItens().join(QLatin1Char('\n'))};
+        throw DbFailure(erp.lastError(), QryImpostoItens().join(QLatin1Char('\n')));
     erp.first();
     const QString doErp = erp.asString(QStringLiteral("VAL_IMPOSTO")).trimmed();
     if (!doErp.isEmpty() && doErp.toDouble() > 0)
@@ -342,7 +337,7 @@ QString DailySummary::impostoDebitado(const QDate& dia, int loja, int pdv) {
                       {QStringLiteral(":pPDV"), pdv},
                       {QStringLiteral(":pLOJA"), loja},
                       {QStringLiteral(":PLOJA"), loja}}))
-        throw Falha{kClasseSql, frente.lastError(), qrImpostoItens().join(QLatin1Char('\n'))};
+        throw DbFailure(frente.lastError(), qrImpostoItens().join(QLatin1Char('\n')));
     frente.first();
     return valor(frente, QStringLiteral("VAL_IMPOSTO"));
 }
@@ -429,21 +424,19 @@ void DailySummary::ExecutaFrtRtgMR() {
 
             try {
                 valores.insert(QStringLiteral(":VAL_IMPOSTO"), impostoDebitado(dia, loja, pdv));
-            } catch (const Falha& f) {
-                m_ctx->log.record(CouponKey::now(loja, pdv), OccurrenceKind::Erro, QStringLiteral("ExecutaFrtRtgMR"),
-                                  QStringLiteral("Erro na procedure ExecutaFrtRtgMR"),
-                                  QStringLiteral("Erro: ") + f.mensagem, f.sql);
+            } catch (const DbFailure& f) {
+                m_ctx->log.recordRoutineFailure(Routine::procedure(QStringLiteral("ExecutaFrtRtgMR")),
+                                                CouponKey::now(loja, pdv), QStringLiteral("Erro: ") + f.mensagem,
+                                                f.sql);
                 break;
             }
 
             // Delete and insert share one transaction: an unconferred summary is replaced as a whole,
             // and a conferred one makes the insert fail and stays as it was.
-            std::optional<Falha> falha;
+            std::optional<DbFailure> falha;
             if (!erp.startTransactionIfNone())
-                falha = Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
-            const auto registra = [&falha](const QString& msg, const QString& sql) {
-                falha = Falha{kClasseSql, msg, sql};
-            };
+                falha = DbFailure(DbConnection::errorText(erp.database().lastError()));
+            const auto registra = [&falha](const QString& msg, const QString& sql) { falha = DbFailure(msg, sql); };
             if (!falha)
                 executa(
                     erp, QryDeletaMapa(),
@@ -452,14 +445,14 @@ void DailySummary::ExecutaFrtRtgMR() {
             if (!falha)
                 executa(erp, insert, valores, registra);
             if (!falha && !erp.commitIfActive())
-                falha = Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
+                falha = DbFailure(DbConnection::errorText(erp.database().lastError()));
 
             if (falha) {
                 erp.rollbackIfActive();
                 trace.ModoDepuracao(QStringLiteral("26 - Mapa TipoProc ") + falha->mensagem);
-                const QString maiusculas = falha->mensagem.toUpper();
-                const bool semControleFiscal = maiusculas.contains(QStringLiteral("EXC_NAO_TEM_CONTROLE_FISCAL"));
-                const bool falhaFinal = semControleFiscal || maiusculas.contains(QStringLiteral("PK_TAB_MR"));
+                const ErpRefusal recusa(falha->mensagem);
+                const bool semControleFiscal = recusa.has(ErpRefusal::SemControleFiscal);
+                const bool falhaFinal = semControleFiscal || recusa.has(ErpRefusal::PkMapaResumo);
                 // A summary that stays pending and is refused again on every pass is reported once a day.
                 const bool relata =
                     falhaFinal ||
@@ -486,7 +479,7 @@ void DailySummary::ExecutaFrtRtgMR() {
                 if (!marcaLido(dia, loja, pdv, &erro))
                     m_ctx->log.record({loja, diaHora, pdv, 0}, OccurrenceKind::Erro, QStringLiteral("ERRO MAPA RESUMO"),
                                       QStringLiteral("1 - ATUALIZANDO TABELA NO SYNC..."),
-                                      kClasseSql + QStringLiteral(" Mensagem: ") + erro,
+                                      DbFailure::sqlClass() + QStringLiteral(" Mensagem: ") + erro,
                                       ZQryUpdFrtRtgMR().join(QLatin1Char('\n')));
                 break;
             }
@@ -530,8 +523,8 @@ bool DailySummary::MarcaProcessadoMR(const QDate& pData, int pCodLoja) {
     if (ok)
         return true;
     frente.rollbackIfActive();
-    m_ctx->log.record(CouponKey::now(pCodLoja), OccurrenceKind::Erro, QStringLiteral("MarcaProcessadoMR"),
-                      QStringLiteral("Erro na execução da procedure MarcaProcessadoMR"), erro);
+    m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("MarcaProcessadoMR")), CouponKey::now(pCodLoja),
+                                    erro);
     return false;
 }
 
@@ -546,7 +539,7 @@ bool DailySummary::CriaMapaInfTavarix(const QDate& pData) {
         const QStringList listagem = qryPdvSemMapa(m_ctx->gst->BD);
         ClientDataset pdvs;
         if (!pdvs.open(erp, listagem, {{QStringLiteral(":pDATA"), pData}}))
-            throw Falha{kClasseSql, pdvs.lastError(), listagem.join(QLatin1Char('\n'))};
+            throw DbFailure(pdvs.lastError(), listagem.join(QLatin1Char('\n')));
         for (pdvs.first(); !pdvs.eof(); pdvs.next()) {
             loja = pdvs.asInteger(QStringLiteral("COD_LOJA"));
             pdv = pdvs.asInteger(QStringLiteral("NUM_PDV"));
@@ -556,7 +549,7 @@ bool DailySummary::CriaMapaInfTavarix(const QDate& pData) {
 
             ClientDataset totais;
             if (!totais.open(erp, qrInfMapa(), chave))
-                throw Falha{kClasseSql, totais.lastError(), qrInfMapa().join(QLatin1Char('\n'))};
+                throw DbFailure(totais.lastError(), qrInfMapa().join(QLatin1Char('\n')));
             totais.first();
             QVariantMap valores{{QStringLiteral(":NUM_CRO"), 0},
                                 {QStringLiteral(":COD_LOJA"), loja},
@@ -580,7 +573,7 @@ bool DailySummary::CriaMapaInfTavarix(const QDate& pData) {
 
             ClientDataset situacoes;
             if (!situacoes.open(erp, qrInfMapaTrib(), chave))
-                throw Falha{kClasseSql, situacoes.lastError(), qrInfMapaTrib().join(QLatin1Char('\n'))};
+                throw DbFailure(situacoes.lastError(), qrInfMapaTrib().join(QLatin1Char('\n')));
             for (situacoes.first(); !situacoes.eof(); situacoes.next()) {
                 const QString situacao = situacoes.asString(QStringLiteral("DES_SITUACAO_TRIB")).trimmed();
                 const QString total = valor(situacoes, QStringLiteral("VAL_TOTAL_PRODUTO_FISC"));
@@ -589,12 +582,12 @@ bool DailySummary::CriaMapaInfTavarix(const QDate& pData) {
                     bool numero = true;
                     const int coluna = texto.isEmpty() ? 0 : texto.toInt(&numero);
                     if (!numero || coluna < 0 || coluna >= kColunasBase)
-                        throw Falha{
+                        throw DbFailure::ofClass(
                             QStringLiteral("EDatabaseError"),
                             QStringLiteral("Parâmetro 'VAL_BC_ICMS_%1' não encontrado: a tributação de "
                                            "alíquota %2 aponta uma coluna de base do Mapa Resumo que não existe.")
                                 .arg(texto, situacoes.asString(QStringLiteral("VAL_ICMS"))),
-                            qrInfMapaTrib().join(QLatin1Char('\n'))};
+                            qrInfMapaTrib().join(QLatin1Char('\n')));
                     valores.insert(QLatin1Char(':') + baseIcms(coluna), total);
                 } else if (situacao == QLatin1String("I")) {
                     valores.insert(QStringLiteral(":VAL_ISENTO"), total);
@@ -606,19 +599,17 @@ bool DailySummary::CriaMapaInfTavarix(const QDate& pData) {
             }
 
             if (!erp.startTransactionIfNone())
-                throw Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
-            executa(erp, insert, valores, [](const QString& msg, const QString& sql) {
-                throw Falha{kClasseSql, msg, sql};
-            });
+                throw DbFailure(DbConnection::errorText(erp.database().lastError()));
+            executa(erp, insert, valores, [](const QString& msg, const QString& sql) { throw DbFailure(msg, sql); });
             if (!erp.commitIfActive())
-                throw Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
+                throw DbFailure(DbConnection::errorText(erp.database().lastError()));
 
             const QString aviso = QStringLiteral("Mapa Resumo Criado com informações do Tavarix.");
             m_ctx->log.record({loja, PlainDateTime::at(dia), pdv, 0}, OccurrenceKind::Aviso,
                               QStringLiteral("Criação de Mapa com Informações do Tavarix"), aviso, aviso);
         }
         return true;
-    } catch (const Falha& f) {
+    } catch (const DbFailure& f) {
         erp.rollbackIfActive();
         m_ctx->log.record(CouponKey::now(loja, pdv), OccurrenceKind::ErroSemVerificacao,
                           QStringLiteral("Criação de Mapa com Informações do Tavarix"),
@@ -630,16 +621,14 @@ bool DailySummary::CriaMapaInfTavarix(const QDate& pData) {
 
 bool DailySummary::PR_VerificaImpostoDebitadoMapa(int pLoja, const QDate& pData) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
-    std::optional<Falha> falha;
+    std::optional<DbFailure> falha;
     if (!erp.startTransactionIfNone())
-        falha = Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
+        falha = DbFailure(DbConnection::errorText(erp.database().lastError()));
     if (!falha)
         executa(erp, qrAjustaImpostoDebitado(), {{QStringLiteral(":PDTA"), pData}, {QStringLiteral(":PLOJA"), pLoja}},
-                [&falha](const QString& msg, const QString& sql) {
-                    falha = Falha{kClasseSql, msg, sql};
-                });
+                [&falha](const QString& msg, const QString& sql) { falha = DbFailure(msg, sql); });
     if (!falha && !erp.commitIfActive())
-        falha = Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
+        falha = DbFailure(DbConnection::errorText(erp.database().lastError()));
     if (!falha)
         return true;
     erp.rollbackIfActive();
@@ -656,24 +645,24 @@ bool DailySummary::ExcluirMapa(int pLOJA, int pPDV, const QDateTime& pDATA) {
     const QDate dia = pDATA.date();
     try {
         if (!erp.startTransactionIfNone())
-            throw Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
+            throw DbFailure(DbConnection::errorText(erp.database().lastError()));
         QList<int> pdvs;
         if (pPDV != 0) {
             pdvs << pPDV;
         } else {
             ClientDataset comMapa;
             if (!comMapa.open(erp, QryPdvMapa(), {{QStringLiteral(":pLOJA"), pLOJA}, {QStringLiteral(":pDATA"), dia}}))
-                throw Falha{kClasseSql, comMapa.lastError(), QString()};
+                throw DbFailure(comMapa.lastError());
             for (comMapa.first(); !comMapa.eof(); comMapa.next())
                 pdvs << comMapa.asInteger(QStringLiteral("num_pdv"));
         }
-        const auto lanca = [](const QString& msg, const QString& sql) { throw Falha{kClasseSql, msg, sql}; };
+        const auto lanca = [](const QString& msg, const QString& sql) { throw DbFailure(msg, sql); };
         for (int pdv : std::as_const(pdvs)) {
             const QVariantMap chave{
                 {QStringLiteral(":pLOJA"), pLOJA}, {QStringLiteral(":pDATA"), dia}, {QStringLiteral(":pPDV"), pdv}};
             ClientDataset status;
             if (!status.open(erp, QryStatusTesoraria(), chave))
-                throw Falha{kClasseSql, status.lastError(), QString()};
+                throw DbFailure(status.lastError());
             // A closed treasury day keeps its summary: deleting it would reopen a closed day.
             if (status.first() && status.asInteger(QStringLiteral("TIPO_STATUS")) == 5)
                 continue;
@@ -682,9 +671,9 @@ bool DailySummary::ExcluirMapa(int pLOJA, int pPDV, const QDateTime& pDATA) {
             executa(erp, QryDeletaMapa(), chave, lanca);
         }
         if (!erp.commitIfActive())
-            throw Falha{kClasseSql, DbConnection::errorText(erp.database().lastError()), QString()};
+            throw DbFailure(DbConnection::errorText(erp.database().lastError()));
         return true;
-    } catch (const Falha& f) {
+    } catch (const DbFailure& f) {
         erp.rollbackIfActive();
         if (tela.memo)
             tela.memo(QStringLiteral("Data: ") + textoData(dia) + QStringLiteral(" Erro na exclusão do mapa resumo: ") +
@@ -703,9 +692,10 @@ bool DailySummary::verificaMapaConferido(const QDate& pData, int pLoja, int pPDV
                         {QStringLiteral(":NUM_PDV"), pPDV}}) &&
         conferido.first())
         return conferido.asInteger(QStringLiteral("TOTAL_REG")) > 0;
-    m_ctx->log.record({pLoja, PlainDateTime::at(QDate::currentDate()), pPDV, 0}, OccurrenceKind::Erro,
-                      QStringLiteral("verificaMapaConferido"), QStringLiteral("Erro na function verificaMapaConferido"),
-                      QStringLiteral("Erro : ") + conferido.lastError(), QryMRConferido().join(QLatin1Char('\n')));
+    m_ctx->log.recordRoutineFailure(Routine::function(QStringLiteral("verificaMapaConferido")),
+                                    {pLoja, PlainDateTime::at(QDate::currentDate()), pPDV, 0},
+                                    QStringLiteral("Erro : ") + conferido.lastError(),
+                                    QryMRConferido().join(QLatin1Char('\n')));
     // A day whose summary could not be looked at may be a conferred one: nothing is re-posted on it.
     if (falha)
         *falha = conferido.lastError().isEmpty() ? QStringLiteral("Mapa Resumo não lido.") : conferido.lastError();

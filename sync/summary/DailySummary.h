@@ -70,7 +70,6 @@ public:
     static QString diaDaColuna(quint16 bd, const QString& coluna);
 
 private:
-    struct Falha;
     bool marcaLido(const QDate& dia, int loja, int pdv, QString* erro);
     QString impostoDebitado(const QDate& dia, int loja, int pdv);
     void gravaMapa(const QStringList& insert, const QDate& dia, int loja, int pdv);

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "context/SyncContext.h"
+#include "cycle/CouponReader.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 
