@@ -167,7 +167,7 @@ private slots:
     }
 
     // The details of the pending list are read once per page: one statement per detail table whatever the
-    // number of coupons on the page.
+    // number of coupons on the page, and the cycle's own checks of a coupon (the payment sequence) send none.
     void detailReadsArePerPage_data() {
         QTest::addColumn<int>("cupons");
         QTest::newRow("one coupon") << 1;
@@ -179,7 +179,9 @@ private slots:
         for (int c = 1; c <= cupons; ++c)
             addCoupon(c, hoje.addSecs(c));
         int leituras = 0;
+        int instrucoes = 0;
         m_frente->ZConnectFrtRtg.setMonitorHook([&](const DbConnection::StatementEvent& ev) {
+            ++instrucoes;
             for (const char* detalhe : {"PK_FINANCEIRO", "PK_CUPOM_NAO_FISCAL", "PK_CFE", "FROM   venda"})
                 if (ev.sql.contains(QLatin1String(detalhe))) {
                     ++leituras;
@@ -190,6 +192,9 @@ private slots:
         m_frente->ZConnectFrtRtg.setMonitorHook({});
         QCOMPARE(m_marked.size(), cupons);
         QCOMPARE(leituras, 6);
+        // With the steps' own statements left out (they are recorded here), the run sends the pending list
+        // and the page's details, nothing per coupon.
+        QCOMPARE(instrucoes, 7);
     }
 
     // Each step sees, for its coupon, the rows of that coupon's own reads: the same rows, in the same order,
@@ -274,6 +279,31 @@ private slots:
         // rows, CF-e.
         QCOMPARE(comparados, QStringList({"Itens:1@1=2,2,1,2,1,1", "Itens:2@1=1,1,1,1,1,0", "Itens:1@2=1,1,0,1,0,1"}));
         QCOMPARE(m_marked, QList<qint64>({1, 2, 1}));
+    }
+
+    // A payment sequence number used twice by a coupon at the coupon's own time is reported once per number;
+    // rows of another time or another coupon do not count.
+    void repeatedPaymentSequenceIsReported() {
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        addCoupon(5, hoje);
+        addCoupon(6, hoje.addSecs(60));
+        for (const auto& [cupom, seq, segundos] :
+             {std::tuple{5, 2, 0}, std::tuple{5, 2, 0}, std::tuple{5, 1, 0}, std::tuple{5, 3, 30}, std::tuple{5, 3, 30},
+              std::tuple{5, 4, 0}, std::tuple{6, 4, 60}, std::tuple{6, 1, 60}})
+            pos(QStringLiteral("INSERT INTO financeiro (DATA, NUMERO_LOJA, PDV, CUPOM, NUM_SEQ_FIN, COD_FINALIZADORA) "
+                               "VALUES ('%1', 1, 1, %2, %3, 1)")
+                    .arg(hoje.addSecs(segundos).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    .arg(cupom)
+                    .arg(seq));
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        QStringList vistas;
+        m_rig.contaOcorrencias([&](const SyncRig::Ocorrencia& o) {
+            if (o.titulo == QLatin1String("Sequencial do Financeiro Repetido"))
+                vistas << QString::number(o.cupom) + QLatin1Char(':') + o.excecao;
+            return false;
+        });
+        QCOMPARE(vistas, QStringList({"5:Sequencial 2 está duplicado no Frente para esse cupom."}));
+        QCOMPARE(m_marked, QList<qint64>({5, 6}));
     }
 
     void emptyListGoesStraightToFollowUps() {
