@@ -29,7 +29,7 @@ public:
     // Opens the pending list (from its row `deslocamento` on, 0 the first) and scrolls to its first row.
     // false + *erro on failure.
     bool abreCliCupom(SyncContext& ctx, QString* erro, int deslocamento = 0);
-    // Moves to the next pending row and reopens its details; false at the end of the list.
+    // Moves to the next pending row and fills its details; false at the end of the list.
     bool proximo(SyncContext& ctx);
     // Fills the six detail datasets with the current pending row's rows of the page; a detail whose page read
     // failed stays closed for every coupon of the page, and the first such failure is kept in falhaDetalhe.
