@@ -47,6 +47,12 @@ bool ClientDataset::openRows(DbConnection& conn, const QStringList& sql, const Q
     return true;
 }
 
+void ClientDataset::openWith(QList<QSqlRecord> rows) {
+    close();
+    m_rows = std::move(rows);
+    m_open = true;
+}
+
 void ClientDataset::close() {
     m_rows.clear();
     m_indices.clear();

@@ -22,6 +22,8 @@ public:
     bool open(DbConnection& conn, const QStringList& sql, const QVariantMap& params = {});
     // The same through DbConnection::readForTransaction: read once per explicit transaction and values.
     bool openForTransaction(DbConnection& conn, const QStringList& sql, const QVariantMap& params);
+    // Opens on rows already read (a part of a larger read), as if a statement had returned them.
+    void openWith(QList<QSqlRecord> rows);
     void close();
 
     bool isOpen() const { return m_open; }

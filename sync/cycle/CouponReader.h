@@ -2,6 +2,9 @@
 
 #include "db/ClientDataset.h"
 
+#include <QHash>
+#include <QList>
+#include <QSqlRecord>
 #include <QString>
 
 #include <optional>
@@ -9,7 +12,9 @@
 class SyncContext;
 
 // The point-of-sale reader: the pending list CliCupom and the six datasets of its current coupon, held in
-// memory. Moving the list to a row reopens the detail datasets for that coupon (CliCupomAfterScroll).
+// memory. The details of every coupon of the list are read when the list is opened, one statement per
+// detail for the whole page; moving the list to a row fills the six datasets with that coupon's rows
+// (CliCupomAfterScroll), as a read of that coupon alone would return them.
 class CouponReader {
 public:
     ClientDataset CliCupom;                // pending coupons and non-fiscal movements, at most 100
@@ -24,10 +29,10 @@ public:
     // Opens the pending list (from its row `deslocamento` on, 0 the first) and scrolls to its first row.
     // false + *erro on failure.
     bool abreCliCupom(SyncContext& ctx, QString* erro, int deslocamento = 0);
-    // Moves to the next pending row and reopens its details; false at the end of the list.
+    // Moves to the next pending row and fills its details; false at the end of the list.
     bool proximo(SyncContext& ctx);
-    // Reopens the six detail datasets of the current pending row; a dataset that cannot be reopened stays
-    // closed and the first such failure is kept in falhaDetalhe.
+    // Fills the six detail datasets with the current pending row's rows of the page; a detail whose page read
+    // failed stays closed for every coupon of the page, and the first such failure is kept in falhaDetalhe.
     void CliCupomAfterScroll(SyncContext& ctx);
     // A detail of the current row that the point of sale did not return: which one ("CliCupomAfterScroll
     // CliItens", ...) and the driver's text. A closed dataset would pass for an empty one (no payments, no
@@ -63,6 +68,17 @@ public:
     QString descricaoTrace() const;
 
 private:
+    // The six detail reads: dataset, statement, title of its failure and the columns of a row's coupon key.
+    struct Detalhe;
+    static const Detalhe kDetalhes[6];
+    // One detail read for the whole page: each coupon's rows by its key, or the failure of the read.
+    struct DetalheDaPagina {
+        QHash<QString, QList<QSqlRecord>> linhas;
+        std::optional<FalhaDetalhe> falha;
+    };
+    // Reads the six details of every coupon of the open list.
+    void leDetalhesDaPagina(SyncContext& ctx);
+    DetalheDaPagina m_pagina[6];
     std::optional<FalhaDetalhe> m_falhaDetalhe;
     std::optional<QDate> m_diaVendaCancelada;
 };

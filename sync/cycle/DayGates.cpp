@@ -10,7 +10,9 @@
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
+#include <QMap>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 bool DayGates::ValidaIniciodeDia() {
     bool result = true;
@@ -283,37 +285,23 @@ bool DayGates::ValidaDtaIniOper(int loja, const QDate& dataVenda) {
 }
 
 void DayGates::PR_ValidaSequencialFinanceiro(const QDateTime& data, int loja, int pdv, qint64 cupom) {
-    DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
-    QSqlQuery qrValidaSeqFin = frente.newQuery();
-    if (frente.prepare(qrValidaSeqFin,
-                       QStringList{QStringLiteral("SELECT DATA"), QStringLiteral("     , CUPOM"),
-                                   QStringLiteral("\t , NUM_SEQ_FIN"), QStringLiteral("     , NUMERO_LOJA"),
-                                   QStringLiteral("     , PDV"), QStringLiteral("     , COUNT(*) as QUANTIDADE"),
-                                   QStringLiteral("FROM   financeiro"), QStringLiteral("where  DATA        =:pDATA "),
-                                   QStringLiteral("and    CUPOM       =:pCUPOM "),
-                                   QStringLiteral("and    NUMERO_LOJA =:pLOJA"),
-                                   QStringLiteral("and    PDV         =:pPDV  "), QStringLiteral("group "),
-                                   QStringLiteral("    by  DATA"), QStringLiteral("     , CUPOM"),
-                                   QStringLiteral("\t , NUM_SEQ_FIN"), QStringLiteral("     , NUMERO_LOJA"),
-                                   QStringLiteral("     , PDV")})) {
-        qrValidaSeqFin.bindValue(QStringLiteral(":pDATA"), data);
-        qrValidaSeqFin.bindValue(QStringLiteral(":pCUPOM"), cupom);
-        qrValidaSeqFin.bindValue(QStringLiteral(":pLOJA"), loja);
-        qrValidaSeqFin.bindValue(QStringLiteral(":pPDV"), pdv);
-        if (frente.exec(qrValidaSeqFin)) {
-            while (qrValidaSeqFin.next()) {
-                if (qrValidaSeqFin.value(5).toInt() > 1)
-                    m_ctx->log.record({loja, data, pdv, cupom}, OccurrenceKind::ErroFrente,
-                                      QStringLiteral("Sequencial do Financeiro Repetido"),
-                                      QStringLiteral("Sequencial do Financeiro Repetido"),
-                                      QStringLiteral("Sequencial ") + qrValidaSeqFin.value(2).toString() +
-                                          QStringLiteral(" está duplicado no Frente para esse cupom."));
-            }
-            return;
-        }
-    }
-    m_ctx->log.record(CouponKey::now(), OccurrenceKind::Erro,
-                      QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + DbFailure::sqlClass(),
-                      QStringLiteral("PR_ValidaSequencialFinanceiro "),
-                      DbConnection::errorText(qrValidaSeqFin.lastError()));
+    // The coupon's payment rows of its day are in the reader already (CliCupomFinalizadoras, read with the
+    // page): those at the coupon's own time are counted per sequence number, in the order of the numbers.
+    const ClientDataset& pagamentos = m_ctx->reader.CliCupomFinalizadoras;
+    const QString dia = data.date().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString hora = data.time().toString(QStringLiteral("HH:mm:ss"));
+    QMap<qint64, int> vezes;
+    for (const QSqlRecord& r : pagamentos.rows())
+        if (r.value(QStringLiteral("CUPOM")).toLongLong() == cupom &&
+            r.value(QStringLiteral("NUMERO_LOJA")).toInt() == loja && r.value(QStringLiteral("PDV")).toInt() == pdv &&
+            r.value(QStringLiteral("DataProc")).toString() == dia &&
+            r.value(QStringLiteral("DES_HORA")).toString() == hora)
+            ++vezes[r.value(QStringLiteral("NUM_SEQ_FIN")).toLongLong()];
+    for (auto it = vezes.cbegin(); it != vezes.cend(); ++it)
+        if (it.value() > 1)
+            m_ctx->log.record({loja, data, pdv, cupom}, OccurrenceKind::ErroFrente,
+                              QStringLiteral("Sequencial do Financeiro Repetido"),
+                              QStringLiteral("Sequencial do Financeiro Repetido"),
+                              QStringLiteral("Sequencial ") + QString::number(it.key()) +
+                                  QStringLiteral(" está duplicado no Frente para esse cupom."));
 }

@@ -37,7 +37,8 @@ public:
     QDateTime DataUltimaInventario(int loja);
     // true when the sale lies before the store's start of operation (or the check failed).
     bool ValidaDtaIniOper(int loja, const QDate& dataVenda);
-    // Payment sequence numbers used twice by the coupon become type-4 occurrences; nothing is blocked.
+    // Payment sequence numbers used twice by the coupon become type-4 occurrences; nothing is blocked. It
+    // counts the payment rows that the reader holds for the coupon in hand (no statement of its own).
     void PR_ValidaSequencialFinanceiro(const QDateTime& data, int loja, int pdv, qint64 cupom);
 
     // Day zero of the ERP's dates (30/12/1899), what an unreadable closing date reads as.

@@ -1,5 +1,8 @@
 #include "cycle/ReaderSql.h"
 
+#include <algorithm>
+#include <iterator>
+
 // The statements that read the point of sale, line by line. Empty lines separate the parts of a union.
 namespace ReaderSql {
 
@@ -328,6 +331,95 @@ QStringList QryCupomFinalizadorasNF() {
             QStringLiteral(" and   NUMERO_LOJA =:pLOJA"),
             QStringLiteral("ORDER"),
             QStringLiteral("    by PK_CUPOM_NAO_FISCAL")};
+}
+
+namespace {
+
+QStringList colunasCfe() {
+    return {QStringLiteral("    SELECT "),
+            QStringLiteral("     Coalesce(cfe.PK_CFE,'') as PK_CFE"),
+            QStringLiteral("    , Coalesce(Cfe.CFE,'') as CFE"),
+            QStringLiteral("    , coalesce(Cfe.Chave_acesso,'') as Chave_acesso"),
+            QStringLiteral("    , coalesce(Cfe.cofins,'') as COFINS"),
+            QStringLiteral("    , coalesce(cfe.PIS,'') as PIS"),
+            QStringLiteral("    , coalesce(Cfe.numero_SERIE_SAT,'') as numero_SERIE_SAT"),
+            QStringLiteral("    , coalesce(Cfe.Status,'') as Status")};
+}
+
+QStringList origemCfe() {
+    return {QStringLiteral("    from cfe "), QStringLiteral("    WHERE cfe.cupom                        =:pCUPOM"),
+            QStringLiteral("    AND   cfe.numero_loja                  =:pLOJA"),
+            QStringLiteral("    AND   cfe.PDV                          =:pPDV"),
+            QStringLiteral("    AND   Date_Format(Cfe.DATA,'%d/%m/%Y') = Date_Format(:pDATA,'%d/%m/%Y')")};
+}
+
+// The placeholders of one coupon's key in the detail statements.
+const QString kChaves[] = {QStringLiteral(":pCUPOM"), QStringLiteral(":pLOJA"), QStringLiteral(":pPDV"),
+                           QStringLiteral(":pDATA")};
+
+} // namespace
+
+QStringList QryCFE() {
+    return colunasCfe() + origemCfe();
+}
+
+QStringList QryCFEDaPagina(int cupons) {
+    QStringList sql = colunasCfe();
+    sql << QStringLiteral("    , cfe.cupom as VARNO_CHAVE_CUPOM")
+        << QStringLiteral("    , cfe.numero_loja as VARNO_CHAVE_LOJA")
+        << QStringLiteral("    , cfe.PDV as VARNO_CHAVE_PDV")
+        << QStringLiteral("    , Date_Format(Cfe.DATA,'%d/%m/%Y') as VARNO_CHAVE_DIA");
+    return paraVariosCupons(sql + origemCfe(), cupons, QStringLiteral("cfe.PK_CFE"));
+}
+
+QString placeholderDoCupom(const QString& placeholder, int cupom) {
+    return placeholder + QLatin1Char('_') + QString::number(cupom);
+}
+
+QStringList paraVariosCupons(const QStringList& sql, int cupons, const QString& ordem) {
+    QStringList resultado;
+    QStringList colunas; // the compared expressions, in the order of their lines
+    QStringList valores; // what each is compared with, its placeholder still one coupon's
+    qsizetype primeira = -1;
+    for (const QString& linha : sql) {
+        const auto chave = std::find_if(std::begin(kChaves), std::end(kChaves),
+                                        [&](const QString& c) { return linha.contains(c, Qt::CaseInsensitive); });
+        const qsizetype igual = linha.indexOf(QLatin1Char('='));
+        if (chave == std::end(kChaves) || igual < 0) {
+            resultado << linha;
+            continue;
+        }
+        // "<indent><WHERE|AND> <column> = <value>": the first such line keeps its word and its place.
+        const QString antes = linha.left(igual);
+        qsizetype inicio = 0;
+        while (inicio < antes.size() && antes.at(inicio).isSpace())
+            ++inicio;
+        while (inicio < antes.size() && !antes.at(inicio).isSpace())
+            ++inicio;
+        if (primeira < 0) {
+            primeira = resultado.size();
+            resultado << antes.left(inicio);
+        }
+        colunas << antes.mid(inicio).trimmed();
+        valores << linha.mid(igual + 1).trimmed();
+    }
+    if (primeira < 0)
+        return sql;
+    QStringList linhas;
+    for (int i = 0; i < cupons; ++i) {
+        QStringList desteCupom;
+        for (QString v : valores) {
+            for (const QString& c : kChaves)
+                v.replace(c, placeholderDoCupom(c, i), Qt::CaseInsensitive);
+            desteCupom << v;
+        }
+        linhas << QStringLiteral("(") + desteCupom.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    resultado[primeira] += QStringLiteral(" (") + colunas.join(QStringLiteral(", ")) + QStringLiteral(") IN (") +
+                           linhas.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (!ordem.isEmpty())
+        resultado << QStringLiteral("ORDER BY ") + ordem;
+    return resultado;
 }
 
 QStringList ZQryMR() {

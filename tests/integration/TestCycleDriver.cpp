@@ -6,6 +6,7 @@
 #include "config/Scrambling.h"
 #include "cycle/CycleDriver.h"
 #include "cycle/DayGates.h"
+#include "cycle/ReaderSql.h"
 
 #include <QScopeGuard>
 #include <QSqlError>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <tuple>
 
 class TestCycleDriver : public QObject {
     Q_OBJECT
@@ -162,6 +164,146 @@ private slots:
         QCOMPARE(m_marked, QList<qint64>({10, 11}));
         QCOMPARE(m_followUp, QStringList({"MR", "Email", "Agendados", "Heartbeat"}));
         QCOMPARE(m_driver->pendentesLidos(), 2);
+    }
+
+    // The details of the pending list are read once per page: one statement per detail table whatever the
+    // number of coupons on the page, and the cycle's own checks of a coupon (the payment sequence) send none.
+    void detailReadsArePerPage_data() {
+        QTest::addColumn<int>("cupons");
+        QTest::newRow("one coupon") << 1;
+        QTest::newRow("five coupons") << 5;
+    }
+    void detailReadsArePerPage() {
+        QFETCH(int, cupons);
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        for (int c = 1; c <= cupons; ++c)
+            addCoupon(c, hoje.addSecs(c));
+        int leituras = 0;
+        int instrucoes = 0;
+        m_frente->ZConnectFrtRtg.setMonitorHook([&](const DbConnection::StatementEvent& ev) {
+            ++instrucoes;
+            for (const char* detalhe : {"PK_FINANCEIRO", "PK_CUPOM_NAO_FISCAL", "PK_CFE", "FROM   venda"})
+                if (ev.sql.contains(QLatin1String(detalhe))) {
+                    ++leituras;
+                    break;
+                }
+        });
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        m_frente->ZConnectFrtRtg.setMonitorHook({});
+        QCOMPARE(m_marked.size(), cupons);
+        QCOMPARE(leituras, 6);
+        // With the steps' own statements left out (they are recorded here), the run sends the pending list
+        // and the page's details, nothing per coupon.
+        QCOMPARE(instrucoes, 7);
+    }
+
+    // Each step sees, for its coupon, the rows of that coupon's own reads: the same rows, in the same order,
+    // with the same columns, types and values (nulls included), though the page was read at once.
+    void pageDetailsEqualTheCouponsOwnReads() {
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        const auto quando = [](const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+        erp(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 2)"));
+        addCoupon(1, hoje);
+        addCoupon(2, hoje.addSecs(60));
+        addCoupon(1, hoje.addSecs(120), 2); // the same number on another PDV
+        for (const auto& [cupom, pdv, seq] :
+             {std::tuple{1, 1, 2}, std::tuple{2, 1, 1}, std::tuple{1, 1, 1}, std::tuple{1, 2, 1}})
+            pos(QStringLiteral(
+                    "INSERT INTO venda (DATA, NUMERO_LOJA, PDV, CUPOM, NUM_SEQ_ITEM, COD_EAN, QTD_TOTAL_PRODUTO, "
+                    "VAL_VENDA_PDV, VAL_TOTAL_PRODUTO) VALUES ('%1', 1, %2, %3, %4, '789%3%4', 1.5, 2.25, "
+                    "3.38)")
+                    .arg(quando(hoje))
+                    .arg(pdv)
+                    .arg(cupom)
+                    .arg(seq));
+        for (const auto& [cupom, pdv, dia] :
+             {std::tuple{1, 1, 0}, std::tuple{2, 1, 0}, std::tuple{1, 1, 0}, std::tuple{1, 2, 0}, std::tuple{1, 1, -1}})
+            pos(QStringLiteral(
+                    "INSERT INTO financeiro (DATA, NUMERO_LOJA, PDV, CUPOM, COD_FINALIZADORA, COD_CLIENTE, "
+                    "VALOR_LIQUIDO, VAL_RECEBIDO, NUM_NSU_SITEF) VALUES ('%1', 1, %2, %3, 1, %4, 10.5, 10.5, %5)")
+                    .arg(quando(hoje.addDays(dia)))
+                    .arg(pdv)
+                    .arg(cupom)
+                    .arg(cupom == 2 ? QStringLiteral("NULL") : QStringLiteral("77"))
+                    .arg(pdv == 2 ? QStringLiteral("'123'") : QStringLiteral("NULL")));
+        pos(QStringLiteral(
+                "INSERT INTO cupom_nao_fiscal (TIPO_OPERACAO, DATA, NUMERO_LOJA, PDV, CUPOM, ENTIDADE, VALOR_MOV, "
+                "LV) VALUES ('SANGRIA', '%1', 1, 1, 2, 1, 50, 1), ('REFORCO', '%1', 1, 1, 1, 1, 20, 1)")
+                .arg(quando(hoje)));
+        pos(QStringLiteral("INSERT INTO cfe (DATA, NUMERO_LOJA, PDV, CUPOM, CFE, Chave_acesso, PIS, LV) VALUES "
+                           "('%1', 1, 1, 1, 123, '3526', '1,50', 0), ('%1', 1, 2, 1, 124, NULL, NULL, 0)")
+                .arg(quando(hoje)));
+
+        QStringList comparados;
+        m_driver->passos.ProcessaItens = [&] {
+            CouponReader& reader = m_ctx->reader;
+            const QVariantMap params{{QStringLiteral(":pCUPOM"), reader.nroCupom()},
+                                     {QStringLiteral(":pPDV"), reader.pdv()},
+                                     {QStringLiteral(":pLOJA"), reader.codLoja()},
+                                     {QStringLiteral(":pDATA"), reader.dataProc()}};
+            QVariantMap paramsItens = params;
+            paramsItens.insert(QStringLiteral(":pDATA"), reader.dataProc().date());
+            const std::tuple<const ClientDataset*, QStringList, const QVariantMap*> detalhes[] = {
+                {&reader.CliItens, ReaderSql::ZQryItens(), &paramsItens},
+                {&reader.CliSelFinc, ReaderSql::QrySelFinc(), &params},
+                {&reader.CliSelFinc2, ReaderSql::QrySelFinc2(), &params},
+                {&reader.CliCupomFinalizadoras, ReaderSql::QryCupomFinalizadoras(), &params},
+                {&reader.CliCupomFinalizadorasNF, ReaderSql::QryCupomFinalizadorasNF(), &params},
+                {&reader.CliCFE, ReaderSql::QryCFE(), &params},
+            };
+            QStringList linhas;
+            for (const auto& [visto, sql, valores] : detalhes) {
+                ClientDataset proprio;
+                if (!proprio.open(m_frente->ZConnectFrtRtg, sql, *valores) || !visto->isOpen())
+                    return StepOutcome::Failed;
+                if (visto->rows().size() != proprio.rows().size())
+                    return StepOutcome::Failed;
+                for (qsizetype r = 0; r < proprio.rows().size(); ++r) {
+                    const QSqlRecord& a = visto->rows().at(r);
+                    const QSqlRecord& b = proprio.rows().at(r);
+                    if (a.count() != b.count())
+                        return StepOutcome::Failed;
+                    for (int f = 0; f < b.count(); ++f)
+                        if (a.fieldName(f) != b.fieldName(f) || a.isNull(f) != b.isNull(f) ||
+                            a.value(f).typeId() != b.value(f).typeId() || a.value(f) != b.value(f))
+                            return StepOutcome::Failed;
+                }
+                linhas << QString::number(proprio.rows().size());
+            }
+            comparados << step("Itens") + QLatin1Char('@') + QString::number(reader.pdv()) + QLatin1Char('=') +
+                              linhas.join(QLatin1Char(','));
+            return StepOutcome::Done;
+        };
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        // Rows per detail: items, payment rows, non-fiscal movement, payment rows as stored, other non-fiscal
+        // rows, CF-e.
+        QCOMPARE(comparados, QStringList({"Itens:1@1=2,2,1,2,1,1", "Itens:2@1=1,1,1,1,1,0", "Itens:1@2=1,1,0,1,0,1"}));
+        QCOMPARE(m_marked, QList<qint64>({1, 2, 1}));
+    }
+
+    // A payment sequence number used twice by a coupon at the coupon's own time is reported once per number;
+    // rows of another time or another coupon do not count.
+    void repeatedPaymentSequenceIsReported() {
+        const QDateTime hoje(QDate::currentDate(), QTime(9, 0));
+        addCoupon(5, hoje);
+        addCoupon(6, hoje.addSecs(60));
+        for (const auto& [cupom, seq, segundos] :
+             {std::tuple{5, 2, 0}, std::tuple{5, 2, 0}, std::tuple{5, 1, 0}, std::tuple{5, 3, 30}, std::tuple{5, 3, 30},
+              std::tuple{5, 4, 0}, std::tuple{6, 4, 60}, std::tuple{6, 1, 60}})
+            pos(QStringLiteral("INSERT INTO financeiro (DATA, NUMERO_LOJA, PDV, CUPOM, NUM_SEQ_FIN, COD_FINALIZADORA) "
+                               "VALUES ('%1', 1, 1, %2, %3, 1)")
+                    .arg(hoje.addSecs(segundos).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    .arg(cupom)
+                    .arg(seq));
+        QCOMPARE(m_driver->ExecutaFrenteRetag(), CycleDriver::Fim::Normal);
+        QStringList vistas;
+        m_rig.contaOcorrencias([&](const SyncRig::Ocorrencia& o) {
+            if (o.titulo == QLatin1String("Sequencial do Financeiro Repetido"))
+                vistas << QString::number(o.cupom) + QLatin1Char(':') + o.excecao;
+            return false;
+        });
+        QCOMPARE(vistas, QStringList({"5:Sequencial 2 está duplicado no Frente para esse cupom."}));
+        QCOMPARE(m_marked, QList<qint64>({5, 6}));
     }
 
     void emptyListGoesStraightToFollowUps() {
