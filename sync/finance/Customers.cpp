@@ -4,6 +4,8 @@
 #include "data/TDMTabGST.h"
 #include "db/DbConnection.h"
 #include "db/PlainDateTime.h"
+#include "finance/FluxoStatements.h"
+#include "rules/ReceivableRules.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
@@ -67,10 +69,7 @@ QDateTime diaDaLinha(const ClientDataset& linha) {
 // A cheque's own due date counts only when it names a real day: a null, and the zero date some tills
 // write for "none", leave the due date to the payment condition.
 bool temVencimentoDoCheque(const QVariant& v) {
-    if (v.isNull())
-        return false;
-    const QDate d = v.toDate();
-    return d.isValid() && d > QDate(1899, 12, 30);
+    return ReceivableRules::vencimentoDoCheque(v.toDate()).has_value();
 }
 
 QString valorComoTexto(const QVariant& v) {
@@ -89,11 +88,7 @@ QString valorComoTexto(const QVariant& v) {
 }
 
 // The receivable's columns in the order the insert names them; an empty value marks a literal column.
-struct ColunaFluxo {
-    const char* coluna;
-    const char* literal;
-};
-const ColunaFluxo kColunasFluxo[] = {
+const QList<FluxoStatements::Coluna> kColunasFluxo = {
     {"COD_LOJA", nullptr},
     {"TIPO_CONTA", "1"},
     {"TIPO_PARCEIRO", "0"},
@@ -233,27 +228,7 @@ QStringList Customers::SQLUpdProxCod() {
 }
 
 QStringList Customers::QryInsereFluxoCadastro() {
-    QStringList sql{QStringLiteral("INSERT INTO TAB_FLUXO")};
-    const int n = int(std::size(kColunasFluxo));
-    for (int i = 0; i < n; ++i)
-        sql << (i == 0 ? QStringLiteral("(") : QString()) + QLatin1String(kColunasFluxo[i].coluna) +
-                   (i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"));
-    sql << QStringLiteral("VALUES (");
-    for (int i = 0; i < n; ++i) {
-        const ColunaFluxo& c = kColunasFluxo[i];
-        sql << (c.literal ? QLatin1String(c.literal) : QStringLiteral(":") + QLatin1String(c.coluna)) +
-                   (i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"));
-    }
-    return sql;
-}
-
-QStringList Customers::QryBuscaBanco() {
-    return {QStringLiteral("select"), QStringLiteral("  tab_banco.cod_banco"), QStringLiteral("from tab_banco"),
-            QStringLiteral("where"), QStringLiteral("cod_banco = :Cod_Banco")};
-}
-
-QStringList Customers::SQLQryTipoMov() {
-    return MovementType::SQLQryTipoMov();
+    return FluxoStatements::insert(kColunasFluxo);
 }
 
 QStringList Customers::qrValidaTransTit() {
@@ -448,9 +423,10 @@ int Customers::proximoCodigo(const Linha& linha) {
 
 int Customers::bancoDoErp(int codBanco) {
     ClientDataset banco;
-    if (!banco.open(m_ctx->gst->SQLConnGST, QryBuscaBanco(), {{QStringLiteral(":Cod_Banco"), codBanco}}))
+    if (!banco.open(m_ctx->gst->SQLConnGST, FluxoStatements::QryBuscaBanco(),
+                    {{QStringLiteral(":Cod_Banco"), codBanco}}))
         throw FalhaBanco(banco.lastError());
-    return banco.isEmpty() ? 999 : codBanco;
+    return ReceivableRules::codigoDoBanco(banco.isEmpty() ? std::nullopt : std::optional(codBanco));
 }
 
 // The movement type as the financial posting gives it.
@@ -473,7 +449,7 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
     poe("DES_PARCEIRO", kCadastroAutomatico);
     // The customer just registered is the holder, as a lookup finds it on the next posting of the same
     // line: a coupon posted again must give the same receivable as its first posting.
-    const QString documento = xProcs::strPadZeroL(cnpjCpf, cnpjCpf.size() > 11 ? 14 : 11);
+    const QString documento = ReceivableRules::documentoDoCliente(cnpjCpf);
     poe("NUM_CGC_CPF", documento);
     poe("NUM_CGC_CPF_TITULAR", documento);
     poe("DES_TITULAR", kCadastroAutomatico);
@@ -490,8 +466,8 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
         int banco = linha.codBanco;
         const QString digitos = xProcs::SoNumero(linha.codBarra);
         if (lido) {
-            banco = inteiroOuFalha(digitos.mid(0, 3));
-            numDocto = digitos.mid(11, 6);
+            banco = inteiroOuFalha(ReceivableRules::bancoDoCmc7(linha.codBarra));
+            numDocto = ReceivableRules::chequeDoCmc7(linha.codBarra);
         } else {
             // A typed cheque keeps the number the till typed, as the financial posting writes it.
             const QString typed = xProcs::SoNumero(linha.numDocto);
@@ -532,10 +508,10 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
     poe("COD_OPERADOR", linha.codOperador);
 
     QString dump;
-    for (const ColunaFluxo& c : kColunasFluxo) {
+    for (const FluxoStatements::Coluna& c : kColunasFluxo) {
         if (c.literal)
             continue;
-        const QString nome = QLatin1String(c.coluna);
+        const QString nome = QLatin1String(c.nome);
         dump += QStringLiteral("\r\n Param : ") + nome + QStringLiteral(" - Valor : ") +
                 valorComoTexto(v.value(QStringLiteral(":") + nome));
     }

@@ -55,8 +55,6 @@ public:
     static QStringList SQLINSCLILOJA();
     static QStringList SQLUpdProxCod();
     static QStringList QryInsereFluxoCadastro();
-    static QStringList QryBuscaBanco();
-    static QStringList SQLQryTipoMov();
     static QStringList qrValidaTransTit();
     static QStringList QryRetornaCodConv();
 

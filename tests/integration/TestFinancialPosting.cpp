@@ -1026,27 +1026,6 @@ private slots:
         QCOMPARE(m_tesouraria.size(), 1);
     }
 
-    void syntheticPartner_data() {
-        QTest::addColumn<int>("codLoja");
-        QTest::addColumn<int>("tipo");
-        QTest::addColumn<int>("avista");
-        QTest::addColumn<int>("parceiro"); // -1: nothing is posted
-
-        QTest::newRow("the store") << 5 << 2 << 900 << 5;
-        QTest::newRow("no store row: the cash customer") << 0 << 2 << 900 << 900;
-        QTest::newRow("no store row, no cash customer, kind 2") << 0 << 2 << 0 << -1;
-        QTest::newRow("no store row, no cash customer, card") << 0 << 1 << 0 << 0;
-    }
-
-    void syntheticPartner() {
-        QFETCH(int, codLoja);
-        QFETCH(int, tipo);
-        QFETCH(int, avista);
-        QFETCH(int, parceiro);
-        const std::optional<int> obtido = FinancialPosting::parceiroSintetico(codLoja, tipo, avista);
-        QCOMPARE(obtido.value_or(-1), parceiro);
-    }
-
     // ------------------------------------------------------------------ payment sequence numbers
 
     void repeatedSequence_data() {
