@@ -21,6 +21,8 @@
 
 #include <memory>
 
+using TestSupport::run;
+
 namespace {
 
 const QDate kDia(2025, 3, 10); // a Monday
@@ -50,21 +52,6 @@ private:
 
     DbConnection& erp() { return m_rig.erp(); }
     DbConnection& pos() { return m_rig.pos(); }
-
-    static bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q = conn.newQuery();
-        if (!q.prepare(sql)) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return false;
-        }
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return false;
-        }
-        return true;
-    }
 
     static QString comoTexto(const QVariant& v) {
         if (v.isNull())
