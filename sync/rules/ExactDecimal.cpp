@@ -24,8 +24,7 @@ const QRegularExpression& padrao(int casas) {
     static const std::array<QRegularExpression, kMaxCasas + 1> padroes = [] {
         std::array<QRegularExpression, kMaxCasas + 1> p;
         for (int c = 0; c <= kMaxCasas; ++c)
-            p[c] = QRegularExpression(
-                QStringLiteral("^([+-]?)(\\d{0,%1})(?:\\.(\\d*))?$").arg(digitosInteiros(c)));
+            p[c] = QRegularExpression(QStringLiteral("^([+-]?)(\\d{0,%1})(?:\\.(\\d*))?$").arg(digitosInteiros(c)));
         return p;
     }();
     return padroes[std::clamp(casas, 0, kMaxCasas)];

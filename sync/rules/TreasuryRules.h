@@ -21,14 +21,14 @@ constexpr int kMovTroco = 99;
 
 // The line as the ledger sees it.
 struct Linha {
-    int tipo = 0;          // the method's NUM_TIPO (TipoFin)
-    int funcao = 0;        // the coupon's point-of-sale function
-    int codTMov = 0;       // the function's ERP movement type
-    QString status;        // STATUS_MOV of that type
-    int numSeq = 1;        // the line's NUM_SEQ_FIN (1 for a movement line)
-    QString tipoTroco;     // "CONTRAVALE", "DINHEIRO" or anything else
-    qint64 recebido = 0;   // VAL_RECEBIDO (VALOR_MOV for a movement line)
-    qint64 troco = 0;      // VAL_TROCO
+    int tipo = 0;        // the method's NUM_TIPO (TipoFin)
+    int funcao = 0;      // the coupon's point-of-sale function
+    int codTMov = 0;     // the function's ERP movement type
+    QString status;      // STATUS_MOV of that type
+    int numSeq = 1;      // the line's NUM_SEQ_FIN (1 for a movement line)
+    QString tipoTroco;   // "CONTRAVALE", "DINHEIRO" or anything else
+    qint64 recebido = 0; // VAL_RECEBIDO (VALOR_MOV for a movement line)
+    qint64 troco = 0;    // VAL_TROCO
 };
 
 // One ledger row. A column left invalid goes without value.
@@ -49,9 +49,9 @@ enum class Entrada {
 
 // What the main row's value is.
 enum class ValorPrincipal {
-    Recebido,            // the amount received
-    RecebidoMenosTroco,  // received movement with change: what stays in the drawer
-    ValeDevolvido,       // a voucher given back: it leaves the drawer as a voucher movement
+    Recebido,           // the amount received
+    RecebidoMenosTroco, // received movement with change: what stays in the drawer
+    ValeDevolvido,      // a voucher given back: it leaves the drawer as a voucher movement
 };
 
 struct Movimentos {
@@ -59,8 +59,8 @@ struct Movimentos {
     std::optional<Movimento> recebidoVale; // ValeComTroco: the voucher's row, written at once
     std::optional<Movimento> principal;    // Simples: the main row
     ValorPrincipal valorPrincipal = ValorPrincipal::Recebido;
-    std::optional<Movimento> trocoCV;      // ValeComTroco: the change row (its own statement)
-    std::optional<Movimento> trocoCartao;  // change in money for a card or a cheque paid above the bill
+    std::optional<Movimento> trocoCV;     // ValeComTroco: the change row (its own statement)
+    std::optional<Movimento> trocoCartao; // change in money for a card or a cheque paid above the bill
 };
 
 // Money enters the drawer for cash-like kinds (0, 5, 7) and for a cheque taken out in a withdrawal.

@@ -82,20 +82,42 @@ private slots:
         QTest::addColumn<QString>("esperado"); // "<none>": the column goes empty
 
         const QString cmc7 = QStringLiteral("<34100123<0180000567>123456789012");
-        QTest::newRow("card, one instalment") << 1 << "" << "" << "" << 1 << 1 << 1 << "777";
-        QTest::newRow("card, QTD_PARCELA 0") << 1 << "" << "" << "" << 0 << 0 << 1 << "777";
-        QTest::newRow("card, instalment 2 of 3") << 1 << "" << "" << "" << 3 << 3 << 2 << "777/2";
-        QTest::newRow("agreement, instalment 3 of 3") << 4 << "" << "" << "" << 0 << 3 << 3 << "777/3";
-        QTest::newRow("typed cheque: the typed digits") << 2 << "341" << "" << "N.12-3" << 1 << 1 << 1 << "123";
-        QTest::newRow("typed cheque, CMC-7 line 0") << 2 << "341" << "0" << "45" << 1 << 1 << 1 << "45";
-        QTest::newRow("typed cheque of 2: QTD_PARCELA numbers it") << 2 << "341" << "" << "45" << 1 << 2 << 2 << "45/2";
-        QTest::newRow("typed cheque numbered 0") << 2 << "341" << "" << "0" << 1 << 1 << 1 << "<none>";
-        QTest::newRow("typed cheque without number") << 2 << "341" << "" << "" << 1 << 1 << 1 << "<none>";
+        QTest::newRow("card, one instalment") << 1 << ""
+                                              << ""
+                                              << "" << 1 << 1 << 1 << "777";
+        QTest::newRow("card, QTD_PARCELA 0") << 1 << ""
+                                             << ""
+                                             << "" << 0 << 0 << 1 << "777";
+        QTest::newRow("card, instalment 2 of 3") << 1 << ""
+                                                 << ""
+                                                 << "" << 3 << 3 << 2 << "777/2";
+        QTest::newRow("agreement, instalment 3 of 3") << 4 << ""
+                                                      << ""
+                                                      << "" << 0 << 3 << 3 << "777/3";
+        QTest::newRow("typed cheque: the typed digits") << 2 << "341"
+                                                        << ""
+                                                        << "N.12-3" << 1 << 1 << 1 << "123";
+        QTest::newRow("typed cheque, CMC-7 line 0") << 2 << "341"
+                                                    << "0"
+                                                    << "45" << 1 << 1 << 1 << "45";
+        QTest::newRow("typed cheque of 2: QTD_PARCELA numbers it") << 2 << "341"
+                                                                   << ""
+                                                                   << "45" << 1 << 2 << 2 << "45/2";
+        QTest::newRow("typed cheque numbered 0") << 2 << "341"
+                                                 << ""
+                                                 << "0" << 1 << 1 << 1 << "<none>";
+        QTest::newRow("typed cheque without number") << 2 << "341"
+                                                     << ""
+                                                     << "" << 1 << 1 << 1 << "<none>";
         QTest::newRow("read cheque: the CMC-7 cheque number") << 2 << "" << cmc7 << "99" << 1 << 1 << 1 << "000056";
         QTest::newRow("read cheque of 2: NUM_PARCELA numbers it") << 2 << "" << cmc7 << "" << 2 << 1 << 1 << "000056/1";
         QTest::newRow("read cheque, QTD_PARCELA alone does not") << 2 << "" << cmc7 << "" << 1 << 2 << 2 << "000056";
-        QTest::newRow("cheque without bank or CMC-7") << 2 << "" << "" << "45" << 1 << 1 << 1 << "<none>";
-        QTest::newRow("another kind") << 6 << "" << "" << "45" << 1 << 1 << 1 << "<none>";
+        QTest::newRow("cheque without bank or CMC-7") << 2 << ""
+                                                      << ""
+                                                      << "45" << 1 << 1 << 1 << "<none>";
+        QTest::newRow("another kind") << 6 << ""
+                                      << ""
+                                      << "45" << 1 << 1 << 1 << "<none>";
     }
 
     void documentNumber() {
@@ -120,16 +142,31 @@ private slots:
         QTest::addColumn<QString>("numeroDoBanco");
         QTest::addColumn<QString>("codBarra");
         QTest::addColumn<QString>("flgAceite");
-        QTest::newRow("typed: the bank's first three digits")
-            << "0341-7" << "" << true << true << "034" << "" << "N";
-        QTest::newRow("typed, CMC-7 line 0") << "237" << "0" << true << true << "237" << "0" << "S";
-        QTest::newRow("read: the CMC-7 line's bank")
-            << "" << "<34100123<0180000567>123456789012" << true << false << "341"
-            << "341001230180000567123456789012" << "S";
+        QTest::newRow("typed: the bank's first three digits") << "0341-7"
+                                                              << "" << true << true << "034"
+                                                              << ""
+                                                              << "N";
+        QTest::newRow("typed, CMC-7 line 0") << "237"
+                                             << "0" << true << true << "237"
+                                             << "0"
+                                             << "S";
+        QTest::newRow("read: the CMC-7 line's bank") << ""
+                                                     << "<34100123<0180000567>123456789012" << true << false << "341"
+                                                     << "341001230180000567123456789012"
+                                                     << "S";
         QTest::newRow("read, a bank typed as well: the CMC-7 line wins")
-            << "237" << "<34100123<0180000567>1" << true << false << "341" << "3410012301800005671" << "S";
-        QTest::newRow("CMC-7 line 0 alone: read") << "" << "0" << true << false << "0" << "0" << "S";
-        QTest::newRow("nothing") << "" << "" << false << false << "" << "" << "N";
+            << "237"
+            << "<34100123<0180000567>1" << true << false << "341"
+            << "3410012301800005671"
+            << "S";
+        QTest::newRow("CMC-7 line 0 alone: read") << ""
+                                                  << "0" << true << false << "0"
+                                                  << "0"
+                                                  << "S";
+        QTest::newRow("nothing") << ""
+                                 << "" << false << false << ""
+                                 << ""
+                                 << "N";
     }
 
     void chequeColumns() {
@@ -152,10 +189,18 @@ private slots:
         QTest::addColumn<QString>("codBarra");
         QTest::addColumn<QString>("banco");
         QTest::addColumn<QString>("cheque");
-        QTest::newRow("with separators") << "<34100123<0180000567>123456789012" << "341" << "000056";
-        QTest::newRow("digits only") << "341001230180000567123456789012" << "341" << "000056";
-        QTest::newRow("too short for a cheque number") << "34100" << "341" << "";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("with separators") << "<34100123<0180000567>123456789012"
+                                         << "341"
+                                         << "000056";
+        QTest::newRow("digits only") << "341001230180000567123456789012"
+                                     << "341"
+                                     << "000056";
+        QTest::newRow("too short for a cheque number") << "34100"
+                                                       << "341"
+                                                       << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
 
     void cmc7Layout() {
@@ -192,10 +237,21 @@ private slots:
         QTest::addColumn<QString>("referencia");
         QTest::addColumn<QString>("cgc");
         QTest::addColumn<QString>("documento");
-        QTest::newRow("by code; a person") << "15" << "123" << "15" << "1234567890" << "01234567890";
-        QTest::newRow("code 0: by document; a company")
-            << "0" << "12345678000190" << "12345678000190" << "345678000190" << "00345678000190";
-        QTest::newRow("11 digits stay") << "7" << "" << "7" << "12345678901" << "12345678901";
+        QTest::newRow("by code; a person") << "15"
+                                           << "123"
+                                           << "15"
+                                           << "1234567890"
+                                           << "01234567890";
+        QTest::newRow("code 0: by document; a company") << "0"
+                                                        << "12345678000190"
+                                                        << "12345678000190"
+                                                        << "345678000190"
+                                                        << "00345678000190";
+        QTest::newRow("11 digits stay") << "7"
+                                        << ""
+                                        << "7"
+                                        << "12345678901"
+                                        << "12345678901";
     }
 
     void customerColumns() {
@@ -264,10 +320,10 @@ private slots:
         QTest::newRow("cash with change, another movement: all of it")
             << 0 << 1 << 7 << "DINHEIRO" << qint64(500000) << qint64(30000)
             << QStringList{"none", "7/A/500000/2/0", "none", "none"};
-        QTest::newRow("negative cash: nothing") << 0 << 1 << 7 << "" << qint64(-10000) << qint64(0)
-                                                << QStringList{"none", "none", "none", "none"};
-        QTest::newRow("kind 5 like cash") << 5 << 1 << 7 << "" << qint64(10000) << qint64(0)
-                                          << QStringList{"none", "7/A/10000/2/0", "none", "none"};
+        QTest::newRow("negative cash: nothing")
+            << 0 << 1 << 7 << "" << qint64(-10000) << qint64(0) << QStringList{"none", "none", "none", "none"};
+        QTest::newRow("kind 5 like cash")
+            << 5 << 1 << 7 << "" << qint64(10000) << qint64(0) << QStringList{"none", "7/A/10000/2/0", "none", "none"};
         // A voucher paid above the bill: the whole voucher in at once, the change out as its kind says.
         QTest::newRow("voucher with change in money")
             << 7 << 1 << 7 << "DINHEIRO" << qint64(200000) << qint64(50000)
@@ -282,16 +338,16 @@ private slots:
                                             << QStringList{"none", "95/A/20000/2/0", "none", "none"};
         QTest::newRow("cheque in a withdrawal") << 2 << 16 << 16 << "" << qint64(10000) << qint64(0)
                                                 << QStringList{"none", "16/A/10000/2/0", "none", "none"};
-        QTest::newRow("cheque in a sale: nothing") << 2 << 1 << 7 << "" << qint64(10000) << qint64(0)
-                                                   << QStringList{"none", "none", "none", "none"};
+        QTest::newRow("cheque in a sale: nothing")
+            << 2 << 1 << 7 << "" << qint64(10000) << qint64(0) << QStringList{"none", "none", "none", "none"};
         QTest::newRow("card with change, movement 80: typed change")
             << 1 << 1 << 80 << "" << qint64(10000) << qint64(3000)
             << QStringList{"none", "none", "none", "99/N/3000/1/1"};
         QTest::newRow("cheque with change, movement 7: untyped change")
             << 2 << 1 << 7 << "" << qint64(10000) << qint64(3000)
             << QStringList{"none", "none", "none", "99/N/3000/1/0"};
-        QTest::newRow("agreement: nothing") << 3 << 1 << 7 << "" << qint64(10000) << qint64(3000)
-                                            << QStringList{"none", "none", "none", "none"};
+        QTest::newRow("agreement: nothing")
+            << 3 << 1 << 7 << "" << qint64(10000) << qint64(3000) << QStringList{"none", "none", "none", "none"};
     }
 
     void treasuryRows() {
@@ -379,10 +435,10 @@ private slots:
         QTest::newRow("null") << QVariant() << 2 << false << qint64(0);
         QTest::newRow("blank") << QVariant(QStringLiteral(" ")) << 4 << false << qint64(0);
         QTest::newRow("cents") << QVariant(QStringLiteral("12.34")) << 2 << false << qint64(1234);
-        QTest::newRow("cents, half up on the third place") << QVariant(QStringLiteral("12.345")) << 2 << false
-                                                           << qint64(1235);
-        QTest::newRow("cents, the fourth place is not looked at") << QVariant(QStringLiteral("12.3449")) << 2 << false
-                                                                  << qint64(1234);
+        QTest::newRow("cents, half up on the third place")
+            << QVariant(QStringLiteral("12.345")) << 2 << false << qint64(1235);
+        QTest::newRow("cents, the fourth place is not looked at")
+            << QVariant(QStringLiteral("12.3449")) << 2 << false << qint64(1234);
         QTest::newRow("negative cents") << QVariant(QStringLiteral("-0.5")) << 2 << false << qint64(-50);
         QTest::newRow("ten-thousandths") << QVariant(QStringLiteral("1.23456")) << 4 << false << qint64(12346);
         QTest::newRow("no integer part") << QVariant(QStringLiteral(".5")) << 4 << false << qint64(5000);
@@ -393,8 +449,7 @@ private slots:
         QTest::newRow("15 integer digits in ten-thousandths: refused")
             << QVariant(QStringLiteral("123456789012345")) << 4 << false << recusa;
         QTest::newRow("exponent refused") << QVariant(QStringLiteral("1e3")) << 4 << false << recusa;
-        QTest::newRow("exponent read as a number") << QVariant(QStringLiteral("1e3")) << 4 << true
-                                                   << qint64(10000000);
+        QTest::newRow("exponent read as a number") << QVariant(QStringLiteral("1e3")) << 4 << true << qint64(10000000);
         QTest::newRow("exponent in cents") << QVariant(QStringLiteral("1.5e1")) << 2 << true << qint64(1500);
         QTest::newRow("too large as a number") << QVariant(QStringLiteral("1e16")) << 2 << true << recusa;
         QTest::newRow("no number at all") << QVariant(QStringLiteral("abc")) << 2 << true << recusa;
