@@ -3,6 +3,7 @@
 // exact decimals every amount is read as.
 
 #include "rules/CancellationRules.h"
+#include "rules/DueDateRules.h"
 #include "rules/ExactDecimal.h"
 #include "rules/ItemRules.h"
 #include "rules/PaymentKind.h"
@@ -401,6 +402,58 @@ private slots:
         QCOMPARE(ItemRules::precoDeVenda(100000, 30000), 100000.0 / 30000.0);
         QCOMPARE(ItemRules::codigoDoPdv(QStringLiteral("7")), QStringLiteral("07"));
         QCOMPARE(ItemRules::codigoDoPdv(QStringLiteral("17")), QStringLiteral("17"));
+    }
+
+    // ------------------------------------------------------------------ due dates
+
+    void dueDates_data() {
+        QTest::addColumn<int>("codCond");
+        QTest::addColumn<int>("numCond");
+        QTest::addColumn<int>("diaBase");
+        QTest::addColumn<QDate>("feriado"); // a holiday of the calendar, or none
+        QTest::addColumn<QDate>("vencimento");
+        // Sales of Wednesday 12/03/2025.
+        QTest::newRow("kind 1: the emission") << 1 << 30 << 0 << QDate() << QDate(2025, 3, 12);
+        QTest::newRow("kind 2: calendar days") << 2 << 30 << 0 << QDate() << QDate(2025, 4, 11);
+        QTest::newRow("an unknown kind counts calendar days") << 99 << 3 << 0 << QDate() << QDate(2025, 3, 15);
+        QTest::newRow("kind 4: the end of the week") << 4 << 0 << 0 << QDate() << QDate(2025, 3, 16);
+        QTest::newRow("kind 12: business days over the weekend") << 12 << 3 << 0 << QDate() << QDate(2025, 3, 17);
+        QTest::newRow("kind 12: a holiday is no business day")
+            << 12 << 3 << 0 << QDate(2025, 3, 13) << QDate(2025, 3, 18);
+        QTest::newRow("kind 8: a fixed day still ahead") << 8 << 20 << 0 << QDate() << QDate(2025, 3, 20);
+        QTest::newRow("kind 8: a fixed day gone, next month") << 8 << 10 << 0 << QDate() << QDate(2025, 4, 10);
+        QTest::newRow("kind 14: first business day of the next month") << 14 << 1 << 8 << QDate() << QDate(2025, 4, 1);
+        QTest::newRow("kind 14: a holiday on it moves it") << 14 << 1 << 8 << QDate(2025, 4, 1) << QDate(2025, 4, 2);
+    }
+
+    void dueDates() {
+        QFETCH(int, codCond);
+        QFETCH(int, numCond);
+        QFETCH(int, diaBase);
+        QFETCH(QDate, feriado);
+        QFETCH(QDate, vencimento);
+        const QDateTime venda(QDate(2025, 3, 12), QTime(0, 0));
+        const auto ehFeriado = [feriado](const QDate& d) { return d == feriado; };
+        QCOMPARE(DueDateRules::CalcDataCondicao(venda, venda, numCond, codCond, diaBase, ehFeriado).date(), vencimento);
+    }
+
+    void gracePeriod_data() {
+        QTest::addColumn<QDate>("venda");
+        QTest::addColumn<int>("carencia");
+        QTest::addColumn<QDate>("vencimento");
+        QTest::newRow("no grace days") << QDate(2025, 4, 8) << 0 << QDate(2025, 4, 10);
+        QTest::newRow("a sale before the grace days") << QDate(2025, 4, 4) << 5 << QDate(2025, 4, 10);
+        QTest::newRow("a sale within them: a month on") << QDate(2025, 4, 5) << 5 << QDate(2025, 5, 10);
+        QTest::newRow("a sale on the due day itself") << QDate(2025, 4, 10) << 5 << QDate(2025, 5, 10);
+    }
+
+    void gracePeriod() {
+        QFETCH(QDate, venda);
+        QFETCH(int, carencia);
+        QFETCH(QDate, vencimento);
+        const QDateTime obtido = DueDateRules::VencimentoComCarencia(QDateTime(QDate(2025, 4, 10), QTime(15, 0)),
+                                                                     QDateTime(venda, QTime(12, 0)), 10, carencia);
+        QCOMPARE(obtido, QDateTime(vencimento, QTime(0, 0)));
     }
 
     // ------------------------------------------------------------------ cancellations
