@@ -132,24 +132,6 @@ const QList<FluxoStatements::Coluna> kColunasFluxo = {
 } // namespace
 
 // The values of the cheque line being registered, read once.
-struct Customers::Linha {
-    int loja = 0;
-    QDateTime data;
-    int pdv = 0;
-    qint64 cupom = 0;
-    QString codCliente;
-    QString numCgcCnpj;
-    QString codBarra;
-    int codBanco = 0;
-    QVariant vencimentoCheque;
-    QString valRecebido;
-    QTime hora;
-    QVariant codSupervisor;
-    QVariant numSeqFin;
-    QVariant codOperador;
-    QString numDocto; // the typed cheque's number
-};
-
 Customers::Customers(SyncContext* ctx) : m_ctx(ctx), m_dueDates(ctx) {}
 
 // ---------------------------------------------------------------------------------- statements
@@ -409,7 +391,7 @@ int Customers::proximoCodigo(const Linha& linha) {
     if (!CliProxCod.open(m_ctx->gst->SQLConnGST, QryProxCod()))
         throw FalhaBanco(CliProxCod.lastError());
     if (CliProxCod.isEmpty()) {
-        m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Aviso,
+        m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Aviso,
                           QStringLiteral("Valor Próx.Código não encontrado."), m_ctx->Processo,
                           QStringLiteral("Nr.Cheque ") + linha.codBarra);
         return 0;
@@ -455,8 +437,8 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
     poe("DES_TITULAR", kCadastroAutomatico);
     poe("COD_CHAVE_CTB", codChaveCtb);
     poe("COD_ENTIDADE", entidade.value(QStringLiteral("COD_ENTIDADE")));
-    poe("DTA_EMISSAO", linha.data.date());
-    poe("DTA_ENTRADA", linha.data.date());
+    poe("DTA_EMISSAO", linha.dia.date());
+    poe("DTA_ENTRADA", linha.dia.date());
     poe("NUM_PEDIDO", linha.cupom);
 
     // Cheque rules: a CMC-7 line names bank and cheque number; a typed cheque only its bank.
@@ -483,7 +465,7 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
             vencimento = PlainDateTime::at(linha.vencimentoCheque.toDate());
         else
             vencimento = m_dueDates.CalcDataCondicao(
-                linha.data, linha.data, entidade.asInteger(QStringLiteral("NUM_CONDICAO")),
+                linha.dia, linha.dia, entidade.asInteger(QStringLiteral("NUM_CONDICAO")),
                 entidade.asInteger(QStringLiteral("COD_CONDICAO")), entidade.asInteger(QStringLiteral("NUM_DIA_BASE")));
         poe("DTA_VENCIMENTO", vencimento.date());
     }
@@ -520,7 +502,7 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
     QString erro;
     if (!executaNoCadastro(QryInsereFluxoCadastro(), v, &erro)) {
         const QString valor = QLocale().toString(linha.valRecebido.toDouble(), 'f', 2);
-        m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+        m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                           QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + kClasseErroBanco,
                           m_ctx->Processo + QStringLiteral(" CPF/CNPJ: ") + xProcs::FormataCPF(linha.codCliente) +
                               QStringLiteral(" - Nr.Cheque: ") + linha.codBarra + QStringLiteral(" - VALOR: ") + valor,
@@ -549,7 +531,7 @@ void Customers::CadastroAutomatico() {
         linha.numSeqFin = sel.value(QStringLiteral("NUM_SEQ_FIN"));
         linha.codOperador = sel.value(QStringLiteral("COD_OPERADOR"));
         linha.numDocto = sel.asString(QStringLiteral("NUM_DOCTO")).trimmed();
-        linha.data = diaDaLinha(sel);
+        linha.dia = diaDaLinha(sel);
 
         // The issuer as the lookup searched for it: a line without a customer code names it by its document.
         // Registered under a zero document, it would never be found again and every later cheque of the
@@ -599,7 +581,7 @@ void Customers::CadastroAutomatico() {
                      {QStringLiteral(":CodStPDV"), gst.CodStPdv}},
                     &erro, false) &&
                 !contemAlguma(erro, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
-                m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ") + kClasseErroBanco, T, erro);
 
             // The coupon's store as its items name it; a coupon without items falls back to its header.
@@ -611,11 +593,11 @@ void Customers::CadastroAutomatico() {
                     {{QStringLiteral(":NEdtCod"), CodProxValor}, {QStringLiteral(":CodLoja"), lojaDoCupom}}, &erro,
                     false) &&
                 !jaCadastrado(erro))
-                m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. ") + kClasseErroBanco, T, erro);
 
             if (!executaNoCadastro(SQLUpdProxCod(), {}, &erro))
-                m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("CadastroAutomatico"),
                                   QStringLiteral("Erro na execução da procedure CadastroAutomatico - SQLUpdProxCod"),
                                   erro);

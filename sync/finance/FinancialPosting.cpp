@@ -173,14 +173,6 @@ private:
     QHash<QString, qsizetype> m_indices;
 };
 
-// The payment line in hand, read once.
-struct FinancialPosting::Linha {
-    int loja = 0;
-    int pdv = 0;
-    qint64 cupom = 0;
-    QDateTime dataProc;
-};
-
 // The payment condition chosen for an instalment: the customer's own for this method, else the method's.
 struct FinancialPosting::Condicao {
     QVariant numCond;
@@ -372,7 +364,7 @@ bool FinancialPosting::tesourariaConferida(const Linha& l) {
     if (!m_verificaConfTes.read(m_ctx->gst->SQLConnGST,
                                 {{QStringLiteral(":PLoja"), l.loja},
                                  {QStringLiteral(":PPdv"), l.pdv},
-                                 {QStringLiteral(":PData"), l.dataProc.date()}},
+                                 {QStringLiteral(":PData"), l.dia.date()}},
                                 resultado, &erro))
         throw Falha(erro);
     return resultado.asInteger(QStringLiteral("QUANT")) >= 1;
@@ -622,14 +614,14 @@ void FinancialPosting::ProcessaFinAnalitico() {
         linha.loja = l.asInteger(QStringLiteral("NUMERO_LOJA"));
         linha.pdv = l.asInteger(QStringLiteral("PDV"));
         linha.cupom = l.asLargeInt(QStringLiteral("CUPOM"));
-        linha.dataProc = diaDaLinha(l);
+        linha.dia = diaDaLinha(l);
 
         if (tesourariaConferida(linha)) {
             // One warning per run of consecutive coupons of the same PDV, store and day.
             const QString chave =
-                QString::number(linha.pdv) + QString::number(linha.loja) + DateText::DateTimeToStr(linha.dataProc);
+                QString::number(linha.pdv) + QString::number(linha.loja) + DateText::DateTimeToStr(linha.dia);
             if (fin.vsTesConf.isEmpty() || fin.vsTesConf != chave) {
-                m_ctx->log.record({linha.loja, linha.dataProc, linha.pdv, 0}, OccurrenceKind::Aviso,
+                m_ctx->log.record({linha.loja, linha.dia, linha.pdv, 0}, OccurrenceKind::Aviso,
                                   QStringLiteral("Aviso: Tesouraria Já Conferida "),
                                   QStringLiteral("Somente o Financeiro não será incluído."));
                 fin.vsTesConf = chave;
@@ -683,10 +675,10 @@ void FinancialPosting::ProcessaFinAnalitico() {
                     m_clientes.CadastroAutomatico();
                 }
                 const QString texto = QStringLiteral("KORVA não habilitado para permitir Cadastro Automático.");
-                m_ctx->log.record(
-                    {linha.loja, linha.dataProc, linha.pdv, linha.cupom}, OccurrenceKind::ErroSemVerificacao,
-                    QStringLiteral("Cliente ") + referencia + QStringLiteral(" Não encontrado no tavarix"), texto,
-                    texto);
+                m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::ErroSemVerificacao,
+                                  QStringLiteral("Cliente ") + referencia +
+                                      QStringLiteral(" Não encontrado no tavarix"),
+                                  texto, texto);
                 return;
             }
 
@@ -695,7 +687,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
             const Condicao cond = condicaoDePagamento(codCliente);
             trace.ModoDepuracao(QStringLiteral("8"));
             trace.ModoDepuracao(QStringLiteral("9"));
-            const QDateTime DtaMov = linha.dataProc;
+            const QDateTime DtaMov = linha.dia;
 
             trace.ModoDepuracao(QStringLiteral("10"));
             ReusableQuery& statement = insercao == Insercao::Cartao     ? m_insereCartao
@@ -876,7 +868,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
                 if (!novaTentativa && contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFERIDA"}))
                     erp.acceptRefusalsSince(marca);
                 if (esgotou || (!novaTentativa && !contemAlguma(maiusculas, {"EXISTE", "EXISTENTE", "CONFERIDA"})))
-                    m_ctx->log.record({linha.loja, linha.dataProc, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                    m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                       QStringLiteral("Erro na inclusão do financeiro. QSqlError"),
                                       QStringLiteral("6 - ProcessaFinAnalitico : ") + m_ctx->Processo, erro);
                 if (!novaTentativa)
@@ -901,7 +893,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
 
 void FinancialPosting::registraFalhaSintetico(const Linha& l, const QString& titulo, const QString& texto,
                                               const QString& erro) {
-    m_ctx->log.record({l.loja, l.dataProc, l.pdv, l.cupom}, OccurrenceKind::Erro, titulo, texto, erro);
+    m_ctx->log.record({l.loja, l.dia, l.pdv, l.cupom}, OccurrenceKind::Erro, titulo, texto, erro);
 }
 
 void FinancialPosting::ProcessaFinSintetico() {
@@ -921,7 +913,7 @@ void FinancialPosting::ProcessaFinSintetico() {
         linha.loja = l.asInteger(QStringLiteral("NUMERO_LOJA"));
         linha.pdv = l.asInteger(QStringLiteral("PDV"));
         linha.cupom = l.asLargeInt(QStringLiteral("CUPOM"));
-        linha.dataProc = diaDaLinha(l);
+        linha.dia = diaDaLinha(l);
         liquido = centavos(l.value(QStringLiteral("VAL_LIQUIDO")));
         seqFin = sequenciaNoErp(true);
 
@@ -931,7 +923,7 @@ void FinancialPosting::ProcessaFinSintetico() {
             return;
         CodCliCompra = *parceiro;
 
-        DtaMov = linha.dataProc.date();
+        DtaMov = linha.dia.date();
         const int NumCond = CliEntidade.asInteger(QStringLiteral("NUM_CONDICAO"));
         const int CodCond = CliEntidade.asInteger(QStringLiteral("COD_CONDICAO"));
         const int DiaBase = CliEntidade.asInteger(QStringLiteral("NUM_DIA_BASE"));
@@ -948,8 +940,7 @@ void FinancialPosting::ProcessaFinSintetico() {
         existe = CliExisteLanc.asInteger(QStringLiteral("NUM_REGISTRO")) != 0;
         // Worked out before the write: a condition that cannot give a date is reported, not lost.
         if (!existe)
-            vencimento =
-                m_vencimentos.CalcDataCondicao(linha.dataProc, linha.dataProc, NumCond, CodCond, DiaBase).date();
+            vencimento = m_vencimentos.CalcDataCondicao(linha.dia, linha.dia, NumCond, CodCond, DiaBase).date();
     } catch (const std::exception& e) {
         erp.rollbackIfActive();
         m_ctx->log.recordRoutineFailure(QStringLiteral("ProcessaFinSintetico"),

@@ -7,6 +7,7 @@
 #include "finance/MovementType.h"
 #include "finance/PaymentMethods.h"
 #include "rules/InstalmentRules.h"
+#include "rules/PaymentLine.h"
 
 #include <QDateTime>
 #include <QString>
@@ -68,7 +69,7 @@ public:
     static QStringList QryInsereMarcaSintetico();
 
 private:
-    struct Linha;
+    using Linha = LinhaDePagamento;
     struct Condicao;
     struct Parametros;
 

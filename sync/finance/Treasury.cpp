@@ -73,16 +73,11 @@ QString p(const char* nome) {
 
 } // namespace
 
-// The working values of one call.
-struct Treasury::Linha {
-    int CodLoja = 0;
-    int NumPDV = 0;
-    QDate DtaMov;
+// The working values of one call: the payment line (or the movement line) and what the ledger adds to it.
+struct Treasury::Linha : LinhaDePagamento {
     QString DesHora;
-    QTime HraMov;
     int CodOperador = 0;
     int Num_SEQ = 1;
-    qint64 NumCupFisc = 0;
     QString TipoTroco;
     qint64 ValRecebidoFin = 0; // ten-thousandths
     qint64 Troco = 0;
@@ -222,20 +217,20 @@ Treasury::Linha Treasury::leLinha(int modo, const ClientDataset& entidade) const
         throw Falha{conversao, QStringLiteral("A linha de pagamento não tem entidade no ERP.")};
 
     Linha linha;
-    linha.CodLoja = ds.asInteger(QStringLiteral("NUMERO_LOJA"));
-    linha.NumPDV = ds.asInteger(QStringLiteral("PDV"));
+    linha.loja = ds.asInteger(QStringLiteral("NUMERO_LOJA"));
+    linha.pdv = ds.asInteger(QStringLiteral("PDV"));
     const std::optional<QDate> dia = diaDaLinha(ds.value(QStringLiteral("DATAPROC")));
     if (!dia)
         throw Falha{conversao,
                     QStringLiteral("'%1' não é uma data válida.").arg(ds.asString(QStringLiteral("DATAPROC")))};
-    linha.DtaMov = *dia;
+    linha.dia = PlainDateTime::at(*dia);
     linha.DesHora = ds.asString(QStringLiteral("DES_HORA"));
     const std::optional<QTime> hora = horaDaLinha(linha.DesHora);
     if (!hora)
         throw Falha{conversao, QStringLiteral("'%1' não é um horário válido.").arg(linha.DesHora)};
-    linha.HraMov = *hora;
+    linha.hora = *hora;
     linha.CodOperador = ds.asInteger(QStringLiteral("COD_OPERADOR"));
-    linha.NumCupFisc = ds.asLargeInt(QStringLiteral("CUPOM"));
+    linha.cupom = ds.asLargeInt(QStringLiteral("CUPOM"));
 
     const auto valor = [&](const char* campo, qint64* destino) {
         const QString nome = QLatin1String(campo);
@@ -286,10 +281,10 @@ bool Treasury::insere(ReusableQuery& statement, const Linha& linha, const Movime
         *falha = Falha{QStringLiteral("QSqlError"), erro, false};
         return false;
     }
-    q->bindValue(p("CODLOJA"), linha.CodLoja);
-    q->bindValue(p("CODCAIXA"), linha.NumPDV);
-    q->bindValue(p("DTAMOV"), linha.DtaMov);
-    q->bindValue(p("HRAMOV"), linha.HraMov);
+    q->bindValue(p("CODLOJA"), linha.loja);
+    q->bindValue(p("CODCAIXA"), linha.pdv);
+    q->bindValue(p("DTAMOV"), linha.dia.date());
+    q->bindValue(p("HRAMOV"), linha.hora);
     q->bindValue(p("CODOPER"), linha.CodOperador);
     q->bindValue(p("CODENT"), linha.CodEntidade);
     if (mov.codTipo.isValid())
@@ -297,7 +292,7 @@ bool Treasury::insere(ReusableQuery& statement, const Linha& linha, const Movime
     q->bindValue(p("STATUS"), mov.status);
     q->bindValue(p("VALORMOV"), ExactDecimal::texto(mov.valor, kCasas));
     q->bindValue(p("NUM_SEQ"), mov.numSeq);
-    q->bindValue(p("NUM_CUPOM_FISCAL"), linha.NumCupFisc);
+    q->bindValue(p("NUM_CUPOM_FISCAL"), linha.cupom);
     if (mov.numTipoTroco.isValid())
         q->bindValue(p("NUM_TIPO_TROCO"), mov.numTipoTroco);
     if (!erp.execWrite(*q)) {
@@ -360,18 +355,18 @@ void Treasury::registraFalhaInsert(Destino destino, const Linha& linha, const Mo
     const QString classe = falha.classe;
     switch (destino) {
     case Destino::Recebido:
-        m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
-                          OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
+        m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                          QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
                           QStringLiteral("ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::Principal:
-        m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
-                          OccurrenceKind::Erro, QStringLiteral("1 - ERRO AO INCLUIR TESOURARIA ") + classe,
+        m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                          QStringLiteral("1 - ERRO AO INCLUIR TESOURARIA ") + classe,
                           QStringLiteral("2 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::TrocoCV:
-        m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
-                          OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
+        m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                          QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
                           QStringLiteral("3 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::TrocoCartao: {
@@ -505,8 +500,8 @@ void Treasury::processa(int modo, const ClientDataset& entidade) {
         erp.rollbackIfActive();
         trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + falha.mensagem);
         if (!falha.mensagem.toUpper().contains(QLatin1String("EXC_EXISTE_CUPOM")))
-            m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
-                              OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
+            m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                              QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
                               QStringLiteral(" 13 - ProcessaTesouraria : ") + m_ctx->Processo +
                                   QStringLiteral(" - VALOR: ") + formataValor(linha.ValRecebidoFin),
                               falha.mensagem);

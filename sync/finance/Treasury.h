@@ -2,6 +2,7 @@
 
 #include "db/ClientDataset.h"
 #include "db/ReusableQuery.h"
+#include "rules/PaymentLine.h"
 #include "rules/TreasuryRules.h"
 
 #include <QDate>
