@@ -71,6 +71,7 @@ QTime horaDaLinha(const ClientDataset& linha) {
     return hora;
 }
 
+// The line's cheque due date, when it names a day.
 std::optional<QDate> vencimentoDoCheque(const ClientDataset& linha) {
     return ReceivableRules::vencimentoDoCheque(linha.asDate(QStringLiteral("DTA_VENCIMENTO_CHEQUE")));
 }
