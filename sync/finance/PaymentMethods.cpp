@@ -3,6 +3,7 @@
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "rules/ReceivableRules.h"
+#include "rules/TreasuryRules.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
@@ -22,7 +23,6 @@ const char* const kColunas[] = {
 
 constexpr int kTipoSangria = 16;
 constexpr int kTipoReforco = 21;
-const QLatin1String kContraVale("CONTRAVALE");
 
 QString param(const char* coluna) {
     return QLatin1Char(':') + QLatin1String(coluna);
@@ -208,7 +208,7 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
             if (!m_insert)
                 throw Falha{QStringLiteral("QSqlError"), erro};
             QSqlQuery& q = *m_insert;
-            const bool contraVale = linhas.asString(QStringLiteral("TIPO_TROCO")) == kContraVale;
+            const bool contraVale = linhas.asString(QStringLiteral("TIPO_TROCO")) == TreasuryRules::kTrocoContraVale;
             const double troco = linhas.asFloat(QStringLiteral("VAL_TROCO"));
             const QString codCliente = linhas.asString(QStringLiteral("COD_CLIENTE"));
             q.bindValue(param("COD_LOJA"), linhas.asInteger(QStringLiteral("NUMERO_LOJA")));

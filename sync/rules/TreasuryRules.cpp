@@ -4,11 +4,6 @@
 
 namespace TreasuryRules {
 
-namespace {
-const QLatin1String kContraVale("CONTRAVALE");
-const QLatin1String kDinheiro("DINHEIRO");
-} // namespace
-
 Movimentos movimentos(const Linha& l) {
     Movimentos m;
     if (entraNoCaixa(l.tipo, l.funcao)) {
@@ -16,10 +11,10 @@ Movimentos movimentos(const Linha& l) {
             m.entrada = Entrada::ValeComTroco;
             m.recebidoVale = Movimento{kMovRecebido, l.status, l.recebido, l.numSeq, 0};
             Movimento troco{QVariant(), l.status, l.troco, l.numSeq, QVariant()};
-            if (l.tipoTroco == kContraVale) {
+            if (l.tipoTroco == kTrocoContraVale) {
                 troco.codTipo = kMovContraVale;
                 troco.numTipoTroco = 0;
-            } else if (l.tipoTroco == kDinheiro) {
+            } else if (l.tipoTroco == kTrocoDinheiro) {
                 troco.codTipo = kMovTroco;
                 troco.numTipoTroco = 2;
             }

@@ -19,6 +19,10 @@ constexpr int kMovRecebido = 3;
 constexpr int kMovContraVale = 95;
 constexpr int kMovTroco = 99;
 
+// The change kinds of a line (TIPO_TROCO) the rules tell apart: change given as a voucher, or in money.
+inline constexpr QLatin1StringView kTrocoContraVale("CONTRAVALE");
+inline constexpr QLatin1StringView kTrocoDinheiro("DINHEIRO");
+
 // The line as the ledger sees it.
 struct Linha {
     int tipo = 0;        // the method's NUM_TIPO (TipoFin)
