@@ -8,6 +8,8 @@
 #include "db/DbFailure.h"
 #include "db/ErpRefusal.h"
 #include "db/PlainDateTime.h"
+#include "finance/FluxoStatements.h"
+#include "rules/ReceivableRules.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
@@ -53,10 +55,7 @@ QDateTime diaDaLinha(const ClientDataset& linha) {
 // A cheque's own due date counts only when it names a real day: a null, and the zero date some tills
 // write for "none", leave the due date to the payment condition.
 bool temVencimentoDoCheque(const QVariant& v) {
-    if (v.isNull())
-        return false;
-    const QDate d = v.toDate();
-    return d.isValid() && d > QDate(1899, 12, 30);
+    return ReceivableRules::vencimentoDoCheque(v.toDate()).has_value();
 }
 
 QString valorComoTexto(const QVariant& v) {
@@ -75,11 +74,7 @@ QString valorComoTexto(const QVariant& v) {
 }
 
 // The receivable's columns in the order the insert names them; an empty value marks a literal column.
-struct ColunaFluxo {
-    const char* coluna;
-    const char* literal;
-};
-const ColunaFluxo kColunasFluxo[] = {
+const QList<FluxoStatements::Coluna> kColunasFluxo = {
     {"COD_LOJA", nullptr},
     {"TIPO_CONTA", "1"},
     {"TIPO_PARCEIRO", "0"},
@@ -123,24 +118,6 @@ const ColunaFluxo kColunasFluxo[] = {
 } // namespace
 
 // The values of the cheque line being registered, read once.
-struct Customers::Linha {
-    int loja = 0;
-    QDateTime data;
-    int pdv = 0;
-    qint64 cupom = 0;
-    QString codCliente;
-    QString numCgcCnpj;
-    QString codBarra;
-    int codBanco = 0;
-    QVariant vencimentoCheque;
-    QString valRecebido;
-    QTime hora;
-    QVariant codSupervisor;
-    QVariant numSeqFin;
-    QVariant codOperador;
-    QString numDocto; // the typed cheque's number
-};
-
 Customers::Customers(SyncContext* ctx) : m_ctx(ctx), m_dueDates(ctx) {}
 
 // ---------------------------------------------------------------------------------- statements
@@ -219,27 +196,7 @@ QStringList Customers::SQLUpdProxCod() {
 }
 
 QStringList Customers::QryInsereFluxoCadastro() {
-    QStringList sql{QStringLiteral("INSERT INTO TAB_FLUXO")};
-    const int n = int(std::size(kColunasFluxo));
-    for (int i = 0; i < n; ++i)
-        sql << (i == 0 ? QStringLiteral("(") : QString()) + QLatin1String(kColunasFluxo[i].coluna) +
-                   (i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"));
-    sql << QStringLiteral("VALUES (");
-    for (int i = 0; i < n; ++i) {
-        const ColunaFluxo& c = kColunasFluxo[i];
-        sql << (c.literal ? QLatin1String(c.literal) : QStringLiteral(":") + QLatin1String(c.coluna)) +
-                   (i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"));
-    }
-    return sql;
-}
-
-QStringList Customers::QryBuscaBanco() {
-    return {QStringLiteral("select"), QStringLiteral("  tab_banco.cod_banco"), QStringLiteral("from tab_banco"),
-            QStringLiteral("where"), QStringLiteral("cod_banco = :Cod_Banco")};
-}
-
-QStringList Customers::SQLQryTipoMov() {
-    return MovementType::SQLQryTipoMov();
+    return FluxoStatements::insert(kColunasFluxo);
 }
 
 QStringList Customers::qrValidaTransTit() {
@@ -418,7 +375,7 @@ int Customers::proximoCodigo(const Linha& linha) {
     if (!CliProxCod.open(m_ctx->gst->SQLConnGST, QryProxCod()))
         throw DbFailure(CliProxCod.lastError());
     if (CliProxCod.isEmpty()) {
-        m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Aviso,
+        m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Aviso,
                           QStringLiteral("Valor Próx.Código não encontrado."), m_ctx->Processo,
                           QStringLiteral("Nr.Cheque ") + linha.codBarra);
         return 0;
@@ -432,9 +389,10 @@ int Customers::proximoCodigo(const Linha& linha) {
 
 int Customers::bancoDoErp(int codBanco) {
     ClientDataset banco;
-    if (!banco.open(m_ctx->gst->SQLConnGST, QryBuscaBanco(), {{QStringLiteral(":Cod_Banco"), codBanco}}))
+    if (!banco.open(m_ctx->gst->SQLConnGST, FluxoStatements::QryBuscaBanco(),
+                    {{QStringLiteral(":Cod_Banco"), codBanco}}))
         throw DbFailure(banco.lastError());
-    return banco.isEmpty() ? 999 : codBanco;
+    return ReceivableRules::codigoDoBanco(banco.isEmpty() ? std::nullopt : std::optional(codBanco));
 }
 
 // The movement type as the financial posting gives it.
@@ -457,14 +415,14 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
     poe("DES_PARCEIRO", kCadastroAutomatico);
     // The customer just registered is the holder, as a lookup finds it on the next posting of the same
     // line: a coupon posted again must give the same receivable as its first posting.
-    const QString documento = xProcs::strPadZeroL(cnpjCpf, cnpjCpf.size() > 11 ? 14 : 11);
+    const QString documento = ReceivableRules::documentoDoCliente(cnpjCpf);
     poe("NUM_CGC_CPF", documento);
     poe("NUM_CGC_CPF_TITULAR", documento);
     poe("DES_TITULAR", kCadastroAutomatico);
     poe("COD_CHAVE_CTB", codChaveCtb);
     poe("COD_ENTIDADE", entidade.value(QStringLiteral("COD_ENTIDADE")));
-    poe("DTA_EMISSAO", linha.data.date());
-    poe("DTA_ENTRADA", linha.data.date());
+    poe("DTA_EMISSAO", linha.dia.date());
+    poe("DTA_ENTRADA", linha.dia.date());
     poe("NUM_PEDIDO", linha.cupom);
 
     // Cheque rules: a CMC-7 line names bank and cheque number; a typed cheque only its bank.
@@ -474,8 +432,8 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
         int banco = linha.codBanco;
         const QString digitos = xProcs::SoNumero(linha.codBarra);
         if (lido) {
-            banco = inteiroOuFalha(digitos.mid(0, 3));
-            numDocto = digitos.mid(11, 6);
+            banco = inteiroOuFalha(ReceivableRules::bancoDoCmc7(linha.codBarra));
+            numDocto = ReceivableRules::chequeDoCmc7(linha.codBarra);
         } else {
             // A typed cheque keeps the number the till typed, as the financial posting writes it.
             const QString typed = xProcs::SoNumero(linha.numDocto);
@@ -491,7 +449,7 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
             vencimento = PlainDateTime::at(linha.vencimentoCheque.toDate());
         else
             vencimento = m_dueDates.CalcDataCondicao(
-                linha.data, linha.data, entidade.asInteger(QStringLiteral("NUM_CONDICAO")),
+                linha.dia, linha.dia, entidade.asInteger(QStringLiteral("NUM_CONDICAO")),
                 entidade.asInteger(QStringLiteral("COD_CONDICAO")), entidade.asInteger(QStringLiteral("NUM_DIA_BASE")));
         poe("DTA_VENCIMENTO", vencimento.date());
     }
@@ -516,10 +474,10 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
     poe("COD_OPERADOR", linha.codOperador);
 
     QString dump;
-    for (const ColunaFluxo& c : kColunasFluxo) {
+    for (const FluxoStatements::Coluna& c : kColunasFluxo) {
         if (c.literal)
             continue;
-        const QString nome = QLatin1String(c.coluna);
+        const QString nome = QLatin1String(c.nome);
         dump += QStringLiteral("\r\n Param : ") + nome + QStringLiteral(" - Valor : ") +
                 valorComoTexto(v.value(QStringLiteral(":") + nome));
     }
@@ -528,7 +486,7 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
     QString erro;
     if (!executaNoCadastro(QryInsereFluxoCadastro(), v, &erro)) {
         const QString valor = QLocale().toString(linha.valRecebido.toDouble(), 'f', 2);
-        m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+        m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                           QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + DbFailure::sqlClass(),
                           m_ctx->Processo + QStringLiteral(" CPF/CNPJ: ") + xProcs::FormataCPF(linha.codCliente) +
                               QStringLiteral(" - Nr.Cheque: ") + linha.codBarra + QStringLiteral(" - VALOR: ") + valor,
@@ -557,7 +515,7 @@ void Customers::CadastroAutomatico() {
         linha.numSeqFin = sel.value(QStringLiteral("NUM_SEQ_FIN"));
         linha.codOperador = sel.value(QStringLiteral("COD_OPERADOR"));
         linha.numDocto = sel.asString(QStringLiteral("NUM_DOCTO")).trimmed();
-        linha.data = diaDaLinha(sel);
+        linha.dia = diaDaLinha(sel);
 
         // The issuer as the lookup searched for it: a line without a customer code names it by its document.
         // Registered under a zero document, it would never be found again and every later cheque of the
@@ -607,7 +565,7 @@ void Customers::CadastroAutomatico() {
                      {QStringLiteral(":CodStPDV"), gst.CodStPdv}},
                     &erro, false) &&
                 !ErpRefusal(erro).hasAny(ErpRefusal::kJaRegistrada))
-                m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ") + DbFailure::sqlClass(), T, erro);
 
             // The coupon's store as its items name it; a coupon without items falls back to its header.
@@ -619,12 +577,12 @@ void Customers::CadastroAutomatico() {
                     {{QStringLiteral(":NEdtCod"), CodProxValor}, {QStringLiteral(":CodLoja"), lojaDoCupom}}, &erro,
                     false) &&
                 !jaCadastrado(erro))
-                m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. ") + DbFailure::sqlClass(), T,
                                   erro);
 
             if (!executaNoCadastro(SQLUpdProxCod(), {}, &erro))
-                m_ctx->log.record({linha.loja, linha.data, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                   QStringLiteral("CadastroAutomatico"),
                                   QStringLiteral("Erro na execução da procedure CadastroAutomatico - SQLUpdProxCod"),
                                   erro);

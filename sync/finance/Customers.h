@@ -3,6 +3,7 @@
 #include "db/ClientDataset.h"
 #include "finance/DueDates.h"
 #include "finance/MovementType.h"
+#include "rules/PaymentLine.h"
 
 #include <QDateTime>
 #include <QString>
@@ -55,8 +56,6 @@ public:
     static QStringList SQLINSCLILOJA();
     static QStringList SQLUpdProxCod();
     static QStringList QryInsereFluxoCadastro();
-    static QStringList QryBuscaBanco();
-    static QStringList SQLQryTipoMov();
     static QStringList qrValidaTransTit();
     static QStringList QryRetornaCodConv();
 
@@ -68,7 +67,7 @@ public:
     static QString documento(const QString& id, int largura);
 
 private:
-    struct Linha;
+    using Linha = LinhaDePagamento;
     void buscaCliente(const QString& strCgcCpfCod, const QVariant& intCgcCpfCod, bool aceitaAutomatico);
     // The documented search by code, document and end of document, taking automatic registrations or not.
     void procuraCliente(const QString& CodCliente, bool aceitaAutomatico);

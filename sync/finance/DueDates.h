@@ -1,28 +1,17 @@
 #pragma once
 
 #include "db/ReusableQuery.h"
+#include "rules/DueDateRules.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 class SyncContext;
 
-// Raised by the due-date routines that leave their failures to the caller: a date text naming a day its
-// month lacks, a condition that cannot give a date, or a failed holiday lookup. The message is ready to be
-// shown after "Erro: ".
-class DueDateError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-    QString mensagem() const { return QString::fromUtf8(what()); }
-};
-
 // Turns a payment condition (kind CodCond, number NumCond, base day DiaBase) and a sale date into the due
-// date of a receivable. Dates are whole days plus the time of day; adding days keeps the time of day.
-// Weekdays are 1 = Sunday ... 7 = Saturday; business days are Monday to Friday that TAB_FERIADO does not
-// list (by day and month, every year).
+// date of a receivable, by the calendar rules of DueDateRules with the holidays of TAB_FERIADO (by day and
+// month, every year) and the grace days of the payment method's entity.
 class DueDates {
 public:
     explicit DueDates(SyncContext* ctx);
@@ -40,28 +29,18 @@ public:
     QDateTime DiaUtilFixo(const QDateTime& DtaEmissao, int NumCond, int DiaBase);
     // True when TAB_FERIADO lists the day and month of Dta. Throws DueDateError on a database failure.
     bool DiaFeriado(const QDateTime& Dta);
-    // Reads a "dd/mm/yyyy" text at midnight; 29-31 February become 28 February. Throws DueDateError for
-    // any other day its month lacks and for a text that is no such date.
-    static QDateTime RetornaDataValida(const QString& pData);
-    // The last day of Mdt's month at Mdt's time of day.
-    static QDateTime UltimoDiaMes(const QDateTime& Mdt);
     // The grace rule of the payment method's entity: a sale within QTD_DIAS_CARENCIA days before the
     // fixed due day NumCond moves the due date one month on. Always returns the date without its time of
     // day. Records its own failures (type 2) and then returns DtaVencCalculado's day.
     QDateTime CalculaCarencia(const QDateTime& DtaVencCalculado, const QDateTime& DtaVenda, int NumCond,
                               int CodEntidade);
-    // Gregorian leap year.
-    static bool ValidaAnoBisexto(int Ano);
-
-    // Days from a weekday (1 = Sunday) to the next Sunday, for the end-of-week kind.
-    static int aDay(int diaSemana);
     // The statements as sent.
     static QStringList QryFeriado();
     static QStringList QryCarencia();
 
 private:
-    QDateTime diaFixoSemFechamento(const QDateTime& DtaEmissao, int NumCond);
-    QDateTime diaFixoComFechamento(const QDateTime& DtaEmissao, int NumCond, int DiaBase);
+    // The holiday question of the calendar rules (DueDateRules), asked of TAB_FERIADO.
+    DueDateRules::Feriado feriado();
 
     SyncContext* m_ctx;
     ReusableQuery m_feriado;

@@ -9,12 +9,14 @@
 #include "db/ErpRefusal.h"
 #include "db/PlainDateTime.h"
 #include "db/SqlPlaceholders.h"
-#include "finance/InstalmentRules.h"
+#include "finance/FluxoStatements.h"
+#include "rules/ExactDecimal.h"
+#include "rules/InstalmentRules.h"
+#include "rules/ReceivableRules.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -26,43 +28,23 @@ namespace {
 
 using InstalmentRules::RegraVencimento;
 
-// The payment kinds by their short names here.
-constexpr int kCartao = TipoFin::Cartao;
-constexpr int kCheque = TipoFin::Cheque;
-constexpr int kConvenio = TipoFin::Convenio;
-constexpr int kConvenio2 = TipoFin::Convenio2;
-
-constexpr int kBancoDesconhecido = 999;
+using FluxoStatements::Coluna;
+using ReceivableRules::Insercao;
 // Attempts after the first when a card instalment meets a lock conflict; shared by the line's instalments.
 constexpr int kMaxNovasTentativas = 2;
 
-// Amounts are carried in cents, read from the exact decimal text the point of sale returns, and bound as
-// decimal text again: no binary fraction ever reaches a posted value.
+// Amounts are carried in cents. A text that is not a plain decimal is read as a number, and one that is no
+// number at all ends the routine.
 qint64 centavos(const QVariant& valor) {
-    const QString text = valor.isNull() ? QString() : valor.toString().trimmed();
-    if (text.isEmpty())
-        return 0;
-    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d{0,15})(?:\\.(\\d*))?$"));
-    const QRegularExpressionMatch m = plain.match(text);
-    if (m.hasMatch() && m.capturedLength(2) + m.capturedLength(3) > 0) {
-        const QString frac = m.captured(3);
-        qint64 result = m.captured(2).toLongLong() * 100;
-        result += (frac.left(2) + QString(2 - std::min<qsizetype>(2, frac.size()), QLatin1Char('0'))).toLongLong();
-        if (frac.size() > 2 && frac.at(2) >= QLatin1Char('5'))
-            ++result;
-        return m.captured(1) == QLatin1String("-") ? -result : result;
-    }
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) > 1e15)
-        throw DbFailure(QStringLiteral("'%1' não é um valor válido").arg(text));
-    return std::llround(d * 100.0);
+    const std::optional<qint64> c = ExactDecimal::ler(valor, 2, ExactDecimal::SeNaoDecimal::LeComoDouble);
+    if (!c)
+        throw DbFailure(
+            QStringLiteral("'%1' não é um valor válido").arg(valor.isNull() ? QString() : valor.toString().trimmed()));
+    return *c;
 }
 
 QString decimal(qint64 cents) {
-    const qint64 abs = cents < 0 ? -cents : cents;
-    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(abs / 100) + QLatin1Char('.') +
-           QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
+    return ExactDecimal::texto(cents, 2);
 }
 
 // The line's day, from the point of sale's "dd/mm/yyyy" text.
@@ -83,24 +65,14 @@ QTime horaDaLinha(const ClientDataset& linha) {
     return hora;
 }
 
-// A cheque due date given at the till; a zero date (the point of sale's "0000-00-00", or 30/12/1899) is
-// no date at all and the condition's due date is used instead.
+// The line's cheque due date, when it names a day.
 std::optional<QDate> vencimentoDoCheque(const ClientDataset& linha) {
-    const QDate dia = linha.asDate(QStringLiteral("DTA_VENCIMENTO_CHEQUE"));
-    if (!dia.isValid() || dia <= QDate(1899, 12, 30))
-        return std::nullopt;
-    return dia;
+    return ReceivableRules::vencimentoDoCheque(linha.asDate(QStringLiteral("DTA_VENCIMENTO_CHEQUE")));
 }
 
 QString texto(const QString& valor) {
     return valor.isNull() ? QStringLiteral("") : valor;
 }
-
-struct Coluna {
-    const char* nome;
-    // The value written in place of a parameter, when the column takes a literal.
-    const char* literal;
-};
 
 // Columns of the analytic receivable in the order the insert names them; the kind-dependent ones are
 // added by QryUptTabFluxoAnalitico at their places.
@@ -154,20 +126,6 @@ const Coluna kSintetico[] = {{"COD_LOJA", nullptr},
                              {"VAL_TESOURARIA", nullptr},
                              {"COD_SUPERVISOR", nullptr}};
 
-QStringList insertDe(const QList<Coluna>& colunas) {
-    QStringList sql{QStringLiteral("INSERT INTO TAB_FLUXO")};
-    const int n = int(colunas.size());
-    for (int i = 0; i < n; ++i)
-        sql << (i == 0 ? QStringLiteral("(") : QString()) + QLatin1String(colunas[i].nome) +
-                   (i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"));
-    sql << QStringLiteral("VALUES (");
-    for (int i = 0; i < n; ++i)
-        sql << (colunas[i].literal ? QLatin1String(colunas[i].literal)
-                                   : QLatin1Char(':') + QLatin1String(colunas[i].nome)) +
-                   (i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"));
-    return sql;
-}
-
 template <std::size_t N> void acrescenta(QList<Coluna>& lista, const Coluna (&colunas)[N]) {
     for (const Coluna& c : colunas)
         lista << c;
@@ -203,14 +161,6 @@ private:
     QHash<QString, qsizetype> m_indices;
 };
 
-// The payment line in hand, read once.
-struct FinancialPosting::Linha {
-    int loja = 0;
-    int pdv = 0;
-    qint64 cupom = 0;
-    QDateTime dataProc;
-};
-
 // The payment condition chosen for an instalment: the customer's own for this method, else the method's.
 struct FinancialPosting::Condicao {
     QVariant numCond;
@@ -226,12 +176,13 @@ FinancialPosting::FinancialPosting(SyncContext* ctx)
       m_verificaConfTes(QryVerificaConfTes(), ReusableQuery::Leitura::Transacao),
       m_verifDPF(QryVerifDPF(), ReusableQuery::Leitura::Cadastro),
       m_dadosDaLoja(QryDadosdaLoja(), ReusableQuery::Leitura::Cadastro),
-      m_buscaBanco(QryBuscaBanco(), ReusableQuery::Leitura::Cadastro),
+      m_buscaBanco(FluxoStatements::QryBuscaBanco(), ReusableQuery::Leitura::Cadastro),
       m_verifExistFinanceiro(QryVerifExistFinanceiro()), m_existeLanc(QryExisteLanc()),
       m_atualizaFluxo(QryAtualizaFluxo()), m_insereSintetico(QryUptTabFluxoSintetico()),
       m_marcaSintetico(QryMarcaSintetico()), m_insereMarcaSintetico(QryInsereMarcaSintetico()),
-      m_insereCartao(QryUptTabFluxoAnalitico(kCartao)), m_insereCheque(QryUptTabFluxoAnalitico(kCheque)),
-      m_insereConvenio(QryUptTabFluxoAnalitico(kConvenio)), m_insereOutros(QryUptTabFluxoAnalitico(0)) {}
+      m_insereCartao(QryUptTabFluxoAnalitico(TipoFin::Cartao)),
+      m_insereCheque(QryUptTabFluxoAnalitico(TipoFin::Cheque)),
+      m_insereConvenio(QryUptTabFluxoAnalitico(TipoFin::Convenio)), m_insereOutros(QryUptTabFluxoAnalitico(0)) {}
 
 // ------------------------------------------------------------------ statements
 
@@ -248,22 +199,23 @@ QString FinancialPosting::sqlProxChaveCtb(int BD) {
 QStringList FinancialPosting::QryUptTabFluxoAnalitico(int tipo) {
     QList<Coluna> colunas;
     acrescenta(colunas, kInicio);
-    colunas[2].literal = tipo == kCartao ? "3" : "0";
-    if (tipo == kCheque)
+    const Insercao insercao = ReceivableRules::insercaoDoTipo(tipo);
+    colunas[2].literal = insercao == Insercao::Cartao ? "3" : "0";
+    if (insercao == Insercao::Cheque)
         acrescenta(colunas, kChequeCols);
-    if (tipo == kConvenio || tipo == kConvenio2)
+    if (insercao == Insercao::Convenio)
         acrescenta(colunas, kConvenioCols);
     acrescenta(colunas, kMeio);
-    if (tipo == kCartao)
+    if (insercao == Insercao::Cartao)
         acrescenta(colunas, kCartaoCols);
     acrescenta(colunas, kFim);
-    return insertDe(colunas);
+    return FluxoStatements::insert(colunas);
 }
 
 QStringList FinancialPosting::QryUptTabFluxoSintetico() {
     QList<Coluna> colunas;
     acrescenta(colunas, kSintetico);
-    return insertDe(colunas);
+    return FluxoStatements::insert(colunas);
 }
 
 QStringList FinancialPosting::QryVerificaConfTes() {
@@ -293,15 +245,6 @@ QStringList FinancialPosting::QryLojaFinanc() {
             QStringLiteral("  TAB_LOJA.NUM_CGC"),
             QStringLiteral("FROM TAB_LOJA"),
             QStringLiteral("WHERE TAB_LOJA.COD_LOJA = :CodLoja")};
-}
-
-QStringList FinancialPosting::QryBuscaBanco() {
-    return {QStringLiteral("select"), QStringLiteral("  tab_banco.cod_banco"), QStringLiteral("from tab_banco"),
-            QStringLiteral("where"), QStringLiteral("cod_banco = :Cod_Banco")};
-}
-
-QStringList FinancialPosting::SQLQryTipoMov() {
-    return MovementType::SQLQryTipoMov();
 }
 
 QStringList FinancialPosting::QryVerifExistFinanceiro() {
@@ -369,20 +312,6 @@ QStringList FinancialPosting::QryInsereMarcaSintetico() {
             QStringLiteral("(:COD_LOJA, :DTA_VENDA, :NUM_PDV, :NUM_CUPOM_FISCAL, :NUM_SEQ_FIN, 'S')")};
 }
 
-std::optional<int> FinancialPosting::parceiroSintetico(int codLojaErp, int tipoFin, int codCliAvista) {
-    if (codLojaErp == 0 && tipoFin >= 2 && codCliAvista == 0)
-        return std::nullopt;
-    return codLojaErp != 0 ? codLojaErp : codCliAvista;
-}
-
-QString FinancialPosting::bancoDoCmc7(const QString& codBarra) {
-    return xProcs::SoNumero(codBarra).mid(0, 3);
-}
-
-QString FinancialPosting::chequeDoCmc7(const QString& codBarra) {
-    return xProcs::SoNumero(codBarra).mid(11, 6);
-}
-
 // ------------------------------------------------------------------ small lookups
 
 int FinancialPosting::RetornaProxCOD_CHAVE_CTB() {
@@ -422,7 +351,7 @@ bool FinancialPosting::tesourariaConferida(const Linha& l) {
     if (!m_verificaConfTes.read(m_ctx->gst->SQLConnGST,
                                 {{QStringLiteral(":PLoja"), l.loja},
                                  {QStringLiteral(":PPdv"), l.pdv},
-                                 {QStringLiteral(":PData"), l.dataProc.date()}},
+                                 {QStringLiteral(":PData"), l.dia.date()}},
                                 resultado, &erro))
         throw DbFailure(erro);
     return resultado.asInteger(QStringLiteral("QUANT")) >= 1;
@@ -453,12 +382,13 @@ int FinancialPosting::bancoDoErp(const QString& banco) {
     bool ok = false;
     const int numero = banco.toInt(&ok);
     if (!ok)
-        return kBancoDesconhecido;
+        return ReceivableRules::codigoDoBanco(std::nullopt);
     QString erro;
     ClientDataset resultado;
     if (!m_buscaBanco.read(m_ctx->gst->SQLConnGST, {{QStringLiteral(":Cod_Banco"), numero}}, resultado, &erro))
         throw DbFailure(erro);
-    return resultado.isEmpty() ? kBancoDesconhecido : resultado.asInteger(QStringLiteral("cod_banco"));
+    return ReceivableRules::codigoDoBanco(
+        resultado.isEmpty() ? std::nullopt : std::optional(resultado.asInteger(QStringLiteral("cod_banco"))));
 }
 
 // The ERP movement type of the coupon: its point-of-sale function, translated when the ERP maps it.
@@ -641,8 +571,7 @@ void FinancialPosting::ProcessaFinanceiro() {
             if (!m_lojaFinanc.read(erp, {{QStringLiteral(":CodLoja"), loja}}, CliLojaFinanc, &erro))
                 throw DbFailure(erro);
 
-            const int tipo = fin.TipoFinCupom;
-            if (tipo != 0 && tipo != 5 && tipo != 7) {
+            if (TipoFin::geraRecebivel(fin.TipoFinCupom)) {
                 if (fin.FlgMovSint == QLatin1String("S"))
                     ProcessaFinSintetico();
                 else
@@ -670,14 +599,14 @@ void FinancialPosting::ProcessaFinAnalitico() {
         linha.loja = l.asInteger(QStringLiteral("NUMERO_LOJA"));
         linha.pdv = l.asInteger(QStringLiteral("PDV"));
         linha.cupom = l.asLargeInt(QStringLiteral("CUPOM"));
-        linha.dataProc = diaDaLinha(l);
+        linha.dia = diaDaLinha(l);
 
         if (tesourariaConferida(linha)) {
             // One warning per run of consecutive coupons of the same PDV, store and day.
             const QString chave =
-                QString::number(linha.pdv) + QString::number(linha.loja) + DateText::DateTimeToStr(linha.dataProc);
+                QString::number(linha.pdv) + QString::number(linha.loja) + DateText::DateTimeToStr(linha.dia);
             if (fin.vsTesConf.isEmpty() || fin.vsTesConf != chave) {
-                m_ctx->log.record({linha.loja, linha.dataProc, linha.pdv, 0}, OccurrenceKind::Aviso,
+                m_ctx->log.record({linha.loja, linha.dia, linha.pdv, 0}, OccurrenceKind::Aviso,
                                   QStringLiteral("Aviso: Tesouraria Já Conferida "),
                                   QStringLiteral("Somente o Financeiro não será incluído."));
                 fin.vsTesConf = chave;
@@ -689,6 +618,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
 
         trace.ModoDepuracao(QStringLiteral("2"));
         const int tipo = fin.TipoFinCupom;
+        const Insercao insercao = ReceivableRules::insercaoDoTipo(tipo);
         const int numParcela = l.asInteger(QStringLiteral("NUM_PARCELA"));
         const int qtdParcela = l.asInteger(QStringLiteral("QTD_PARCELA"));
         const qint64 liquido = centavos(l.value(QStringLiteral("VAL_LIQUIDO")));
@@ -712,50 +642,50 @@ void FinancialPosting::ProcessaFinAnalitico() {
             trace.ModoDepuracao(QStringLiteral("4"));
 
             // The customer who paid; card receivables belong to the store.
+            const bool cartao = insercao == Insercao::Cartao;
             QString referencia;
-            if (tipo != kCartao) {
-                referencia = l.asString(QStringLiteral("COD_CLIENTE"));
-                if (referencia == QLatin1String("0"))
-                    referencia = l.asString(QStringLiteral("NUM_CGC_CNPJ"));
+            if (!cartao) {
+                referencia = ReceivableRules::referenciaDoCliente(l.asString(QStringLiteral("COD_CLIENTE")),
+                                                                  l.asString(QStringLiteral("NUM_CGC_CNPJ")));
                 fin.vFIN_Codcli_Tavarix = m_clientes.BuscaCodCliTavarixNOVO(referencia);
                 fin.vFIN_NOME = m_clientes.CliCodCliTavarix.asString(QStringLiteral("DES_CLIENTE"));
-                const QString cgc = m_clientes.CliCodCliTavarix.asString(QStringLiteral("NUM_CGC"));
-                fin.vFIN_NUMCGC = xProcs::strPadZeroL(cgc, cgc.size() > 11 ? 14 : 11);
+                fin.vFIN_NUMCGC = ReceivableRules::documentoDoCliente(
+                    m_clientes.CliCodCliTavarix.asString(QStringLiteral("NUM_CGC")));
             }
-            if (fin.vFIN_Codcli_Tavarix == 0 && tipo != kCartao) {
+            if (fin.vFIN_Codcli_Tavarix == 0 && !cartao) {
                 trace.ModoDepuracao(QStringLiteral("6"));
-                if (tipo == kCheque && m_ctx->gst->StatusCli == 1) {
+                if (insercao == Insercao::Cheque && m_ctx->gst->StatusCli == 1) {
                     m_clientes.CliEntidade = &CliEntidade;
                     m_clientes.codChaveCtb = vCodChaveCtb;
                     m_clientes.CadastroAutomatico();
                 }
                 const QString texto = QStringLiteral("KORVA não habilitado para permitir Cadastro Automático.");
-                m_ctx->log.record(
-                    {linha.loja, linha.dataProc, linha.pdv, linha.cupom}, OccurrenceKind::ErroSemVerificacao,
-                    QStringLiteral("Cliente ") + referencia + QStringLiteral(" Não encontrado no tavarix"), texto,
-                    texto);
+                m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::ErroSemVerificacao,
+                                  QStringLiteral("Cliente ") + referencia +
+                                      QStringLiteral(" Não encontrado no tavarix"),
+                                  texto, texto);
                 return;
             }
 
             trace.ModoDepuracao(QStringLiteral("7"));
-            const int codCliente = tipo == kCartao ? 0 : fin.vFIN_Codcli_Tavarix;
+            const int codCliente = cartao ? 0 : fin.vFIN_Codcli_Tavarix;
             const Condicao cond = condicaoDePagamento(codCliente);
             trace.ModoDepuracao(QStringLiteral("8"));
             trace.ModoDepuracao(QStringLiteral("9"));
-            const QDateTime DtaMov = linha.dataProc;
+            const QDateTime DtaMov = linha.dia;
 
             trace.ModoDepuracao(QStringLiteral("10"));
-            ReusableQuery& statement = tipo == kCartao                           ? m_insereCartao
-                                       : tipo == kCheque                         ? m_insereCheque
-                                       : tipo == kConvenio || tipo == kConvenio2 ? m_insereConvenio
-                                                                                 : m_insereOutros;
+            ReusableQuery& statement = insercao == Insercao::Cartao     ? m_insereCartao
+                                       : insercao == Insercao::Cheque   ? m_insereCheque
+                                       : insercao == Insercao::Convenio ? m_insereConvenio
+                                                                        : m_insereOutros;
             trace.ModoDepuracao(QStringLiteral("11") + statement.sql());
             QString erro;
             // Every instalment starts from no values at all: nothing of an earlier insert carries over.
             Parametros q;
 
             // Partner columns.
-            if (tipo == kCartao) {
+            if (cartao) {
                 trace.ModoDepuracao(QStringLiteral("12"));
                 ClientDataset loja;
                 if (!m_dadosDaLoja.read(erp, {{QStringLiteral(":COD_LOJA"), linha.loja}}, loja, &erro))
@@ -780,12 +710,9 @@ void FinancialPosting::ProcessaFinAnalitico() {
             q.set(param("DTA_ENTRADA"), DtaMov.date());
             q.set(param("NUM_PEDIDO"), linha.cupom);
 
-            // Document number.
-            std::optional<QString> numDocto;
-            if (tipo == kCartao || tipo == kConvenio || tipo == kConvenio2)
-                numDocto = qtdParcela <= 1 ? QString::number(linha.cupom)
-                                           : QString::number(linha.cupom) + QLatin1Char('/') + QString::number(k);
-            if (tipo == kConvenio || tipo == kConvenio2)
+            const std::optional<QString> numDocto = ReceivableRules::numeroDoDocumento(
+                {tipo, linha.cupom, banco, cmc7, l.asString(QStringLiteral("NUM_DOCTO")), numParcela, qtdParcela}, k);
+            if (insercao == Insercao::Convenio)
                 q.set(param("COD_CONVENIO"), RetornaCodConv(codCliente));
             q.set(param("NUM_PDV"), linha.pdv);
             q.set(param("NUM_CUPOM_FISCAL"), linha.cupom);
@@ -826,35 +753,23 @@ void FinancialPosting::ProcessaFinAnalitico() {
             // A cheque's date is taken with its columns, and the rule of the last resort after all other
             // columns, as they always were.
             std::optional<QDate> vDataVencimento;
-            if (regra != RegraVencimento::Condicao && tipo != kCheque)
+            if (regra != RegraVencimento::Condicao && insercao != Insercao::Cheque)
                 vDataVencimento = vencimento();
 
             // Cheque columns.
-            if (tipo == kCheque) {
+            if (insercao == Insercao::Cheque) {
                 trace.ModoDepuracao(QStringLiteral("16"));
-                if (!banco.isEmpty() && (cmc7.isEmpty() || cmc7 == QLatin1String("0"))) {
-                    trace.ModoDepuracao(QStringLiteral("17"));
-                    const QString docto = l.asString(QStringLiteral("NUM_DOCTO")).trimmed();
-                    const QString digitos = xProcs::SoNumero(docto);
-                    if (digitos != QLatin1String("0") && !docto.isEmpty())
-                        numDocto = digitos + (qtdParcela > 1 ? QLatin1Char('/') + QString::number(k) : QString());
-                    q.set(param("COD_BARRA"), xProcs::SoNumero(cmc7));
+                const ReceivableRules::Cheque cheque = ReceivableRules::chequeDaLinha(banco, cmc7);
+                if (cheque.preenchido) {
+                    trace.ModoDepuracao(cheque.digitado ? QStringLiteral("17") : QStringLiteral("19"));
+                    q.set(param("COD_BARRA"), cheque.codBarra);
                     q.set(param("TIPO_ACEITE"), 4);
                     vDataVencimento = vencimento();
-                    trace.ModoDepuracao(QStringLiteral("18"));
-                    q.set(param("COD_BANCO"), bancoDoErp(xProcs::SoNumero(banco).left(3)));
-                } else if (!cmc7.isEmpty()) {
-                    trace.ModoDepuracao(QStringLiteral("19"));
-                    numDocto =
-                        chequeDoCmc7(cmc7) + (numParcela > 1 ? QLatin1Char('/') + QString::number(k) : QString());
-                    q.set(param("COD_BARRA"), xProcs::SoNumero(cmc7));
-                    q.set(param("TIPO_ACEITE"), 4);
-                    vDataVencimento = vencimento();
-                    trace.ModoDepuracao(QStringLiteral("20"));
-                    q.set(param("COD_BANCO"), bancoDoErp(bancoDoCmc7(cmc7)));
+                    trace.ModoDepuracao(cheque.digitado ? QStringLiteral("18") : QStringLiteral("20"));
+                    q.set(param("COD_BANCO"), bancoDoErp(cheque.numeroDoBanco));
                 }
                 trace.ModoDepuracao(QStringLiteral("24"));
-                q.set(param("FLG_ACEITE"), cmc7.isEmpty() ? QStringLiteral("N") : QStringLiteral("S"));
+                q.set(param("FLG_ACEITE"), cheque.flgAceite);
             }
 
             // Values.
@@ -867,10 +782,10 @@ void FinancialPosting::ProcessaFinAnalitico() {
             trace.ModoDepuracao(QStringLiteral("27"));
             q.set(param("NUM_PARCELA"), k);
             trace.ModoDepuracao(QStringLiteral("28"));
-            q.set(param("QTD_PARCELA"), qtdParcela == 0 ? 1 : qtdParcela);
+            q.set(param("QTD_PARCELA"), ReceivableRules::qtdParcelaPostada(qtdParcela));
             trace.ModoDepuracao(QStringLiteral("29"));
             q.set(param("COD_SUPERVISOR"), l.value(QStringLiteral("COD_SUPERVISOR")));
-            if (tipo == kCartao) {
+            if (cartao) {
                 q.set(param("COD_BANDEIRA_TEF"), l.asInteger(QStringLiteral("COD_BANDEIRA_TEF")));
                 q.set(param("COD_AUTORIZACAO_TEF"), 0);
                 q.set(param("NUM_BIN_TEF"), l.asInteger(QStringLiteral("NUM_BIN_TEF")));
@@ -885,13 +800,13 @@ void FinancialPosting::ProcessaFinAnalitico() {
             q.set(param("HRA_MOV"), horaDaLinha(l));
             q.set(param("COD_OPERADOR"), l.value(QStringLiteral("COD_OPERADOR")));
             trace.ModoDepuracao(QStringLiteral("34"));
-            q.set(param("VAL_TOTAL_NF"), decimal(tipo == kCartao || tipo == kCheque ? recebido : liquido));
+            q.set(param("VAL_TOTAL_NF"), decimal(ReceivableRules::valorTotalNf(tipo, liquido, recebido)));
             q.set(param("VAL_TAXA_ADM"), 0);
 
             trace.ModoDepuracao(QStringLiteral("35"));
             q.set(param("COD_TIPO"), tipoMovimento());
 
-            q.set(param("NUM_SEQ_FIN"), k == 1 ? seqFin : seqFin + k + 1);
+            q.set(param("NUM_SEQ_FIN"), ReceivableRules::numSeqFinDaParcela(seqFin, k));
             trace.ModoDepuracao(QStringLiteral("36"));
             q.set(param("FLG_IMPORT"), QStringLiteral("N"));
             if (!vDataVencimento) {
@@ -917,8 +832,8 @@ void FinancialPosting::ProcessaFinAnalitico() {
                 }
                 const ErpRefusal recusa(erro);
                 bool novaTentativa = false;
-                if (tipo == kCartao && recusa.hasAny(ErpRefusal::Existe | ErpRefusal::Existente | ErpRefusal::PkFluxo |
-                                                     ErpRefusal::Conflito | ErpRefusal::Deadlock)) {
+                if (cartao && recusa.hasAny(ErpRefusal::Existe | ErpRefusal::Existente | ErpRefusal::PkFluxo |
+                                            ErpRefusal::Conflito | ErpRefusal::Deadlock)) {
                     trace.ModoDepuracao(QStringLiteral(
                         "ProcessaFinAnalitico - Falha na inserção do financeiro e verificacao de titulo existente 1"));
                     if (!verificaExistenciaFinanceiro(
@@ -940,7 +855,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
                 if (!novaTentativa && jaRegistrada)
                     erp.acceptRefusalsSince(marca);
                 if (esgotou || (!novaTentativa && !jaRegistrada))
-                    m_ctx->log.record({linha.loja, linha.dataProc, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                    m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
                                       QStringLiteral("Erro na inclusão do financeiro. ") + DbFailure::sqlClass(),
                                       QStringLiteral("6 - ProcessaFinAnalitico : ") + m_ctx->Processo, erro);
                 if (!novaTentativa)
@@ -963,7 +878,7 @@ void FinancialPosting::ProcessaFinAnalitico() {
 
 void FinancialPosting::registraFalhaSintetico(const Linha& l, const QString& titulo, const QString& texto,
                                               const QString& erro) {
-    m_ctx->log.record({l.loja, l.dataProc, l.pdv, l.cupom}, OccurrenceKind::Erro, titulo, texto, erro);
+    m_ctx->log.record({l.loja, l.dia, l.pdv, l.cupom}, OccurrenceKind::Erro, titulo, texto, erro);
 }
 
 void FinancialPosting::ProcessaFinSintetico() {
@@ -983,17 +898,17 @@ void FinancialPosting::ProcessaFinSintetico() {
         linha.loja = l.asInteger(QStringLiteral("NUMERO_LOJA"));
         linha.pdv = l.asInteger(QStringLiteral("PDV"));
         linha.cupom = l.asLargeInt(QStringLiteral("CUPOM"));
-        linha.dataProc = diaDaLinha(l);
+        linha.dia = diaDaLinha(l);
         liquido = centavos(l.value(QStringLiteral("VAL_LIQUIDO")));
         seqFin = sequenciaNoErp(true);
 
-        const std::optional<int> parceiro = parceiroSintetico(CliLojaFinanc.asInteger(QStringLiteral("COD_LOJA")),
-                                                              fin.TipoFinCupom, m_ctx->CliCliAvista.codParceiro);
+        const std::optional<int> parceiro = ReceivableRules::parceiroSintetico(
+            CliLojaFinanc.asInteger(QStringLiteral("COD_LOJA")), fin.TipoFinCupom, m_ctx->CliCliAvista.codParceiro);
         if (!parceiro)
             return;
         CodCliCompra = *parceiro;
 
-        DtaMov = linha.dataProc.date();
+        DtaMov = linha.dia.date();
         const int NumCond = CliEntidade.asInteger(QStringLiteral("NUM_CONDICAO"));
         const int CodCond = CliEntidade.asInteger(QStringLiteral("COD_CONDICAO"));
         const int DiaBase = CliEntidade.asInteger(QStringLiteral("NUM_DIA_BASE"));
@@ -1010,8 +925,7 @@ void FinancialPosting::ProcessaFinSintetico() {
         existe = CliExisteLanc.asInteger(QStringLiteral("NUM_REGISTRO")) != 0;
         // Worked out before the write: a condition that cannot give a date is reported, not lost.
         if (!existe)
-            vencimento =
-                m_vencimentos.CalcDataCondicao(linha.dataProc, linha.dataProc, NumCond, CodCond, DiaBase).date();
+            vencimento = m_vencimentos.CalcDataCondicao(linha.dia, linha.dia, NumCond, CodCond, DiaBase).date();
     } catch (const std::exception& e) {
         rollBackAndRecord(*m_ctx, Routine::procedure(QStringLiteral("ProcessaFinSintetico")), exceptionText(e));
         return;

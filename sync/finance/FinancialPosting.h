@@ -4,9 +4,10 @@
 #include "db/ReusableQuery.h"
 #include "finance/Customers.h"
 #include "finance/DueDates.h"
-#include "finance/InstalmentRules.h"
 #include "finance/MovementType.h"
 #include "finance/PaymentMethods.h"
+#include "rules/InstalmentRules.h"
+#include "rules/PaymentLine.h"
 
 #include <QDateTime>
 #include <QString>
@@ -59,8 +60,6 @@ public:
     static QStringList QryVerifDPF();
     static QStringList QryDadosdaLoja();
     static QStringList QryLojaFinanc();
-    static QStringList QryBuscaBanco();
-    static QStringList SQLQryTipoMov();
     static QStringList QryVerifExistFinanceiro();
     static QStringList QryExisteLanc();
     static QStringList QryAtualizaFluxo();
@@ -69,16 +68,8 @@ public:
     static QStringList QryMarcaSintetico();
     static QStringList QryInsereMarcaSintetico();
 
-    // The partner of a synthetic receivable: the store's ERP code, else the cash customer; none when the
-    // store has no ERP row, the kind is 2 or more and there is no cash customer either.
-    static std::optional<int> parceiroSintetico(int codLojaErp, int tipoFin, int codCliAvista);
-    // The CMC-7 line of a read cheque: bank number (characters 1 to 3 of its digits) and cheque number
-    // (characters 12 to 17).
-    static QString bancoDoCmc7(const QString& codBarra);
-    static QString chequeDoCmc7(const QString& codBarra);
-
 private:
-    struct Linha;
+    using Linha = LinhaDePagamento;
     struct Condicao;
     struct Parametros;
 

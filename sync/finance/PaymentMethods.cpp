@@ -5,6 +5,8 @@
 #include "data/TDMTabGST.h"
 #include "db/DbFailure.h"
 #include "db/ErpRefusal.h"
+#include "rules/ReceivableRules.h"
+#include "rules/TreasuryRules.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
 
@@ -22,10 +24,8 @@ const char* const kColunas[] = {
     "NUM_NSU_SITEF", "NUM_BIN_TEF",  "DTA_VENCIMENTO_CHEQUE", "COD_VENDEDOR", "NUM_CPF_NFX",
     "NUM_TIPO_TROCO"};
 
-constexpr int kTipoCheque = 2;
 constexpr int kTipoSangria = 16;
 constexpr int kTipoReforco = 21;
-const QLatin1String kContraVale("CONTRAVALE");
 
 QString param(const char* coluna) {
     return QLatin1Char(':') + QLatin1String(coluna);
@@ -204,7 +204,7 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
             if (!m_insert)
                 throw DbFailure(erro);
             QSqlQuery& q = *m_insert;
-            const bool contraVale = linhas.asString(QStringLiteral("TIPO_TROCO")) == kContraVale;
+            const bool contraVale = linhas.asString(QStringLiteral("TIPO_TROCO")) == TreasuryRules::kTrocoContraVale;
             const double troco = linhas.asFloat(QStringLiteral("VAL_TROCO"));
             const QString codCliente = linhas.asString(QStringLiteral("COD_CLIENTE"));
             q.bindValue(param("COD_LOJA"), linhas.asInteger(QStringLiteral("NUMERO_LOJA")));
@@ -225,11 +225,10 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
                         contraVale ? recebido : duasCasasPar(linhas.asFloat(QStringLiteral("VAL_LIQUIDO"))));
             const QString cmc7 = linhas.asString(QStringLiteral("COD_BARRA")).trimmed();
             const QString banco = linhas.asString(QStringLiteral("COD_BANCO"));
-            if (TipoFinCupom == kTipoCheque) {
+            if (TipoFinCupom == TipoFin::Cheque) {
                 if (!cmc7.isEmpty()) {
-                    const QString digitos = xProcs::SoNumero(cmc7);
-                    q.bindValue(param("COD_BANCO"), inteiroDoTexto(digitos.mid(0, 3)));
-                    q.bindValue(param("NUM_DOCTO"), digitos.mid(11, 6));
+                    q.bindValue(param("COD_BANCO"), inteiroDoTexto(ReceivableRules::bancoDoCmc7(cmc7)));
+                    q.bindValue(param("NUM_DOCTO"), ReceivableRules::chequeDoCmc7(cmc7));
                 } else if (!banco.trimmed().isEmpty()) {
                     q.bindValue(param("NUM_DOCTO"), texto(linhas.asString(QStringLiteral("NUM_DOCTO"))));
                     q.bindValue(param("COD_BANCO"), inteiroDoTexto(xProcs::SoNumero(banco).left(3)));
@@ -245,7 +244,7 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
             q.bindValue(param("NUM_NSU_SITEF"), texto(linhas.asString(QStringLiteral("NUM_NSU_SITEF"))));
             q.bindValue(param("NUM_BIN_TEF"), linhas.asInteger(QStringLiteral("NUM_BIN_TEF")));
             const QDate vencimento = linhas.asDate(QStringLiteral("DTA_VENCIMENTO_CHEQUE"));
-            if (vencimento.isValid() && vencimento > QDate(1899, 12, 30))
+            if (ReceivableRules::vencimentoDoCheque(vencimento))
                 q.bindValue(param("DTA_VENCIMENTO_CHEQUE"), vencimento);
             q.bindValue(param("COD_VENDEDOR"), linhas.asInteger(QStringLiteral("COD_VENDEDOR")));
             q.bindValue(param("NUM_CPF_NFX"), texto(reader.numCpfNfx()));

@@ -1,6 +1,8 @@
 #include "finance/Treasury.h"
 
 #include "finance/MovementType.h"
+#include "rules/ExactDecimal.h"
+#include "rules/TreasuryRules.h"
 
 #include "context/SyncContext.h"
 #include "cycle/CouponReader.h"
@@ -11,7 +13,6 @@
 #include "util/DateText.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSqlError>
 
 #include <algorithm>
@@ -20,51 +21,17 @@
 
 namespace {
 
-// Payment kinds (TAB_ENTIDADE.NUM_TIPO) and till functions the ledger rules tell apart.
-constexpr int kTipoDinheiro = 0;
-constexpr int kTipoCartao = 1;
-constexpr int kTipoCheque = 2;
-constexpr int kTipoCinco = 5;
-constexpr int kTipoVale = 7;
-constexpr int kFuncaoSangria = 16;
-
-// Movement codes the integrator writes itself.
-constexpr int kMovRecebido = 3;
-constexpr int kMovContraVale = 95;
-constexpr int kMovTroco = 99;
-
 // Ten-thousandths of a real: the ledger's VALOR_MOV has four places.
+constexpr int kCasas = 4;
 constexpr qint64 kEscala = 10000;
 
-const QLatin1String kContraVale("CONTRAVALE");
-const QLatin1String kDinheiro("DINHEIRO");
-
 // An amount as the point of sale gives it ("50.00", "-10.00", empty for none) in ten-thousandths; places
-// past the fourth are rounded half up. False for a text that is not a number.
+// past the fourth are rounded half up. False for a text that is not a plain decimal.
 bool paraDezMilesimos(const QVariant& valor, qint64* out) {
-    const QString texto = valor.isNull() ? QString() : valor.toString().trimmed();
-    if (texto.isEmpty()) {
-        *out = 0;
-        return true;
-    }
-    static const QRegularExpression decimal(QStringLiteral("^([+-]?)(\\d{0,14})(?:\\.(\\d*))?$"));
-    const QRegularExpressionMatch m = decimal.match(texto);
-    if (!m.hasMatch() || m.capturedLength(2) + m.capturedLength(3) == 0)
-        return false;
-    const QString frac = m.captured(3);
-    qint64 resultado = m.captured(2).toLongLong() * kEscala;
-    resultado += (frac.left(4) + QString(4 - std::min<qsizetype>(4, frac.size()), QLatin1Char('0'))).toLongLong();
-    if (frac.size() > 4 && frac.at(4) >= QLatin1Char('5'))
-        ++resultado;
-    *out = m.captured(1) == QLatin1String("-") ? -resultado : resultado;
-    return true;
-}
-
-// The exact decimal text bound to VALOR_MOV ("42.5000").
-QString textoDecimal(qint64 valor) {
-    const qint64 absoluto = valor < 0 ? -valor : valor;
-    return (valor < 0 ? QStringLiteral("-") : QString()) + QString::number(absoluto / kEscala) + QLatin1Char('.') +
-           QStringLiteral("%1").arg(absoluto % kEscala, 4, 10, QLatin1Char('0'));
+    const std::optional<qint64> lido = ExactDecimal::ler(valor, kCasas, ExactDecimal::SeNaoDecimal::Recusa);
+    if (lido)
+        *out = *lido;
+    return lido.has_value();
 }
 
 // An amount in a trace line, as the user's locale writes a number: "7,5", "50".
@@ -109,16 +76,11 @@ QString p(const char* nome) {
 
 } // namespace
 
-// The working values of one call.
-struct Treasury::Linha {
-    int CodLoja = 0;
-    int NumPDV = 0;
-    QDate DtaMov;
+// The working values of one call: the payment line (or the movement line) and what the ledger adds to it.
+struct Treasury::Linha : LinhaDePagamento {
     QString DesHora;
-    QTime HraMov;
     int CodOperador = 0;
     int Num_SEQ = 1;
-    qint64 NumCupFisc = 0;
     QString TipoTroco;
     qint64 ValRecebidoFin = 0; // ten-thousandths
     qint64 Troco = 0;
@@ -129,17 +91,8 @@ struct Treasury::Linha {
     QString STATUS;
 };
 
-// One ledger row waiting for its insert. A column left invalid goes without value.
-struct Treasury::Movimento {
-    QVariant codTipo;
-    QString status;
-    qint64 valor = 0;
-    int numSeq = 1;
-    QVariant numTipoTroco;
-};
-
 // A failure of a row, and whether the database refused the row itself (rather than the statement failing
-// to be prepared).
+// to be prepared or a value failing to be read).
 struct Treasury::Falha : DbFailure {
     explicit Falha(const QString& mensagem = QString(), bool naInsercao = false)
         : DbFailure(mensagem), naInsercao(naInsercao) {}
@@ -148,8 +101,9 @@ struct Treasury::Falha : DbFailure {
 
 Treasury::Treasury(SyncContext* ctx)
     : m_ctx(ctx), m_verificaConfTes(QryVerificaConfTes(), ReusableQuery::Leitura::Transacao),
-      m_verificaTesConferida(QryVerificaTesConferida()), m_tipoMov(SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro),
-      m_tesourariaTemp(QryTesourariaTemp()), m_tesourariaTempCV(QryTesourariaTemp()) {}
+      m_verificaTesConferida(QryVerificaTesConferida()),
+      m_tipoMov(MovementType::SQLQryTipoMov(), ReusableQuery::Leitura::Cadastro), m_tesourariaTemp(QryTesourariaTemp()),
+      m_tesourariaTempCV(QryTesourariaTemp()) {}
 
 QStringList Treasury::QryVerificaConfTes() {
     return {QStringLiteral("select Count(*) as QUANT"), QStringLiteral("from   tab_tesouraria_status"),
@@ -164,10 +118,6 @@ QStringList Treasury::QryVerificaTesConferida() {
             QStringLiteral("      TAB_TESOURARIA_STATUS.DTA_MOV  = :DTA_MOV AND"),
             QStringLiteral("      TAB_TESOURARIA_STATUS.NUM_PDV  = :NUM_PDV AND"),
             QStringLiteral("      TAB_TESOURARIA_STATUS.TIPO_STATUS <> 0")};
-}
-
-QStringList Treasury::SQLQryTipoMov() {
-    return MovementType::SQLQryTipoMov();
 }
 
 QStringList Treasury::QryTesourariaTemp() {
@@ -271,20 +221,20 @@ Treasury::Linha Treasury::leLinha(int modo, const ClientDataset& entidade) const
         throw DbFailure::ofClass(conversao, QStringLiteral("A linha de pagamento não tem entidade no ERP."));
 
     Linha linha;
-    linha.CodLoja = ds.asInteger(QStringLiteral("NUMERO_LOJA"));
-    linha.NumPDV = ds.asInteger(QStringLiteral("PDV"));
+    linha.loja = ds.asInteger(QStringLiteral("NUMERO_LOJA"));
+    linha.pdv = ds.asInteger(QStringLiteral("PDV"));
     const std::optional<QDate> dia = diaDaLinha(ds.value(QStringLiteral("DATAPROC")));
     if (!dia)
         throw DbFailure::ofClass(
             conversao, QStringLiteral("'%1' não é uma data válida.").arg(ds.asString(QStringLiteral("DATAPROC"))));
-    linha.DtaMov = *dia;
+    linha.dia = PlainDateTime::at(*dia);
     linha.DesHora = ds.asString(QStringLiteral("DES_HORA"));
     const std::optional<QTime> hora = horaDaLinha(linha.DesHora);
     if (!hora)
         throw DbFailure::ofClass(conversao, QStringLiteral("'%1' não é um horário válido.").arg(linha.DesHora));
-    linha.HraMov = *hora;
+    linha.hora = *hora;
     linha.CodOperador = ds.asInteger(QStringLiteral("COD_OPERADOR"));
-    linha.NumCupFisc = ds.asLargeInt(QStringLiteral("CUPOM"));
+    linha.cupom = ds.asLargeInt(QStringLiteral("CUPOM"));
 
     const auto valor = [&](const char* campo, qint64* destino) {
         const QString nome = QLatin1String(campo);
@@ -336,18 +286,18 @@ bool Treasury::insere(ReusableQuery& statement, const Linha& linha, const Movime
         *falha = Falha(erro, false);
         return false;
     }
-    q->bindValue(p("CODLOJA"), linha.CodLoja);
-    q->bindValue(p("CODCAIXA"), linha.NumPDV);
-    q->bindValue(p("DTAMOV"), linha.DtaMov);
-    q->bindValue(p("HRAMOV"), linha.HraMov);
+    q->bindValue(p("CODLOJA"), linha.loja);
+    q->bindValue(p("CODCAIXA"), linha.pdv);
+    q->bindValue(p("DTAMOV"), linha.dia.date());
+    q->bindValue(p("HRAMOV"), linha.hora);
     q->bindValue(p("CODOPER"), linha.CodOperador);
     q->bindValue(p("CODENT"), linha.CodEntidade);
     if (mov.codTipo.isValid())
         q->bindValue(p("CODTPO"), mov.codTipo);
     q->bindValue(p("STATUS"), mov.status);
-    q->bindValue(p("VALORMOV"), textoDecimal(mov.valor));
+    q->bindValue(p("VALORMOV"), ExactDecimal::texto(mov.valor, kCasas));
     q->bindValue(p("NUM_SEQ"), mov.numSeq);
-    q->bindValue(p("NUM_CUPOM_FISCAL"), linha.NumCupFisc);
+    q->bindValue(p("NUM_CUPOM_FISCAL"), linha.cupom);
     if (mov.numTipoTroco.isValid())
         q->bindValue(p("NUM_TIPO_TROCO"), mov.numTipoTroco);
     if (!erp.execWrite(*q)) {
@@ -411,18 +361,18 @@ void Treasury::registraFalhaInsert(Destino destino, const Linha& linha, const Mo
     const QString classe = falha.classe;
     switch (destino) {
     case Destino::Recebido:
-        m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
-                          OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
+        m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                          QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
                           QStringLiteral("ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::Principal:
-        m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
-                          OccurrenceKind::Erro, QStringLiteral("1 - ERRO AO INCLUIR TESOURARIA ") + classe,
+        m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                          QStringLiteral("1 - ERRO AO INCLUIR TESOURARIA ") + classe,
                           QStringLiteral("2 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::TrocoCV:
-        m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
-                          OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
+        m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                          QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + classe,
                           QStringLiteral("3 - ProcessaTesouraria : ") + m_ctx->Processo + valor, msg);
         break;
     case Destino::TrocoCartao: {
@@ -485,66 +435,39 @@ void Treasury::processa(int modo, const ClientDataset& entidade) {
         trace.ModoDepuracao(QStringLiteral("9 - ProcessaTesouraria TipoEntid ") + kind + QStringLiteral(" Funcao ") +
                             QString::number(funcao));
 
-        // Money that enters the drawer: cash-like methods, and cheques taken out in a withdrawal.
-        std::optional<Movimento> principal, trocoCV;
-        if (tipo == kTipoDinheiro || tipo == kTipoCinco || tipo == kTipoVale ||
-            (tipo == kTipoCheque && funcao == kFuncaoSangria)) {
+        const TreasuryRules::Movimentos movs =
+            TreasuryRules::movimentos({tipo, funcao, linha.CodTMov, linha.STATUS, linha.Num_SEQ, linha.TipoTroco,
+                                       linha.ValRecebidoFin, linha.Troco});
+        if (movs.entrada != TreasuryRules::Entrada::Nenhuma)
             trace.ModoDepuracao(QStringLiteral("10 - ProcessaTesouraria TipoEntid ") + kind +
                                 QStringLiteral(" Troco ") + textoValor(linha.Troco));
-            if (tipo == kTipoVale && linha.Troco > 0) {
-                // A voucher paid above the bill: the whole voucher comes in, the change goes out on its own row.
-                trace.ModoDepuracao(QStringLiteral("11 - ProcessaTesouraria "));
-                Movimento recebidoVale{kMovRecebido, linha.STATUS, linha.ValRecebidoFin, linha.Num_SEQ, 0};
-                trace.ModoDepuracao(QStringLiteral("12 - ProcessaTesouraria TipoEntid ") + kind +
-                                    QStringLiteral(" ValRecebidoFin ") + recebido);
-                Falha falha;
-                if (!insere(m_tesourariaTemp, linha, recebidoVale, &falha))
-                    registraFalhaInsert(Destino::Recebido, linha, recebidoVale, falha);
-
-                Movimento troco{QVariant(), linha.STATUS, linha.Troco, linha.Num_SEQ, QVariant()};
-                if (linha.TipoTroco == kContraVale) {
-                    troco.codTipo = kMovContraVale;
-                    troco.numTipoTroco = 0;
-                } else if (linha.TipoTroco == kDinheiro) {
-                    troco.codTipo = kMovTroco;
-                    troco.numTipoTroco = 2;
-                }
-                trocoCV = troco;
-            } else {
-                trace.ModoDepuracao(QStringLiteral("13 - ProcessaTesouraria TipoEntid ") + kind +
-                                    QStringLiteral(" ValRecebidoFin ") + recebido);
-                if (linha.ValRecebidoFin >= 0 || tipo == kTipoVale) {
-                    const QString tres =
-                        kind + QStringLiteral(" ValRecebidoFin ") + recebido + QStringLiteral(" CodTMov ") + tmov;
-                    trace.ModoDepuracao(QStringLiteral("14 - ProcessaTesouraria TipoEntid ") + tres);
-                    Movimento mov;
-                    if (tipo == kTipoVale && linha.ValRecebidoFin < 0) {
-                        // A voucher given back: it leaves the drawer as a voucher movement.
-                        mov.codTipo = kMovContraVale;
-                        mov.valor = -linha.ValRecebidoFin;
-                    } else {
-                        mov.codTipo = linha.CodTMov;
-                        if (linha.CodTMov == kMovRecebido && linha.Troco > 0 && linha.ValRecebidoFin > 0) {
-                            trace.ModoDepuracao(QStringLiteral("141 - ProcessaTesouraria TipoEntid ") + tres);
-                            // What stays in the drawer: the money taken in less the change handed back.
-                            mov.valor = std::abs(linha.ValRecebidoFin) - std::abs(linha.Troco);
-                        } else {
-                            trace.ModoDepuracao(QStringLiteral("142 - ProcessaTesouraria TipoEntid ") + tres);
-                            mov.valor = linha.ValRecebidoFin;
-                        }
-                    }
-                    trace.ModoDepuracao(QStringLiteral("143 - ProcessaTesouraria"));
-                    mov.numSeq = linha.Num_SEQ;
-                    trace.ModoDepuracao(QStringLiteral("144 - ProcessaTesouraria"));
-                    trace.ModoDepuracao(linha.CodTMov != 0 ? QStringLiteral("145 - ProcessaTesouraria")
-                                                           : QStringLiteral("146 - ProcessaTesouraria"));
-                    mov.status = linha.STATUS;
-                    trace.ModoDepuracao(QStringLiteral("147 - ProcessaTesouraria"));
-                    mov.numTipoTroco = 0;
-                    principal = mov;
-                }
+        if (movs.entrada == TreasuryRules::Entrada::ValeComTroco) {
+            trace.ModoDepuracao(QStringLiteral("11 - ProcessaTesouraria "));
+            trace.ModoDepuracao(QStringLiteral("12 - ProcessaTesouraria TipoEntid ") + kind +
+                                QStringLiteral(" ValRecebidoFin ") + recebido);
+            Falha falha;
+            if (!insere(m_tesourariaTemp, linha, *movs.recebidoVale, &falha))
+                registraFalhaInsert(Destino::Recebido, linha, *movs.recebidoVale, falha);
+        } else if (movs.entrada == TreasuryRules::Entrada::Simples) {
+            trace.ModoDepuracao(QStringLiteral("13 - ProcessaTesouraria TipoEntid ") + kind +
+                                QStringLiteral(" ValRecebidoFin ") + recebido);
+            if (movs.principal) {
+                const QString tres =
+                    kind + QStringLiteral(" ValRecebidoFin ") + recebido + QStringLiteral(" CodTMov ") + tmov;
+                trace.ModoDepuracao(QStringLiteral("14 - ProcessaTesouraria TipoEntid ") + tres);
+                if (movs.valorPrincipal == TreasuryRules::ValorPrincipal::RecebidoMenosTroco)
+                    trace.ModoDepuracao(QStringLiteral("141 - ProcessaTesouraria TipoEntid ") + tres);
+                else if (movs.valorPrincipal == TreasuryRules::ValorPrincipal::Recebido)
+                    trace.ModoDepuracao(QStringLiteral("142 - ProcessaTesouraria TipoEntid ") + tres);
+                trace.ModoDepuracao(QStringLiteral("143 - ProcessaTesouraria"));
+                trace.ModoDepuracao(QStringLiteral("144 - ProcessaTesouraria"));
+                trace.ModoDepuracao(linha.CodTMov != 0 ? QStringLiteral("145 - ProcessaTesouraria")
+                                                       : QStringLiteral("146 - ProcessaTesouraria"));
+                trace.ModoDepuracao(QStringLiteral("147 - ProcessaTesouraria"));
             }
         }
+        const std::optional<Movimento>& principal = movs.principal;
+        const std::optional<Movimento>& trocoCV = movs.trocoCV;
 
         const int cont2 = (principal ? 1 : 0) + (trocoCV ? 1 : 0);
         trace.ModoDepuracao(QStringLiteral("148 - ProcessaTesouraria Cont2 ") + QString::number(cont2));
@@ -573,19 +496,17 @@ void Treasury::processa(int modo, const ClientDataset& entidade) {
         trace.ModoDepuracao(QStringLiteral("15 - ProcessaTesouraria TipoEntid ") + kind +
                             QStringLiteral(" ValRecebidoFin ") + recebido + QStringLiteral(" CodTMov ") + tmov +
                             QStringLiteral(" Troco ") + textoValor(linha.Troco));
-        if ((tipo == kTipoCheque || tipo == kTipoCartao) && linha.Troco > 0) {
-            const bool trocoTipado = linha.CodTMov == 60 || linha.CodTMov == 80 || linha.CodTMov == 500;
-            Movimento troco{kMovTroco, QStringLiteral("N"), linha.Troco, 1, trocoTipado ? 1 : 0};
+        if (movs.trocoCartao) {
             Falha falha;
-            if (!insere(m_tesourariaTemp, linha, troco, &falha))
-                registraFalhaInsert(Destino::TrocoCartao, linha, troco, falha);
+            if (!insere(m_tesourariaTemp, linha, *movs.trocoCartao, &falha))
+                registraFalhaInsert(Destino::TrocoCartao, linha, *movs.trocoCartao, falha);
         }
     } catch (const DbFailure& falha) {
         erp.rollbackIfActive();
         trace.ModoDepuracao(QStringLiteral("156 - ProcessaTesouraria ") + falha.mensagem);
         if (!ErpRefusal(falha.mensagem).has(ErpRefusal::ExcExisteCupom))
-            m_ctx->log.record({linha.CodLoja, PlainDateTime::at(linha.DtaMov), linha.NumPDV, linha.NumCupFisc},
-                              OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
+            m_ctx->log.record({linha.loja, linha.dia, linha.pdv, linha.cupom}, OccurrenceKind::Erro,
+                              QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + falha.classe,
                               QStringLiteral(" 13 - ProcessaTesouraria : ") + m_ctx->Processo +
                                   QStringLiteral(" - VALOR: ") + formataValor(linha.ValRecebidoFin),
                               falha.mensagem);

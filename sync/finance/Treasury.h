@@ -2,6 +2,8 @@
 
 #include "db/ClientDataset.h"
 #include "db/ReusableQuery.h"
+#include "rules/PaymentLine.h"
+#include "rules/TreasuryRules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -44,13 +46,12 @@ public:
 
     static QStringList QryVerificaConfTes();
     static QStringList QryVerificaTesConferida();
-    static QStringList SQLQryTipoMov();
     // QryTesourariaTemp and QryTesourariaTempCV send the same insert.
     static QStringList QryTesourariaTemp();
 
 private:
     struct Linha;
-    struct Movimento;
+    using Movimento = TreasuryRules::Movimento;
     struct Falha;
     enum class Destino { Recebido, Principal, TrocoCV, TrocoCartao };
 

@@ -8,6 +8,7 @@
 #include "db/Engine.h"
 #include "db/ErpRefusal.h"
 #include "db/SqlPlaceholders.h"
+#include "rules/CancellationRules.h"
 #include "util/xProcs.h"
 
 #include <QLocale>
@@ -39,12 +40,6 @@ qsizetype semParentesAntes(const QString& texto, const QString& chave) {
     if (pos < 0 || (pos > 0 && texto.at(pos - 1) == QLatin1Char(')')))
         return -1;
     return pos;
-}
-
-// The digits of a CF-e key; an empty key is stored as an empty text, not as null.
-QString digitosChave(const QString& chave) {
-    const QString digitos = xProcs::SoNumero(chave);
-    return digitos.isNull() ? QStringLiteral("") : digitos;
 }
 
 QString juntaLinhas(const QStringList& linhas) {
@@ -527,7 +522,7 @@ bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
                               {QStringLiteral("NUM_CFE"), 0}};
         if (!dadosCfe.isEmpty()) {
             cancelado[QStringLiteral("NUM_CHAVE_CFE")] =
-                digitosChave(dadosCfe.asString(QStringLiteral("num_chave_cfe")));
+                CancellationRules::digitosDaChave(dadosCfe.asString(QStringLiteral("num_chave_cfe")));
             cancelado[QStringLiteral("NUM_CFE")] = dadosCfe.asLargeInt(QStringLiteral("num_cfe"));
         }
         executa(QryCancelaCupomAnt.join(QLatin1Char('\n')), cancelado);
@@ -543,23 +538,19 @@ bool Cancellations::ProcessaCancelamentoAnt(qint64 pNumCupomCancelamento, qint64
                                        QString::number(pNumCupomCancelamento));
             const QStringList sql = PR_MontaUpdInsertCancelado(pLoja, pNumPdv, pNumCupomCancelamento,
                                                                QDateTime(diaCancelamento, QTime(12, 0)));
-            qint64 numCfe = 0;
-            const QString numero = pNumeroNFE.trimmed();
-            if (!numero.isEmpty()) {
-                bool ok = false;
-                numCfe = numero.toLongLong(&ok);
-                if (!ok)
-                    throw DbFailure::ofClass(QStringLiteral("EConvertError"),
-                                             QStringLiteral("'%1' não é um número de CF-e válido").arg(pNumeroNFE));
-            }
+            const std::optional<qint64> numCfe = CancellationRules::numeroDoCfe(pNumeroNFE);
+            if (!numCfe)
+                throw DbFailure::ofClass(QStringLiteral("EConvertError"),
+                                         QStringLiteral("'%1' não é um número de CF-e válido").arg(pNumeroNFE));
             m_ctx->trace.ModoDepuracao(QStringLiteral("12 -  pNumCupomCancelamento ") +
                                        QString::number(pNumCupomCancelamento));
-            executa(sql.join(QLatin1Char('\n')), QVariantMap{{QStringLiteral("NUM_SEQ"), pNumCupomCancelamento},
-                                                             {QStringLiteral("NUM_PDV"), pNumPdv},
-                                                             {QStringLiteral("DTA_SEQ"), diaCancelamento},
-                                                             {QStringLiteral("COD_LOJA"), pLoja},
-                                                             {QStringLiteral("NUM_CHAVE_CFE"), digitosChave(pChaveNFE)},
-                                                             {QStringLiteral("NUM_CFE"), numCfe}});
+            executa(sql.join(QLatin1Char('\n')),
+                    QVariantMap{{QStringLiteral("NUM_SEQ"), pNumCupomCancelamento},
+                                {QStringLiteral("NUM_PDV"), pNumPdv},
+                                {QStringLiteral("DTA_SEQ"), diaCancelamento},
+                                {QStringLiteral("COD_LOJA"), pLoja},
+                                {QStringLiteral("NUM_CHAVE_CFE"), CancellationRules::digitosDaChave(pChaveNFE)},
+                                {QStringLiteral("NUM_CFE"), *numCfe}});
             if (!erp.commitIfActive())
                 falhaBanco(DbConnection::errorText(erp.database().lastError()));
             m_ctx->trace.ModoDepuracao(QStringLiteral("13 -  pNumCupomCancelamento ") +
@@ -587,9 +578,8 @@ void Cancellations::CancelamentoVenda(const QString& PDV, bool& pError, const QD
     const QString cabecalho = QStringLiteral("Data: ") + QLocale().toString(dia, QStringLiteral("dd/MM/yyyy")) +
                               QStringLiteral(" PDV: ") + PDV;
 
-    bool pdvOk = false;
-    const int numPdv = PDV.trimmed().toInt(&pdvOk);
-    if (!pdvOk) {
+    const std::optional<int> pdvDigitado = CancellationRules::pdvDigitado(PDV);
+    if (!pdvDigitado) {
         pError = false;
         linhaMemo(QStringLiteral("Data: ") + QLocale().toString(dia, QStringLiteral("dd/MM/yyyy")) +
                   QStringLiteral("PDV: ") + PDV +
@@ -603,7 +593,7 @@ void Cancellations::CancelamentoVenda(const QString& PDV, bool& pError, const QD
 
     DbConnection& erp = m_ctx->gst->SQLConnGST;
     const int BD = m_ctx->gst->BD;
-    const QVariantMap valores{{QStringLiteral("COD_LOJA"), pCodLoja}, {QStringLiteral("NUM_PDV"), numPdv}};
+    const QVariantMap valores{{QStringLiteral("COD_LOJA"), pCodLoja}, {QStringLiteral("NUM_PDV"), *pdvDigitado}};
     try {
         if (!erp.startTransactionIfNone())
             falhaBanco(DbConnection::errorText(erp.database().lastError()));

@@ -5,10 +5,11 @@
 #include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
 #include "db/ErpRefusal.h"
+#include "rules/ExactDecimal.h"
+#include "rules/ItemRules.h"
 #include "util/xProcs.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QTime>
@@ -17,44 +18,22 @@
 
 namespace {
 
-// Amounts and quantities are carried in ten-thousandths, read from the exact decimal text the point of
-// sale returns, so the net value of an item never picks up binary drift before it is posted.
-constexpr qint64 kEscala = 10000;
+using ItemRules::emReais;
 
-// A null or empty value reads as zero, as the point of sale's empty amounts always have.
+// Amounts and quantities are carried in ten-thousandths. A null or empty value reads as zero, as the point
+// of sale's empty amounts always have; a text that is not a plain decimal is read as a number.
 bool paraDezMilesimos(const QVariant& value, qint64* out) {
-    const QString text = value.isNull() ? QString() : value.toString().trimmed();
-    if (text.isEmpty()) {
-        *out = 0;
-        return true;
-    }
-    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d{0,14})(?:\\.(\\d*))?$"));
-    const QRegularExpressionMatch m = plain.match(text);
-    if (m.hasMatch() && m.capturedLength(2) + m.capturedLength(3) > 0) {
-        const QString frac = m.captured(3);
-        qint64 result = m.captured(2).toLongLong() * kEscala;
-        result += (frac.left(4) + QString(4 - std::min<qsizetype>(4, frac.size()), QLatin1Char('0'))).toLongLong();
-        if (frac.size() > 4 && frac.at(4) >= QLatin1Char('5'))
-            ++result;
-        *out = m.captured(1) == QLatin1String("-") ? -result : result;
-        return true;
-    }
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) > 1e14)
-        return false;
-    *out = std::llround(d * kEscala);
-    return true;
+    const std::optional<qint64> lido =
+        ExactDecimal::ler(value, ItemRules::kCasas, ExactDecimal::SeNaoDecimal::LeComoDouble);
+    if (lido)
+        *out = *lido;
+    return lido.has_value();
 }
 
 // A lock conflict passes once the other transaction ends, so the same item is tried again at once. An
 // error that keeps coming back is not a conflict that passes (a trigger's message that merely names one,
 // say), and trying it forever would hold the run and flood the occurrence log.
 constexpr int kMaxTentativas = 10;
-
-double emReais(qint64 dezMilesimos) {
-    return double(dezMilesimos) / double(kEscala);
-}
 
 // Taxation codes are bound, never pasted: a text that is not a number cannot name any taxation row.
 QVariant codigoTributacao(const QString& codigo) {
@@ -75,7 +54,7 @@ bool liquidoDaLinha(const ClientDataset& itens, qint64* liquido, QString* erro) 
                      itens.asString(QStringLiteral("VAL_ACRESCIMO")), itens.asString(QStringLiteral("VAL_DESCONTO")));
         return false;
     }
-    *liquido = total + acrescimo - desconto;
+    *liquido = ItemRules::liquido(total, acrescimo, desconto);
     return true;
 }
 
@@ -344,7 +323,7 @@ void ItemPosting::bindInsert(QSqlQuery& insert, const Item& item) {
     bind("TIPO_IND_3_11", 0);
     bind("TIPO_SAIDA", 0);
     // One division of the two exact decimals: the unit price keeps every place the column takes.
-    bind("VAL_PRECO_VENDA", double(item.liquido) / double(item.quantidade));
+    bind("VAL_PRECO_VENDA", ItemRules::precoDeVenda(item.liquido, item.quantidade));
     bind("VAL_TOTAL_PRODUTO", emReais(item.liquido));
     bind("VAL_VENDA_PDV", emReais(item.vendaPdv));
     bind("VAL_DESCONTO", emReais(item.desconto));
@@ -525,9 +504,7 @@ bool ItemPosting::ProcessaItens() {
         m_ctx->Processo = QStringLiteral("Incluindo item TAB_PRODUTO_PDV. EAN: ") + item.codEan;
 
         m_ctx->trace.ModoDepuracao(QStringLiteral(" 7 - ProcessaItens"));
-        const QString codigo =
-            item.codTributacao.size() == 1 ? QLatin1Char('0') + item.codTributacao : item.codTributacao;
-        if (SelecionaTributacao(codigo) >= 1)
+        if (SelecionaTributacao(ItemRules::codigoDoPdv(item.codTributacao)) >= 1)
             item.codTributacaoErp = CDSTributacao.asInteger(QStringLiteral("COD_TRIBUTACAO"));
 
         switch (insereItem(item, contador, ++tentativas < kMaxTentativas)) {
@@ -576,28 +553,12 @@ bool ItemPosting::AtribuiTributacao(const QString& Tribut, double& ValICMS, doub
     }
 
     CliConsTrib.first();
-    switch (CliConsTrib.asInteger(QStringLiteral("TIPO_TRIBUTACAO"))) {
-    case 1:
-        DesSitTrib = QStringLiteral("I");
-        break;
-    case 3:
-        DesSitTrib = QStringLiteral("F");
-        break;
-    case 6:
-    case 8:
-        DesSitTrib = QStringLiteral("N");
-        break;
-    default: {
-        DesSitTrib = QStringLiteral("T");
-        ValBCICMS = emReais(liquido);
-        const double icmsItem = itens.asFloat(QStringLiteral("VAL_ICMS"));
-        if (icmsItem > 0)
-            ValICMS = icmsItem;
-        else if (icmsItem == 0 && itens.asFloat(QStringLiteral("VAL_ICMS_VENDA")) > 0)
-            ValICMS = CliConsTrib.asFloat(QStringLiteral("VAL_ICMS_CALC"));
-        break;
-    }
-    }
+    const ItemRules::Tributacao t = ItemRules::tributacao(
+        CliConsTrib.asInteger(QStringLiteral("TIPO_TRIBUTACAO")), liquido, itens.asFloat(QStringLiteral("VAL_ICMS")),
+        itens.asFloat(QStringLiteral("VAL_ICMS_VENDA")), CliConsTrib.asFloat(QStringLiteral("VAL_ICMS_CALC")));
+    DesSitTrib = t.situacao;
+    ValICMS = t.aliquota;
+    ValBCICMS = t.base;
     return true;
 }
 

@@ -36,18 +36,7 @@ private:
 
     DbConnection& erp() { return m_rig.erp(); }
 
-    bool run(const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q = erp().newQuery();
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (!ok)
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return ok;
-    }
+    bool run(const QString& sql, const QVariantList& values = {}) { return TestSupport::run(erp(), sql, values); }
 
     // The rows of a query, each as its columns joined with "|".
     QStringList rows(const QString& sql, const QVariantList& values = {}) {

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+using TestSupport::rows;
+using TestSupport::run;
+
 namespace {
 
 const QDate kDia(2025, 3, 10);
@@ -43,39 +46,6 @@ private:
 
     DbConnection& erp() { return m_rig.erp(); }
     DbConnection& pos() { return m_rig.pos(); }
-
-    static bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q = conn.newQuery();
-        if (!q.prepare(sql)) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return false;
-        }
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return false;
-        }
-        return true;
-    }
-
-    static QList<QSqlRecord> rows(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
-        QList<QSqlRecord> list;
-        QSqlQuery q = conn.newQuery();
-        if (!q.prepare(sql)) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return list;
-        }
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return list;
-        }
-        while (q.next())
-            list << q.record();
-        return list;
-    }
 
     int count(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
         const auto r = rows(conn, sql, values);

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+using TestSupport::run;
+
 namespace {
 
 const QString kUsuario = QStringLiteral("analises@varno.test");
@@ -98,35 +100,8 @@ private:
     DbConnection& erp() { return m_rig.erp(); }
     QString caminho(const QString& nome) const { return m_dir.filePath(nome); }
 
-    static bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q = conn.newQuery();
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (!ok)
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return ok;
-    }
-
     QStringList rows(const QString& sql, const QVariantList& values = {}) {
-        QStringList list;
-        QSqlQuery q = erp().newQuery();
-        if (!q.prepare(sql))
-            return {q.lastError().text()};
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec())
-            return {q.lastError().text()};
-        while (q.next()) {
-            QStringList campos;
-            for (int i = 0; i < q.record().count(); ++i)
-                campos << (q.isNull(i) ? QStringLiteral("null") : q.value(i).toString());
-            list << campos.join(QLatin1Char('|'));
-        }
-        return list;
+        return TestSupport::rowTexts(erp(), sql, values);
     }
 
     // Read here rather than through the rig: a NULL column must show as null, not as 0 or an empty text.

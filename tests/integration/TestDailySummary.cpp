@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using TestSupport::run;
+
 namespace {
 const QDate kDia(2025, 3, 10);
 constexpr int kLoja = 3;      // keeps fiscal books
@@ -32,35 +34,8 @@ private:
     DbConnection& erp() { return m_rig.erp(); }
     DbConnection& pos() { return m_rig.pos(); }
 
-    static bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q = conn.newQuery();
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (!ok)
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return ok;
-    }
-
     static QStringList rows(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
-        QStringList list;
-        QSqlQuery q = conn.newQuery();
-        if (!q.prepare(sql))
-            return {q.lastError().text()};
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec())
-            return {q.lastError().text()};
-        while (q.next()) {
-            QStringList campos;
-            for (int i = 0; i < q.record().count(); ++i)
-                campos << (q.isNull(i) ? QStringLiteral("null") : q.value(i).toString());
-            list << campos.join(QLatin1Char('|'));
-        }
-        return list;
+        return TestSupport::rowTexts(conn, sql, values);
     }
 
     // A pending summary row: base of column 0 and 1 and 9, and the other totals.

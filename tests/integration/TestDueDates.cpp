@@ -265,10 +265,10 @@ private slots:
         QFETCH(QString, texto);
         QFETCH(QDate, data);
         if (!data.isValid()) {
-            QVERIFY_THROWS_EXCEPTION(DueDateError, DueDates::RetornaDataValida(texto));
+            QVERIFY_THROWS_EXCEPTION(DueDateError, DueDateRules::RetornaDataValida(texto));
             return;
         }
-        QCOMPARE(DueDates::RetornaDataValida(texto), QDateTime(data, QTime(0, 0)));
+        QCOMPARE(DueDateRules::RetornaDataValida(texto), QDateTime(data, QTime(0, 0)));
     }
 
     void ultimoDiaMes_data() {
@@ -283,7 +283,7 @@ private slots:
     void ultimoDiaMes() {
         QFETCH(QDateTime, data);
         QFETCH(QDateTime, ultimo);
-        QCOMPARE(DueDates::UltimoDiaMes(data), ultimo);
+        QCOMPARE(DueDateRules::UltimoDiaMes(data), ultimo);
     }
 
     void validaAnoBisexto_data() {
@@ -299,7 +299,7 @@ private slots:
     void validaAnoBisexto() {
         QFETCH(int, ano);
         QFETCH(bool, bissexto);
-        QCOMPARE(DueDates::ValidaAnoBisexto(ano), bissexto);
+        QCOMPARE(DueDateRules::ValidaAnoBisexto(ano), bissexto);
     }
 
     void calculaCarencia_data() {

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+using TestSupport::run;
+
 namespace {
 
 const QDate kDia(2025, 3, 10); // a Monday
@@ -50,21 +52,6 @@ private:
 
     DbConnection& erp() { return m_rig.erp(); }
     DbConnection& pos() { return m_rig.pos(); }
-
-    static bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q = conn.newQuery();
-        if (!q.prepare(sql)) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return false;
-        }
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return false;
-        }
-        return true;
-    }
 
     static QString comoTexto(const QVariant& v) {
         if (v.isNull())
@@ -1024,27 +1011,6 @@ private slots:
         QCOMPARE(lista[0].tipo, 2);
         QCOMPARE(lista[0].cupom, qint64(101));
         QCOMPARE(m_tesouraria.size(), 1);
-    }
-
-    void syntheticPartner_data() {
-        QTest::addColumn<int>("codLoja");
-        QTest::addColumn<int>("tipo");
-        QTest::addColumn<int>("avista");
-        QTest::addColumn<int>("parceiro"); // -1: nothing is posted
-
-        QTest::newRow("the store") << 5 << 2 << 900 << 5;
-        QTest::newRow("no store row: the cash customer") << 0 << 2 << 900 << 900;
-        QTest::newRow("no store row, no cash customer, kind 2") << 0 << 2 << 0 << -1;
-        QTest::newRow("no store row, no cash customer, card") << 0 << 1 << 0 << 0;
-    }
-
-    void syntheticPartner() {
-        QFETCH(int, codLoja);
-        QFETCH(int, tipo);
-        QFETCH(int, avista);
-        QFETCH(int, parceiro);
-        const std::optional<int> obtido = FinancialPosting::parceiroSintetico(codLoja, tipo, avista);
-        QCOMPARE(obtido.value_or(-1), parceiro);
     }
 
     // ------------------------------------------------------------------ payment sequence numbers

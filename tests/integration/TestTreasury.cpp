@@ -16,6 +16,9 @@
 
 #include <memory>
 
+using TestSupport::rows;
+using TestSupport::run;
+
 namespace {
 
 const QDate kDia(2025, 3, 10);
@@ -55,37 +58,6 @@ private:
 
     DbConnection& erp() { return m_rig.erp(); }
     DbConnection& pos() { return m_rig.pos(); }
-
-    static bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q = conn.newQuery();
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (!ok)
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return ok;
-    }
-
-    static QList<QSqlRecord> rows(DbConnection& conn, const QString& sql, const QVariantList& values = {}) {
-        QList<QSqlRecord> list;
-        QSqlQuery q = conn.newQuery();
-        if (!q.prepare(sql)) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return list;
-        }
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return list;
-        }
-        while (q.next())
-            list << q.record();
-        return list;
-    }
 
     bool cupom(qint64 numero, const QDate& dia = kDia) {
         return run(pos(),

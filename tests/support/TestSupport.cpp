@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextStream>
 #include <QThread>
 #include <QTime>
@@ -420,6 +421,51 @@ bool writeSettingsWithoutClosingTime(const QString& iniPath, QString* error) {
 
 bool writeKorva(const QString& folder, const QMap<int, QString>& values, QString* error) {
     return KorvaConfig::write(folder + QStringLiteral("/KORVA.XML"), values, error);
+}
+
+namespace {
+// The statement prepared and run with its values; false when either failed.
+bool executa(QSqlQuery& q, const QString& sql, const QVariantList& values) {
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+} // namespace
+
+bool run(DbConnection& conn, const QString& sql, const QVariantList& values) {
+    QSqlQuery q = conn.newQuery();
+    if (executa(q, sql, values))
+        return true;
+    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return false;
+}
+
+QList<QSqlRecord> rows(DbConnection& conn, const QString& sql, const QVariantList& values) {
+    QList<QSqlRecord> list;
+    QSqlQuery q = conn.newQuery();
+    if (!executa(q, sql, values)) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return list;
+    }
+    while (q.next())
+        list << q.record();
+    return list;
+}
+
+QStringList rowTexts(DbConnection& conn, const QString& sql, const QVariantList& values) {
+    QStringList list;
+    QSqlQuery q = conn.newQuery();
+    if (!executa(q, sql, values))
+        return {q.lastError().text()};
+    while (q.next()) {
+        QStringList campos;
+        for (int i = 0; i < q.record().count(); ++i)
+            campos << (q.isNull(i) ? QStringLiteral("null") : q.value(i).toString());
+        list << campos.join(QLatin1Char('|'));
+    }
+    return list;
 }
 
 } // namespace TestSupport

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QMap>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -105,5 +109,13 @@ bool writeSettingsWithoutClosingTime(const QString& iniPath, QString* error);
 
 // Writes folder/KORVA.XML with the values given.
 bool writeKorva(const QString& folder, const QMap<int, QString>& values, QString* error);
+
+// A fixture's statement with its positional values; false, with a warning naming it, when it fails.
+bool run(DbConnection& conn, const QString& sql, const QVariantList& values = {});
+// The rows of a select; none, with a warning naming it, when it fails.
+QList<QSqlRecord> rows(DbConnection& conn, const QString& sql, const QVariantList& values = {});
+// The rows of a select as text, the columns joined by "|" and a null column as "null"; the error text as the
+// only row when it fails.
+QStringList rowTexts(DbConnection& conn, const QString& sql, const QVariantList& values = {});
 
 } // namespace TestSupport

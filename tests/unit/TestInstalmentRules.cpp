@@ -1,7 +1,7 @@
 // The receivables of a payment line, worked out without a database: how a card amount is split into
 // instalments, what each receivable and the treasury take, and which rule gives the due date.
 
-#include "finance/InstalmentRules.h"
+#include "rules/InstalmentRules.h"
 
 #include <QTest>
 
@@ -31,52 +31,53 @@ private slots:
         QTest::addColumn<QStringList>("esperado");
 
         QTest::newRow("card 100.00 in 3: the last one takes the rounding")
-            << TipoFin::Cartao << 10000LL << 10000LL << 3 << 3 << false
+            << int(TipoFin::Cartao) << 10000LL << 10000LL << 3 << 3 << false
             << QStringList{"3333/3333", "3333/3333", "3334/3334"};
         QTest::newRow("card with a fee: instalments of the net add up to the amount received")
-            << TipoFin::Cartao << 9700LL << 10000LL << 2 << 2 << false << QStringList{"4850/4850", "5150/5150"};
+            << int(TipoFin::Cartao) << 9700LL << 10000LL << 2 << 2 << false << QStringList{"4850/4850", "5150/5150"};
         QTest::newRow("instalments after NUM_PARCELA carry the adjusted value")
-            << TipoFin::Cartao << 10000LL << 10001LL << 2 << 4 << false
+            << int(TipoFin::Cartao) << 10000LL << 10001LL << 2 << 4 << false
             << QStringList{"5000/5000", "5001/5001", "5001/5001", "5001/5001"};
-        QTest::newRow("NUM_PARCELA 1 is never adjusted") << TipoFin::Cartao << 10000LL << 9000LL << 1 << 3 << false
+        QTest::newRow("NUM_PARCELA 1 is never adjusted") << int(TipoFin::Cartao) << 10000LL << 9000LL << 1 << 3 << false
                                                          << QStringList{"10000/10000", "10000/10000", "10000/10000"};
         QTest::newRow("half a cent goes away from zero, the second takes it back")
-            << TipoFin::Cartao << 1001LL << 1001LL << 2 << 2 << false << QStringList{"501/501", "500/500"};
+            << int(TipoFin::Cartao) << 1001LL << 1001LL << 2 << 2 << false << QStringList{"501/501", "500/500"};
         QTest::newRow("negative card amount: the treasury takes the net")
-            << TipoFin::Cartao << -1001LL << -1001LL << 2 << 2 << false << QStringList{"-501/-1001", "-500/-1001"};
+            << int(TipoFin::Cartao) << -1001LL << -1001LL << 2 << 2 << false << QStringList{"-501/-1001", "-500/-1001"};
         // The instalments never add up to more than was received: one adjusted to zero is a row of 0.00,
         // and so are the instalments after it, which keep the adjusted value.
         QTest::newRow("net 100.00 received 50.00 in 2: the second is adjusted to zero")
-            << TipoFin::Cartao << 10000LL << 5000LL << 2 << 2 << false << QStringList{"5000/5000", "0/0"};
+            << int(TipoFin::Cartao) << 10000LL << 5000LL << 2 << 2 << false << QStringList{"5000/5000", "0/0"};
         QTest::newRow("net 100.00 received 66.66 in 3: the third is adjusted to zero")
-            << TipoFin::Cartao << 10000LL << 6666LL << 3 << 3 << false << QStringList{"3333/3333", "3333/3333", "0/0"};
+            << int(TipoFin::Cartao) << 10000LL << 6666LL << 3 << 3 << false
+            << QStringList{"3333/3333", "3333/3333", "0/0"};
         QTest::newRow("instalments after one adjusted to zero keep 0.00")
-            << TipoFin::Cartao << 100LL << 50LL << 2 << 3 << false << QStringList{"50/50", "0/0", "0/0"};
+            << int(TipoFin::Cartao) << 100LL << 50LL << 2 << 3 << false << QStringList{"50/50", "0/0", "0/0"};
         QTest::newRow("card without NUM_PARCELA: the amount received, treasury the net")
-            << TipoFin::Cartao << 9700LL << 10000LL << 0 << 1 << false << QStringList{"10000/9700"};
+            << int(TipoFin::Cartao) << 9700LL << 10000LL << 0 << 1 << false << QStringList{"10000/9700"};
         // A line whose value is not split by NUM_PARCELA shares the amount received (and the treasury its
         // own amount) among its receivables: equal parts, the last one taking what the rounding left.
         QTest::newRow("card without NUM_PARCELA in 2: both amounts shared")
-            << TipoFin::Cartao << 9700LL << 10000LL << 0 << 2 << false << QStringList{"5000/4850", "5000/4850"};
+            << int(TipoFin::Cartao) << 9700LL << 10000LL << 0 << 2 << false << QStringList{"5000/4850", "5000/4850"};
         QTest::newRow("QTD_PARCELA 0 gives one receivable")
-            << TipoFin::Cartao << 5000LL << 5000LL << 1 << 0 << false << QStringList{"5000/5000"};
+            << int(TipoFin::Cartao) << 5000LL << 5000LL << 1 << 0 << false << QStringList{"5000/5000"};
         QTest::newRow("a negative QTD_PARCELA gives none")
-            << TipoFin::Cartao << 5000LL << 5000LL << 1 << -1 << false << QStringList{};
+            << int(TipoFin::Cartao) << 5000LL << 5000LL << 1 << -1 << false << QStringList{};
         QTest::newRow("cheque with bank or CMC-7: the amount received")
-            << TipoFin::Cheque << 4000LL << 4200LL << 1 << 1 << true << QStringList{"4200/4200"};
+            << int(TipoFin::Cheque) << 4000LL << 4200LL << 1 << 1 << true << QStringList{"4200/4200"};
         QTest::newRow("cheque in 2: the amount received shared")
-            << TipoFin::Cheque << 4000LL << 4200LL << 2 << 2 << true << QStringList{"2100/2100", "2100/2100"};
+            << int(TipoFin::Cheque) << 4000LL << 4200LL << 2 << 2 << true << QStringList{"2100/2100", "2100/2100"};
         QTest::newRow("cheque without bank and CMC-7 in 3: only the treasury, shared")
-            << TipoFin::Cheque << 4000LL << 4201LL << 0 << 3 << false << QStringList{"-/1400", "-/1400", "-/1401"};
+            << int(TipoFin::Cheque) << 4000LL << 4201LL << 0 << 3 << false << QStringList{"-/1400", "-/1400", "-/1401"};
         QTest::newRow("cheque without bank and CMC-7: no VAL_PARCELA")
-            << TipoFin::Cheque << 4000LL << 4200LL << 0 << 1 << false << QStringList{"-/4200"};
+            << int(TipoFin::Cheque) << 4000LL << 4200LL << 0 << 1 << false << QStringList{"-/4200"};
         QTest::newRow("agreement: the amount received, treasury the net")
-            << TipoFin::Convenio << 3000LL << 3100LL << 1 << 1 << false << QStringList{"3100/3000"};
+            << int(TipoFin::Convenio) << 3000LL << 3100LL << 1 << 1 << false << QStringList{"3100/3000"};
         QTest::newRow("agreement in 3: received and net shared, the last takes the rest")
-            << TipoFin::Convenio << 3000LL << 3100LL << 3 << 3 << false
+            << int(TipoFin::Convenio) << 3000LL << 3100LL << 3 << 3 << false
             << QStringList{"1033/1000", "1033/1000", "1034/1000"};
         QTest::newRow("agreement 2 in 2: half a cent goes away from zero")
-            << TipoFin::Convenio2 << 1001LL << 1001LL << 0 << 2 << false << QStringList{"501/501", "500/500"};
+            << int(TipoFin::Convenio2) << 1001LL << 1001LL << 0 << 2 << false << QStringList{"501/501", "500/500"};
         QTest::newRow("other kinds as the agreement")
             << 6 << 3000LL << 3100LL << 0 << 1 << false << QStringList{"3100/3000"};
     }
@@ -146,20 +147,21 @@ private slots:
 
         using R = RegraVencimento;
         QTest::newRow("card, customer's condition")
-            << TipoFin::Cartao << true << 1 << true << false << int(R::CondicaoDoCliente);
+            << int(TipoFin::Cartao) << true << 1 << true << false << int(R::CondicaoDoCliente);
         QTest::newRow("agreement, customer's condition of kind 8")
-            << TipoFin::Convenio << true << 8 << false << false << int(R::CondicaoDoClienteComCarencia);
+            << int(TipoFin::Convenio) << true << 8 << false << false << int(R::CondicaoDoClienteComCarencia);
         QTest::newRow("agreement 2, method's condition, cheque date on the line")
-            << TipoFin::Convenio2 << false << 8 << true << false << int(R::DataDoCheque);
+            << int(TipoFin::Convenio2) << false << 8 << true << false << int(R::DataDoCheque);
         QTest::newRow("card, method's condition: grace rule whatever the kind")
-            << TipoFin::Cartao << false << 1 << false << false << int(R::CondicaoComCarencia);
+            << int(TipoFin::Cartao) << false << 1 << false << false << int(R::CondicaoComCarencia);
         QTest::newRow("cheque with bank and its date")
-            << TipoFin::Cheque << false << 3 << true << true << int(R::DataDoCheque);
+            << int(TipoFin::Cheque) << false << 3 << true << true << int(R::DataDoCheque);
         QTest::newRow("cheque with bank, no date: no grace rule, even under the customer's condition")
-            << TipoFin::Cheque << true << 8 << false << true << int(R::CondicaoDoCheque);
+            << int(TipoFin::Cheque) << true << 8 << false << true << int(R::CondicaoDoCheque);
         QTest::newRow("cheque without bank and CMC-7 ignores its date")
-            << TipoFin::Cheque << false << 3 << true << false << int(R::Condicao);
-        QTest::newRow("cash and other kinds") << TipoFin::Dinheiro << true << 8 << true << true << int(R::Condicao);
+            << int(TipoFin::Cheque) << false << 3 << true << false << int(R::Condicao);
+        QTest::newRow("cash and other kinds")
+            << int(TipoFin::Dinheiro) << true << 8 << true << true << int(R::Condicao);
     }
 
     void dueDate() {

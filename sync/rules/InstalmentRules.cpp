@@ -1,4 +1,4 @@
-#include "finance/InstalmentRules.h"
+#include "rules/InstalmentRules.h"
 
 #include "util/xProcs.h"
 

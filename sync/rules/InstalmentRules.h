@@ -1,19 +1,12 @@
 #pragma once
 
+#include "rules/PaymentKind.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
-
-// Payment kinds of a finalizer, as RetornaTipoFin gives them (TipoFinCupom).
-namespace TipoFin {
-constexpr int Dinheiro = 0;
-constexpr int Cartao = 1;
-constexpr int Cheque = 2;
-constexpr int Convenio = 3;
-constexpr int Convenio2 = 4;
-} // namespace TipoFin
 
 // The arithmetic and the choices of a payment line's receivables that need no database, apart from the
 // routine that writes them (FinancialPosting::ProcessaFinAnalitico).
