@@ -8,6 +8,9 @@
 
 class AnaliseSessao;
 class CampoData;
+class EmptyGridNotice;
+class GridFindBar;
+class GridSortProxy;
 class LojasAnalise;
 class QCheckBox;
 class QLineEdit;
@@ -81,6 +84,7 @@ public:
     void dbDadosColEnter(int coluna);
 
     DetalhePdvModel* model() const { return m_model; }
+    GridSortProxy* ordenacao() const { return m_ordenacao; }
     const DetalhePdv& detalhe() const { return m_detalhe; }
 
     QLineEdit* edtLoja = nullptr;
@@ -95,6 +99,8 @@ public:
     QCheckBox* chkModoTotFinanceiro = nullptr;
     QTableView* dbDados = nullptr;
     QToolButton* spbtnReprocessar = nullptr;
+    GridFindBar* barraLocalizar = nullptr;
+    EmptyGridNotice* avisoVazio = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -110,5 +116,6 @@ private:
     LojasAnalise& m_lojas;
     DetalhePdv m_detalhe;
     DetalhePdvModel* m_model = nullptr;
+    GridSortProxy* m_ordenacao = nullptr;
     bool m_mostrada = false;
 };

@@ -86,14 +86,14 @@ private:
     }
 
     void clica(int row, int coluna) {
-        const QModelIndex i = m_tela->model()->index(row, coluna);
+        const QModelIndex i = m_tela->dbDados->model()->index(row, coluna);
         m_tela->dbDados->setCurrentIndex(i);
         QTest::mouseClick(m_tela->dbDados->viewport(), Qt::LeftButton, {}, m_tela->dbDados->visualRect(i).center());
     }
 
     void espaco(int row, int coluna) {
         m_tela->dbDados->setFocus();
-        m_tela->dbDados->setCurrentIndex(m_tela->model()->index(row, coluna));
+        m_tela->dbDados->setCurrentIndex(m_tela->dbDados->model()->index(row, coluna));
         QTest::keyClick(m_tela->dbDados, Qt::Key_Space);
     }
 

@@ -59,6 +59,17 @@ private:
         return t;
     }
 
+    // "Atualizar", once the reading that may be running has ended, and the wait for its answer. True when
+    // everything could be read.
+    static bool atualiza(TfrmMonitorIntegracao& t) {
+        if (!QTest::qWaitFor([&t] { return !t.ocupado(); }, 30000))
+            return false;
+        const int antes = t.atualizacoes();
+        if (!t.btnAtualizarClick())
+            return false;
+        return QTest::qWaitFor([&t, antes] { return t.atualizacoes() > antes; }, 30000) && t.ultimoErro().isEmpty();
+    }
+
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
@@ -86,7 +97,7 @@ private slots:
     void grade() {
         auto t = tela();
         QCOMPARE(t->windowTitle(), QStringLiteral("Monitor de Integração"));
-        QVERIFY(t->btnAtualizarClick());
+        QVERIFY(atualiza(*t));
         const QAbstractItemModel* m = t->dbgMonitor->model();
         QCOMPARE(m->columnCount(), MonitorIntegracao::titulos().size());
         QCOMPARE(m->headerData(MonitorIntegracaoModel::INTEGRADOR, Qt::Horizontal).toString(),
@@ -120,18 +131,18 @@ private slots:
         QVERIFY(m_caixas.isEmpty());
     }
 
-    // What the integrators write shows at the next "Atualizar", on the same connections.
+    // What the integrators write shows at the next "Atualizar".
     void atualizar() {
         auto t = tela();
-        QVERIFY(t->btnAtualizarClick());
+        QVERIFY(atualiza(*t));
         QCOMPARE(t->model()->linha(2).estado, EstadoIntegrador::Parado);
         QVERIFY(m_cadeia.verificacao(30, QDateTime::currentDateTime()));
         const int antes = t->atualizacoes();
         QTest::mouseClick(t->btnAtualizar, Qt::LeftButton);
-        QVERIFY(m_cadeia.verificacao(30, m_cadeia.inicio.addSecs(-15 * 60)));
-        QCOMPARE(t->atualizacoes(), antes + 1);
+        QTRY_COMPARE(t->atualizacoes(), antes + 1);
         QCOMPARE(coluna(t->dbgMonitor->model(), MonitorIntegracaoModel::INTEGRADOR).at(2), QStringLiteral("Ativo"));
         QVERIFY(t->lblAtualizacao->text().contains(QStringLiteral("3 de 4")));
+        QVERIFY(m_cadeia.verificacao(30, m_cadeia.inicio.addSecs(-15 * 60)));
     }
 
     // The first reading comes by itself once the screen is up, and then one every minute.
@@ -149,7 +160,7 @@ private slots:
 
     void duploCliqueListaOcorrencias() {
         auto t = tela();
-        QVERIFY(t->btnAtualizarClick());
+        QVERIFY(atualiza(*t));
         QStringList titulos, tipos;
         QString textos, cabecalho;
         TfrmMonitorIntegracao::exibeOcorrencias = [&](TfrmOcorrenciasLoja& janela) {
@@ -197,7 +208,7 @@ private slots:
         ini.write("[Loja20]\nServidor=127.0.0.1\nPorta=1\nBanco=zanthus\n");
         ini.close();
         auto t = tela();
-        QVERIFY(t->btnAtualizarClick());
+        QVERIFY(atualiza(*t));
         const QAbstractItemModel* m = t->dbgMonitor->model();
         QCOMPARE(coluna(m, MonitorIntegracaoModel::PENDENTES), (QStringList{"4", "inacessível", "0", "0"}));
         QCOMPARE(m->index(1, MonitorIntegracaoModel::PENDENTES).data(Qt::ForegroundRole).value<QColor>(),

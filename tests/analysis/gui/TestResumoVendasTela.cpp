@@ -262,7 +262,7 @@ private slots:
                 QVERIFY(l.ITENS_GESTAO < l.ITENS_FRENTE);
                 QCOMPARE(fundo.value<QBrush>().color(), QColor(Qt::yellow));
                 m_tela->dbgDados->selectRow(r);
-                m_tela->dbgDados->scrollTo(model->index(r, 0));
+                m_tela->dbgDados->scrollTo(m_tela->dbgDados->model()->index(r, 0));
             } else {
                 QVERIFY(!fundo.isValid());
             }
@@ -351,7 +351,7 @@ private slots:
         while (linha < model->rowCount() && !model->linha(linha).DIFERENCA)
             ++linha;
         QVERIFY(linha < model->rowCount());
-        m_tela->dbgDados->setCurrentIndex(model->index(linha, 0));
+        m_tela->dbgDados->setCurrentIndex(m_tela->dbgDados->model()->index(linha, 0));
         QString visto;
         QTimer::singleShot(0, this, [&visto] {
             auto* detalhe = qobject_cast<TFrmDetalhePDV*>(QApplication::activeModalWidget());
