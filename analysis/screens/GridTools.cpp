@@ -67,11 +67,13 @@ QVariant asKey(const QVariant& value) {
 
 // -------------------------------------------------------------------------------------------- sorting
 
+GridSortProxy::GridSortProxy(QObject* parent) : QSortFilterProxyModel(parent), m_collator(QLocale()) {
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
 GridSortProxy* GridSortProxy::install(QTableView* grid, QAbstractItemModel* source) {
     auto* proxy = new GridSortProxy(grid);
     proxy->setSourceModel(source);
-    proxy->setSortLocaleAware(true);
-    proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
     grid->setModel(proxy);
     // No column sorted until the operator asks: the rows come in the order the search gave them.
     grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -120,8 +122,16 @@ QVariant GridSortProxy::parseText(const QString& raw) {
 
 QVariant GridSortProxy::sortKey(const QModelIndex& index) {
     const QVariant own = index.data(Qt::UserRole);
-    if (own.isValid() && !own.isNull())
+    if (own.isValid() && !own.isNull()) {
+        // A value kept as the database gave it: a number in the machine's form ("1234.5").
+        if (own.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const double numero = own.toString().trimmed().toDouble(&ok);
+            if (ok)
+                return numero;
+        }
         return asKey(own);
+    }
     const QVariant shown = asKey(index.data(Qt::DisplayRole));
     if (shown.isValid())
         return shown;
@@ -145,15 +155,14 @@ bool GridSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) 
     case 2:
         return a.toDateTime() < b.toDateTime();
     default:
-        return a.toString().localeAwareCompare(b.toString()) < 0;
+        return m_collator.compare(a.toString(), b.toString()) < 0;
     }
 }
 
 int GridSortProxy::sourceRow(const QModelIndex& proxyIndex) const {
     if (!proxyIndex.isValid())
         return -1;
-    return mapToSource(proxyIndex.model() == this ? proxyIndex : index(proxyIndex.row(), proxyIndex.column()))
-        .row();
+    return mapToSource(proxyIndex.model() == this ? proxyIndex : index(proxyIndex.row(), proxyIndex.column())).row();
 }
 
 QModelIndex GridSortProxy::gridIndex(int row, int column) const {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QCollator>
 #include <QFrame>
-#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QVariant>
@@ -22,7 +22,7 @@ class QToolButton;
 class GridSortProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    explicit GridSortProxy(QObject* parent = nullptr);
 
     // Puts a proxy between the grid and `source`, with the sort indicator on the titles.
     static GridSortProxy* install(QTableView* grid, QAbstractItemModel* source);
@@ -39,6 +39,10 @@ public:
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    // Text in the order of the program's language (Brazilian Portuguese), whatever the machine's.
+    QCollator m_collator;
 };
 
 // "Localizar" under a grid: Ctrl+F on the host shows it; Enter, F3 or "Próximo" go to the next row (after

@@ -70,6 +70,9 @@ void SeqCFeModel::abre(const QList<RegistroCFe>& linhas) {
     beginResetModel();
     m_aberto = true;
     m_linhas = linhas;
+    // The positions of the previous rows mean nothing in the new ones: whoever hears of the reset (the
+    // column widths) must not reach past a shorter list.
+    m_visiveis.clear();
     endResetModel();
     refaz();
 }
@@ -448,6 +451,8 @@ void TfrmSeqCFE::efetuaPesquisaRegistros() {
             m_model->abre(linhas);
             vaiPara(0);
         }
+        // The rows of another emitter come unmarked: the button offers to mark them.
+        spbtnMtodos->setText(kMarcarTodos);
     }
     dbgDados->setUpdatesEnabled(true);
     if (m_model->aberto())

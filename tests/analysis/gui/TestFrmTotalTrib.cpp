@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlError>
@@ -219,6 +220,35 @@ private slots:
         QCOMPARE(textos(t->DBGrid1), QStringList());
         QCOMPARE(textos(t->dbgTribFrent), (QStringList{""})); // a null total shows empty
         QCOMPARE(textos(t->DBGrid2), QStringList());
+        // An empty grid says so; the others show their rows.
+        auto aviso = [](const QTableView* g) {
+            const auto* l = g->findChild<QLabel*>(QStringLiteral("lblGradeVazia"));
+            return l && !l->isHidden() ? l->text() : QString();
+        };
+        QCOMPARE(aviso(t->DBGrid1), QStringLiteral("Nenhum registro"));
+        QCOMPARE(aviso(t->DBGrid2), QStringLiteral("Nenhum registro"));
+        QCOMPARE(aviso(t->dbgTribGes), QString());
+        QCOMPARE(aviso(t->dbgTribFrent), QString());
+    }
+
+    // Each grid sorts by the column clicked: the amounts by value, the descriptions as text.
+    void ordenacao() {
+        auto t = tela(QStringLiteral("10"), QStringLiteral("1"));
+        QVERIFY(t->spbtnPesquisarClick());
+        for (const QTableView* g : {t->dbgTribGes, t->DBGrid1, t->dbgTribFrent, t->DBGrid2})
+            QVERIFY(g->horizontalHeader()->isSortIndicatorShown());
+        t->dbgTribGes->sortByColumn(1, Qt::AscendingOrder);
+        QCOMPARE(textos(t->dbgTribGes),
+                 (QStringList{"Tributação Desconhecida | R$ 0,25", "Não Tributado | R$ 0,50", "Isento | R$ 1,00",
+                              "Substituição | R$ 3,00", "Substituição | R$ 4,00", "18.00% Tributado | R$ 20,00"}));
+        t->DBGrid1->sortByColumn(0, Qt::DescendingOrder);
+        QCOMPARE(textos(t->DBGrid1), (QStringList{"T18 | R$ 14,00", "F | R$ 3,00", " | R$ 2,00"}));
+        t->DBGrid1->sortByColumn(0, Qt::AscendingOrder);
+        QCOMPARE(textos(t->DBGrid1), (QStringList{" | R$ 2,00", "F | R$ 3,00", "T18 | R$ 14,00"}));
+        // A new search keeps the order chosen.
+        QVERIFY(t->spbtnPesquisarClick());
+        QCOMPARE(textos(t->dbgTribGes).first(), QStringLiteral("Tributação Desconhecida | R$ 0,25"));
+        QVERIFY(m_caixas.isEmpty());
     }
 
     void entradaInvalida_data() {
