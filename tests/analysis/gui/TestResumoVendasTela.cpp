@@ -218,7 +218,10 @@ private slots:
         shutdownFirebirdClient();
     }
 
-    void init() { m_caixas.clear(); }
+    void init() {
+        m_caixas.clear();
+        TfrmResumoVendas::abreDetalhePdv = nullptr; // a test that failed halfway leaves no hook behind
+    }
 
     // A clean posting: both sides agree on every row of both stores.
     void semDiferencaAposIntegracao() {
