@@ -242,8 +242,8 @@ bool GridFindBar::findNext(const QString& raw) {
     const int columns = model->columnCount();
     const QModelIndex current = m_grid->currentIndex();
     // A new text is looked for from the current row on; the same text again, from the row after it.
-    const bool same = text.compare(property("ultimoTexto").toString(), Qt::CaseInsensitive) == 0;
-    setProperty("ultimoTexto", text);
+    const bool same = text.compare(m_ultimoTexto, Qt::CaseInsensitive) == 0;
+    m_ultimoTexto = text;
     const int start = current.isValid() ? current.row() + (same ? 1 : 0) : 0;
     for (int i = 0; i < rows; ++i) {
         const int row = (start + i) % rows;

@@ -72,6 +72,7 @@ protected:
 
 private:
     QTableView* m_grid;
+    QString m_ultimoTexto; // what the last search looked for
 };
 
 // The text that an empty grid shows in its middle after a search, instead of a blank area.

@@ -2,6 +2,7 @@
 
 #include "compare/AnaliseSessao.h"
 #include "screens/CampoData.h"
+#include "screens/GridTools.h"
 #include "screens/HighlightDelegate.h"
 #include "screens/RelatorioCFe.h"
 #include "screens/TelasComuns.h"
@@ -374,6 +375,7 @@ TfrmSeqCFE::TfrmSeqCFE(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* pare
     connect(dbgDados, &QTableView::clicked, this, &TfrmSeqCFE::dbgDadosCellClick);
     connect(dbgDados->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmSeqCFE::dbgDadosTitleClick);
     connect(spbtnMtodos, &QToolButton::clicked, this, &TfrmSeqCFE::spbtnMtodosClick);
+    installSearchKeys(this, pnParametros, [this] { spbtnPesquisarClick(); });
     connect(spbtnReprocessar, &QToolButton::clicked, this, &TfrmSeqCFE::spbtnReprocessarClick);
     connect(btnImprimirResultados, &QToolButton::clicked, this, &TfrmSeqCFE::btnImprimirResultadosClick);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmSeqCFE::dsDadosStateChange);

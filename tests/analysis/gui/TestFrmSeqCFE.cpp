@@ -507,14 +507,7 @@ private slots:
     // Find in the preview: each search goes to the next page holding the text, wrapping round, and the
     // text is marked yellow there; a text on no page says so and stays where it was.
     void localizarNoRelatorio() {
-        QList<RegistroCFe> registros(25); // pages: 9, 10, 6 rows
-        for (int i = 0; i < registros.size(); ++i) {
-            registros[i].NUM_CUPOM_FISCAL = 900 + i;
-            registros[i].CHAVE_FRENTE = chave(kSat1, 6000 + i);
-            registros[i].TIPO_REGISTRO_FRENTE =
-                i == 12 || i == 22 ? QStringLiteral("Cancelamento") : QStringLiteral("Venda");
-        }
-        const RelatorioCFe relatorio(registros);
+        const RelatorioCFe relatorio(registrosComCancelamentos());
         QCOMPARE(relatorio.paginas(), 3);
         QCOMPARE(relatorio.localiza(QStringLiteral("cancelamento"), 0), 1);
         QCOMPARE(relatorio.localiza(QStringLiteral("cancelamento"), 2), 2);
