@@ -141,6 +141,12 @@ QVariant GridSortProxy::sortKey(const QModelIndex& index) {
 }
 
 bool GridSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    // The order is applied to this answer as it stands (ascending) or swapped (descending): a pinned row
+    // is the greater one in the first case and the lesser one in the second, so it ends last either way.
+    const bool leftPinned = left.siblingAtColumn(0).data(PinnedLastRole).toBool();
+    const bool rightPinned = right.siblingAtColumn(0).data(PinnedLastRole).toBool();
+    if (leftPinned != rightPinned)
+        return leftPinned == (sortOrder() == Qt::DescendingOrder);
     const QVariant a = sortKey(left);
     const QVariant b = sortKey(right);
     const int ra = rank(a);

@@ -24,6 +24,9 @@ class GridSortProxy : public QSortFilterProxyModel {
 public:
     explicit GridSortProxy(QObject* parent = nullptr);
 
+    // A row whose first cell answers true in this role (a totals row) stays at the bottom in either order.
+    static constexpr int PinnedLastRole = Qt::UserRole + 100;
+
     // Puts a proxy between the grid and `source`, with the sort indicator on the titles.
     static GridSortProxy* install(QTableView* grid, QAbstractItemModel* source);
 

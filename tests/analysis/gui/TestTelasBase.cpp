@@ -301,6 +301,28 @@ private slots:
         for (int r = 0; r < grade.model()->rowCount(); ++r)
             QCOMPARE(modelo.item(ordem->sourceRow(grade.model()->index(r, 0)), 1)->text(), ordenadas.at(r));
     }
+
+    // A totals row stays under the others whichever way a column is sorted.
+    void linhaDeTotaisFicaNoFim() {
+        QStandardItemModel modelo(0, 1);
+        for (const char* valor : {"R$ 5,00", "R$ 1,00", "R$ 9,00"})
+            modelo.appendRow(new QStandardItem(QString::fromUtf8(valor)));
+        auto* total = new QStandardItem(QStringLiteral("R$ 15,00"));
+        total->setData(true, GridSortProxy::PinnedLastRole);
+        modelo.appendRow(total);
+        QTableView grade;
+        GridSortProxy::install(&grade, &modelo);
+        auto coluna = [&grade] {
+            QStringList textos;
+            for (int r = 0; r < grade.model()->rowCount(); ++r)
+                textos << grade.model()->index(r, 0).data().toString();
+            return textos;
+        };
+        grade.sortByColumn(0, Qt::AscendingOrder);
+        QCOMPARE(coluna(), (QStringList{"R$ 1,00", "R$ 5,00", "R$ 9,00", "R$ 15,00"}));
+        grade.sortByColumn(0, Qt::DescendingOrder);
+        QCOMPARE(coluna(), (QStringList{"R$ 9,00", "R$ 5,00", "R$ 1,00", "R$ 15,00"}));
+    }
 };
 
 QTEST_MAIN(TestTelasBase)
