@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace {
 
@@ -131,7 +132,10 @@ bool contaPendentes(const QSqlDatabase& banco, int lojaFrente, LinhaMonitor& lin
 
 // The same count on the store's own point-of-sale database, opened for this reading only.
 bool contaPendentesEm(const FrenteDaLoja& frente, const KorvaAnalise& korva, LinhaMonitor& linha) {
-    const QString nome = QStringLiteral("quentara_monitor_loja_%1").arg(linha.codLoja);
+    // Readings run on worker threads: the name is the thread's own, as the connection is.
+    const QString nome = QStringLiteral("quentara_monitor_loja_%1_%2")
+                             .arg(linha.codLoja)
+                             .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
     bool lidas = false;
     {
         QSqlDatabase banco = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), nome);

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QPainter>
+#include <QPolygonF>
 
 CabecalhoColorido::CabecalhoColorido(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(false);
@@ -21,8 +22,26 @@ void CabecalhoColorido::paintSection(QPainter* painter, const QRect& rect, int l
     QFont fonte = font();
     fonte.setBold(true);
     painter->setFont(fonte);
-    painter->drawText(rect.adjusted(4, 0, -4, 0), Qt::AlignCenter,
+    const bool ordenada = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+    // The title keeps its centre; a sorted column gives up room at the right for its arrow.
+    painter->drawText(rect.adjusted(4, 0, ordenada ? -14 : -4, 0), Qt::AlignCenter,
                       model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
+    if (ordenada) {
+        // A small triangle: pointing up for ascending order, down for descending.
+        const QPointF centro(rect.right() - 9, rect.center().y() + 0.5);
+        const qreal m = 3.5;
+        const bool crescente = sortIndicatorOrder() == Qt::AscendingOrder;
+        const QPolygonF seta = crescente ? QPolygonF{{centro.x() - m, centro.y() + m / 2},
+                                                     {centro.x() + m, centro.y() + m / 2},
+                                                     {centro.x(), centro.y() - m}}
+                                         : QPolygonF{{centro.x() - m, centro.y() - m / 2},
+                                                     {centro.x() + m, centro.y() - m / 2},
+                                                     {centro.x(), centro.y() + m}};
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0x56, 0x65, 0x7a));
+        painter->drawPolygon(seta);
+    }
     painter->restore();
 }
 
@@ -32,5 +51,6 @@ QSize CabecalhoColorido::sectionSizeFromContents(int logicalIndex) const {
     const QFontMetrics metricas(fonte);
     const QString titulo =
         model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
-    return {metricas.horizontalAdvance(titulo) + 16, metricas.height() + 10};
+    // Room for the sort arrow as well, so that sorting never cuts a title.
+    return {metricas.horizontalAdvance(titulo) + 16 + (isSortIndicatorShown() ? 12 : 0), metricas.height() + 10};
 }

@@ -48,6 +48,24 @@ QVariant MonitorIntegracaoModel::data(const QModelIndex& index, int role) const 
         if (c == MAIS_ANTIGO && l.maisAntigoPendente.isValid() && l.pendencias == EstadoPendencias::Lidas)
             return l.maisAntigoPendente.toString(QStringLiteral("dd/MM HH:mm:ss"));
         return m_textos.at(index.row()).value(c);
+    case Qt::UserRole:
+        // What the grid sorts by where the text would sort wrongly: times, ages and counts.
+        switch (c) {
+        case LOJA:
+            return l.codLoja;
+        case ULTIMA_VERIFICACAO:
+            return l.ultimaVerificacao.isValid() ? QVariant(l.ultimaVerificacao) : QVariant();
+        case IDADE:
+            return l.idadeSegundos >= 0 ? QVariant(l.idadeSegundos) : QVariant();
+        case PENDENTES:
+            return l.pendencias == EstadoPendencias::Lidas ? QVariant(l.qtdPendentes) : QVariant();
+        case MAIS_ANTIGO:
+            return l.pendencias == EstadoPendencias::Lidas && l.maisAntigoPendente.isValid()
+                       ? QVariant(l.maisAntigoPendente)
+                       : QVariant();
+        default:
+            return {};
+        }
     case Qt::BackgroundRole:
         if (colunaEstado)
             return corEstado(l.estado);

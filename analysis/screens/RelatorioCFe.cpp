@@ -1,13 +1,17 @@
 #include "screens/RelatorioCFe.h"
 
+#include "screens/GridTools.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -39,6 +43,22 @@ QFont fonte(int tamanho, bool negrito, const QString& familia = QStringLiteral("
     f.setPixelSize(tamanho);
     f.setBold(negrito);
     return f;
+}
+
+// The preview draws its pages into pictures; a real printer or a PDF file has an engine of its own. The find
+// mark belongs to the screen only and never reaches paper.
+bool ehPrevia(QPrinter* printer) {
+    const QPaintEngine* motor = printer->paintEngine();
+    return motor && motor->type() == QPaintEngine::Picture;
+}
+
+// The dialog's own action of the given (untranslated) text, found through its translation.
+QAction* acaoDoPreview(QToolBar* barra, const char* texto) {
+    const QString traduzido = QCoreApplication::translate("QPrintPreviewDialog", texto);
+    for (QAction* acao : barra->actions())
+        if (acao->text() == traduzido)
+            return acao;
+    return nullptr;
 }
 
 bool contem(const QString& valor, const QString& marca) {
@@ -179,7 +199,16 @@ void RelatorioCFe::preparaImpressora(QPrinter& printer) {
     printer.setDocName(QStringLiteral("Relatório Sequencial CF-e"));
 }
 
+QRect RelatorioCFe::areaDaPagina(const QSize& dispositivo) {
+    // The whole width or the whole height, whichever comes first, centred on the other one.
+    const QSize area = QSize(kLargura, kAltura).scaled(dispositivo, Qt::KeepAspectRatio);
+    return QRect(QPoint((dispositivo.width() - area.width()) / 2, (dispositivo.height() - area.height()) / 2), area);
+}
+
 void RelatorioCFe::imprime(QPrinter* printer, const QString& marca) const {
+    // The layout is an A4 sheet on its side: a page set up upright is turned, never squashed.
+    if (printer->pageLayout().orientation() != QPageLayout::Landscape)
+        printer->setPageOrientation(QPageLayout::Landscape);
     QPainter p;
     if (!p.begin(printer))
         return;
@@ -187,8 +216,8 @@ void RelatorioCFe::imprime(QPrinter* printer, const QString& marca) const {
     for (int i = 0; i < total; ++i) {
         if (i > 0)
             printer->newPage();
-        // The page in tenths of a millimetre, whatever the device's resolution.
-        p.setViewport(QRect(0, 0, printer->width(), printer->height()));
+        // The page in tenths of a millimetre, whatever the device's resolution and paper.
+        p.setViewport(areaDaPagina(QSize(printer->width(), printer->height())));
         p.setWindow(QRect(0, 0, kLargura, kAltura));
         desenhaPagina(p, i, marca);
     }
@@ -225,23 +254,36 @@ QPrintPreviewDialog* RelatorioCFe::criaPreview(QWidget* parent) const {
     preview->setWindowTitle(QStringLiteral("Relatório Sequencial CF-e"));
     // What the find marks, shared by the page painter and the find box.
     auto marca = std::make_shared<QString>();
-    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview,
-                     [this, marca](QPrinter* impressora) { imprime(impressora, *marca); });
+    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, [this, marca](QPrinter* impressora) {
+        imprime(impressora, ehPrevia(impressora) ? *marca : QString());
+    });
     auto* barra = preview->findChild<QToolBar*>();
     auto* pagina = preview->findChild<QPrintPreviewWidget*>();
     if (!barra || !pagina)
         return preview;
+    // Upright pages are not offered: the list is laid out for a sheet on its side.
+    if (QAction* retrato = acaoDoPreview(barra, "Portrait")) {
+        retrato->setEnabled(false);
+        retrato->setToolTip(QStringLiteral("O relatório é sempre impresso em paisagem"));
+    }
+    if (QAction* paisagem = acaoDoPreview(barra, "Landscape"))
+        QObject::connect(pagina, &QPrintPreviewWidget::previewChanged, paisagem,
+                         [paisagem] { paisagem->setChecked(true); });
     QAction* pdf = barra->addAction(QStringLiteral("Exportar PDF"));
     pdf->setObjectName(QStringLiteral("actExportarPdf"));
     QObject::connect(pdf, &QAction::triggered, preview, [this, preview] {
-        const QString arquivo =
-            QFileDialog::getSaveFileName(preview, QStringLiteral("Exportar PDF"), QStringLiteral("sequencial-cfe.pdf"),
-                                         QStringLiteral("Arquivos PDF (*.pdf)"));
+        const QString arquivo = escolheArquivoPdf
+                                    ? escolheArquivoPdf(preview)
+                                    : QFileDialog::getSaveFileName(preview, QStringLiteral("Exportar PDF"),
+                                                                   QStringLiteral("sequencial-cfe.pdf"),
+                                                                   QStringLiteral("Arquivos PDF (*.pdf)"));
         if (arquivo.isEmpty())
             return;
         QString erro;
         if (!exportaPdf(arquivo, &erro))
             TMensagemSistema::Mensagem(QStringLiteral("Sequencial CF-e"), erro, TMensagemSistema::IconError);
+        else
+            tellSavedFile(QStringLiteral("Sequencial CF-e"), arquivo);
     });
 
     barra->addSeparator();
@@ -273,6 +315,8 @@ QPrintPreviewDialog* RelatorioCFe::criaPreview(QWidget* parent) const {
             pagina->updatePreview();
         }
         pagina->setCurrentPage(achada + 1);
+        // Moving to a page by program does not tell the dialog: its page box and arrows follow this signal.
+        emit pagina->previewChanged();
     };
     QObject::connect(edtLocalizar, &QLineEdit::returnPressed, preview, localiza);
     QObject::connect(localizar, &QAction::triggered, preview, localiza);

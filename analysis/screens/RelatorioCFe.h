@@ -5,7 +5,10 @@
 #include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QString>
+
+#include <functional>
 
 class QPainter;
 class QPrintPreviewDialog;
@@ -42,6 +45,10 @@ public:
     void mostraPreview(QWidget* parent) const;
 
     static void preparaImpressora(QPrinter& printer);
+    // Where a page goes on a device of the given size: as large as fits, its proportions kept.
+    static QRect areaDaPagina(const QSize& dispositivo);
+    // Asks for the PDF file; a test answers with a path of its own. Empty means cancelled.
+    std::function<QString(QWidget* parent)> escolheArquivoPdf;
 
 private:
     void desenhaPagina(QPainter& p, int pagina, const QString& marca) const;

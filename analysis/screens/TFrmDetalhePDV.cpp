@@ -3,6 +3,7 @@
 #include "compare/LojasAnalise.h"
 #include "screens/CabecalhoColorido.h"
 #include "screens/CampoData.h"
+#include "screens/GridTools.h"
 #include "screens/HighlightDelegate.h"
 #include "screens/ResumoVendasModel.h"
 #include "screens/TelasComuns.h"
@@ -307,7 +308,7 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     dbDados = new QTableView(this);
     dbDados->setObjectName(QStringLiteral("dbDados"));
     dbDados->setHorizontalHeader(new CabecalhoColorido(dbDados));
-    dbDados->setModel(m_model);
+    m_ordenacao = GridSortProxy::install(dbDados, m_model);
     QFont fonteGrid(QStringLiteral("Calibri"));
     fonteGrid.setPixelSize(13);
     dbDados->setFont(fonteGrid);
@@ -332,6 +333,9 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     dbDados->installEventFilter(this);
     dbDados->viewport()->installEventFilter(this);
     principal->addWidget(dbDados, 1);
+    barraLocalizar = new GridFindBar(dbDados, this);
+    principal->addWidget(barraLocalizar);
+    avisoVazio = new EmptyGridNotice(dbDados, QStringLiteral("Nenhum registro"));
 
     auto* pnButton = new QFrame(this);
     pnButton->setObjectName(QStringLiteral("pnButton"));
@@ -359,6 +363,8 @@ TFrmDetalhePDV::TFrmDetalhePDV(AnaliseSessao& sessao, LojasAnalise& lojas, QWidg
     connect(dbDados->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TFrmDetalhePDV::posicionaBotoesMarcar);
     connect(dbDados->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
             [this](const QModelIndex& atual) { dbDadosColEnter(atual.column()); });
+
+    installSearchKeys(this, pnParametros, [this] { spbtnPesquisarClick(); });
 
     const QString erro = m_lojas.abre();
     if (!erro.isEmpty())
@@ -425,6 +431,7 @@ bool TFrmDetalhePDV::spbtnPesquisarClick() {
         mostraMarcacao(m_model->rowCount() > 0);
     atualizaDestaque();
     primeiraLinha();
+    avisoVazio->setActive(true);
     return true;
 }
 
@@ -472,13 +479,15 @@ void TFrmDetalhePDV::atualizaDestaque() {
 void TFrmDetalhePDV::primeiraLinha() {
     if (m_model->rowCount() > 0)
         dbDados->setCurrentIndex(
-            m_model->index(0, dbDados->currentIndex().isValid() ? dbDados->currentIndex().column() : 0));
+            m_ordenacao->index(0, dbDados->currentIndex().isValid() ? dbDados->currentIndex().column() : 0));
 }
 
 void TFrmDetalhePDV::dbDadosCellClick(const QModelIndex& index) {
-    if (!index.isValid() || index.row() >= m_model->rowCount())
+    // The grid's row, in the order shown, stands for the model's row behind it.
+    const int row = m_ordenacao->sourceRow(index);
+    if (row < 0 || row >= m_model->rowCount())
         return;
-    LinhaDetalhe& l = m_model->linha(index.row());
+    LinhaDetalhe& l = m_model->linha(row);
     const bool marca =
         index.column() == DetalhePdvModel::REPROCESSA || index.column() == DetalhePdvModel::DELETA_FINANCEIRO;
     if (marca && l.erpOnly) { // no point-of-sale record to post again
@@ -495,7 +504,7 @@ void TFrmDetalhePDV::dbDadosCellClick(const QModelIndex& index) {
     } else {
         return;
     }
-    m_model->linhaMudou(index.row());
+    m_model->linhaMudou(row);
 }
 
 void TFrmDetalhePDV::dbDadosKeyUp(int key) {

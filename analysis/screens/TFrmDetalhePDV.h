@@ -8,6 +8,9 @@
 
 class AnaliseSessao;
 class CampoData;
+class EmptyGridNotice;
+class GridFindBar;
+class GridSortProxy;
 class LojasAnalise;
 class QCheckBox;
 class QLineEdit;
@@ -83,6 +86,7 @@ public:
     void dbDadosColEnter(int coluna);
 
     DetalhePdvModel* model() const { return m_model; }
+    GridSortProxy* ordenacao() const { return m_ordenacao; }
     const DetalhePdv& detalhe() const { return m_detalhe; }
 
     QLineEdit* edtLoja = nullptr;
@@ -97,6 +101,8 @@ public:
     QCheckBox* chkModoTotFinanceiro = nullptr;
     QTableView* dbDados = nullptr;
     QToolButton* spbtnReprocessar = nullptr;
+    GridFindBar* barraLocalizar = nullptr;
+    EmptyGridNotice* avisoVazio = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -112,5 +118,6 @@ private:
     LojasAnalise& m_lojas;
     DetalhePdv m_detalhe;
     DetalhePdvModel* m_model = nullptr;
+    GridSortProxy* m_ordenacao = nullptr;
     bool m_mostrada = false;
 };

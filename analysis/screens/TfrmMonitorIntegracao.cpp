@@ -1,15 +1,23 @@
 #include "screens/TfrmMonitorIntegracao.h"
 
+#include "compare/AnaliseSessao.h"
+#include "compare/ConsoleAnalise.h"
+#include "compare/LojasAnalise.h"
+#include "screens/GridTools.h"
 #include "screens/MonitorIntegracaoModel.h"
 #include "screens/TelasComuns.h"
 #include "screens/TfrmOcorrenciasLoja.h"
 
+#include <QApplication>
+#include <QAtomicInteger>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,14 +34,38 @@ QLabel* legenda(const QColor& cor, const QString& texto, QWidget* parent) {
     return label;
 }
 
+struct LeituraMonitor {
+    QList<LinhaMonitor> linhas;
+    QString erro;
+};
+
+// One reading on the calling (worker) thread, on connections opened here for it and closed before it
+// returns: a connection is only ever used by the thread that opened it.
+LeituraMonitor leMonitor(const QString& pastaTrabalho, const QDateTime& agora) {
+    static QAtomicInteger<int> sequencia;
+    LeituraMonitor leitura;
+    AnaliseSessao sessao(QStringLiteral("quentara_monitor_leitura_%1").arg(sequencia.fetchAndAddRelaxed(1)));
+    LojasAnalise lojas(sessao);
+    if (const QString erro = conectaAnaliseCli(pastaTrabalho, sessao, lojas); !erro.isEmpty()) {
+        leitura.erro = erro;
+        return leitura;
+    }
+    MonitorIntegracao monitor(sessao, lojas, pastaTrabalho);
+    leitura.erro = monitor.pesquisa(agora, leitura.linhas);
+    return leitura;
+}
+
 } // namespace
 
 std::function<void(TfrmOcorrenciasLoja&)> TfrmMonitorIntegracao::exibeOcorrencias;
 
 TfrmMonitorIntegracao::TfrmMonitorIntegracao(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent)
-    : TelaQuentara(parent), m_monitor(sessao, lojas, QDir::currentPath()) {
+    : TelaQuentara(parent), m_monitor(sessao, lojas, QDir::currentPath()), m_pastaTrabalho(QDir::currentPath()) {
     setObjectName(QStringLiteral("TfrmMonitorIntegracao"));
     setWindowTitle(QStringLiteral("Monitor de Integração"));
+    // The grid takes no focus; a click anywhere on the screen gives it to the screen, so that F5 and Ctrl+F
+    // are heard.
+    setFocusPolicy(Qt::StrongFocus);
 
     auto* principal = new QVBoxLayout(this);
     principal->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +91,7 @@ TfrmMonitorIntegracao::TfrmMonitorIntegracao(AnaliseSessao& sessao, LojasAnalise
     m_model = new MonitorIntegracaoModel(this);
     dbgMonitor = new QTableView(area.pnCentro);
     dbgMonitor->setObjectName(QStringLiteral("dbgMonitor"));
-    dbgMonitor->setModel(m_model);
+    m_ordenacao = GridSortProxy::install(dbgMonitor, m_model);
     QFont fonteGrid(QStringLiteral("Calibri"));
     fonteGrid.setPixelSize(13);
     dbgMonitor->setFont(fonteGrid);
@@ -73,6 +105,9 @@ TfrmMonitorIntegracao::TfrmMonitorIntegracao(AnaliseSessao& sessao, LojasAnalise
     dbgMonitor->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     dbgMonitor->horizontalHeader()->setSectionResizeMode(MonitorIntegracaoModel::PASTA, QHeaderView::Stretch);
     area.layoutCentro->addWidget(dbgMonitor);
+    barraLocalizar = new GridFindBar(dbgMonitor, this);
+    area.layoutCentro->addWidget(barraLocalizar);
+    avisoVazio = new EmptyGridNotice(dbgMonitor, QStringLiteral("Nenhum registro"));
 
     area.pnButton->setMinimumHeight(28);
     area.layoutRodape->setContentsMargins(8, 3, 8, 3);
@@ -98,22 +133,70 @@ TfrmMonitorIntegracao::TfrmMonitorIntegracao(AnaliseSessao& sessao, LojasAnalise
     connect(btnAtualizar, &QToolButton::clicked, this, [this] { btnAtualizarClick(); });
     connect(timerAtualizacao, &QTimer::timeout, this, [this] { btnAtualizarClick(); });
     connect(dbgMonitor, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& index) { abreOcorrencias(index.row()); });
+            [this](const QModelIndex& index) { abreOcorrencias(m_ordenacao->sourceRow(index)); });
+    installSearchKeys(this, nullptr, [this] { btnAtualizarClick(); });
 
     // The first reading happens once the screen has been built and placed in its tab.
     QTimer::singleShot(0, this, [this] {
-        if (m_atualizacoes == 0)
+        if (m_atualizacoes == 0 && !m_ocupado)
             btnAtualizarClick();
     });
+}
+
+void TfrmMonitorIntegracao::showEvent(QShowEvent* event) {
+    TelaQuentara::showEvent(event);
     timerAtualizacao->start();
+    // Back on a tab that was away for longer than the interval: what it shows is old, read it now.
+    if (m_atualizacoes > 0 && !m_ocupado && m_desdeLeitura.isValid() &&
+        m_desdeLeitura.elapsed() >= timerAtualizacao->interval())
+        btnAtualizarClick();
+}
+
+void TfrmMonitorIntegracao::hideEvent(QHideEvent* event) {
+    timerAtualizacao->stop();
+    TelaQuentara::hideEvent(event);
 }
 
 bool TfrmMonitorIntegracao::btnAtualizarClick() {
-    ++m_atualizacoes;
+    if (m_ocupado)
+        return false;
+    mostraOcupado(true);
     const QDateTime agora = relogio();
-    QList<LinhaMonitor> linhas;
-    const QString erro = m_monitor.pesquisa(agora, linhas);
+    const QString pasta = m_pastaTrabalho;
+    // The worker holds nothing of the screen: a screen closed meanwhile just never hears the answer.
+    const QPointer<TfrmMonitorIntegracao> tela(this);
+    QThreadPool::globalInstance()->start([tela, pasta, agora] {
+        const LeituraMonitor leitura = leMonitor(pasta, agora);
+        QMetaObject::invokeMethod(
+            qApp,
+            [tela, leitura, agora] {
+                if (tela)
+                    tela->aplicaLeitura(leitura.linhas, leitura.erro, agora);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TfrmMonitorIntegracao::mostraOcupado(bool ocupado) {
+    m_ocupado = ocupado;
+    btnAtualizar->setEnabled(!ocupado);
+    btnAtualizar->setText(ocupado ? QStringLiteral("Atualizando…") : QStringLiteral("Atualizar"));
+    if (ocupado) {
+        dbgMonitor->viewport()->setCursor(Qt::BusyCursor);
+        lblAtualizacao->setText(QStringLiteral("Atualizando: lendo as instâncias, as pendências e as ocorrências…"));
+    } else {
+        dbgMonitor->viewport()->unsetCursor();
+    }
+}
+
+void TfrmMonitorIntegracao::aplicaLeitura(const QList<LinhaMonitor>& linhas, const QString& erro,
+                                          const QDateTime& agora) {
+    ++m_atualizacoes;
+    m_desdeLeitura.start();
+    mostraOcupado(false);
     m_model->setLinhas(linhas);
+    avisoVazio->setActive(true);
     int ativos = 0;
     for (const LinhaMonitor& l : std::as_const(linhas))
         ativos += l.integradorAtivo() ? 1 : 0;
@@ -124,7 +207,7 @@ bool TfrmMonitorIntegracao::btnAtualizarClick() {
                                 .arg(linhas.size()));
     lblMensagem->setText(erro);
     lblMensagem->setToolTip(erro);
-    return erro.isEmpty();
+    m_ultimoErro = erro;
 }
 
 void TfrmMonitorIntegracao::abreOcorrencias(int row) {

@@ -2,6 +2,7 @@
 
 #include "screens/CabecalhoColorido.h"
 #include "screens/CampoData.h"
+#include "screens/GridTools.h"
 #include "screens/HighlightDelegate.h"
 #include "screens/RegistroTelas.h"
 #include "screens/ResumoVendasModel.h"
@@ -22,6 +23,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLegend>
 #include <QLineEdit>
 #include <QMap>
@@ -69,7 +71,7 @@ TfrmResumoVendas::TfrmResumoVendas(AnaliseSessao& sessao, LojasAnalise& lojas, Q
     dbgDados = new QTableView(pilhaResultado);
     dbgDados->setObjectName(QStringLiteral("dbgDados"));
     dbgDados->setHorizontalHeader(new CabecalhoColorido(dbgDados));
-    dbgDados->setModel(m_model);
+    m_ordenacao = GridSortProxy::install(dbgDados, m_model);
     QFont fonteGrid(QStringLiteral("Calibri"));
     fonteGrid.setPixelSize(13);
     dbgDados->setFont(fonteGrid);
@@ -120,18 +122,24 @@ TfrmResumoVendas::TfrmResumoVendas(AnaliseSessao& sessao, LojasAnalise& lojas, Q
     pilhaResultado->addWidget(graficoVendas);
     layoutCentro()->addWidget(pilhaResultado);
     layoutCentro()->addWidget(dbgTotais);
+    barraLocalizar = new GridFindBar(dbgDados, this);
+    layoutCentro()->addWidget(barraLocalizar);
+    avisoVazio = new EmptyGridNotice(dbgDados, QStringLiteral("Nenhuma diferença encontrada"));
 
     popupGrid = new QMenu(dbgDados);
     DetalhedoPDV1 = popupGrid->addAction(QStringLiteral("Detalhe por PDV"));
     DetalhedoPDV1->setObjectName(QStringLiteral("DetalhedoPDV1"));
     dbgDados->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(dbgDados, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = dbgDados->indexAt(pos);
-        if (index.isValid())
-            dbgDados->selectRow(index.row());
-        popupGrid->popup(dbgDados->viewport()->mapToGlobal(pos));
-    });
+    connect(dbgDados, &QWidget::customContextMenuRequested, this, &TfrmResumoVendas::abreMenuGrade);
     connect(DetalhedoPDV1, &QAction::triggered, this, &TfrmResumoVendas::DetalhedoPDV1Click);
+    // A double click or Enter on a row opens its detail, as the popup does; the menu key and Shift+F10 open
+    // the popup itself at the current row.
+    connect(dbgDados, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            DetalhedoPDV1Click();
+    });
+    dbgDados->installEventFilter(this);
+    installSearchKeys(this, pnParametros, [this] { spbtnPesquisarClick(); });
 
     pnButton->setMinimumHeight(34);
     btnTabela = botaoRodape(QStringLiteral("btnTabela"), QStringLiteral("Tabela"), pnButton);
@@ -187,6 +195,7 @@ bool TfrmResumoVendas::spbtnPesquisarClick() {
     m_model->setLinhas(linhas);
     if (m_model->rowCount() > 0)
         dbgDados->selectRow(0);
+    avisoVazio->setActive(true);
     ckbDiferenca->show();
     atualizaDestaque();
     atualizaGrafico();
@@ -212,11 +221,37 @@ void TfrmResumoVendas::atualizaDestaque() {
     m_model->setDestaque(!ckbDiferenca->isHidden() && !ckbDiferenca->isChecked());
 }
 
+void TfrmResumoVendas::abreMenuGrade(const QPoint& pos) {
+    const QModelIndex index = dbgDados->indexAt(pos);
+    if (index.isValid())
+        dbgDados->selectRow(index.row());
+    popupGrid->popup(dbgDados->viewport()->mapToGlobal(pos));
+}
+
+bool TfrmResumoVendas::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == dbgDados && evento->type() == QEvent::KeyPress) {
+        const auto* tecla = static_cast<QKeyEvent*>(evento);
+        const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+        const bool menu =
+            tecla->key() == Qt::Key_Menu || (tecla->key() == Qt::Key_F10 && tecla->modifiers() == Qt::ShiftModifier);
+        if (enter && tecla->modifiers() == Qt::NoModifier && dbgDados->currentIndex().isValid()) {
+            DetalhedoPDV1Click();
+            return true;
+        }
+        if (menu) {
+            const QModelIndex atual = dbgDados->currentIndex();
+            abreMenuGrade(atual.isValid() ? dbgDados->visualRect(atual).center() : QPoint(0, 0));
+            return true;
+        }
+    }
+    return TFrmModelo::eventFilter(objeto, evento);
+}
+
 void TfrmResumoVendas::DetalhedoPDV1Click() {
-    const QModelIndex atual = dbgDados->currentIndex();
-    if (!atual.isValid() || atual.row() >= m_model->rowCount())
+    const int atual = m_ordenacao->sourceRow(dbgDados->currentIndex());
+    if (atual < 0 || atual >= m_model->rowCount())
         return;
-    const LinhaResumo linha = m_model->linha(atual.row());
+    const LinhaResumo linha = m_model->linha(atual);
     if (abreDetalhePdv) {
         abreDetalhePdv(this, linha);
         return;
@@ -250,6 +285,7 @@ bool TfrmResumoVendas::exportaCsv() {
                                    TMensagemSistema::IconError);
         return false;
     }
+    tellSavedFile(tituloTela, arquivo);
     return true;
 }
 

@@ -17,6 +17,9 @@ class QStackedWidget;
 class QTableView;
 class QToolButton;
 class ResumoVendasModel;
+class EmptyGridNotice;
+class GridFindBar;
+class GridSortProxy;
 
 // "Resumo de Vendas": per day, store and PDV the point of sale's three totals beside the ERP's, with the
 // differences highlighted, a filter, a chart of the days and the export of the grid.
@@ -35,6 +38,8 @@ public:
     void mostraGrafico();
 
     ResumoVendasModel* model() const { return m_model; }
+    // Between the model and the grid: the order the operator chose by clicking a title.
+    GridSortProxy* ordenacao() const { return m_ordenacao; }
     int execucoesErp() const { return m_resumo.execucoesErp(); }
 
     // The point-of-sale item totals and the ERP's per day, over the rows shown.
@@ -61,12 +66,19 @@ public:
     QToolButton* btnTabela = nullptr;
     QToolButton* btnGrafico = nullptr;
     QToolButton* btnExportarCsv = nullptr;
+    GridFindBar* barraLocalizar = nullptr;
+    EmptyGridNotice* avisoVazio = nullptr;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void atualizaDestaque();
     void atualizaGrafico();
     void atualizaTotais();
+    void abreMenuGrade(const QPoint& pos);
     ResumoVendasModel* m_model = nullptr;
     ResumoVendasModel* m_totais = nullptr;
+    GridSortProxy* m_ordenacao = nullptr;
     ResumoVendas m_resumo;
 };

@@ -2,6 +2,7 @@
 
 #include "compare/AnaliseSessao.h"
 #include "screens/CampoData.h"
+#include "screens/GridTools.h"
 #include "screens/HighlightDelegate.h"
 #include "screens/RelatorioCFe.h"
 #include "screens/TelasComuns.h"
@@ -70,6 +71,9 @@ void SeqCFeModel::abre(const QList<RegistroCFe>& linhas) {
     beginResetModel();
     m_aberto = true;
     m_linhas = linhas;
+    // The positions of the previous rows mean nothing in the new ones: whoever hears of the reset (the
+    // column widths) must not reach past a shorter list.
+    m_visiveis.clear();
     endResetModel();
     refaz();
 }
@@ -371,6 +375,7 @@ TfrmSeqCFE::TfrmSeqCFE(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* pare
     connect(dbgDados, &QTableView::clicked, this, &TfrmSeqCFE::dbgDadosCellClick);
     connect(dbgDados->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmSeqCFE::dbgDadosTitleClick);
     connect(spbtnMtodos, &QToolButton::clicked, this, &TfrmSeqCFE::spbtnMtodosClick);
+    installSearchKeys(this, pnParametros, [this] { spbtnPesquisarClick(); });
     connect(spbtnReprocessar, &QToolButton::clicked, this, &TfrmSeqCFE::spbtnReprocessarClick);
     connect(btnImprimirResultados, &QToolButton::clicked, this, &TfrmSeqCFE::btnImprimirResultadosClick);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmSeqCFE::dsDadosStateChange);
@@ -448,6 +453,8 @@ void TfrmSeqCFE::efetuaPesquisaRegistros() {
             m_model->abre(linhas);
             vaiPara(0);
         }
+        // The rows of another emitter come unmarked: the button offers to mark them.
+        spbtnMtodos->setText(kMarcarTodos);
     }
     dbgDados->setUpdatesEnabled(true);
     if (m_model->aberto())

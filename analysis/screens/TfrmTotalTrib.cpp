@@ -2,9 +2,11 @@
 
 #include "compare/LojasAnalise.h"
 #include "screens/CampoData.h"
+#include "screens/GridTools.h"
 #include "screens/QuentaraApplication.h"
 #include "screens/ResumoVendasModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -111,12 +113,25 @@ TfrmTotalTrib::TfrmTotalTrib(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget
     m_frente = modelo({QStringLiteral("Descrição"), QStringLiteral("Valor")}, this);
     m_semTrib = modelo({QStringLiteral("Valor")}, this);
     m_negativos = modelo({QStringLiteral("Cupom"), QStringLiteral("EAN"), QStringLiteral("Valor")}, this);
-    dbgTribGes->setModel(m_gestao);
-    DBGrid1->setModel(m_frente);
-    dbgTribFrent->setModel(m_semTrib);
-    DBGrid2->setModel(m_negativos);
+    const QList<std::pair<QTableView*, QStandardItemModel*>> grades{
+        {dbgTribGes, m_gestao}, {DBGrid1, m_frente}, {dbgTribFrent, m_semTrib}, {DBGrid2, m_negativos}};
+    for (const auto& [g, m] : grades) {
+        GridSortProxy::install(g, m);
+        avisosVazios.append(new EmptyGridNotice(g, QStringLiteral("Nenhum registro")));
+    }
     for (QTableView* g : {dbgTribGes, DBGrid1})
         g->setColumnWidth(0, 220);
+    GridSortProxy::linkAligned(dbgTribGes, DBGrid1);
+
+    // Ctrl+F looks in the grid the operator was last in, the ERP's at first.
+    barraLocalizar = new GridFindBar(dbgTribGes, this);
+    layoutCentro()->addWidget(barraLocalizar);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) {
+        for (QTableView* g : {dbgTribGes, DBGrid1, dbgTribFrent, DBGrid2})
+            if (agora == g)
+                barraLocalizar->setGrid(g);
+    });
+    installSearchKeys(this, pnParametros, [this] { spbtnPesquisarClick(); });
 
     pnCentro->installEventFilter(this);
     ajustaLarguraGestao();
@@ -133,6 +148,8 @@ bool TfrmTotalTrib::spbtnPesquisarClick() {
         const int pdv = inteiro(edtPDV);
         const QString erro = m_totalTrib.pesquisa(dia, lojaGestao, m_lojas.buscaLojaFrente(lojaGestao), pdv);
         mostraResultados();
+        for (EmptyGridNotice* aviso : std::as_const(avisosVazios))
+            aviso->setActive(true);
         if (!erro.isEmpty()) {
             QuentaraApplication::ApplicationEvents1Exception(erro);
             return false;
@@ -170,6 +187,7 @@ void TfrmTotalTrib::mostraResultados() {
         for (auto [modelo, total] : {std::pair{m_gestao, totalGestao}, std::pair{m_frente, totalFrente}}) {
             auto* titulo = texto(QStringLiteral("Total"));
             titulo->setFont(negrito);
+            titulo->setData(true, GridSortProxy::PinnedLastRole);
             auto* valor = moeda(total);
             valor->setFont(negrito);
             modelo->appendRow({titulo, marcado(valor, diferente)});

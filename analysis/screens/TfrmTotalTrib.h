@@ -3,6 +3,10 @@
 #include "compare/TotalTrib.h"
 #include "screens/TfrmModeloPdv.h"
 
+#include <QList>
+
+class EmptyGridNotice;
+class GridFindBar;
 class QGroupBox;
 class QLabel;
 class QStandardItemModel;
@@ -26,6 +30,9 @@ public:
     QTableView* DBGrid2 = nullptr;
     QLabel* lblSemTributacao = nullptr;
     QLabel* lblItensNegativos = nullptr;
+    GridFindBar* barraLocalizar = nullptr;
+    // One per grid, in the order dbgTribGes, DBGrid1, dbgTribFrent, DBGrid2.
+    QList<EmptyGridNotice*> avisosVazios;
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;

@@ -19,9 +19,11 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -88,14 +90,14 @@ private:
     }
 
     void clica(int row, int coluna) {
-        const QModelIndex i = m_tela->model()->index(row, coluna);
+        const QModelIndex i = m_tela->dbDados->model()->index(row, coluna);
         m_tela->dbDados->setCurrentIndex(i);
         QTest::mouseClick(m_tela->dbDados->viewport(), Qt::LeftButton, {}, m_tela->dbDados->visualRect(i).center());
     }
 
     void espaco(int row, int coluna) {
         m_tela->dbDados->setFocus();
-        m_tela->dbDados->setCurrentIndex(m_tela->model()->index(row, coluna));
+        m_tela->dbDados->setCurrentIndex(m_tela->dbDados->model()->index(row, coluna));
         QTest::keyClick(m_tela->dbDados, Qt::Key_Space);
     }
 
@@ -484,6 +486,55 @@ private slots:
         QCOMPARE(m_tela->model()->linha(0).FINANC_GESTAO, 0.0);
         QCOMPARE(m_tela->detalhe().textoFinanceiroGestao(),
                  DetalhePdv::qrTotFinancCooGestao(false).join(QLatin1Char('\n')));
+    }
+
+    // Sorted by a title, the grid's rows still mark their own coupons: a click on the first row shown
+    // marks the coupon shown there.
+    void marcaNaGradeOrdenada() {
+        abre(false);
+        QHeaderView* titulos = m_tela->dbDados->horizontalHeader();
+        QVERIFY(titulos->isSortIndicatorShown());
+        m_tela->dbDados->sortByColumn(DetalhePdvModel::CUPOM, Qt::DescendingOrder);
+        // The highest number, 99, exists only in the ERP (the model's last row, not to be marked); the
+        // next one is the point of sale's last coupon, the model's row before it.
+        QCOMPARE(m_tela->dbDados->model()->index(0, DetalhePdvModel::CUPOM).data().toInt(), 99);
+        const int primeiro = m_tela->dbDados->model()->index(1, DetalhePdvModel::CUPOM).data().toInt();
+        QCOMPARE(primeiro, m_tela->model()->linha(m_tela->model()->rowCount() - 2).CUPOM);
+        // The mark column as the difference filter shows it, over every coupon.
+        m_tela->dbDados->setColumnHidden(DetalhePdvModel::REPROCESSA, false);
+        clica(1, DetalhePdvModel::REPROCESSA);
+        QStringList marcados;
+        for (const LinhaDetalhe& l : m_tela->model()->todas())
+            if (l.REPROCESSA)
+                marcados << QString::number(l.CUPOM);
+        QCOMPARE(marcados, QStringList{QString::number(primeiro)});
+        QCOMPARE(m_tela->dbDados->model()->index(1, DetalhePdvModel::REPROCESSA).data(Qt::CheckStateRole).toInt(),
+                 int(Qt::Checked));
+    }
+
+    // Enter in the parameters searches; a PDV without coupons says so in the grid instead of an empty area.
+    void pdvSemCupons() {
+        abre(false);
+        auto* aviso = m_tela->dbDados->findChild<QLabel*>(QStringLiteral("lblGradeVazia"));
+        QVERIFY(!aviso || aviso->isHidden());
+        QSignalSpy pesquisas(m_tela->model(), &QAbstractItemModel::modelReset);
+        m_tela->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_tela));
+        m_tela->edtPDV->setFocus();
+        m_tela->edtPDV->setText(QString::number(PDV + 50));
+        QTest::keyClick(m_tela->edtPDV, Qt::Key_Return);
+        QCOMPARE(pesquisas.count(), 1);
+        QCOMPARE(m_tela->model()->rowCount(), 0);
+        aviso = m_tela->dbDados->findChild<QLabel*>(QStringLiteral("lblGradeVazia"));
+        QVERIFY(aviso);
+        QVERIFY(aviso->isVisible());
+        QCOMPARE(aviso->text(), QStringLiteral("Nenhum registro"));
+        m_tela->edtPDV->setText(QString::number(PDV));
+        QTest::keyClick(m_tela->edtPDV, Qt::Key_F5);
+        QCOMPARE(pesquisas.count(), 2);
+        QCOMPARE(m_tela->model()->rowCount(), CUPONS + 1); // with the coupon only the ERP has
+        QVERIFY(aviso->isHidden());
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
     }
 };
 

@@ -15,14 +15,21 @@
 #include "ui/TMensagemSistema.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using MonitorFixture::Cadeia;
 
@@ -36,6 +43,50 @@ QStringList coluna(const QAbstractItemModel* m, int c, int role = Qt::DisplayRol
     }
     return saida;
 }
+
+// A server on loopback that takes connections and says nothing; each one is hung up after `esperaMs`.
+class ServidorMudo {
+public:
+    explicit ServidorMudo(int esperaMs) : m_espera(esperaMs) {}
+    ~ServidorMudo() {
+        delete m_aviso;
+        for (int c : std::as_const(conexoes))
+            ::close(c);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ServidorMudo(const ServidorMudo&) = delete;
+    ServidorMudo& operator=(const ServidorMudo&) = delete;
+
+    bool abre() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in endereco{};
+        endereco.sin_family = AF_INET;
+        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t tamanho = sizeof(endereco);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&endereco), sizeof(endereco)) != 0 ||
+            ::listen(m_fd, 8) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0)
+            return false;
+        porta = ntohs(endereco.sin_port);
+        m_aviso = new QSocketNotifier(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_aviso, &QSocketNotifier::activated, m_aviso, [this] {
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                return;
+            conexoes << c;
+            QTimer::singleShot(m_espera, m_aviso, [c] { ::shutdown(c, SHUT_RDWR); });
+        });
+        return true;
+    }
+
+    int porta = 0;
+    QList<int> conexoes;
+
+private:
+    int m_espera;
+    int m_fd = -1;
+    QSocketNotifier* m_aviso = nullptr;
+};
 
 } // namespace
 
@@ -57,6 +108,17 @@ private:
         if (!QTest::qWaitForWindowExposed(t.get()))
             qWarning("the screen was not exposed");
         return t;
+    }
+
+    // "Atualizar", once the reading that may be running has ended, and the wait for its answer. True when
+    // everything could be read.
+    static bool atualiza(TfrmMonitorIntegracao& t) {
+        if (!QTest::qWaitFor([&t] { return !t.ocupado(); }, 30000))
+            return false;
+        const int antes = t.atualizacoes();
+        if (!t.btnAtualizarClick())
+            return false;
+        return QTest::qWaitFor([&t, antes] { return t.atualizacoes() > antes; }, 30000) && t.ultimoErro().isEmpty();
     }
 
 private slots:
@@ -86,7 +148,7 @@ private slots:
     void grade() {
         auto t = tela();
         QCOMPARE(t->windowTitle(), QStringLiteral("Monitor de Integração"));
-        QVERIFY(t->btnAtualizarClick());
+        QVERIFY(atualiza(*t));
         const QAbstractItemModel* m = t->dbgMonitor->model();
         QCOMPARE(m->columnCount(), MonitorIntegracao::titulos().size());
         QCOMPARE(m->headerData(MonitorIntegracaoModel::INTEGRADOR, Qt::Horizontal).toString(),
@@ -120,18 +182,18 @@ private slots:
         QVERIFY(m_caixas.isEmpty());
     }
 
-    // What the integrators write shows at the next "Atualizar", on the same connections.
+    // What the integrators write shows at the next "Atualizar".
     void atualizar() {
         auto t = tela();
-        QVERIFY(t->btnAtualizarClick());
+        QVERIFY(atualiza(*t));
         QCOMPARE(t->model()->linha(2).estado, EstadoIntegrador::Parado);
         QVERIFY(m_cadeia.verificacao(30, QDateTime::currentDateTime()));
         const int antes = t->atualizacoes();
         QTest::mouseClick(t->btnAtualizar, Qt::LeftButton);
-        QVERIFY(m_cadeia.verificacao(30, m_cadeia.inicio.addSecs(-15 * 60)));
-        QCOMPARE(t->atualizacoes(), antes + 1);
+        QTRY_COMPARE(t->atualizacoes(), antes + 1);
         QCOMPARE(coluna(t->dbgMonitor->model(), MonitorIntegracaoModel::INTEGRADOR).at(2), QStringLiteral("Ativo"));
         QVERIFY(t->lblAtualizacao->text().contains(QStringLiteral("3 de 4")));
+        QVERIFY(m_cadeia.verificacao(30, m_cadeia.inicio.addSecs(-15 * 60)));
     }
 
     // The first reading comes by itself once the screen is up, and then one every minute.
@@ -149,7 +211,7 @@ private slots:
 
     void duploCliqueListaOcorrencias() {
         auto t = tela();
-        QVERIFY(t->btnAtualizarClick());
+        QVERIFY(atualiza(*t));
         QStringList titulos, tipos;
         QString textos, cabecalho;
         TfrmMonitorIntegracao::exibeOcorrencias = [&](TfrmOcorrenciasLoja& janela) {
@@ -197,7 +259,7 @@ private slots:
         ini.write("[Loja20]\nServidor=127.0.0.1\nPorta=1\nBanco=zanthus\n");
         ini.close();
         auto t = tela();
-        QVERIFY(t->btnAtualizarClick());
+        QVERIFY(atualiza(*t));
         const QAbstractItemModel* m = t->dbgMonitor->model();
         QCOMPARE(coluna(m, MonitorIntegracaoModel::PENDENTES), (QStringList{"4", "inacessível", "0", "0"}));
         QCOMPARE(m->index(1, MonitorIntegracaoModel::PENDENTES).data(Qt::ForegroundRole).value<QColor>(),
@@ -206,6 +268,83 @@ private slots:
         QCOMPARE(coluna(m, MonitorIntegracaoModel::INTEGRADOR),
                  (QStringList{"Ativo", "Ativo", "Parado", "Sem integrador"}));
         QVERIFY(m_caixas.isEmpty());
+    }
+
+    // The ages sort by time, not as text ("30 s" before "2 min" before "15 min"); no age comes first.
+    void ordenaPelaIdade() {
+        auto t = tela();
+        QVERIFY(atualiza(*t));
+        QVERIFY(t->dbgMonitor->horizontalHeader()->isSortIndicatorShown());
+        t->dbgMonitor->sortByColumn(MonitorIntegracaoModel::IDADE, Qt::AscendingOrder);
+        QCOMPARE(coluna(t->dbgMonitor->model(), MonitorIntegracaoModel::IDADE),
+                 (QStringList{"", "30 s", "2 min", "15 min"}));
+        QCOMPARE(coluna(t->dbgMonitor->model(), MonitorIntegracaoModel::LOJA), (QStringList{"40", "20", "10", "30"}));
+        // The double click lists the occurrences of the store shown in that row.
+        QString cabecalho;
+        TfrmMonitorIntegracao::exibeOcorrencias = [&cabecalho](TfrmOcorrenciasLoja& janela) {
+            cabecalho = janela.windowTitle();
+        };
+        const QRect celula = t->dbgMonitor->visualRect(t->dbgMonitor->model()->index(2, 1));
+        QTest::mouseClick(t->dbgMonitor->viewport(), Qt::LeftButton, {}, celula.center());
+        QTest::mouseDClick(t->dbgMonitor->viewport(), Qt::LeftButton, {}, celula.center());
+        QCOMPARE(cabecalho, QStringLiteral("Ocorrências da loja 10"));
+    }
+
+    // A point of sale that takes its time to answer holds up only the worker: the window goes on handling
+    // its events, shows that it is reading and takes no second reading meanwhile; the answer comes by itself.
+    void frenteLentaNaoTravaAJanela() {
+        // Accepts the connection and says nothing for a second and a half, then hangs up.
+        ServidorMudo mudo(1500);
+        QVERIFY(mudo.abre());
+        QFile ini(QDir(m_cadeia.pasta).filePath(MonitorIntegracao::nomeArquivoFrentes()));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Text));
+        ini.write(QStringLiteral("[Loja20]\nServidor=127.0.0.1\nPorta=%1\nBanco=zanthus\n").arg(mudo.porta).toUtf8());
+        ini.close();
+
+        auto t = tela();
+        QTRY_VERIFY_WITH_TIMEOUT(t->atualizacoes() == 1, 30000);
+        QTest::mouseClick(t->btnAtualizar, Qt::LeftButton);
+        // Still reading once the click has been handled: the button says so and is greyed out.
+        QVERIFY(!t->btnAtualizar->isEnabled());
+        QCOMPARE(t->btnAtualizar->text(), QStringLiteral("Atualizando…"));
+        QVERIFY2(t->lblAtualizacao->text().startsWith(QStringLiteral("Atualizando")),
+                 qPrintable(t->lblAtualizacao->text()));
+        QCOMPARE(t->atualizacoes(), 1);
+        // The window's own events go on meanwhile (here: a timer of the window's thread), and the store's
+        // server sees the worker's connection while the answer is still pending.
+        bool atendido = false;
+        QTimer::singleShot(10, this, [&atendido] { atendido = true; });
+        QTRY_VERIFY(atendido);
+        QTRY_VERIFY(mudo.conexoes.size() >= 2);
+        QCOMPARE(t->atualizacoes(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(t->atualizacoes() == 2, 30000);
+        QVERIFY(t->btnAtualizar->isEnabled());
+        QCOMPARE(t->btnAtualizar->text(), QStringLiteral("Atualizar"));
+        QCOMPARE(coluna(t->dbgMonitor->model(), MonitorIntegracaoModel::PENDENTES),
+                 (QStringList{"4", "inacessível", "0", "0"}));
+        QVERIFY(m_caixas.isEmpty());
+    }
+
+    // The one-minute refresh runs while the screen is shown only; back on show, an old reading is renewed.
+    // F5 reads again, as "Atualizar" does.
+    void atualizaSoQuandoVisivel() {
+        auto t = tela();
+        QTRY_COMPARE(t->atualizacoes(), 1);
+        t->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(t.get()));
+        t->setFocus();
+        QTest::keyClick(t.get(), Qt::Key_F5);
+        QTRY_COMPARE(t->atualizacoes(), 2);
+
+        QVERIFY(t->timerAtualizacao->isActive());
+        t->hide();
+        QVERIFY(!t->timerAtualizacao->isActive());
+        t->timerAtualizacao->setInterval(20);
+        QTest::qWait(200);
+        QCOMPARE(t->atualizacoes(), 2);
+        t->show();
+        QVERIFY(t->timerAtualizacao->isActive());
+        QTRY_VERIFY(t->atualizacoes() >= 3);
     }
 
     void pelaJanelaPrincipal() {
@@ -226,6 +365,17 @@ private slots:
         // A second click brings the same tab back.
         janela.spbtnMonitorIntegracaoClick();
         QCOMPARE(janela.pcTelas->count(), 1);
+        // While another tab is in use the monitor does not refresh; back on its tab it does again.
+        QVERIFY(monitor->timerAtualizacao->isActive());
+        janela.spbtnTotTribClick();
+        QCOMPARE(janela.pcTelas->count(), 2);
+        QVERIFY(!monitor->isVisible());
+        QVERIFY(!monitor->timerAtualizacao->isActive());
+        janela.spbtnMonitorIntegracaoClick();
+        QCOMPARE(janela.pcTelas->currentIndex(), 0);
+        QVERIFY(monitor->timerAtualizacao->isActive());
+        janela.pcTelas->widget(1)->findChild<QWidget*>(QStringLiteral("TfrmTotalTrib"))->close();
+        QTRY_COMPARE(janela.pcTelas->count(), 1);
 
         const QString screenshots = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
         if (!screenshots.isEmpty()) {

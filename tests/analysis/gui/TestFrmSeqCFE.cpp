@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -31,6 +32,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
@@ -68,6 +70,56 @@ private:
             t->lklstboxEquipSATDblClick();
         }
         return t;
+    }
+
+    // The preview dialog's own action, by its text in the language loaded.
+    static QAction* acaoDoPreview(QPrintPreviewDialog& preview, const char* texto) {
+        const QString traduzido = QCoreApplication::translate("QPrintPreviewDialog", texto);
+        for (QAction* acao : preview.findChild<QToolBar*>()->actions())
+            if (acao->text() == traduzido)
+                return acao;
+        return nullptr;
+    }
+
+    // The dialog's page box: its line edit that holds a page number.
+    static QString caixaDaPagina(QPrintPreviewDialog& preview) {
+        for (const QLineEdit* e : preview.findChildren<QLineEdit*>())
+            if (e->objectName() != QLatin1String("edtLocalizar") && !e->text().endsWith(QLatin1Char('%')))
+                return e->text();
+        return {};
+    }
+
+    // Yellow pixels of a PDF's pages, rendered by pdftoppm; -1 when it cannot be rendered.
+    int amarelosNoPdf(const QString& arquivo) {
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        const QString prefixo = arquivo + QStringLiteral("-pagina");
+        QProcess p;
+        p.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), arquivo, prefixo});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            return -1;
+        int n = 0;
+        const QFileInfoList paginas = QDir(QFileInfo(arquivo).absolutePath())
+                                          .entryInfoList({QFileInfo(prefixo).fileName() + QStringLiteral("*")});
+        for (const QFileInfo& f : paginas) {
+            const QImage imagem(f.filePath());
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = 0; x < imagem.width(); ++x) {
+                    const QColor c = imagem.pixelColor(x, y);
+                    n += c.red() > 230 && c.green() > 230 && c.blue() < 60 ? 1 : 0;
+                }
+        }
+        return paginas.isEmpty() ? -1 : n;
+    }
+
+    static QList<RegistroCFe> registrosComCancelamentos() {
+        QList<RegistroCFe> registros(25); // pages: 9, 10, 6 rows
+        for (int i = 0; i < registros.size(); ++i) {
+            registros[i].NUM_CUPOM_FISCAL = 900 + i;
+            registros[i].CHAVE_FRENTE = chave(kSat1, 6000 + i);
+            registros[i].TIPO_REGISTRO_FRENTE =
+                i == 12 || i == 22 ? QStringLiteral("Cancelamento") : QStringLiteral("Venda");
+        }
+        return registros;
     }
 
     static QStringList coluna(const TfrmSeqCFE& t, int c) {
@@ -455,14 +507,7 @@ private slots:
     // Find in the preview: each search goes to the next page holding the text, wrapping round, and the
     // text is marked yellow there; a text on no page says so and stays where it was.
     void localizarNoRelatorio() {
-        QList<RegistroCFe> registros(25); // pages: 9, 10, 6 rows
-        for (int i = 0; i < registros.size(); ++i) {
-            registros[i].NUM_CUPOM_FISCAL = 900 + i;
-            registros[i].CHAVE_FRENTE = chave(kSat1, 6000 + i);
-            registros[i].TIPO_REGISTRO_FRENTE =
-                i == 12 || i == 22 ? QStringLiteral("Cancelamento") : QStringLiteral("Venda");
-        }
-        const RelatorioCFe relatorio(registros);
+        const RelatorioCFe relatorio(registrosComCancelamentos());
         QCOMPARE(relatorio.paginas(), 3);
         QCOMPARE(relatorio.localiza(QStringLiteral("cancelamento"), 0), 1);
         QCOMPARE(relatorio.localiza(QStringLiteral("cancelamento"), 2), 2);
@@ -476,9 +521,15 @@ private slots:
         QVERIFY(paginas && busca);
         QTRY_COMPARE(paginas->pageCount(), 3);
         QCOMPARE(paginas->currentPage(), 1);
+        QCOMPARE(caixaDaPagina(*preview), QStringLiteral("1"));
+        QVERIFY(!acaoDoPreview(*preview, "Previous page")->isEnabled());
         busca->setText(QStringLiteral("cancelamento"));
         QTest::keyClick(busca, Qt::Key_Return);
         QCOMPARE(paginas->currentPage(), 2);
+        // The dialog's page box and arrows follow the page found.
+        QCOMPARE(caixaDaPagina(*preview), QStringLiteral("2"));
+        QVERIFY(acaoDoPreview(*preview, "Previous page")->isEnabled());
+        QVERIFY(acaoDoPreview(*preview, "First page")->isEnabled());
         QTest::keyClick(busca, Qt::Key_Return);
         QCOMPARE(paginas->currentPage(), 3);
         QTest::keyClick(busca, Qt::Key_Return);
@@ -499,6 +550,97 @@ private slots:
         QVERIFY(amarelos(relatorio.imagemPagina(1, 1400, QStringLiteral("cancelamento"))) > 50);
         QCOMPARE(amarelos(relatorio.imagemPagina(0, 1400, QStringLiteral("cancelamento"))), 0);
         QCOMPARE(amarelos(relatorio.imagemPagina(1, 1400)), 0);
+    }
+
+    // Printed from the preview after a find, the pages carry no mark (the mark is the screen's only); the
+    // same pages printed with the mark do, so the reading below would see one.
+    void marcaNaoVaiAoPapel() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            QSKIP("pdftoppm (poppler-utils) not installed");
+        const RelatorioCFe relatorio(registrosComCancelamentos());
+        std::unique_ptr<QPrintPreviewDialog> preview(relatorio.criaPreview(nullptr));
+        preview->show();
+        auto* paginas = preview->findChild<QPrintPreviewWidget*>();
+        auto* busca = preview->findChild<QLineEdit*>(QStringLiteral("edtLocalizar"));
+        QTRY_COMPARE(paginas->pageCount(), 3);
+        busca->setText(QStringLiteral("cancelamento"));
+        QTest::keyClick(busca, Qt::Key_Return);
+        QCOMPARE(paginas->currentPage(), 2);
+
+        const QString papel = m_dir.filePath(QStringLiteral("impresso.pdf"));
+        preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview->printer()->setOutputFileName(papel);
+        paginas->print(); // what the dialog's print button does once a printer is chosen
+        QCOMPARE(amarelosNoPdf(papel), 0);
+
+        const QString marcado = m_dir.filePath(QStringLiteral("marcado.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(marcado);
+        RelatorioCFe::preparaImpressora(printer);
+        relatorio.imprime(&printer, QStringLiteral("cancelamento"));
+        QVERIFY(amarelosNoPdf(marcado) > 20);
+    }
+
+    // An upright page set-up does not squash the list: it is printed on a sheet on its side, in its own
+    // proportions; the preview offers no upright pages.
+    void sempreEmPaisagem() {
+        const RelatorioCFe relatorio(registrosComCancelamentos());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_dir.filePath(QStringLiteral("retrato.pdf")));
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        relatorio.imprime(&printer);
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        QVERIFY(printer.width() > printer.height());
+
+        std::unique_ptr<QPrintPreviewDialog> preview(relatorio.criaPreview(nullptr));
+        preview->show();
+        auto* paginas = preview->findChild<QPrintPreviewWidget*>();
+        QTRY_COMPARE(paginas->pageCount(), 3);
+        QAction* retrato = acaoDoPreview(*preview, "Portrait");
+        QVERIFY(retrato);
+        QVERIFY(!retrato->isEnabled());
+        paginas->setOrientation(QPageLayout::Portrait); // as the page set-up dialog leaves it
+        QCOMPARE(paginas->orientation(), QPageLayout::Landscape);
+        QVERIFY(acaoDoPreview(*preview, "Landscape")->isChecked());
+
+        // Another paper keeps the proportions of the layout: the page is centred, never stretched.
+        const QRect area = RelatorioCFe::areaDaPagina(QSize(2794, 2159)); // Letter on its side
+        QCOMPARE(area.width(), 2794);
+        QVERIFY(qAbs(area.width() * 2100 - area.height() * 2970) <= 2970);
+        QCOMPARE(area.top(), (2159 - area.height()) / 2);
+    }
+
+    // "Exportar PDF" says where it wrote the file.
+    void exportarPdfDizOnde() {
+        RelatorioCFe relatorio(registrosComCancelamentos());
+        const QString arquivo = m_dir.filePath(QStringLiteral("exportado.pdf"));
+        relatorio.escolheArquivoPdf = [arquivo](QWidget*) { return arquivo; };
+        std::unique_ptr<QPrintPreviewDialog> preview(relatorio.criaPreview(nullptr));
+        auto* exportar = preview->findChild<QToolBar*>()->findChild<QAction*>(QStringLiteral("actExportarPdf"));
+        QVERIFY(exportar);
+        exportar->trigger();
+        QVERIFY(QFileInfo(arquivo).size() > 0);
+        QCOMPARE(m_caixas, QStringList{QStringLiteral("Sequencial CF-e: Arquivo salvo em: ") +
+                                       QDir::toNativeSeparators(arquivo)});
+    }
+
+    // After every mark, choosing another emitter lists its documents unmarked and the button offers to
+    // mark them all.
+    void marcarTodosAposOutroEmissor() {
+        auto t = documentos(D1, D2);
+        t->spbtnMtodosClick();
+        QCOMPARE(t->spbtnMtodos->text(), QStringLiteral("Desmarcar Todos"));
+        const auto outro = t->lklstboxEquipSAT->findItems(kSat2, Qt::MatchExactly);
+        QVERIFY(!outro.isEmpty());
+        t->lklstboxEquipSAT->setCurrentItem(outro.first());
+        t->lklstboxEquipSATDblClick();
+        QVERIFY(t->model()->rowCount() > 0);
+        QCOMPARE(marcados(*t), QStringList());
+        QCOMPARE(t->spbtnMtodos->text(), QStringLiteral("Marcar Todos"));
+        t->spbtnMtodosClick();
+        QCOMPARE(marcados(*t).size(), t->model()->rowCount());
     }
 
     // The count behind "Pagina: x de y": nine rows under the title of the first page, ten on the others.

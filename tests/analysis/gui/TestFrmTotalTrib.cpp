@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlError>
@@ -230,6 +231,44 @@ private slots:
         QCOMPARE(textos(t->DBGrid1), (QStringList{" | ", "Total | R$ 0,00"}));
         QCOMPARE(textos(t->dbgTribFrent), (QStringList{""})); // a null total shows empty
         QCOMPARE(textos(t->DBGrid2), QStringList());
+        // An empty grid says so; the others show their rows.
+        auto aviso = [](const QTableView* g) {
+            const auto* l = g->findChild<QLabel*>(QStringLiteral("lblGradeVazia"));
+            return l && !l->isHidden() ? l->text() : QString();
+        };
+        QCOMPARE(aviso(t->DBGrid1), QString()); // lined up with the ERP's taxations, empty ones
+        QCOMPARE(aviso(t->DBGrid2), QStringLiteral("Nenhum registro"));
+        QCOMPARE(aviso(t->dbgTribGes), QString());
+        QCOMPARE(aviso(t->dbgTribFrent), QString());
+    }
+
+    // Each grid sorts by the column clicked: the amounts by value, the descriptions as text. The two
+    // sides' grids are lined up by taxation: the other side follows the grid clicked, line for line, and
+    // the totals stay last.
+    void ordenacao() {
+        auto t = tela(QStringLiteral("10"), QStringLiteral("1"));
+        QVERIFY(t->spbtnPesquisarClick());
+        for (const QTableView* g : {t->dbgTribGes, t->DBGrid1, t->dbgTribFrent, t->DBGrid2})
+            QVERIFY(g->horizontalHeader()->isSortIndicatorShown());
+        t->dbgTribGes->sortByColumn(1, Qt::AscendingOrder);
+        QCOMPARE(textos(t->dbgTribGes),
+                 (QStringList{" | ", "Tributação Desconhecida | R$ 0,25", "Não Tributado | R$ 0,50", "Isento | R$ 1,00",
+                              "Substituição | R$ 7,00", "18.00% Tributado | R$ 20,00", "Total | R$ 28,75"}));
+        QCOMPARE(textos(t->DBGrid1),
+                 (QStringList{" | R$ 2,00", " | ", " | ", " | ", "F | R$ 3,00", "T18 | R$ 14,00", "Total | R$ 19,00"}));
+        QCOMPARE(t->DBGrid1->horizontalHeader()->sortIndicatorSection(), 1);
+        t->DBGrid1->sortByColumn(1, Qt::DescendingOrder);
+        QCOMPARE(textos(t->DBGrid1),
+                 (QStringList{"T18 | R$ 14,00", "F | R$ 3,00", " | R$ 2,00", " | ", " | ", " | ", "Total | R$ 19,00"}));
+        QCOMPARE(textos(t->dbgTribGes).mid(0, 3),
+                 (QStringList{"18.00% Tributado | R$ 20,00", "Substituição | R$ 7,00", " | "}));
+        QCOMPARE(textos(t->dbgTribGes).last(), QStringLiteral("Total | R$ 28,75"));
+        QCOMPARE(t->dbgTribGes->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        // A new search keeps the order chosen, both sides still line by line.
+        QVERIFY(t->spbtnPesquisarClick());
+        QCOMPARE(textos(t->DBGrid1).first(), QStringLiteral("T18 | R$ 14,00"));
+        QCOMPARE(textos(t->dbgTribGes).first(), QStringLiteral("18.00% Tributado | R$ 20,00"));
+        QVERIFY(m_caixas.isEmpty());
     }
 
     void entradaInvalida_data() {

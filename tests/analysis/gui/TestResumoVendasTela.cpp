@@ -29,10 +29,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -110,6 +114,40 @@ private:
         return m_tela->spbtnPesquisarClick();
     }
 
+    // A title clicked as the operator does.
+    static void clicaTitulo(QTableView* grade, int coluna) {
+        QHeaderView* h = grade->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(coluna) + h->sectionSize(coluna) / 2, h->height() / 2));
+    }
+
+    // A grid's column as the operator reads it: dates and amounts as values.
+    static QList<double> valoresDaColuna(const QTableView* grade, int coluna) {
+        QList<double> valores;
+        const QAbstractItemModel* m = grade->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QString texto = m->index(r, coluna).data().toString();
+            const QDate dia = QDate::fromString(texto, QStringLiteral("dd/MM/yyyy"));
+            if (dia.isValid()) {
+                valores << double(dia.toJulianDay());
+                continue;
+            }
+            const bool negativo = texto.startsWith(QLatin1Char('-'));
+            texto.remove(QStringLiteral("R$")).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+            texto.replace(QLatin1Char(','), QLatin1Char('.'));
+            valores << (negativo ? -1 : 1) * texto.trimmed().toDouble();
+        }
+        return valores;
+    }
+
+    // Keys reach the screen as they do when its window is the active one.
+    void focaJanela(QWidget* alvo) {
+        m_janela->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_janela.get()));
+        alvo->setFocus();
+        QTRY_VERIFY(alvo->hasFocus());
+    }
+
     void salva(QWidget* widget, const QString& nome) {
         const QString pasta = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
         if (pasta.isEmpty())
@@ -180,7 +218,10 @@ private slots:
         shutdownFirebirdClient();
     }
 
-    void init() { m_caixas.clear(); }
+    void init() {
+        m_caixas.clear();
+        TfrmResumoVendas::abreDetalhePdv = nullptr; // a test that failed halfway leaves no hook behind
+    }
 
     // A clean posting: both sides agree on every row of both stores.
     void semDiferencaAposIntegracao() {
@@ -262,7 +303,7 @@ private slots:
                 QVERIFY(l.ITENS_GESTAO < l.ITENS_FRENTE);
                 QCOMPARE(fundo.value<QBrush>().color(), QColor(Qt::yellow));
                 m_tela->dbgDados->selectRow(r);
-                m_tela->dbgDados->scrollTo(model->index(r, 0));
+                m_tela->dbgDados->scrollTo(m_tela->dbgDados->model()->index(r, 0));
             } else {
                 QVERIFY(!fundo.isValid());
             }
@@ -296,6 +337,10 @@ private slots:
         const QString arquivo = m_dir.filePath(QStringLiteral("resumo.csv"));
         m_tela->escolheArquivoCsv = [arquivo](QWidget*) { return arquivo; };
         QVERIFY2(m_tela->exportaCsv(), qPrintable(textoCaixas()));
+        // The operator is told where the file went.
+        QCOMPARE(textoCaixas(),
+                 QStringLiteral("Resumo de Vendas: Arquivo salvo em: ") + QDir::toNativeSeparators(arquivo));
+        m_caixas.clear();
         QFile csv(arquivo);
         QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList linhas =
@@ -351,7 +396,7 @@ private slots:
         while (linha < model->rowCount() && !model->linha(linha).DIFERENCA)
             ++linha;
         QVERIFY(linha < model->rowCount());
-        m_tela->dbgDados->setCurrentIndex(model->index(linha, 0));
+        m_tela->dbgDados->setCurrentIndex(m_tela->dbgDados->model()->index(linha, 0));
         QString visto;
         QTimer::singleShot(0, this, [&visto] {
             auto* detalhe = qobject_cast<TFrmDetalhePDV*>(QApplication::activeModalWidget());
@@ -371,6 +416,131 @@ private slots:
                             .arg(m_lojaApagada)
                             .arg(m_pdvApagado)
                             .arg(m_diaApagado.toString(QStringLiteral("dd/MM/yyyy"))));
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
+    }
+
+    // A click on a title sorts by that column (days as dates, amounts as numbers), the next one the other
+    // way round; the indicator shows which.
+    void ordenaPorColuna_data() {
+        QTest::addColumn<int>("coluna");
+        QTest::newRow("data") << int(ResumoVendasModel::DATA);
+        QTest::newRow("loja") << int(ResumoVendasModel::LOJA);
+        QTest::newRow("itens frente") << int(ResumoVendasModel::ITENS_FRENTE);
+        QTest::newRow("financeiro tavarix") << int(ResumoVendasModel::FINANC_GESTAO);
+    }
+    void ordenaPorColuna() {
+        QFETCH(int, coluna);
+        QVERIFY(pesquisaTudo());
+        QTableView* grade = m_tela->dbgDados;
+        QList<double> esperado = valoresDaColuna(grade, coluna);
+        std::sort(esperado.begin(), esperado.end());
+        clicaTitulo(grade, coluna);
+        QVERIFY(grade->horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(grade->horizontalHeader()->sortIndicatorSection(), coluna);
+        QCOMPARE(valoresDaColuna(grade, coluna), esperado);
+        clicaTitulo(grade, coluna);
+        std::reverse(esperado.begin(), esperado.end());
+        QCOMPARE(valoresDaColuna(grade, coluna), esperado);
+        // The row opened is the one shown, whatever the order.
+        grade->setCurrentIndex(grade->model()->index(0, 0));
+        LinhaResumo aberta;
+        TfrmResumoVendas::abreDetalhePdv = [&aberta](QWidget*, const LinhaResumo& l) { aberta = l; };
+        m_tela->DetalhedoPDV1Click();
+        TfrmResumoVendas::abreDetalhePdv = nullptr;
+        QCOMPARE(aberta.DATA.toString(QStringLiteral("dd/MM/yyyy")),
+                 grade->model()->index(0, ResumoVendasModel::DATA).data().toString());
+        QCOMPARE(QString::number(aberta.PDV), grade->model()->index(0, ResumoVendasModel::PDV).data().toString());
+        QCOMPARE(QString::number(aberta.LOJA), grade->model()->index(0, ResumoVendasModel::LOJA).data().toString());
+        grade->sortByColumn(-1, Qt::AscendingOrder);
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
+    }
+
+    // Enter in the parameters searches, F5 searches again; on a row, Enter and a double click open its
+    // detail, the menu key and Shift+F10 its popup.
+    void teclado() {
+        QVERIFY(pesquisaTudo());
+        QSignalSpy pesquisas(m_tela->model(), &QAbstractItemModel::modelReset);
+        focaJanela(m_tela->CPFim);
+        QTest::keyClick(m_tela->CPFim, Qt::Key_Return);
+        QCOMPARE(pesquisas.count(), 1);
+        focaJanela(m_tela->dbgDados);
+        QTest::keyClick(m_tela->dbgDados, Qt::Key_F5);
+        QCOMPARE(pesquisas.count(), 2);
+
+        QList<LinhaResumo> abertas;
+        TfrmResumoVendas::abreDetalhePdv = [&abertas](QWidget*, const LinhaResumo& l) { abertas << l; };
+        QTableView* grade = m_tela->dbgDados;
+        grade->setCurrentIndex(grade->model()->index(3, 1));
+        QTest::keyClick(grade, Qt::Key_Return);
+        const QRect celula = grade->visualRect(grade->model()->index(5, 1));
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, celula.center());
+        QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, celula.center());
+        TfrmResumoVendas::abreDetalhePdv = nullptr;
+        QCOMPARE(abertas.size(), 2);
+        QCOMPARE(abertas.at(0).PDV, m_tela->model()->linha(3).PDV);
+        QCOMPARE(abertas.at(0).DATA, m_tela->model()->linha(3).DATA);
+        QCOMPARE(abertas.at(1).DATA, m_tela->model()->linha(5).DATA);
+        QCOMPARE(abertas.at(1).LOJA, m_tela->model()->linha(5).LOJA);
+        QCOMPARE(pesquisas.count(), 2); // Enter on the grid opens, it does not search
+
+        for (const auto& [tecla, modificador] :
+             {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+            grade->setCurrentIndex(grade->model()->index(2, 0));
+            QTest::keyClick(grade, tecla, modificador);
+            QVERIFY2(m_tela->popupGrid->isVisible(), qPrintable(QKeySequence(tecla | modificador).toString()));
+            QCOMPARE(grade->currentIndex().row(), 2);
+            m_tela->popupGrid->close();
+        }
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
+    }
+
+    // Ctrl+F opens the find bar; each Enter goes to the next row holding the text, round to the first.
+    void localizar() {
+        QVERIFY(pesquisaTudo());
+        focaJanela(m_tela->dbgDados);
+        QTest::keyClick(m_tela->dbgDados, Qt::Key_F, Qt::ControlModifier);
+        auto* busca = m_tela->findChild<QLineEdit*>(QStringLiteral("edtLocalizarGrade"));
+        QVERIFY(busca);
+        QVERIFY(busca->isVisible());
+        QTRY_VERIFY(busca->hasFocus());
+        const QString dia = m_diaApagado.toString(QStringLiteral("dd/MM/yyyy"));
+        QList<int> achadas;
+        for (int r = 0; r < m_tela->model()->rowCount(); ++r)
+            if (m_tela->model()->linha(r).DATA == m_diaApagado)
+                achadas << r;
+        QCOMPARE(achadas.size(), 4); // two stores, two PDVs
+        QTest::keyClicks(busca, dia);
+        QList<int> vistas;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(busca, Qt::Key_Return);
+            vistas << m_tela->dbgDados->currentIndex().row();
+        }
+        QCOMPARE(vistas, (QList<int>{achadas.at(0), achadas.at(1), achadas.at(2), achadas.at(3), achadas.at(0)}));
+        busca->setText(QStringLiteral("não há"));
+        QTest::keyClick(busca, Qt::Key_Return);
+        QCOMPARE(m_tela->dbgDados->currentIndex().row(), achadas.at(0));
+        QVERIFY(m_tela->findChild<QLabel*>(QStringLiteral("lblLocalizar"))
+                    ->text()
+                    .contains(QStringLiteral("Texto não encontrado")));
+        QTest::keyClick(busca, Qt::Key_Escape);
+        QVERIFY(!busca->isVisible());
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
+    }
+
+    // A period without sales says so in the grid; the next search with rows takes the notice away.
+    void resultadoVazio() {
+        auto aviso = [this] { return m_tela->dbgDados->findChild<QLabel*>(QStringLiteral("lblGradeVazia")); };
+        QVERIFY(pesquisaTudo());
+        QVERIFY(!aviso() || aviso()->isHidden());
+        m_tela->CPInicio->setDate(m_ultimoDia.addYears(1));
+        m_tela->CPFim->setDate(m_ultimoDia.addYears(1));
+        QVERIFY(m_tela->spbtnPesquisarClick());
+        QCOMPARE(m_tela->model()->rowCount(), 0);
+        QVERIFY(aviso());
+        QVERIFY(aviso()->isVisible());
+        QCOMPARE(aviso()->text(), QStringLiteral("Nenhuma diferença encontrada"));
+        QVERIFY(pesquisaTudo());
+        QVERIFY(aviso()->isHidden());
         QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
     }
 

@@ -1,9 +1,10 @@
 // The base screens' parameter checks, the start date that resets the end date, the check-list limiter and
-// the summary grid's model (formats, highlight, filter), without databases.
+// the summary grid's model (formats, highlight, filter) and the grids' sorting, without databases.
 
 #include "compare/AnaliseSessao.h"
 #include "compare/LojasAnalise.h"
 #include "screens/CampoData.h"
+#include "screens/GridTools.h"
 #include "screens/ResumoVendasModel.h"
 #include "screens/TFrmModelo.h"
 #include "screens/TfrmModeloPdv.h"
@@ -15,6 +16,8 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 
 Q_DECLARE_METATYPE(LinhaResumo)
@@ -306,6 +309,77 @@ private slots:
         QVERIFY(!tela.spbtnPesquisarClick());
         QVERIFY(tela.ckbDiferenca->isHidden());
         QCOMPARE(tela.model()->rowCount(), 0);
+    }
+
+    // The grids sort a column by what its cells mean: amounts and numbers by value, dates by date (across
+    // months and years), text in the language's order; empty cells first. Ascending, then descending.
+    void ordenacaoDasGrades_data() {
+        QTest::addColumn<QStringList>("celulas");
+        QTest::addColumn<QStringList>("ordenadas");
+        QTest::newRow("valores") << QStringList{"R$ 100,00", "R$ 1.234,56", "-R$ 5,00", "R$ 99,90", "", "R$ 0,00"}
+                                 << QStringList{"", "-R$ 5,00", "R$ 0,00", "R$ 99,90", "R$ 100,00", "R$ 1.234,56"};
+        QTest::newRow("datas") << QStringList{"02/01/2027", "31/12/2026", "15/03/2025", "01/02/2026"}
+                               << QStringList{"15/03/2025", "01/02/2026", "31/12/2026", "02/01/2027"};
+        QTest::newRow("datas e horas") << QStringList{"02/01/2027 08:00:00", "31/12/2026 23:59:59",
+                                                      "02/01/2027 07:59:00"}
+                                       << QStringList{"31/12/2026 23:59:59", "02/01/2027 07:59:00",
+                                                      "02/01/2027 08:00:00"};
+        QTest::newRow("números") << QStringList{"10", "9", "100", "1.000", "2"}
+                                 << QStringList{"2", "9", "10", "100", "1.000"};
+        QTest::newRow("taxas") << QStringList{"18,00%", "7%", "12,5%"} << QStringList{"7%", "12,5%", "18,00%"};
+        QTest::newRow("texto") << QStringList{"Isento", "ágio", "Tributado", "Bebidas"}
+                               << QStringList{"ágio", "Bebidas", "Isento", "Tributado"};
+    }
+    void ordenacaoDasGrades() {
+        QFETCH(QStringList, celulas);
+        QFETCH(QStringList, ordenadas);
+        // Two columns: the sorted one is the second, the first keeps the row's origin.
+        QStandardItemModel modelo(0, 2);
+        for (int i = 0; i < celulas.size(); ++i)
+            modelo.appendRow({new QStandardItem(QString::number(i)), new QStandardItem(celulas.at(i))});
+        // The program's language, as its start sets it; the machine's own locale plays no part.
+        const QLocale anterior;
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QTableView grade;
+        GridSortProxy* ordem = GridSortProxy::install(&grade, &modelo);
+        QLocale::setDefault(anterior);
+        auto coluna = [&grade] {
+            QStringList textos;
+            for (int r = 0; r < grade.model()->rowCount(); ++r)
+                textos << grade.model()->index(r, 1).data().toString();
+            return textos;
+        };
+        QCOMPARE(coluna(), celulas); // unsorted until a title is clicked
+        grade.sortByColumn(1, Qt::AscendingOrder);
+        QCOMPARE(coluna(), ordenadas);
+        std::reverse(ordenadas.begin(), ordenadas.end());
+        grade.sortByColumn(1, Qt::DescendingOrder);
+        QCOMPARE(coluna(), ordenadas);
+        // Each grid row still leads to its own model row.
+        for (int r = 0; r < grade.model()->rowCount(); ++r)
+            QCOMPARE(modelo.item(ordem->sourceRow(grade.model()->index(r, 0)), 1)->text(), ordenadas.at(r));
+    }
+
+    // A totals row stays under the others whichever way a column is sorted.
+    void linhaDeTotaisFicaNoFim() {
+        QStandardItemModel modelo(0, 1);
+        for (const char* valor : {"R$ 5,00", "R$ 1,00", "R$ 9,00"})
+            modelo.appendRow(new QStandardItem(QString::fromUtf8(valor)));
+        auto* total = new QStandardItem(QStringLiteral("R$ 15,00"));
+        total->setData(true, GridSortProxy::PinnedLastRole);
+        modelo.appendRow(total);
+        QTableView grade;
+        GridSortProxy::install(&grade, &modelo);
+        auto coluna = [&grade] {
+            QStringList textos;
+            for (int r = 0; r < grade.model()->rowCount(); ++r)
+                textos << grade.model()->index(r, 0).data().toString();
+            return textos;
+        };
+        grade.sortByColumn(0, Qt::AscendingOrder);
+        QCOMPARE(coluna(), (QStringList{"R$ 1,00", "R$ 5,00", "R$ 9,00", "R$ 15,00"}));
+        grade.sortByColumn(0, Qt::DescendingOrder);
+        QCOMPARE(coluna(), (QStringList{"R$ 9,00", "R$ 5,00", "R$ 1,00", "R$ 15,00"}));
     }
 };
 
