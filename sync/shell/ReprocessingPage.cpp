@@ -486,8 +486,8 @@ void ReprocessingPage::btnExeProcClick() {
     emit execucaoMudou(true);
     const ReprocTela tela = telaAtual();
     const int loja = lojaSelecionada();
-    queueOn(m_engine, 
-        [tela, loja, pdvs, pdvCupom, cupons](SyncEngine& e) { e.reprocessar(tela, loja, pdvs, pdvCupom, cupons); });
+    queueOn(m_engine,
+            [tela, loja, pdvs, pdvCupom, cupons](SyncEngine& e) { e.reprocessar(tela, loja, pdvs, pdvCupom, cupons); });
 }
 
 void ReprocessingPage::onReprocessoTerminou(bool ok) {
@@ -506,4 +506,3 @@ void ReprocessingPage::onReprocessoTerminou(bool ok) {
         emit tiposDesfeitos();
     }
 }
-
