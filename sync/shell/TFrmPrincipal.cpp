@@ -32,10 +32,12 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -115,7 +117,7 @@ QWidget* TFrmPrincipal::criaBarraSuperior() {
     auto* barra = new QWidget(this);
     barra->setObjectName(QStringLiteral("barraSuperior"));
     // Room for the start-of-day label, so the tabs do not move when it appears.
-    barra->setFixedHeight(64);
+    barra->setFixedHeight(84);
     auto* layout = new QHBoxLayout(barra);
     layout->setContentsMargins(14, 8, 14, 8);
     layout->setSpacing(14);
@@ -146,11 +148,19 @@ QWidget* TFrmPrincipal::criaBarraSuperior() {
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    // The bar says what it counts ("Cupom 3 de 29"); with nothing to count it shows no text.
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setFixedHeight(8);
+    ProgressBar1->setAlignment(Qt::AlignCenter);
+    ProgressBar1->setFixedHeight(16);
+    lblResumoCiclos = new QLabel(m_figuras.linhaDesdeInicio(), centro);
+    lblResumoCiclos->setObjectName(QStringLiteral("lblResumoCiclos"));
+    lblResumoCiclos->setAlignment(Qt::AlignCenter);
+    lblResumoCiclos->setTextFormat(Qt::PlainText);
+    lblResumoCiclos->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     centroLayout->addWidget(lblInformacoes);
     centroLayout->addWidget(lblIniDia, 0, Qt::AlignHCenter);
     centroLayout->addWidget(ProgressBar1);
+    centroLayout->addWidget(lblResumoCiclos);
     layout->addWidget(centro, 1);
 
     lblVersao = new QLabel(QStringLiteral("Versão "), barra);
@@ -285,6 +295,10 @@ void TFrmPrincipal::setEngine(SyncEngine* engine) {
         return;
     connect(engine, &SyncEngine::startupFinished, this, &TFrmPrincipal::onStartupFinished);
     connect(engine, &SyncEngine::logRows, this, &TFrmPrincipal::onLogRows);
+    connect(engine, &SyncEngine::runStarted, this, &TFrmPrincipal::onRunStarted);
+    connect(engine, &SyncEngine::cicloConcluido, this,
+            [this](int pendentesLidos, int, const QStringList& esperando, const QStringList& falhados, int lancados,
+                   int, qint64) { onCicloConcluido(pendentesLidos, esperando, falhados, lancados); });
     connect(engine, &SyncEngine::runFinished, this, &TFrmPrincipal::verificaTerminoProcessos);
     connect(engine, &SyncEngine::fechamentoAutomaticoAtingido, this, [this] {
         m_vFechamentoAutomatico = true;
@@ -479,7 +493,10 @@ void TFrmPrincipal::concluiDesligamento() {
     lblInformacoes->clear();
     m_monitor->habilitaSql(true);
     pcAbas->setTabVisible(pcAbas->indexOf(m_processos), true);
+    m_legendaProgresso.clear();
     ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    lblInformacoes->setToolTip(QString());
     emit desligamentoConcluido();
 }
 
@@ -487,7 +504,8 @@ void TFrmPrincipal::habilitaControlesLog(bool enabled) {
     edtFiltroLog->setEnabled(enabled);
     cpDataLog->setEnabled(enabled);
     rgTipoLog->setEnabled(enabled);
-    dbgLog->setEnabled(enabled);
+    // While online the grid follows the run and its filter cannot be changed, but it stays readable: it
+    // scrolls, selects and shows the long texts in tooltips.
     dbgLog->horizontalHeader()->setSectionsClickable(enabled);
 }
 
@@ -500,12 +518,70 @@ void TFrmPrincipal::setOnlineSwitchEnabled(bool enabled) {
 
 void TFrmPrincipal::setInformacoes(const QString& text) {
     // While the switch-off waits, the operator is told why the switch is grey.
-    lblInformacoes->setText(m_aguardandoDesligamento && m_engine && m_engine->emExecucao() ? kAguardando : text);
+    if (m_aguardandoDesligamento && m_engine && m_engine->emExecucao()) {
+        lblInformacoes->setText(kAguardando);
+        return;
+    }
+    if (text.isEmpty() && mostraUltimoCiclo()) {
+        lblInformacoes->setText(m_figuras.linhaUltimoCiclo());
+        lblInformacoes->setToolTip(m_figuras.detalhes());
+        return;
+    }
+    lblInformacoes->setText(text);
+    lblInformacoes->setToolTip(QString());
 }
 
 void TFrmPrincipal::setProgresso(int value, int maximum) {
+    // A bar emptied ends what it counted: the next count says what it counts.
+    if (maximum <= 0)
+        m_legendaProgresso.clear();
+    if (maximum <= 0 && mostraUltimoCiclo()) {
+        mostraUltimoCicloNaBarra();
+        return;
+    }
     ProgressBar1->setMaximum(qMax(1, maximum));
     ProgressBar1->setValue(qBound(0, value, ProgressBar1->maximum()));
+    ProgressBar1->setFormat(m_legendaProgresso);
+    ProgressBar1->setTextVisible(maximum > 0 && !m_legendaProgresso.isEmpty());
+}
+
+void TFrmPrincipal::setLegendaProgresso(const QString& legenda) {
+    m_legendaProgresso = legenda;
+    ProgressBar1->setFormat(legenda);
+}
+
+void TFrmPrincipal::onRunStarted() {
+    m_cicloEmAndamento = true;
+}
+
+void TFrmPrincipal::onCicloConcluido(int pendentesLidos, const QStringList& esperando, const QStringList& falhados,
+                                     int lancados) {
+    m_cicloEmAndamento = false;
+    m_legendaProgresso.clear();
+    m_figuras.cicloConcluido(pendentesLidos, esperando, falhados, lancados, QTime::currentTime());
+    atualizaResumoCiclos();
+    if (!mostraUltimoCiclo())
+        return;
+    mostraUltimoCicloNaBarra();
+    setInformacoes(QString());
+}
+
+bool TFrmPrincipal::mostraUltimoCiclo() const {
+    return m_online && !m_cicloEmAndamento && !m_aguardandoDesligamento && m_figuras.houveCiclo();
+}
+
+void TFrmPrincipal::mostraUltimoCicloNaBarra() {
+    const int lidos = m_figuras.pendentesLidos();
+    ProgressBar1->setMaximum(qMax(1, lidos));
+    ProgressBar1->setValue(qBound(0, m_figuras.lancados(), ProgressBar1->maximum()));
+    ProgressBar1->setFormat(lidos > 0 ? QStringLiteral("Último ciclo: %v de %m lançado(s)")
+                                      : QStringLiteral("Último ciclo: nenhuma pendência"));
+    ProgressBar1->setTextVisible(true);
+}
+
+void TFrmPrincipal::atualizaResumoCiclos() {
+    lblResumoCiclos->setText(m_figuras.linhaDesdeInicio());
+    lblResumoCiclos->setToolTip(m_figuras.detalhes());
 }
 
 void TFrmPrincipal::setIniDiaVisivel(bool visible) {
@@ -573,8 +649,14 @@ void TFrmPrincipal::dbgLogTitleClick(int column) {
 }
 
 void TFrmPrincipal::onLogRows(const QList<LogRow>& rows) {
+    // Online the grid reloads after every occurrence: an operator reading further down keeps the place, and
+    // at the top the newest row is selected.
+    QScrollBar* rolagem = dbgLog->verticalScrollBar();
+    const int posicao = rolagem->value();
     m_logModel->setRows(rows);
-    if (m_online && !rows.isEmpty())
+    if (m_online && posicao > 0)
+        rolagem->setValue(posicao);
+    else if (m_online && !rows.isEmpty())
         dbgLog->selectRow(0);
 }
 

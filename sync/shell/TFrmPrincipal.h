@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/LogQuery.h"
+#include "shell/CycleFigures.h"
 
 #include <QPointer>
 #include <QString>
@@ -84,6 +85,7 @@ public:
     // What the engine reports (through QueuedSyncView, always on the UI thread).
     void setInformacoes(const QString& text);
     void setProgresso(int value, int maximum);
+    void setLegendaProgresso(const QString& legenda);
     void setIniDiaVisivel(bool visible);
     void setOnlineSwitchEnabled(bool enabled);
     void adicionaLinhaDepuracao(const QString& line);
@@ -121,6 +123,12 @@ private:
     void verificaTerminoProcessos();
     void concluiDesligamento();
     void habilitaControlesLog(bool enabled);
+    void onRunStarted();
+    void onCicloConcluido(int pendentesLidos, const QStringList& esperando, const QStringList& falhados, int lancados);
+    // Between two runs while online the status line and the bar show what the last run did.
+    bool mostraUltimoCiclo() const;
+    void mostraUltimoCicloNaBarra();
+    void atualizaResumoCiclos();
 
     void pesquisaLogOnline();
     void cpDataLogChange();
@@ -149,12 +157,18 @@ private:
     bool m_vFechamentoAutomatico = false;
     bool m_iniciado = false;
     bool m_inicioAbandonado = false;
+    // From runStarted to cicloConcluido.
+    bool m_cicloEmAndamento = false;
+    QString m_legendaProgresso;
+    CycleFigures m_figuras;
 
     // Top bar
     ToggleSwitch* tsOnline = nullptr;
     QLabel* lblInformacoes = nullptr;
     QLabel* lblIniDia = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    // The runs' figures: the last run's and those since the start, with the reasons in its tooltip.
+    QLabel* lblResumoCiclos = nullptr;
     QLabel* lblVersao = nullptr;
     QTabWidget* pcAbas = nullptr;
     // "Principal" / "Log´s"

@@ -35,6 +35,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,6 +45,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
 
 namespace {
 
@@ -368,9 +372,10 @@ private slots:
         QCOMPARE(ctl<QDateEdit>(w, "cpDataLog")->date(), QDate::currentDate());
         for (QWidget* c : std::initializer_list<QWidget*>{
                  ctl<QLineEdit>(w, "edtFiltroLog"), ctl<QDateEdit>(w, "cpDataLog"), ctl<QGroupBox>(w, "rgTipoLog"),
-                 ctl<QTableView>(w, "dbgLog"), ctl<QPushButton>(w, "btnAtualizarSQL"),
-                 ctl<QPushButton>(w, "BtnCopiarSQL")})
+                 ctl<QPushButton>(w, "btnAtualizarSQL"), ctl<QPushButton>(w, "BtnCopiarSQL")})
             QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+        // The grid itself stays readable (logReadableWhileOnline); only its filter cannot be changed.
+        QVERIFY(ctl<QTableView>(w, "dbgLog")->isEnabled());
         QVERIFY(!ctl<QTableView>(w, "dbgLog")->horizontalHeader()->sectionsClickable());
 
         // Switching off while a run is in hand: the window waits, responsive, until the run ends. The
@@ -669,6 +674,159 @@ private slots:
         QCOMPARE(ctl<QPlainTextEdit>(w, "memoMonitor")->toPlainText(), QString());
     }
 
+    // While online the occurrence grid cannot be filtered, but it scrolls and shows the long texts in its
+    // tooltips; the filter column cannot be picked.
+    void logReadableWhileOnline() {
+        TFrmPrincipal w(m_dir.filePath(QStringLiteral("sem-motor.ini")));
+        QList<LogRow> linhas;
+        for (int i = 0; i < 60; ++i) {
+            LogRow r;
+            r.dtaOcorrencia = QDateTime(QDate(2026, 12, 30), QTime(9, 0).addSecs(60 * i));
+            r.numCupomFiscal = 1000 + i;
+            r.desTitulo = QStringLiteral("ProcessaItens");
+            r.desExcecao = QStringLiteral("Erro: produto %1 sem tributação na loja").arg(7894900011517 + i);
+            r.numTipo = 2;
+            linhas << r;
+        }
+        w.logModel()->setRows(linhas);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(ctl<ToggleSwitch>(&w, "tsOnline"), Qt::LeftButton);
+        QVERIFY(ctl<ToggleSwitch>(&w, "tsOnline")->isChecked());
+        auto* grade = ctl<QTableView>(&w, "dbgLog");
+        QVERIFY(!ctl<QLineEdit>(&w, "edtFiltroLog")->isEnabled());
+        QVERIFY(grade->isEnabled());
+
+        QScrollBar* rolagem = grade->verticalScrollBar();
+        QVERIFY(rolagem->maximum() > 0);
+        QCOMPARE(rolagem->value(), 0);
+        const QPoint meio = grade->viewport()->rect().center();
+        QWheelEvent roda(meio, grade->viewport()->mapToGlobal(meio), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grade->viewport(), &roda);
+        QVERIFY(rolagem->value() > 0);
+
+        const QModelIndex celula = w.logModel()->index(rolagem->value(), LogTableModel::Ocorrencia);
+        const QPoint ponto = grade->visualRect(celula).center();
+        QHelpEvent dica(QEvent::ToolTip, ponto, grade->viewport()->mapToGlobal(ponto));
+        QApplication::sendEvent(grade->viewport(), &dica);
+        QTRY_COMPARE(QToolTip::text(), celula.data(Qt::ToolTipRole).toString());
+        QVERIFY(QToolTip::text().startsWith(QStringLiteral("Erro: produto ")));
+
+        // The filter column is not picked from the header while online.
+        QSignalSpy pedidos(&w, &TFrmPrincipal::pesquisaLogSolicitada);
+        QTest::mouseClick(grade->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grade->horizontalHeader()->sectionViewportPosition(LogTableModel::Titulo) + 10, 5));
+        QCOMPARE(w.colunaFiltroLog(), QStringLiteral("NUM_CUPOM_FISCAL"));
+        QCOMPARE(pedidos.count(), 0);
+        QToolTip::hideText();
+    }
+
+    // What the window shows of each run the engine reports: the last run's figures in the status line and
+    // the bar between runs, the rows that wait and the coupons that failed with their reasons in the
+    // tooltips, and the totals since the start under the bar. A run is "read;posted;waiting;failed", the
+    // lists "|"-separated.
+    void runFiguresShown_data() {
+        QTest::addColumn<QStringList>("ciclos");
+        QTest::addColumn<QString>("informacoes"); // after "Último ciclo às HH:MM:SS: "
+        QTest::addColumn<QString>("barra");
+        QTest::addColumn<QString>("totais"); // after "Desde o início (...): "
+        QTest::addColumn<QString>("motivos");
+        const QString espera =
+            QStringLiteral("VENDA loja 3 PDV 9 cupom 7 data 30/12/2026 10:00:00: PDV 9 sem cadastro");
+        const QString falha = QStringLiteral("VENDA loja 3 PDV 1 cupom 8 data 30/12/2026 10:01:00: ProcessaItens - "
+                                             "Erro: produto sem tributação");
+        const QString outra = QStringLiteral("VENDA loja 3 PDV 1 cupom 9 data 30/12/2026 10:02:00: ProcessaItens - "
+                                             "Erro: produto sem tributação");
+        QTest::newRow("every row posted")
+            << QStringList{"12;12;;"}
+            << "12 pendência(s) lida(s), 12 lançado(s), 0 pendente(s), 0 em espera, 0 com falha"
+            << "Último ciclo: 12 de 12 lançado(s)"
+            << "12 lançado(s) em 1 ciclo(s), 0 cupom(ns) com falha"
+            << "";
+        QTest::newRow("rows wait and fail, with their reasons")
+            << QStringList{QStringLiteral("5;3;%1;%2").arg(espera, falha)}
+            << "5 pendência(s) lida(s), 3 lançado(s), 2 pendente(s), 1 em espera, 1 com falha"
+            << "Último ciclo: 3 de 5 lançado(s)"
+            << "3 lançado(s) em 1 ciclo(s), 1 cupom(ns) com falha"
+            << QStringLiteral("Em espera: %1\nCom falha: %2").arg(espera, falha);
+        QTest::newRow("a coupon that fails on every run counts once since the start")
+            << QStringList{QStringLiteral("4;2;;%1").arg(falha), QStringLiteral("3;1;;%1|%2").arg(falha, outra)}
+            << "3 pendência(s) lida(s), 1 lançado(s), 2 pendente(s), 0 em espera, 2 com falha"
+            << "Último ciclo: 1 de 3 lançado(s)"
+            << "3 lançado(s) em 2 ciclo(s), 2 cupom(ns) com falha"
+            << QStringLiteral("Com falha: %1\nCom falha: %2").arg(falha, outra);
+        QTest::newRow("a full list may leave more behind")
+            << QStringList{"100;40;;"}
+            << "100 pendência(s) lida(s), 40 lançado(s), 60+ pendente(s), 0 em espera, 0 com falha"
+            << "Último ciclo: 40 de 100 lançado(s)"
+            << "40 lançado(s) em 1 ciclo(s), 0 cupom(ns) com falha"
+            << "";
+        QTest::newRow("nothing pending") << QStringList{"0;0;;"}
+                                         << "0 pendência(s) lida(s), 0 lançado(s), 0 pendente(s), 0 em espera, 0 com "
+                                            "falha"
+                                         << "Último ciclo: nenhuma pendência"
+                                         << "0 lançado(s) em 1 ciclo(s), 0 cupom(ns) com falha"
+                                         << "";
+    }
+    void runFiguresShown() {
+        QFETCH(QStringList, ciclos);
+        QFETCH(QString, informacoes);
+        QFETCH(QString, barra);
+        QFETCH(QString, totais);
+        QFETCH(QString, motivos);
+        auto s = inicia(korva());
+        TFrmPrincipal* w = s->window();
+        QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(esperaInicio(*s, encerrou));
+        auto* lblInformacoes = ctl<QLabel>(w, "lblInformacoes");
+        auto* ProgressBar1 = ctl<QProgressBar>(w, "ProgressBar1");
+        auto* lblResumoCiclos = ctl<QLabel>(w, "lblResumoCiclos");
+        QVERIFY(lblResumoCiclos->text().endsWith(QStringLiteral(": nenhum ciclo executado")));
+        ctl<ToggleSwitch>(w, "tsOnline")->setChecked(true);
+        QTRY_VERIFY(s->engine()->online()); // no run starts by itself: the test plays the engine's reports
+
+        SyncEngine* engine = s->engine();
+        const auto lista = [](const QString& campo) {
+            return campo.isEmpty() ? QStringList() : campo.split(QLatin1Char('|'));
+        };
+        for (const QString& ciclo : std::as_const(ciclos)) {
+            const QStringList c = ciclo.split(QLatin1Char(';'));
+            emit engine->runStarted();
+            // In the run the bar counts the coupons, the status line a coupon's items.
+            w->setLegendaProgresso(QStringLiteral("Cupom %v de %m"));
+            w->setProgresso(2, c.at(0).toInt());
+            w->setInformacoes(QStringLiteral("003/029. Incluindo itens. Cupom: (12)"));
+            if (c.at(0).toInt() > 0)
+                QCOMPARE(ProgressBar1->text(), QStringLiteral("Cupom 2 de %1").arg(c.at(0)));
+            QCOMPARE(lblInformacoes->text(), QStringLiteral("003/029. Incluindo itens. Cupom: (12)"));
+            // The run's end as the engine reports it.
+            w->setInformacoes(QString());
+            w->setProgresso(0, 0);
+            emit engine->cicloConcluido(c.at(0).toInt(), c.at(0).toInt() - int(lista(c.at(2)).size()), lista(c.at(2)),
+                                        lista(c.at(3)), c.at(1).toInt(), 0, 1500);
+        }
+        const QString hora = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
+        QVERIFY2(QRegularExpression(QStringLiteral("^Último ciclo às %1: ").arg(hora) +
+                                    QRegularExpression::escape(informacoes) + QLatin1Char('$'))
+                     .match(lblInformacoes->text())
+                     .hasMatch(),
+                 qPrintable(lblInformacoes->text()));
+        QCOMPARE(ProgressBar1->text(), barra);
+        QVERIFY(ProgressBar1->isTextVisible());
+        QVERIFY2(QRegularExpression(QStringLiteral("^Desde o início \\(\\d\\d/\\d\\d/\\d{4} %1\\): ").arg(hora) +
+                                    QRegularExpression::escape(totais) +
+                                    QStringLiteral("; último ciclo às %1$").arg(hora))
+                     .match(lblResumoCiclos->text())
+                     .hasMatch(),
+                 qPrintable(lblResumoCiclos->text()));
+        QCOMPARE(lblResumoCiclos->toolTip(), motivos);
+        QCOMPARE(lblInformacoes->toolTip(), motivos);
+        // Between runs a status line emptied by the engine keeps the figures.
+        w->setInformacoes(QString());
+        QVERIFY(lblInformacoes->text().startsWith(QStringLiteral("Último ciclo às ")));
+    }
+
     void trayRestore() {
         TFrmPrincipal w(m_dir.filePath(QStringLiteral("sem-motor.ini")));
         w.show();
@@ -687,6 +845,7 @@ private slots:
         QDir().mkpath(pasta);
         const QString folder = korva();
         const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString br = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         erp({QStringLiteral("INSERT INTO TAB_OCORRENCIA_ONLINE (NUM_OCORRENCIA, COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, "
                             "NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES "
                             "(1, 7, '%1 09:12:40', '%1', 3, 18342, 'Início de dia', 'Início de dia não realizado "
@@ -737,7 +896,17 @@ private slots:
         ctl<ToggleSwitch>(w, "tsOnline")->setChecked(true);
         QTest::qWait(300); // the engine's own start-of-day answer comes first
         w->setIniDiaVisivel(true);
-        w->setProgresso(42, 100);
+        // A run ended with a row waiting and a coupon failed; the next one is posting its coupons.
+        emit s->engine()->cicloConcluido(
+            29, 28, {QStringLiteral("VENDA loja 7 PDV 9 cupom 18377 data %1 09:20:11: PDV 9 sem cadastro").arg(br)},
+            {QStringLiteral("VENDA loja 7 PDV 5 cupom 18401 data %1 09:15:02: ProcessaItens - Erro: produto "
+                            "7894900011517 sem tributação na loja")
+                 .arg(br)},
+            27, 0, 2480);
+        emit s->engine()->runStarted();
+        w->setLegendaProgresso(QStringLiteral("Cupom %v de %m"));
+        w->setProgresso(17, 41);
+        w->setInformacoes(QStringLiteral("003/012. Incluindo itens. Cupom: (18459)"));
         grava(QStringLiteral("principal-online.png"));
     }
 };

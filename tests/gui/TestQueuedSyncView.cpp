@@ -41,6 +41,7 @@ private slots:
         std::atomic<bool> labelSetBeforeReturn{false};
         QThread* t = QThread::create([&] {
             view.setInformacoes(QStringLiteral("Lendo cupons"));
+            view.setLegendaProgresso(QStringLiteral("Cupom %v de %m"));
             view.setProgresso(30, 60);
             view.setIniDiaVisivel(true);
             view.setOnlineSwitchEnabled(false);
@@ -58,6 +59,7 @@ private slots:
         QCOMPARE(ctl<QLabel>(&w, "lblInformacoes")->text(), QStringLiteral("Lendo cupons"));
         QCOMPARE(ctl<QProgressBar>(&w, "ProgressBar1")->maximum(), 60);
         QCOMPARE(ctl<QProgressBar>(&w, "ProgressBar1")->value(), 30);
+        QCOMPARE(ctl<QProgressBar>(&w, "ProgressBar1")->text(), QStringLiteral("Cupom 30 de 60"));
         QVERIFY(!ctl<QLabel>(&w, "lblIniDia")->isHidden());
         QVERIFY(!ctl<ToggleSwitch>(&w, "tsOnline")->isEnabled());
         QCOMPARE(ctl<QPlainTextEdit>(&w, "memoDepuracao")->toPlainText(), QStringLiteral("linha 1"));
