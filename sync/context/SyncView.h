@@ -26,6 +26,9 @@ public:
         Q_UNUSED(text);
         return true;
     }
+    // What the progress bar counts from now on, as a caption with %v (the value) and %m (the maximum):
+    // "Cupom %v de %m" while the cycle posts the coupons, beside a status line that counts a coupon's items.
+    virtual void setLegendaProgresso(const QString& legenda) { Q_UNUSED(legenda); }
     // An information box with a caption of its own (the operator pages name the product on it).
     virtual void mensagemTitulada(const QString& caption, const QString& text) {
         Q_UNUSED(caption);

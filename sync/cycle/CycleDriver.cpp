@@ -119,7 +119,10 @@ CycleDriver::Fim CycleDriver::ExecutaFrenteRetag() {
                 m_pendentesLidos += lidos;
                 if (reader.CliCupom.isEmpty())
                     break;
-                ctx.view->setProgresso(0, lidos);
+                // The bar counts the coupons of the run, page after page; the status line beside it counts
+                // the items of the coupon in hand.
+                ctx.view->setLegendaProgresso(QStringLiteral("Cupom %v de %m"));
+                ctx.view->setProgresso(linha, m_pendentesLidos);
                 const int esperandoAntes = int(m_esperando.size());
                 m_marcadosNaPagina = 0;
                 // The count of lost-connection failures is taken before a coupon's datasets are opened:
@@ -336,7 +339,7 @@ void CycleDriver::lancaCupom(int linha) {
               QStringLiteral("ProcessaCupomFinalizadoraNF")))
         return;
     // 8. Progress.
-    ctx.view->setProgresso(linha, reader.CliCupom.recordCount());
+    ctx.view->setProgresso(linha, m_pendentesLidos);
     ctx.view->processEvents();
     // 10. Sales log, non-fiscal movements, items.
     if (etapa(QStringLiteral("1-VerificaTabLogVenda"), passos.VerificaTabLogVenda,

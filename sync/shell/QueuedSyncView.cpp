@@ -34,6 +34,10 @@ void QueuedSyncView::setProgresso(int value, int maximum) {
     post([value, maximum](TFrmPrincipal* w) { w->setProgresso(value, maximum); });
 }
 
+void QueuedSyncView::setLegendaProgresso(const QString& legenda) {
+    post([legenda](TFrmPrincipal* w) { w->setLegendaProgresso(legenda); });
+}
+
 void QueuedSyncView::setIniDiaVisivel(bool visible) {
     post([visible](TFrmPrincipal* w) { w->setIniDiaVisivel(visible); });
 }

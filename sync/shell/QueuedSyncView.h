@@ -19,6 +19,7 @@ public:
 
     void setInformacoes(const QString& text) override;
     void setProgresso(int value, int maximum) override;
+    void setLegendaProgresso(const QString& legenda) override;
     void setIniDiaVisivel(bool visible) override;
     void setOnlineSwitchEnabled(bool enabled) override;
     void processEvents() override;

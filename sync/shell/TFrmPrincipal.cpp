@@ -6,48 +6,40 @@
 #include "data/StartupStop.h"
 #include "data/TDMTabGST.h"
 #include "engine/SyncEngine.h"
-#include "mail/MailSettings.h"
+#include "shell/DebugPage.h"
+#include "shell/EngineCall.h"
 #include "shell/LogTableModel.h"
-#include "shell/ReprocCheckDelegate.h"
-#include "shell/ReprocCuponsModel.h"
+#include "shell/MaintenancePage.h"
+#include "shell/MonitorPage.h"
+#include "shell/ProcessesPage.h"
+#include "shell/ReprocessingPage.h"
+#include "shell/SettingsPage.h"
 #include "shell/ToggleSwitch.h"
 #include "ui/TMensagemSistema.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDateEdit>
-#include <QFontDatabase>
-#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -57,9 +49,6 @@ const QString kTituloJanela = QStringLiteral("Varno Sync");
 const QString kAguardando = QStringLiteral("Aguardando término de processos");
 const QString kMascaraData = QStringLiteral("99/99/9999;_");
 constexpr int kEsperaMs = 100;
-// What a date picker that can be left empty holds while it is empty.
-const QDate kDataVazia(1900, 1, 1);
-
 // The filter edit takes upper case only: the grid's search compares with the upper-cased column.
 class UpperCaseValidator : public QValidator {
 public:
@@ -69,40 +58,6 @@ public:
         return Acceptable;
     }
 };
-
-// Hour and minute of the automatic shutdown: digits only, at most two. The shutdown compares the texts
-// with the clock, so whatever else a settings file holds is dropped rather than shown.
-QString apenasDoisDigitos(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,2}$"));
-    const QString t = text.trimmed();
-    return digits.match(t).hasMatch() ? t : QString();
-}
-
-QPlainTextEdit* criaMemo(QWidget* parent) {
-    auto* memo = new QPlainTextEdit(parent);
-    memo->setReadOnly(true);
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    return memo;
-}
-
-// The store lookups of the "Processos" pages: the point of sale's stores, none picked at first.
-QComboBox* criaLookupLoja(QWidget* parent, const QString& nome) {
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(nome);
-    combo->setMinimumWidth(320);
-    combo->setPlaceholderText(QStringLiteral(" "));
-    return combo;
-}
-
-QDateEdit* criaData(QWidget* parent, const QString& nome) {
-    auto* edit = new QDateEdit(QDate::currentDate(), parent);
-    edit->setObjectName(nome);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edit->setMinimumWidth(120);
-    return edit;
-}
 
 } // namespace
 
@@ -123,9 +78,18 @@ TFrmPrincipal::TFrmPrincipal(const QString& iniPath, QWidget* parent)
     pcAbas->setObjectName(QStringLiteral("pcAbas"));
     pcAbas->setDocumentMode(false);
     pcAbas->addTab(criaAbaPrincipal(), QStringLiteral("Principal"));
-    pcAbas->addTab(criaAbaDepuracao(), QStringLiteral("Modo Depuração"));
-    pcAbas->addTab(criaAbaProcessos(), QStringLiteral("Processos"));
-    pcAbas->addTab(criaAbaMonitoramento(), QStringLiteral("Monitoramento/SQL"));
+    m_depuracao = new DebugPage(this);
+    m_processos = new ProcessesPage(iniPath, this);
+    m_monitor = new MonitorPage(this);
+    pcAbas->addTab(m_depuracao, QStringLiteral("Modo Depuração"));
+    pcAbas->addTab(m_processos, QStringLiteral("Processos"));
+    pcAbas->addTab(m_monitor, QStringLiteral("Monitoramento/SQL"));
+    const auto online = [this] { return m_online; };
+    m_monitor->setOnlineQuery(online);
+    // "Executar" looks at the switch itself, as the operator sees it.
+    m_processos->setOnlineQuery([this] { return tsOnline->isChecked(); });
+    connect(m_processos, &ProcessesPage::execucaoMudou, this, &TFrmPrincipal::bloqueiaJanelaDuranteExecucao);
+    connect(m_processos, &ProcessesPage::informacoesMudaram, lblInformacoes, &QLabel::setText);
     connect(pcAbas, &QTabWidget::currentChanged, this, &TFrmPrincipal::pcAbasChange);
     auto* centro = new QWidget(this);
     centro->setObjectName(QStringLiteral("areaCentral"));
@@ -153,7 +117,7 @@ QWidget* TFrmPrincipal::criaBarraSuperior() {
     auto* barra = new QWidget(this);
     barra->setObjectName(QStringLiteral("barraSuperior"));
     // Room for the start-of-day label, so the tabs do not move when it appears.
-    barra->setFixedHeight(64);
+    barra->setFixedHeight(84);
     auto* layout = new QHBoxLayout(barra);
     layout->setContentsMargins(14, 8, 14, 8);
     layout->setSpacing(14);
@@ -184,11 +148,19 @@ QWidget* TFrmPrincipal::criaBarraSuperior() {
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    // The bar says what it counts ("Cupom 3 de 29"); with nothing to count it shows no text.
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setFixedHeight(8);
+    ProgressBar1->setAlignment(Qt::AlignCenter);
+    ProgressBar1->setFixedHeight(16);
+    lblResumoCiclos = new QLabel(m_figuras.linhaDesdeInicio(), centro);
+    lblResumoCiclos->setObjectName(QStringLiteral("lblResumoCiclos"));
+    lblResumoCiclos->setAlignment(Qt::AlignCenter);
+    lblResumoCiclos->setTextFormat(Qt::PlainText);
+    lblResumoCiclos->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     centroLayout->addWidget(lblInformacoes);
     centroLayout->addWidget(lblIniDia, 0, Qt::AlignHCenter);
     centroLayout->addWidget(ProgressBar1);
+    centroLayout->addWidget(lblResumoCiclos);
     layout->addWidget(centro, 1);
 
     lblVersao = new QLabel(QStringLiteral("Versão "), barra);
@@ -200,6 +172,7 @@ QWidget* TFrmPrincipal::criaBarraSuperior() {
 
 QWidget* TFrmPrincipal::criaAbaPrincipal() {
     tbsPrincipal = new QWidget(this);
+    tbsPrincipal->setObjectName(QStringLiteral("tbsPrincipal"));
     auto* outer = new QVBoxLayout(tbsPrincipal);
     outer->setContentsMargins(6, 6, 6, 6);
     auto* interno = new QTabWidget(tbsPrincipal);
@@ -245,6 +218,7 @@ QWidget* TFrmPrincipal::criaAbaPrincipal() {
     auto* tipoLayout = new QHBoxLayout(rgTipoLog);
     tipoLayout->setSpacing(12);
     rgTipoLogButtons = new QButtonGroup(rgTipoLog);
+    rgTipoLogButtons->setObjectName(QStringLiteral("rgTipoLogButtons"));
     const QStringList tipos = {QStringLiteral("Todos"), QStringLiteral("Aviso Varno"), QStringLiteral("Erro Varno"),
                                QStringLiteral("Aviso Frente"), QStringLiteral("Erro Frente")};
     for (int i = 0; i < tipos.size(); ++i) {
@@ -280,450 +254,6 @@ QWidget* TFrmPrincipal::criaAbaPrincipal() {
 
     interno->addTab(logs, QStringLiteral("Log´s"));
     return tbsPrincipal;
-}
-
-QWidget* TFrmPrincipal::criaAbaDepuracao() {
-    tbsDepuracao = new QWidget(this);
-    auto* layout = new QVBoxLayout(tbsDepuracao);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(10);
-
-    auto* linha = new QHBoxLayout;
-    auto* opcoes = new QGroupBox(QStringLiteral("Opções de Depuração: "), tbsDepuracao);
-    auto* opcoesLayout = new QHBoxLayout(opcoes);
-    opcoesLayout->setSpacing(18);
-    CB_ModoDepuracao = new QCheckBox(QStringLiteral("Ativar modo depuração?"), opcoes);
-    CB_ModoDepuracao->setObjectName(QStringLiteral("CB_ModoDepuracao"));
-    CB_depuraArquivo = new QCheckBox(QStringLiteral("Depurar por arquivo?"), opcoes);
-    CB_depuraArquivo->setObjectName(QStringLiteral("CB_depuraArquivo"));
-    CB_depuraArquivo->setEnabled(false);
-    opcoesLayout->addWidget(CB_ModoDepuracao);
-    opcoesLayout->addWidget(CB_depuraArquivo);
-    opcoesLayout->addStretch(1);
-    linha->addWidget(opcoes, 1);
-
-    auto* passo = new QGroupBox(tbsDepuracao);
-    auto* passoLayout = new QHBoxLayout(passo);
-    chkDepStep = new QCheckBox(QStringLiteral("Step-By-Step"), passo);
-    chkDepStep->setObjectName(QStringLiteral("chkDepStep"));
-    chkDepStep->setEnabled(false);
-    btnDepAvancar = new QPushButton(QStringLiteral("Avançar"), passo);
-    btnDepAvancar->setObjectName(QStringLiteral("btnDepAvancar"));
-    btnDepAvancar->setEnabled(false);
-    passoLayout->addWidget(chkDepStep);
-    passoLayout->addWidget(btnDepAvancar);
-    linha->addWidget(passo);
-    layout->addLayout(linha);
-
-    connect(CB_ModoDepuracao, &QCheckBox::toggled, this, &TFrmPrincipal::CB_ModoDepuracaoClick);
-    connect(CB_depuraArquivo, &QCheckBox::toggled, this, &TFrmPrincipal::enviaModoDepuracao);
-    connect(chkDepStep, &QCheckBox::toggled, this, &TFrmPrincipal::enviaModoDepuracao);
-    connect(btnDepAvancar, &QPushButton::clicked, this, &TFrmPrincipal::btnDepAvancarClick);
-
-    memoDepuracao = criaMemo(tbsDepuracao);
-    memoDepuracao->setObjectName(QStringLiteral("memoDepuracao"));
-    // An unattended program left in debug mode for days must not fill the memory with old lines.
-    memoDepuracao->setMaximumBlockCount(20000);
-    layout->addWidget(memoDepuracao, 1);
-
-    auto* rodape = new QHBoxLayout;
-    auto* nota = new QLabel(QStringLiteral("*Atenção: Opção utilizada somente por desenvolvedores da vestrimond."),
-                            tbsDepuracao);
-    nota->setObjectName(QStringLiteral("lblNotaDepuracao"));
-    rodape->addWidget(nota, 1);
-    btnLimparMemoDep = new QPushButton(QStringLiteral("Limpar"), tbsDepuracao);
-    btnLimparMemoDep->setObjectName(QStringLiteral("btnLimparMemoDep"));
-    btnLimparMemoDep->setToolTip(QStringLiteral("Limpar LOG"));
-    connect(btnLimparMemoDep, &QPushButton::clicked, memoDepuracao, &QPlainTextEdit::clear);
-    rodape->addWidget(btnLimparMemoDep);
-    layout->addLayout(rodape);
-    return tbsDepuracao;
-}
-
-QWidget* TFrmPrincipal::criaAbaProcessos() {
-    tbsProcessos = new QWidget(this);
-    auto* outer = new QVBoxLayout(tbsProcessos);
-    outer->setContentsMargins(6, 6, 6, 6);
-    pcProcessos = new QTabWidget(tbsProcessos);
-    pcProcessos->setObjectName(QStringLiteral("pcProcessos"));
-    pcProcessos->addTab(criaAbaReprocesso(), QStringLiteral("Reprocessamento"));
-    pcProcessos->addTab(criaAbaManutencao(), QStringLiteral("Manutenção"));
-    pcProcessos->addTab(criaAbaParametros(), QStringLiteral("Parâmetros"));
-    outer->addWidget(pcProcessos);
-    connect(pcProcessos, &QTabWidget::currentChanged, this, &TFrmPrincipal::pcProcessosChange);
-    return tbsProcessos;
-}
-
-QWidget* TFrmPrincipal::criaAbaReprocesso() {
-    tbsReprocesso = new QWidget(this);
-    tbsReprocesso->setObjectName(QStringLiteral("tbsReprocesso"));
-    auto* layout = new QVBoxLayout(tbsReprocesso);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(10);
-
-    auto* filtros = new QHBoxLayout;
-    filtros->setSpacing(8);
-    NEdtLoja = criaLookupLoja(tbsReprocesso, QStringLiteral("NEdtLoja"));
-    edtExeProc = criaData(tbsReprocesso, QStringLiteral("edtExeProc"));
-    edtExeProcAte = criaData(tbsReprocesso, QStringLiteral("edtExeProcAte"));
-    edtExeProcAte->setMinimumDate(edtExeProc->date());
-    filtros->addWidget(new QLabel(QStringLiteral("Loja: "), tbsReprocesso));
-    filtros->addWidget(NEdtLoja);
-    filtros->addSpacing(18);
-    filtros->addWidget(new QLabel(QStringLiteral("Período:"), tbsReprocesso));
-    filtros->addWidget(edtExeProc);
-    filtros->addWidget(new QLabel(QStringLiteral("Até"), tbsReprocesso));
-    filtros->addWidget(edtExeProcAte);
-    filtros->addStretch(1);
-    layout->addLayout(filtros);
-
-    auto* corpo = new QHBoxLayout;
-    corpo->setSpacing(12);
-
-    auto* esquerda = new QVBoxLayout;
-    esquerda->setSpacing(10);
-    gbTipoReproc = new QGroupBox(QStringLiteral("Tipo Reprocesso"), tbsReprocesso);
-    gbTipoReproc->setObjectName(QStringLiteral("gbTipoReproc"));
-    auto* tipoLayout = new QVBoxLayout(gbTipoReproc);
-    RdbMapa = new QCheckBox(QStringLiteral("Mapa-Resumo"), gbTipoReproc);
-    RdbMapa->setObjectName(QStringLiteral("RdbMapa"));
-    RdbTotalECF = new QCheckBox(QStringLiteral("Total por ECF's"), gbTipoReproc);
-    RdbTotalECF->setObjectName(QStringLiteral("RdbTotalECF"));
-    rdbRepCupom = new QCheckBox(QStringLiteral("Cupom"), gbTipoReproc);
-    rdbRepCupom->setObjectName(QStringLiteral("rdbRepCupom"));
-    tipoLayout->addWidget(RdbMapa);
-    tipoLayout->addWidget(RdbTotalECF);
-    tipoLayout->addWidget(rdbRepCupom);
-    esquerda->addWidget(gbTipoReproc);
-
-    GroupBox6 = new QGroupBox(QStringLiteral("Opcionais: "), tbsReprocesso);
-    GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
-    auto* opcoesLayout = new QVBoxLayout(GroupBox6);
-    CB_DeletaMapa = new QCheckBox(QStringLiteral("Deleta Mapa Resumo?"), GroupBox6);
-    CB_DeletaMapa->setObjectName(QStringLiteral("CB_DeletaMapa"));
-    Flg_DeletaFinanc = new QCheckBox(QStringLiteral("Deleta Financeiro?"), GroupBox6);
-    Flg_DeletaFinanc->setObjectName(QStringLiteral("Flg_DeletaFinanc"));
-    opcoesLayout->addWidget(CB_DeletaMapa);
-    opcoesLayout->addWidget(Flg_DeletaFinanc);
-    esquerda->addWidget(GroupBox6);
-    esquerda->addStretch(1);
-
-    auto* botoes = new QHBoxLayout;
-    btnExeProc = new QPushButton(QStringLiteral("Executar"), tbsReprocesso);
-    btnExeProc->setObjectName(QStringLiteral("btnExeProc"));
-    btnCancProc = new QPushButton(QStringLiteral("Cancelar"), tbsReprocesso);
-    btnCancProc->setObjectName(QStringLiteral("btnCancProc"));
-    botoes->addWidget(btnExeProc);
-    botoes->addWidget(btnCancProc);
-    esquerda->addLayout(botoes);
-    auto* colunaEsquerda = new QWidget(tbsReprocesso);
-    colunaEsquerda->setLayout(esquerda);
-    colunaEsquerda->setFixedWidth(230);
-    esquerda->setContentsMargins(0, 0, 0, 0);
-    corpo->addWidget(colunaEsquerda);
-
-    // The PDVs of "Total por ECF's".
-    auto* pdvs = new QVBoxLayout;
-    pdvs->setSpacing(6);
-    CbxListECF = new QListWidget(tbsReprocesso);
-    CbxListECF->setObjectName(QStringLiteral("CbxListECF"));
-    CbxListECF->setFixedWidth(150);
-    CbxListECF->setSpacing(2);
-    CbxListECF->setVisible(false);
-    spbtnMtEcf = new QPushButton(QStringLiteral("Marcar Todos"), tbsReprocesso);
-    spbtnMtEcf->setObjectName(QStringLiteral("spbtnMtEcf"));
-    spbtnMtEcf->setFixedWidth(150);
-    spbtnMtEcf->setVisible(false);
-    pdvs->addWidget(CbxListECF, 1);
-    pdvs->addWidget(spbtnMtEcf);
-    corpo->addLayout(pdvs);
-
-    // The log of the run and the coupon list take the same place; each type shows the one it uses.
-    auto* direita = new QVBoxLayout;
-    direita->setSpacing(0);
-    pnlLogRep = new QFrame(tbsReprocesso);
-    pnlLogRep->setObjectName(QStringLiteral("pnlLogRep"));
-    pnlLogRep->setFrameShape(QFrame::StyledPanel);
-    auto* logLayout = new QVBoxLayout(pnlLogRep);
-    logLayout->setContentsMargins(6, 6, 6, 6);
-    logLayout->setSpacing(6);
-    auto* logTitulo = new QHBoxLayout;
-    auto* lblLog = new QLabel(QStringLiteral("LOG de reprocessamento"), pnlLogRep);
-    lblLog->setObjectName(QStringLiteral("lblLogRep"));
-    btnLimparLogRep = new QPushButton(QStringLiteral("Limpar"), pnlLogRep);
-    btnLimparLogRep->setObjectName(QStringLiteral("btnLimparLogRep"));
-    btnLimparLogRep->setToolTip(QStringLiteral("Limpar LOG"));
-    logTitulo->addWidget(lblLog, 1);
-    logTitulo->addWidget(btnLimparLogRep);
-    memoLogRep = criaMemo(pnlLogRep);
-    memoLogRep->setObjectName(QStringLiteral("memoLogRep"));
-    logLayout->addLayout(logTitulo);
-    logLayout->addWidget(memoLogRep, 1);
-    pnlLogRep->setVisible(false);
-    direita->addWidget(pnlLogRep, 1);
-
-    pnlGridCupom = new QFrame(tbsReprocesso);
-    pnlGridCupom->setObjectName(QStringLiteral("pnlGridCupom"));
-    pnlGridCupom->setFrameShape(QFrame::StyledPanel);
-    auto* cupomLayout = new QVBoxLayout(pnlGridCupom);
-    cupomLayout->setContentsMargins(6, 6, 6, 6);
-    cupomLayout->setSpacing(6);
-    auto* cupomFiltros = new QHBoxLayout;
-    cupomFiltros->setSpacing(8);
-    dblkcmbRepCupom = new QComboBox(pnlGridCupom);
-    dblkcmbRepCupom->setObjectName(QStringLiteral("dblkcmbRepCupom"));
-    dblkcmbRepCupom->setMinimumWidth(90);
-    edtFiltroRepCupom = new QLineEdit(pnlGridCupom);
-    edtFiltroRepCupom->setObjectName(QStringLiteral("edtFiltroRepCupom"));
-    edtFiltroRepCupom->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,18}")), edtFiltroRepCupom));
-    edtFiltroRepCupom->setClearButtonEnabled(true);
-    edtFiltroRepCupom->setFixedWidth(140);
-    cupomFiltros->addWidget(new QLabel(QStringLiteral("PDV:"), pnlGridCupom));
-    cupomFiltros->addWidget(dblkcmbRepCupom);
-    cupomFiltros->addSpacing(14);
-    cupomFiltros->addWidget(new QLabel(QStringLiteral("Filtro Cupom:"), pnlGridCupom));
-    cupomFiltros->addWidget(edtFiltroRepCupom);
-    cupomFiltros->addStretch(1);
-    m_cuponsRep = new ReprocCuponsModel(this);
-    dbgCuponsRep = new QTableView(pnlGridCupom);
-    dbgCuponsRep->setObjectName(QStringLiteral("dbgCuponsRep"));
-    dbgCuponsRep->setModel(m_cuponsRep);
-    dbgCuponsRep->setItemDelegateForColumn(ReprocCuponsModel::FlgReprocessa, new ReprocCheckDelegate(dbgCuponsRep));
-    dbgCuponsRep->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgCuponsRep->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgCuponsRep->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgCuponsRep->setAlternatingRowColors(true);
-    dbgCuponsRep->verticalHeader()->setVisible(false);
-    dbgCuponsRep->verticalHeader()->setDefaultSectionSize(24);
-    dbgCuponsRep->horizontalHeader()->setHighlightSections(false);
-    dbgCuponsRep->horizontalHeader()->setStretchLastSection(true);
-    const int larguras[ReprocCuponsModel::ColumnCount] = {100, 110, 60, 160, 60};
-    for (int c = 0; c < ReprocCuponsModel::ColumnCount; ++c)
-        dbgCuponsRep->setColumnWidth(c, larguras[c]);
-    dbgCuponsRep->installEventFilter(this);
-    cupomLayout->addLayout(cupomFiltros);
-    cupomLayout->addWidget(dbgCuponsRep, 1);
-    pnlGridCupom->setVisible(false);
-    direita->addWidget(pnlGridCupom, 1);
-    corpo->addLayout(direita, 1);
-    layout->addLayout(corpo, 1);
-
-    connect(NEdtLoja, &QComboBox::activated, this, &TFrmPrincipal::NEdtLojaClick);
-    connect(edtExeProc, &QDateEdit::dateChanged, this, &TFrmPrincipal::edtExeProcChange);
-    connect(edtExeProcAte, &QDateEdit::dateChanged, this, &TFrmPrincipal::edtExeProcAteChange);
-    connect(RdbMapa, &QCheckBox::toggled, this, &TFrmPrincipal::RdbMapaClick);
-    connect(RdbTotalECF, &QCheckBox::toggled, this, &TFrmPrincipal::RdbTotalECFClick);
-    connect(rdbRepCupom, &QCheckBox::toggled, this, &TFrmPrincipal::rdbRepCupomClick);
-    connect(spbtnMtEcf, &QPushButton::clicked, this, &TFrmPrincipal::spbtnMtEcfClick);
-    connect(btnLimparLogRep, &QPushButton::clicked, memoLogRep, &QPlainTextEdit::clear); // btnLimparLogRepClick
-    connect(dblkcmbRepCupom, &QComboBox::activated, this, &TFrmPrincipal::dblkcmbRepCupomClick);
-    connect(edtFiltroRepCupom, &QLineEdit::textChanged, this, &TFrmPrincipal::edtFiltroRepCupomChange);
-    connect(dbgCuponsRep, &QTableView::clicked, this, &TFrmPrincipal::dbgCuponsRepCellClick);
-    connect(m_cuponsRep, &ReprocCuponsModel::estadoMudou, edtFiltroRepCupom, &QLineEdit::clear);
-    connect(btnExeProc, &QPushButton::clicked, this, &TFrmPrincipal::btnExeProcClick);
-    // "Cancelar" has never had an action; it stays for the operators who look for it.
-    return tbsReprocesso;
-}
-
-QWidget* TFrmPrincipal::criaAbaManutencao() {
-    tbsManutencao = new QWidget(this);
-    tbsManutencao->setObjectName(QStringLiteral("tbsManutencao"));
-    auto* layout = new QVBoxLayout(tbsManutencao);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(10);
-
-    auto* filtros = new QHBoxLayout;
-    filtros->setSpacing(8);
-    EdtLoja = criaLookupLoja(tbsManutencao, QStringLiteral("EdtLoja"));
-    edtManProc = criaData(tbsManutencao, QStringLiteral("edtManProc"));
-    // After each run the date is cleared: the operator must pick it again for the next one.
-    edtManProc->setMinimumDate(kDataVazia);
-    edtManProc->setSpecialValueText(QStringLiteral(" "));
-    filtros->addWidget(new QLabel(QStringLiteral("Loja : "), tbsManutencao));
-    filtros->addWidget(EdtLoja);
-    filtros->addSpacing(18);
-    filtros->addWidget(new QLabel(QStringLiteral("Data:"), tbsManutencao));
-    filtros->addWidget(edtManProc);
-    filtros->addStretch(1);
-    layout->addLayout(filtros);
-
-    auto* linha = new QHBoxLayout;
-    GbTipoMan = new QGroupBox(QStringLiteral("Tipo Manutenção"), tbsManutencao);
-    GbTipoMan->setObjectName(QStringLiteral("GbTipoMan"));
-    GbTipoMan->setFixedWidth(230);
-    auto* tipoLayout = new QVBoxLayout(GbTipoMan);
-    RadioButton5 = new QCheckBox(QStringLiteral("Mapa-Resumo"), GbTipoMan);
-    RadioButton5->setObjectName(QStringLiteral("RadioButton5"));
-    RadioButton8 = new QCheckBox(QStringLiteral("Total"), GbTipoMan);
-    RadioButton8->setObjectName(QStringLiteral("RadioButton8"));
-    tipoLayout->addWidget(RadioButton5);
-    tipoLayout->addWidget(RadioButton8);
-    linha->addWidget(GbTipoMan);
-    linha->addStretch(1);
-    layout->addLayout(linha);
-
-    auto* botoes = new QHBoxLayout;
-    btnExeMan = new QPushButton(QStringLiteral("Executar"), tbsManutencao);
-    btnExeMan->setObjectName(QStringLiteral("btnExeMan"));
-    btnCancMan = new QPushButton(QStringLiteral("Cancelar"), tbsManutencao);
-    btnCancMan->setObjectName(QStringLiteral("btnCancMan"));
-    btnCancMan->setEnabled(false);
-    botoes->addWidget(btnExeMan);
-    botoes->addWidget(btnCancMan);
-    botoes->addStretch(1);
-    layout->addLayout(botoes);
-    layout->addStretch(1);
-
-    connect(RadioButton5, &QCheckBox::toggled, this, [this](bool on) { RadioButton5Click(RadioButton5, on); });
-    connect(RadioButton8, &QCheckBox::toggled, this, [this](bool on) { RadioButton5Click(RadioButton8, on); });
-    connect(btnExeMan, &QPushButton::clicked, this, &TFrmPrincipal::btnExeManClick);
-    return tbsManutencao;
-}
-
-QWidget* TFrmPrincipal::criaAbaParametros() {
-    auto* pagina = new QWidget(this);
-    auto* layout = new QVBoxLayout(pagina);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
-
-    auto* inicio = new QGroupBox(pagina);
-    auto* inicioLayout = new QVBoxLayout(inicio);
-    chkIniOnline = new QCheckBox(QStringLiteral("Iniciar Online?"), inicio);
-    chkIniOnline->setObjectName(QStringLiteral("chkIniOnline"));
-    chkIniMinimizado = new QCheckBox(QStringLiteral("Iniciar Minimizado ?"), inicio);
-    chkIniMinimizado->setObjectName(QStringLiteral("chkIniMinimizado"));
-    inicioLayout->addWidget(chkIniOnline);
-    inicioLayout->addWidget(chkIniMinimizado);
-
-    auto* outros = new QGroupBox(pagina);
-    auto* outrosLayout = new QVBoxLayout(outros);
-    auto* emailLinha = new QHBoxLayout;
-    chkEnviaEmail = new QCheckBox(QStringLiteral("Encaminhar analise de críticas a Vestrimond?"), outros);
-    chkEnviaEmail->setObjectName(QStringLiteral("chkEnviaEmail"));
-    btnTesteEnvio = new QPushButton(QStringLiteral("Testar envio"), outros);
-    btnTesteEnvio->setObjectName(QStringLiteral("btnTesteEnvio"));
-    btnTesteEnvio->setEnabled(false);
-    connect(chkEnviaEmail, &QCheckBox::toggled, this, &TFrmPrincipal::chkEnviarEmailClick);
-    connect(btnTesteEnvio, &QPushButton::clicked, this, &TFrmPrincipal::btnTesteEnvioClick);
-    emailLinha->addWidget(chkEnviaEmail);
-    emailLinha->addWidget(btnTesteEnvio);
-    emailLinha->addStretch(1);
-    chkLeChequeCMC7 = new QCheckBox(QStringLiteral("Leitura de cheque por CMC7 ?"), outros);
-    chkLeChequeCMC7->setObjectName(QStringLiteral("chkLeChequeCMC7"));
-    outrosLayout->addLayout(emailLinha);
-    outrosLayout->addWidget(chkLeChequeCMC7);
-
-    auto* fechar = new QGroupBox(QStringLiteral("Fechar Aplicação"), pagina);
-    auto* fecharLayout = new QHBoxLayout(fechar);
-    fecharLayout->setSpacing(8);
-    TsDesligar = new ToggleSwitch(fechar);
-    TsDesligar->setObjectName(QStringLiteral("TsDesligar"));
-    auto* desligarAs = new QLabel(QStringLiteral("Desligar as :"), fechar);
-    auto* horaValidator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), fechar);
-    nbHora = new QLineEdit(fechar);
-    nbHora->setObjectName(QStringLiteral("nbHora"));
-    nbMin = new QLineEdit(fechar);
-    nbMin->setObjectName(QStringLiteral("nbMin"));
-    for (QLineEdit* e : {nbHora, nbMin}) {
-        e->setMaxLength(2);
-        e->setValidator(horaValidator);
-        e->setAlignment(Qt::AlignCenter);
-        e->setFixedWidth(44);
-        connect(e, &QLineEdit::textChanged, this, &TFrmPrincipal::enviaFechamentoAutomatico);
-    }
-    fecharLayout->addWidget(TsDesligar);
-    fecharLayout->addSpacing(8);
-    fecharLayout->addWidget(desligarAs);
-    fecharLayout->addWidget(nbHora);
-    fecharLayout->addWidget(new QLabel(QStringLiteral(":"), fechar));
-    fecharLayout->addWidget(nbMin);
-    fecharLayout->addStretch(1);
-    connect(TsDesligar, &ToggleSwitch::toggled, this, &TFrmPrincipal::TsDesligarClick);
-
-    auto* colunas = new QHBoxLayout;
-    colunas->setSpacing(12);
-    auto* esquerda = new QVBoxLayout;
-    esquerda->addWidget(inicio);
-    esquerda->addWidget(fechar);
-    esquerda->addStretch(1);
-    auto* direita = new QVBoxLayout;
-    direita->addWidget(outros);
-    direita->addStretch(1);
-    colunas->addLayout(esquerda, 1);
-    colunas->addLayout(direita, 1);
-    layout->addLayout(colunas);
-    layout->addStretch(1);
-    return pagina;
-}
-
-QWidget* TFrmPrincipal::criaAbaMonitoramento() {
-    tbsMonitoramento = new QWidget(this);
-    auto* outer = new QVBoxLayout(tbsMonitoramento);
-    outer->setContentsMargins(6, 6, 6, 6);
-    pcMonitoramento = new QTabWidget(tbsMonitoramento);
-    pcMonitoramento->setObjectName(QStringLiteral("pcMonitoramento"));
-    outer->addWidget(pcMonitoramento);
-
-    auto* monitor = new QWidget(pcMonitoramento);
-    auto* monitorLayout = new QVBoxLayout(monitor);
-    monitorLayout->setContentsMargins(8, 8, 8, 8);
-    chkMonitorBD = new QCheckBox(QStringLiteral("Monitorar Atividade do Banco de Dados"), monitor);
-    chkMonitorBD->setObjectName(QStringLiteral("chkMonitorBD"));
-    connect(chkMonitorBD, &QCheckBox::toggled, this, &TFrmPrincipal::chkMonitorBDClick);
-    memoMonitor = criaMemo(monitor);
-    memoMonitor->setObjectName(QStringLiteral("memoMonitor"));
-    memoMonitor->setMaximumBlockCount(20000);
-    btnLimparMonit = new QPushButton(QStringLiteral("Limpar Logs"), monitor);
-    btnLimparMonit->setObjectName(QStringLiteral("btnLimparMonit"));
-    connect(btnLimparMonit, &QPushButton::clicked, memoMonitor, &QPlainTextEdit::clear);
-    monitorLayout->addWidget(chkMonitorBD);
-    monitorLayout->addWidget(memoMonitor, 1);
-    auto* monitorBotoes = new QHBoxLayout;
-    monitorBotoes->addStretch(1);
-    monitorBotoes->addWidget(btnLimparMonit);
-    monitorLayout->addLayout(monitorBotoes);
-    pcMonitoramento->addTab(monitor, QStringLiteral("Monitoramento"));
-
-    auto* sql = new QWidget(pcMonitoramento);
-    auto* sqlLayout = new QVBoxLayout(sql);
-    sqlLayout->setContentsMargins(8, 8, 8, 8);
-    auto* grupos = new QHBoxLayout;
-    auto* referencia = new QGroupBox(QStringLiteral("Referência"), sql);
-    auto* referenciaLayout = new QVBoxLayout(referencia);
-    grdSQL = new QTableWidget(0, 1, referencia);
-    grdSQL->setObjectName(QStringLiteral("grdSQL"));
-    grdSQL->setHorizontalHeaderLabels({QStringLiteral("Descrição")});
-    grdSQL->setColumnWidth(0, 230);
-    grdSQL->horizontalHeader()->setStretchLastSection(true);
-    grdSQL->verticalHeader()->setVisible(false);
-    grdSQL->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdSQL->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdSQL->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdSQL->setFixedWidth(290);
-    connect(grdSQL, &QTableWidget::currentCellChanged, this, &TFrmPrincipal::grdSQLCurrentChanged);
-    referenciaLayout->addWidget(grdSQL);
-    auto* valor = new QGroupBox(QStringLiteral("Valor"), sql);
-    auto* valorLayout = new QVBoxLayout(valor);
-    memoSQL = criaMemo(valor);
-    memoSQL->setObjectName(QStringLiteral("memoSQL"));
-    valorLayout->addWidget(memoSQL);
-    grupos->addWidget(referencia);
-    grupos->addWidget(valor, 1);
-    sqlLayout->addLayout(grupos, 1);
-    auto* sqlBotoes = new QHBoxLayout;
-    sqlBotoes->addStretch(1);
-    btnAtualizarSQL = new QPushButton(QStringLiteral("Atualizar"), sql);
-    btnAtualizarSQL->setObjectName(QStringLiteral("btnAtualizarSQL"));
-    BtnCopiarSQL = new QPushButton(QStringLiteral("Copiar SQL"), sql);
-    BtnCopiarSQL->setObjectName(QStringLiteral("BtnCopiarSQL"));
-    connect(btnAtualizarSQL, &QPushButton::clicked, this, &TFrmPrincipal::btnAtualizarSQLClick);
-    connect(BtnCopiarSQL, &QPushButton::clicked, this, &TFrmPrincipal::BtnCopiarSQLClick);
-    sqlBotoes->addWidget(btnAtualizarSQL);
-    sqlBotoes->addWidget(BtnCopiarSQL);
-    sqlLayout->addLayout(sqlBotoes);
-    pcMonitoramento->addTab(sql, QStringLiteral("SQL"));
-    return tbsMonitoramento;
 }
 
 QWidget* TFrmPrincipal::criaBarraInferior() {
@@ -765,6 +295,10 @@ void TFrmPrincipal::setEngine(SyncEngine* engine) {
         return;
     connect(engine, &SyncEngine::startupFinished, this, &TFrmPrincipal::onStartupFinished);
     connect(engine, &SyncEngine::logRows, this, &TFrmPrincipal::onLogRows);
+    connect(engine, &SyncEngine::runStarted, this, &TFrmPrincipal::onRunStarted);
+    connect(engine, &SyncEngine::cicloConcluido, this,
+            [this](int pendentesLidos, int, const QStringList& esperando, const QStringList& falhados, int lancados,
+                   int, qint64) { onCicloConcluido(pendentesLidos, esperando, falhados, lancados); });
     connect(engine, &SyncEngine::runFinished, this, &TFrmPrincipal::verificaTerminoProcessos);
     connect(engine, &SyncEngine::fechamentoAutomaticoAtingido, this, [this] {
         m_vFechamentoAutomatico = true;
@@ -775,50 +309,14 @@ void TFrmPrincipal::setEngine(SyncEngine* engine) {
         mostraParada(stop, QString());
         emit encerrarPrograma(1);
     });
-    connect(engine, &SyncEngine::monitorLine, this, [this](const QString& line) {
-        memoMonitor->appendPlainText(line);
-        memoMonitor->verticalScrollBar()->setValue(memoMonitor->verticalScrollBar()->maximum());
-    });
-    connect(engine, &SyncEngine::sqlCatalogue, this, &TFrmPrincipal::onSqlCatalogue);
-    connect(engine, &SyncEngine::memoReproc, memoLogRep, &QPlainTextEdit::appendPlainText);
-    connect(engine, &SyncEngine::pdvsReproc, this, &TFrmPrincipal::onPdvsReproc);
-    connect(engine, &SyncEngine::cuponsReproc, this, &TFrmPrincipal::onCuponsReproc);
-    connect(engine, &SyncEngine::reprocessoTerminou, this, &TFrmPrincipal::onReprocessoTerminou);
-    connect(engine, &SyncEngine::manutencaoTerminou, this, &TFrmPrincipal::onManutencaoTerminou);
-    connect(engine, &SyncEngine::testeEnvioConcluido, this, &TFrmPrincipal::onTesteEnvioConcluido);
     connect(this, &TFrmPrincipal::pesquisaLogSolicitada, engine, &SyncEngine::setFiltroLog, Qt::QueuedConnection);
-
-    // Step-by-step: "Avançar" is usable exactly while a trace point waits for it. The hook runs on the
-    // waiting engine thread.
-    QPointer<TFrmPrincipal> self(this);
-    engine->context().trace.aguardandoMudou = [self](bool aguardando) {
-        runOnWindow(self, [aguardando](TFrmPrincipal& w) { w.btnDepAvancar->setEnabled(aguardando); });
-    };
+    m_depuracao->setEngine(engine);
+    m_processos->setEngine(engine);
+    m_monitor->setEngine(engine);
 }
 
 void TFrmPrincipal::runOnEngine(std::function<void(SyncEngine&)> work) {
-    if (!m_engine)
-        return;
-    QPointer<SyncEngine> engine = m_engine;
-    QMetaObject::invokeMethod(
-        engine.data(),
-        [engine, work = std::move(work)] {
-            if (engine)
-                work(*engine);
-        },
-        Qt::QueuedConnection);
-}
-
-void TFrmPrincipal::runOnWindow(const QPointer<TFrmPrincipal>& window, std::function<void(TFrmPrincipal&)> work) {
-    if (!window)
-        return;
-    QMetaObject::invokeMethod(
-        window.data(),
-        [window, work = std::move(work)] {
-            if (window)
-                work(*window);
-        },
-        Qt::QueuedConnection);
+    queueOn(m_engine, std::move(work));
 }
 
 SyncEngine* TFrmPrincipal::engine() const {
@@ -835,25 +333,20 @@ void TFrmPrincipal::FormCreate(const QStringList& args) {
     lblInformacoes->clear();
     m_vFechamentoAutomatico = false;
     m_vExecFechamento = false;
-    btnAtualizarSQL->setEnabled(true);
-    BtnCopiarSQL->setEnabled(true);
+    m_monitor->habilitaSql(true);
     {
         const QSignalBlocker block(cpDataLog);
         cpDataLog->setDate(QDate::currentDate());
     }
-    spbtnMtEcf->setVisible(false);
-    edtExeProc->setDate(QDate::currentDate());
-    edtManProc->setDate(QDate::currentDate());
+    m_processos->inicia();
 
     runOnEngine([](SyncEngine& e) { e.startup(); });
 }
 
 void TFrmPrincipal::leParametroExecutavel(const QStringList& args) {
     for (const QString& a : args) {
-        if (a == QLatin1String("-d")) {
-            CB_ModoDepuracao->setChecked(true);
-            CB_depuraArquivo->setChecked(true);
-        }
+        if (a == QLatin1String("-d"))
+            m_depuracao->ativaModoDepuracaoArquivo();
     }
 }
 
@@ -874,7 +367,7 @@ void TFrmPrincipal::onStartupFinished(bool ok, const StartupStop& stop, const QS
     m_iniciado = true;
     if (const QScreen* tela = screen())
         move(tela->availableGeometry().center() - rect().center());
-    if (chkIniMinimizado->isChecked())
+    if (m_processos->parametros()->iniciarMinimizado())
         Pr_minimizar();
     else
         show();
@@ -907,7 +400,7 @@ void TFrmPrincipal::mostraParada(const StartupStop& stop, const QString& errorTi
 
 void TFrmPrincipal::FormShow() {
     setWindowTitle(kTituloJanela);
-    if (chkIniOnline->isChecked())
+    if (m_processos->parametros()->iniciarOnline())
         tsOnline->setChecked(true);
     else if (m_engine)
         m_engine->pedirOnline(false); // offline: the instance heartbeat every 3 minutes
@@ -917,14 +410,9 @@ void TFrmPrincipal::FormShow() {
 // Settings file
 
 void TFrmPrincipal::LeIni() {
+    SettingsPage* parametros = m_processos->parametros();
     ParametrosIni p;
-    p.hora = nbHora->text();
-    p.minuto = nbMin->text();
-    p.botao = TsDesligar->isChecked();
-    p.iniAutomatico = chkIniOnline->isChecked();
-    p.enviaEmail = chkEnviaEmail->isChecked();
-    p.leChequeCMC7 = chkLeChequeCMC7->isChecked();
-    p.iniMinimizado = chkIniMinimizado->isChecked();
+    parametros->leControles(&p);
     const bool lido = SettingsFile::LeIni(m_iniPath, &p);
     // Without a file the engine still gets the defaults (the lock wait of 30 s).
     runOnEngine([pasta = p.pastaServico, espera = p.esperaBloqueio](SyncEngine& e) {
@@ -935,78 +423,19 @@ void TFrmPrincipal::LeIni() {
         ParametrizarFecharAutomatico();
         return;
     }
-
-    nbHora->setText(apenasDoisDigitos(p.hora));
-    nbMin->setText(apenasDoisDigitos(p.minuto));
-    if (p.botao) {
-        nbHora->setEnabled(false);
-        nbMin->setEnabled(false);
-        TsDesligar->setChecked(true);
-    } else {
-        nbHora->setEnabled(true);
-        nbMin->setEnabled(true);
-        TsDesligar->setChecked(false);
-    }
-    ParametrizarFecharAutomatico();
-
-    chkIniOnline->setChecked(p.iniAutomatico);
-    chkEnviaEmail->setChecked(p.enviaEmail);
-    chkLeChequeCMC7->setChecked(p.leChequeCMC7);
-    chkIniMinimizado->setChecked(p.iniMinimizado);
+    parametros->aplicaIni(p);
 }
 
 void TFrmPrincipal::ParametrizarFecharAutomatico() {
-    if (!nbHora->text().isEmpty() || !nbMin->text().isEmpty())
-        return;
-    nbHora->setText(QStringLiteral("23"));
-    nbMin->setText(QStringLiteral("59"));
-    TsDesligar->setChecked(true);
+    m_processos->parametros()->ParametrizarFecharAutomatico();
 }
 
 bool TFrmPrincipal::GravaIni(QString* error) {
     ParametrosIni p;
     // LeIni keeps what the file holds beyond the tab's settings (the heartbeat folder).
     SettingsFile::LeIni(m_iniPath, &p);
-    p.hora = nbHora->text();
-    p.minuto = nbMin->text();
-    p.botao = TsDesligar->isChecked();
-    p.iniAutomatico = chkIniOnline->isChecked();
-    p.enviaEmail = chkEnviaEmail->isChecked();
-    p.leChequeCMC7 = chkLeChequeCMC7->isChecked();
-    p.iniMinimizado = chkIniMinimizado->isChecked();
+    m_processos->parametros()->leControles(&p);
     return SettingsFile::GravaIni(m_iniPath, p, error);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Critical-analysis e-mail
-
-void TFrmPrincipal::chkEnviarEmailClick(bool checked) {
-    btnTesteEnvio->setEnabled(checked && !m_testeEnvioEmAndamento);
-    enviaParametrosEmail();
-}
-
-void TFrmPrincipal::enviaParametrosEmail() {
-    runOnEngine([ativo = chkEnviaEmail->isChecked(), arquivo = MailSettings::caminhoAoLadoDe(m_iniPath)](
-                    SyncEngine& e) { e.setEnvioEmail(ativo, arquivo); });
-}
-
-// The exchange with the mail server may take up to a minute: it runs on the engine thread, which owns the
-// ERP connection the outcome is recorded on, and the window stays responsive until it reports back.
-void TFrmPrincipal::btnTesteEnvioClick() {
-    if (!m_engine || m_testeEnvioEmAndamento)
-        return;
-    m_testeEnvioEmAndamento = true;
-    btnTesteEnvio->setEnabled(false);
-    enviaParametrosEmail();
-    runOnEngine([](SyncEngine& e) { e.testeEnvioEmail(); });
-}
-
-void TFrmPrincipal::onTesteEnvioConcluido() {
-    m_testeEnvioEmAndamento = false;
-    btnTesteEnvio->setEnabled(chkEnviaEmail->isChecked());
-    TMensagemSistema::Mensagem(QStringLiteral("Teste de envio"),
-                               QStringLiteral("Teste concluído. Verifique o LOG para certificar o resultado."),
-                               TMensagemSistema::Ok | TMensagemSistema::IconInformation);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1018,7 +447,7 @@ void TFrmPrincipal::tsOnlineClick(bool on) {
         if (m_engine)
             m_engine->pedirOnline(true); // the engine runs the start-of-day check and starts TimerMain
         pcAbas->setCurrentIndex(0);
-        pcAbas->setTabVisible(pcAbas->indexOf(tbsProcessos), false);
+        pcAbas->setTabVisible(pcAbas->indexOf(m_processos), false);
 
         ++m_suspendePesquisa;
         edtFiltroLog->clear();
@@ -1026,8 +455,7 @@ void TFrmPrincipal::tsOnlineClick(bool on) {
         cpDataLog->setDate(QDate::currentDate());
         --m_suspendePesquisa;
         habilitaControlesLog(false);
-        btnAtualizarSQL->setEnabled(false);
-        BtnCopiarSQL->setEnabled(false);
+        m_monitor->habilitaSql(false);
         pcAbas->setCurrentWidget(tbsPrincipal);
         pesquisaLogOnline();
         return;
@@ -1063,10 +491,12 @@ void TFrmPrincipal::concluiDesligamento() {
     tsOnline->setEnabled(true);
     habilitaControlesLog(true);
     lblInformacoes->clear();
-    btnAtualizarSQL->setEnabled(true);
-    BtnCopiarSQL->setEnabled(true);
-    pcAbas->setTabVisible(pcAbas->indexOf(tbsProcessos), true);
+    m_monitor->habilitaSql(true);
+    pcAbas->setTabVisible(pcAbas->indexOf(m_processos), true);
+    m_legendaProgresso.clear();
     ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    lblInformacoes->setToolTip(QString());
     emit desligamentoConcluido();
 }
 
@@ -1074,7 +504,8 @@ void TFrmPrincipal::habilitaControlesLog(bool enabled) {
     edtFiltroLog->setEnabled(enabled);
     cpDataLog->setEnabled(enabled);
     rgTipoLog->setEnabled(enabled);
-    dbgLog->setEnabled(enabled);
+    // While online the grid follows the run and its filter cannot be changed, but it stays readable: it
+    // scrolls, selects and shows the long texts in tooltips.
     dbgLog->horizontalHeader()->setSectionsClickable(enabled);
 }
 
@@ -1083,36 +514,74 @@ void TFrmPrincipal::setOnlineSwitchEnabled(bool enabled) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Automatic shutdown
-
-void TFrmPrincipal::TsDesligarClick(bool on) {
-    nbHora->setEnabled(!on);
-    nbMin->setEnabled(!on);
-    enviaFechamentoAutomatico();
-    const QString texto =
-        on ? SyncEngine::textoFechamentoAtivado(FechamentoAutomatico{true, nbHora->text(), nbMin->text()})
-           : QStringLiteral("Programação de fechamento automático desativada");
-    runOnEngine([texto, hoje = QDate::currentDate()](SyncEngine& e) {
-        e.registraLogOnline(0, 0, 0, 0, QStringLiteral("Varno"), texto, hoje);
-    });
-}
-
-void TFrmPrincipal::enviaFechamentoAutomatico() {
-    const FechamentoAutomatico f{TsDesligar->isChecked(), nbHora->text(), nbMin->text()};
-    runOnEngine([f](SyncEngine& e) { e.setFechamentoAutomatico(f); });
-}
-
-// ---------------------------------------------------------------------------------------------------------
 // Status reported by the engine
 
 void TFrmPrincipal::setInformacoes(const QString& text) {
     // While the switch-off waits, the operator is told why the switch is grey.
-    lblInformacoes->setText(m_aguardandoDesligamento && m_engine && m_engine->emExecucao() ? kAguardando : text);
+    if (m_aguardandoDesligamento && m_engine && m_engine->emExecucao()) {
+        lblInformacoes->setText(kAguardando);
+        return;
+    }
+    if (text.isEmpty() && mostraUltimoCiclo()) {
+        lblInformacoes->setText(m_figuras.linhaUltimoCiclo());
+        lblInformacoes->setToolTip(m_figuras.detalhes());
+        return;
+    }
+    lblInformacoes->setText(text);
+    lblInformacoes->setToolTip(QString());
 }
 
 void TFrmPrincipal::setProgresso(int value, int maximum) {
+    // A bar emptied ends what it counted: the next count says what it counts.
+    if (maximum <= 0)
+        m_legendaProgresso.clear();
+    if (maximum <= 0 && mostraUltimoCiclo()) {
+        mostraUltimoCicloNaBarra();
+        return;
+    }
     ProgressBar1->setMaximum(qMax(1, maximum));
     ProgressBar1->setValue(qBound(0, value, ProgressBar1->maximum()));
+    ProgressBar1->setFormat(m_legendaProgresso);
+    ProgressBar1->setTextVisible(maximum > 0 && !m_legendaProgresso.isEmpty());
+}
+
+void TFrmPrincipal::setLegendaProgresso(const QString& legenda) {
+    m_legendaProgresso = legenda;
+    ProgressBar1->setFormat(legenda);
+}
+
+void TFrmPrincipal::onRunStarted() {
+    m_cicloEmAndamento = true;
+}
+
+void TFrmPrincipal::onCicloConcluido(int pendentesLidos, const QStringList& esperando, const QStringList& falhados,
+                                     int lancados) {
+    m_cicloEmAndamento = false;
+    m_legendaProgresso.clear();
+    m_figuras.cicloConcluido(pendentesLidos, esperando, falhados, lancados, QTime::currentTime());
+    atualizaResumoCiclos();
+    if (!mostraUltimoCiclo())
+        return;
+    mostraUltimoCicloNaBarra();
+    setInformacoes(QString());
+}
+
+bool TFrmPrincipal::mostraUltimoCiclo() const {
+    return m_online && !m_cicloEmAndamento && !m_aguardandoDesligamento && m_figuras.houveCiclo();
+}
+
+void TFrmPrincipal::mostraUltimoCicloNaBarra() {
+    const int lidos = m_figuras.pendentesLidos();
+    ProgressBar1->setMaximum(qMax(1, lidos));
+    ProgressBar1->setValue(qBound(0, m_figuras.lancados(), ProgressBar1->maximum()));
+    ProgressBar1->setFormat(lidos > 0 ? QStringLiteral("Último ciclo: %v de %m lançado(s)")
+                                      : QStringLiteral("Último ciclo: nenhuma pendência"));
+    ProgressBar1->setTextVisible(true);
+}
+
+void TFrmPrincipal::atualizaResumoCiclos() {
+    lblResumoCiclos->setText(m_figuras.linhaDesdeInicio());
+    lblResumoCiclos->setToolTip(m_figuras.detalhes());
 }
 
 void TFrmPrincipal::setIniDiaVisivel(bool visible) {
@@ -1120,7 +589,7 @@ void TFrmPrincipal::setIniDiaVisivel(bool visible) {
 }
 
 void TFrmPrincipal::adicionaLinhaDepuracao(const QString& line) {
-    memoDepuracao->appendPlainText(line);
+    m_depuracao->adicionaLinhaDepuracao(line);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1180,8 +649,14 @@ void TFrmPrincipal::dbgLogTitleClick(int column) {
 }
 
 void TFrmPrincipal::onLogRows(const QList<LogRow>& rows) {
+    // Online the grid reloads after every occurrence: an operator reading further down keeps the place, and
+    // at the top the newest row is selected.
+    QScrollBar* rolagem = dbgLog->verticalScrollBar();
+    const int posicao = rolagem->value();
     m_logModel->setRows(rows);
-    if (m_online && !rows.isEmpty())
+    if (m_online && posicao > 0)
+        rolagem->setValue(posicao);
+    else if (m_online && !rows.isEmpty())
         dbgLog->selectRow(0);
 }
 
@@ -1194,372 +669,28 @@ bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event) {
         lblIniDiaDblClick();
         return true;
     }
-    // dbgCuponsRepKeyUp: the space bar ticks the current coupon; the grid takes no other typed input.
-    if (watched == dbgCuponsRep && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-        const QModelIndex atual = dbgCuponsRep->currentIndex();
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && atual.isValid())
-            m_cuponsRep->alterna(atual.row());
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Debug, monitor and SQL catalogue
-
-void TFrmPrincipal::CB_ModoDepuracaoClick() {
-    const bool ativo = CB_ModoDepuracao->isChecked();
-    const QSignalBlocker b1(CB_depuraArquivo);
-    const QSignalBlocker b2(chkDepStep);
-    CB_depuraArquivo->setChecked(false);
-    chkDepStep->setChecked(false);
-    CB_depuraArquivo->setEnabled(ativo);
-    chkDepStep->setEnabled(ativo);
-    enviaModoDepuracao();
-}
-
-void TFrmPrincipal::enviaModoDepuracao() {
-    if (!chkDepStep->isChecked())
-        btnDepAvancar->setEnabled(false);
-    if (m_engine)
-        m_engine->setModoDepuracao(CB_ModoDepuracao->isChecked(), CB_depuraArquivo->isChecked(),
-                                   chkDepStep->isChecked());
-}
-
-void TFrmPrincipal::btnDepAvancarClick() {
-    btnDepAvancar->setEnabled(false);
-    if (m_engine)
-        m_engine->avancarDepuracao();
-}
-
-void TFrmPrincipal::chkMonitorBDClick(bool checked) {
-    runOnEngine([checked](SyncEngine& e) { e.setMonitor(checked); });
-}
-
-void TFrmPrincipal::btnAtualizarSQLClick() {
-    if (m_online || !m_engine)
-        return;
-    runOnEngine([](SyncEngine& e) { e.atualizaCatalogoSql(); });
-}
-
-void TFrmPrincipal::onSqlCatalogue(const QList<QPair<QString, QString>>& entries) {
-    m_catalogoSql = entries;
-    const QSignalBlocker block(grdSQL);
-    grdSQL->setRowCount(0);
-    memoSQL->clear();
-    grdSQL->setRowCount(int(entries.size()));
-    for (int i = 0; i < entries.size(); ++i)
-        grdSQL->setItem(i, 0, new QTableWidgetItem(entries.at(i).first));
-    if (!entries.isEmpty()) {
-        grdSQL->setCurrentCell(0, 0);
-        grdSQLCurrentChanged();
-    }
-}
-
-void TFrmPrincipal::grdSQLCurrentChanged() {
-    const int row = grdSQL->currentRow();
-    memoSQL->setPlainText(row >= 0 && row < m_catalogoSql.size() ? m_catalogoSql.at(row).second : QString());
-}
-
-void TFrmPrincipal::BtnCopiarSQLClick() {
-    const int row = grdSQL->currentRow();
-    if (row < 0 || row >= m_catalogoSql.size() || m_catalogoSql.at(row).second.isEmpty())
-        return;
-    memoSQL->selectAll();
-    memoSQL->copy();
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// "Reprocessamento" and "Manutenção"
-
-void TFrmPrincipal::setLojas(const QList<QPair<int, QString>>& lojas) {
-    for (QComboBox* combo : {NEdtLoja, EdtLoja}) {
-        const QSignalBlocker block(combo);
-        combo->clear();
-        for (const auto& [codigo, descricao] : lojas)
-            combo->addItem(descricao, codigo);
-        combo->setCurrentIndex(-1);
-    }
-}
+// "Processos"
 
 void TFrmPrincipal::carregaLojas() {
     // The store list belongs to the engine's thread: it is copied there and handed back.
     if (!m_engine)
         return;
-    runOnEngine([self = QPointer<TFrmPrincipal>(this)](SyncEngine& e) {
-        if (!self)
+    runOnEngine([pagina = QPointer<ProcessesPage>(m_processos)](SyncEngine& e) {
+        if (!pagina)
             return;
         QList<QPair<int, QString>> lojas;
         for (const LojaAtiva& l : e.context().CliVerifCGC)
             lojas << qMakePair(l.codLojaFrente, l.descricao());
-        runOnWindow(self, [lojas](TFrmPrincipal& w) { w.setLojas(lojas); });
+        queueOn(pagina, [lojas](ProcessesPage& p) { p.setLojas(lojas); });
     });
 }
 
-int TFrmPrincipal::lojaSelecionada(const QComboBox* combo) const {
-    return combo->currentIndex() < 0 ? 0 : combo->currentData().toInt();
-}
-
-bool TFrmPrincipal::dataVazia(const QDateEdit* edit) {
-    return !edit->date().isValid() || (!edit->specialValueText().isEmpty() && edit->date() == edit->minimumDate());
-}
-
-ReprocTela TFrmPrincipal::telaReproc() const {
-    ReprocTela t;
-    const QWidget* pagina = pcProcessos->currentWidget();
-    t.pagina = pagina == tbsReprocesso   ? ReprocTela::Pagina::Reprocessamento
-               : pagina == tbsManutencao ? ReprocTela::Pagina::Manutencao
-                                         : ReprocTela::Pagina::Outra;
-    t.de = edtExeProc->date();
-    t.ate = edtExeProcAte->date();
-    t.mapa = RdbMapa->isChecked();
-    t.totalEcf = RdbTotalECF->isChecked();
-    t.cupom = rdbRepCupom->isChecked();
-    t.deletaMapa = CB_DeletaMapa->isChecked();
-    t.deletaFinanc = Flg_DeletaFinanc->isChecked();
-    t.dataManutencao = dataVazia(edtManProc) ? QDate() : edtManProc->date();
-    if (RadioButton5->isChecked())
-        t.tipoManutencao = RadioButton5->text();
-    else if (RadioButton8->isChecked())
-        t.tipoManutencao = RadioButton8->text();
-    return t;
-}
-
 void TFrmPrincipal::pcAbasChange() {
-    desmarcaChecksReprocesso();
-    edtExeProc->setDate(QDate::currentDate());
-    edtManProc->setDate(QDate::currentDate());
-}
-
-void TFrmPrincipal::pcProcessosChange() {
-    NEdtLoja->setCurrentIndex(-1);
-    EdtLoja->setCurrentIndex(-1);
-}
-
-void TFrmPrincipal::NEdtLojaClick() {
-    desmarcaChecksReprocesso();
-}
-
-void TFrmPrincipal::edtExeProcChange() {
-    desmarcaChecksReprocesso();
-    // An inverted period would post nothing and still end as a success: the last day never precedes the
-    // first.
-    edtExeProcAte->setMinimumDate(edtExeProc->date());
-    edtExeProcAte->setDate(edtExeProc->date());
-}
-
-void TFrmPrincipal::edtExeProcAteChange() {
-    desmarcaChecksReprocesso();
-}
-
-void TFrmPrincipal::desmarcaChecksReprocesso() {
-    for (QCheckBox* box : {RdbMapa, RdbTotalECF, rdbRepCupom, RadioButton5, RadioButton8})
-        box->setChecked(false);
-}
-
-bool TFrmPrincipal::verificaMarcacaoChecksGroupBox(const QGroupBox* grupo) const {
-    const QList<QCheckBox*> boxes = grupo->findChildren<QCheckBox*>();
-    return std::any_of(boxes.cbegin(), boxes.cend(), [](const QCheckBox* b) { return b->isChecked(); });
-}
-
-int TFrmPrincipal::verificaQtdCuponsRep() const {
-    return m_cuponsRep->verificaQtdCuponsRep();
-}
-
-namespace {
-
-void opcoesLivres(QCheckBox* deletaMapa, QCheckBox* deletaFinanc) {
-    for (QCheckBox* box : {deletaMapa, deletaFinanc}) {
-        box->setChecked(false);
-        box->setEnabled(true);
-    }
-}
-
-void mensagemErro(const QString& texto) {
-    TMensagemSistema::Mensagem(QStringLiteral("Erro"), texto, TMensagemSistema::IconError);
-}
-
-const QString kNenhumaVenda = QStringLiteral("Nenhuma venda encontrada conforme os critérios informados!");
-const QString kMarcarTodos = QStringLiteral("Marcar Todos");
-const QString kDesmarcarTodos = QStringLiteral("Desmarcar Todos");
-
-} // namespace
-
-void TFrmPrincipal::RdbMapaClick(bool ticked) {
-    ++m_marcacao;
-    if (!ticked) {
-        opcoesLivres(CB_DeletaMapa, Flg_DeletaFinanc);
-        pnlLogRep->setVisible(false);
-        return;
-    }
-    RdbTotalECF->setChecked(false);
-    rdbRepCupom->setChecked(false);
-    // The summaries are posted again from the point of sale; the financial postings are not touched.
-    Flg_DeletaFinanc->setChecked(false);
-    Flg_DeletaFinanc->setEnabled(false);
-    CbxListECF->setVisible(false);
-    pnlLogRep->setVisible(true);
-    CB_DeletaMapa->setChecked(true);
-}
-
-void TFrmPrincipal::RdbTotalECFClick(bool ticked) {
-    ++m_marcacao;
-    if (!ticked) {
-        CbxListECF->setVisible(false);
-        CbxListECF->clear();
-        spbtnMtEcf->setVisible(false);
-        pnlLogRep->setVisible(false);
-        opcoesLivres(CB_DeletaMapa, Flg_DeletaFinanc);
-        return;
-    }
-    RdbMapa->setChecked(false);
-    rdbRepCupom->setChecked(false);
-    opcoesLivres(CB_DeletaMapa, Flg_DeletaFinanc);
-    CbxListECF->clear();
-    CbxListECF->setVisible(true);
-    pnlLogRep->setVisible(true);
-    spbtnMtEcf->setText(kMarcarTodos);
-    spbtnMtEcf->setVisible(true);
-    if (!exigeLojaEData(NEdtLoja, RdbTotalECF))
-        return;
-    pedePDVs(RdbTotalECF);
-}
-
-void TFrmPrincipal::rdbRepCupomClick(bool ticked) {
-    ++m_marcacao;
-    if (!ticked) {
-        dblkcmbRepCupom->clear();
-        m_cuponsRep->fecha();
-        pnlGridCupom->setVisible(false);
-        return;
-    }
-    RdbMapa->setChecked(false);
-    RdbTotalECF->setChecked(false);
-    opcoesLivres(CB_DeletaMapa, Flg_DeletaFinanc);
-    edtExeProcAte->setEnabled(true);
-    pnlLogRep->setVisible(false);
-    pnlGridCupom->setVisible(true);
-    edtFiltroRepCupom->clear();
-    dblkcmbRepCupom->clear();
-    m_cuponsRep->fecha();
-    if (!exigeLojaEData(NEdtLoja, rdbRepCupom))
-        return;
-    pedePDVs(rdbRepCupom);
-}
-
-bool TFrmPrincipal::exigeLojaEData(QComboBox* loja, QCheckBox* origem) {
-    if (loja->currentIndex() < 0) {
-        TMensagemSistema::MensagemAlerta(QStringLiteral("Loja deve ser selecionada!"));
-        loja->setFocus();
-        origem->setChecked(false);
-        return false;
-    }
-    if (!edtExeProc->date().isValid()) {
-        TMensagemSistema::MensagemAlerta(QStringLiteral("Data deve ser informada!"));
-        edtExeProc->setFocus();
-        origem->setChecked(false);
-        return false;
-    }
-    return true;
-}
-
-void TFrmPrincipal::pedePDVs(QCheckBox* origem) {
-    if (!m_engine)
-        return;
-    m_pedidosPDVs << PedidoPDVs{origem, m_marcacao};
-    const int loja = lojaSelecionada(NEdtLoja);
-    const QDate de = edtExeProc->date();
-    const QDate ate = edtExeProcAte->date();
-    runOnEngine([loja, de, ate](SyncEngine& e) { e.buscaPDVsReproc(loja, de, ate); });
-}
-
-void TFrmPrincipal::onPdvsReproc(const QList<int>& pdvs, const QString& erro) {
-    if (m_pedidosPDVs.isEmpty())
-        return;
-    const PedidoPDVs pedido = m_pedidosPDVs.takeFirst();
-    // The operator changed the type, the store or the period meanwhile: the list is of no use now.
-    if (pedido.marcacao != m_marcacao || !pedido.origem->isChecked())
-        return;
-    if (!erro.isEmpty()) {
-        mensagemErro(erro);
-        pedido.origem->setChecked(false);
-        return;
-    }
-    if (pdvs.isEmpty()) {
-        TMensagemSistema::MensagemAlerta(kNenhumaVenda);
-        pedido.origem->setChecked(false);
-        spbtnMtEcf->setVisible(false);
-        return;
-    }
-    if (pedido.origem == RdbTotalECF) {
-        CbxListECF->clear();
-        for (int pdv : pdvs) {
-            auto* item = new QListWidgetItem(QString::number(pdv), CbxListECF);
-            item->setData(Qt::UserRole, pdv);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
-        return;
-    }
-    const QSignalBlocker block(dblkcmbRepCupom);
-    dblkcmbRepCupom->clear();
-    for (int pdv : pdvs)
-        dblkcmbRepCupom->addItem(QString::number(pdv), pdv);
-    dblkcmbRepCupom->setCurrentIndex(-1);
-}
-
-void TFrmPrincipal::dblkcmbRepCupomClick() {
-    if (!m_engine || dblkcmbRepCupom->currentIndex() < 0)
-        return;
-    ++m_pedidosCupons;
-    const int loja = lojaSelecionada(NEdtLoja);
-    const int pdv = dblkcmbRepCupom->currentData().toInt();
-    const QDate data = edtExeProc->date();
-    runOnEngine([loja, pdv, data](SyncEngine& e) { e.buscaCuponsReproc(loja, pdv, data); });
-}
-
-void TFrmPrincipal::onCuponsReproc(const QList<CupomRep>& cupons, const QString& erro) {
-    if (m_pedidosCupons > 0)
-        --m_pedidosCupons;
-    // Only the answer to the operator's last pick counts, and only while "Cupom" is still ticked.
-    if (m_pedidosCupons > 0 || !rdbRepCupom->isChecked())
-        return;
-    if (!erro.isEmpty()) {
-        m_cuponsRep->fecha();
-        mensagemErro(QStringLiteral("Erro ao buscar os cupons") + QLatin1Char('\n') + erro);
-        return;
-    }
-    m_cuponsRep->setCupons(cupons);
-}
-
-void TFrmPrincipal::dbgCuponsRepCellClick(const QModelIndex& index) {
-    if (index.column() == ReprocCuponsModel::FlgReprocessa && dbgCuponsRep->isEnabled())
-        m_cuponsRep->alterna(index.row());
-}
-
-void TFrmPrincipal::edtFiltroRepCupomChange() {
-    m_cuponsRep->setFiltro(edtFiltroRepCupom->text());
-}
-
-void TFrmPrincipal::spbtnMtEcfClick() {
-    spbtnMtEcf->setText(spbtnMtEcf->text() == kMarcarTodos ? kDesmarcarTodos : kMarcarTodos);
-    for (int i = 0; i < CbxListECF->count(); ++i) {
-        QListWidgetItem* item = CbxListECF->item(i);
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    }
-}
-
-void TFrmPrincipal::RadioButton5Click(QCheckBox* box, bool ticked) {
-    if (ticked)
-        (box == RadioButton5 ? RadioButton8 : RadioButton5)->setChecked(false);
-}
-
-void TFrmPrincipal::controleChecksReprocesso(bool habilita) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{gbTipoReproc, CbxListECF, spbtnMtEcf, edtExeProc, NEdtLoja, btnExeProc,
-                                         btnCancProc, dblkcmbRepCupom, edtFiltroRepCupom, dbgCuponsRep})
-        w->setEnabled(habilita);
+    m_processos->pcAbasChange();
 }
 
 void TFrmPrincipal::bloqueiaJanelaDuranteExecucao(bool bloqueia) {
@@ -1567,131 +698,34 @@ void TFrmPrincipal::bloqueiaJanelaDuranteExecucao(bool bloqueia) {
     // state under the run (the online switch, the tabs) waits for its end.
     tsOnline->setEnabled(!bloqueia);
     pcAbas->tabBar()->setEnabled(!bloqueia);
-    pcProcessos->tabBar()->setEnabled(!bloqueia);
     if (bloqueia)
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();
 }
 
-void TFrmPrincipal::btnExeProcClick() {
-    if (m_reprocEmExecucao)
-        return;
-    memoLogRep->clear();
-    if (tsOnline->isChecked()) {
-        TMensagemSistema::MensagemAlerta(QStringLiteral("Aplicação é preciso estar OFF!"));
-        return;
-    }
-    if (!verificaMarcacaoChecksGroupBox(gbTipoReproc)) {
-        mensagemErro(QStringLiteral("Tipo reprocessamento deve ser informado"));
-        return;
-    }
-    int pdvCupom = 0;
-    QList<qint64> cupons;
-    if (rdbRepCupom->isChecked()) {
-        edtFiltroRepCupom->clear();
-        if (dblkcmbRepCupom->currentIndex() < 0) {
-            TMensagemSistema::MensagemAlerta(QStringLiteral("Nenhum PDV Selecionado."));
-            return;
-        }
-        if (verificaQtdCuponsRep() == 0) {
-            TMensagemSistema::MensagemAlerta(QStringLiteral("Nenhum cupom selecionado."));
-            return;
-        }
-        pdvCupom = dblkcmbRepCupom->currentData().toInt();
-        cupons = m_cuponsRep->marcados();
-    }
-    QList<int> pdvs;
-    if (RdbTotalECF->isChecked())
-        for (int i = 0; i < CbxListECF->count(); ++i)
-            if (CbxListECF->item(i)->checkState() == Qt::Checked)
-                pdvs << CbxListECF->item(i)->data(Qt::UserRole).toInt();
-    if (!m_engine)
-        return;
-
-    m_reprocEmExecucao = true;
-    m_execucaoCupom = rdbRepCupom->isChecked();
-    controleChecksReprocesso(false);
-    bloqueiaJanelaDuranteExecucao(true);
-    const ReprocTela tela = telaReproc();
-    const int loja = lojaSelecionada(NEdtLoja);
-    runOnEngine(
-        [tela, loja, pdvs, pdvCupom, cupons](SyncEngine& e) { e.reprocessar(tela, loja, pdvs, pdvCupom, cupons); });
+ReprocCuponsModel* TFrmPrincipal::cuponsRepModel() const {
+    return m_processos->reprocessamento()->cuponsRepModel();
 }
 
-void TFrmPrincipal::onReprocessoTerminou(bool ok) {
-    if (!m_reprocEmExecucao)
-        return;
-    m_reprocEmExecucao = false;
-    bloqueiaJanelaDuranteExecucao(false);
-    controleChecksReprocesso(true);
-    lblInformacoes->clear();
-    // A run refused by the checks leaves the operator's choices in place to be corrected.
-    if (!ok)
-        return;
-    NEdtLoja->setCurrentIndex(-1);
-    if (m_execucaoCupom) {
-        pnlLogRep->setVisible(false);
-        desmarcaChecksReprocesso();
-    }
+bool TFrmPrincipal::reprocessoEmExecucao() const {
+    return m_processos->reprocessamento()->reprocessoEmExecucao();
 }
 
-void TFrmPrincipal::btnExeManClick() {
-    if (m_manutencaoEmExecucao)
-        return;
-    const int resposta = TMensagemSistema::Mensagem(
-        QStringLiteral("Varno sync - ATENÇÃO"),
-        QStringLiteral("Ao continuar a operação todos os cupons anterior e referente a data informada serão marcados "
-                       "como Processados!") +
-            QLatin1Char('\n') + QStringLiteral("Deseja realmente continuar essa operação?") + QStringLiteral("\n\n") +
-            QStringLiteral("Caso tenha alguma duvida sobre esse processo solicite informações junto ao responsável ou "
-                           "a Vestrimond."),
-        TMensagemSistema::OkCancel | TMensagemSistema::IconWarning);
-    if (resposta != TMensagemSistema::IdOk)
-        return;
-    if (tsOnline->isChecked()) {
-        mensagemErro(QStringLiteral("Botão Movimento deve estar OFF"));
-        return;
-    }
-    if (!verificaMarcacaoChecksGroupBox(GbTipoMan)) {
-        mensagemErro(QStringLiteral("Tipo reprocessamento deve ser informado"));
-        return;
-    }
-    if (dataVazia(edtManProc)) {
-        mensagemErro(QStringLiteral("Data deve ser informada"));
-        return;
-    }
-    if (EdtLoja->currentIndex() < 0) {
-        mensagemErro(QStringLiteral("Loja deve ser informada"));
-        return;
-    }
-    if (!m_engine)
-        return;
-
-    m_manutencaoEmExecucao = true;
-    lblInformacoes->setText(QStringLiteral("Executando Manutenção"));
-    habilitaManutencao(false);
-    bloqueiaJanelaDuranteExecucao(true);
-    const ReprocTela tela = telaReproc();
-    const int loja = lojaSelecionada(EdtLoja);
-    runOnEngine([tela, loja](SyncEngine& e) { e.manutencao(tela, loja); });
+bool TFrmPrincipal::manutencaoEmExecucao() const {
+    return m_processos->manutencao()->manutencaoEmExecucao();
 }
 
-void TFrmPrincipal::habilitaManutencao(bool habilita) {
-    for (QWidget* w : std::initializer_list<QWidget*>{EdtLoja, edtManProc, GbTipoMan, btnExeMan})
-        w->setEnabled(habilita);
-    btnCancMan->setEnabled(!habilita);
+bool TFrmPrincipal::aguardandoListaReproc() const {
+    return m_processos->reprocessamento()->aguardandoLista();
 }
 
-void TFrmPrincipal::onManutencaoTerminou(bool ok) {
-    Q_UNUSED(ok);
-    if (!m_manutencaoEmExecucao)
-        return;
-    m_manutencaoEmExecucao = false;
-    bloqueiaJanelaDuranteExecucao(false);
-    habilitaManutencao(true);
-    edtManProc->setDate(edtManProc->minimumDate());
-    lblInformacoes->clear();
+int TFrmPrincipal::verificaQtdCuponsRep() const {
+    return m_processos->reprocessamento()->verificaQtdCuponsRep();
+}
+
+bool TFrmPrincipal::dataVazia(const QDateEdit* edit) {
+    return MaintenancePage::dataVazia(edit);
 }
 
 // ---------------------------------------------------------------------------------------------------------

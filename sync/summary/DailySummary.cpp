@@ -369,6 +369,7 @@ void DailySummary::ExecutaFrtRtgMR() {
     } else {
         trace.ModoDepuracao(QStringLiteral("11 - Mapa TipoProc "));
         const int total = CliMR.recordCount();
+        view->setLegendaProgresso(QStringLiteral("Mapa resumo %v de %m"));
         view->setProgresso(0, total);
         CliMR.first();
         trace.ModoDepuracao(QStringLiteral("13 - Mapa TipoProc recordcount ") + QString::number(total));

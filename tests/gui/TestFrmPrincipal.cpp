@@ -4,6 +4,7 @@
 //
 // With VARNO_SCREENSHOTS_DIR set, `screenshots` also writes one PNG per tab into that folder.
 
+#include "FindControl.h"
 #include "SyncRig.h"
 
 #include "app/Version.h"
@@ -34,6 +35,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +45,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
 
 namespace {
 
@@ -139,7 +144,9 @@ private:
         f.write(text.toUtf8());
     }
 
-    static bool abaVisivel(TFrmPrincipal* w, QWidget* aba) { return w->pcAbas->isTabVisible(w->pcAbas->indexOf(aba)); }
+    static bool abaVisivel(TFrmPrincipal* w, QWidget* aba) {
+        return ctl<QTabWidget>(w, "pcAbas")->isTabVisible(ctl<QTabWidget>(w, "pcAbas")->indexOf(aba));
+    }
 
 private slots:
     void initTestCase() {
@@ -175,17 +182,17 @@ private slots:
         TFrmPrincipal* w = s->window();
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("Varno Sync"));
-        QCOMPARE(w->lblVersao->text(), QStringLiteral("Versão ") + FN_BuscaVersaoExe());
+        QCOMPARE(ctl<QLabel>(w, "lblVersao")->text(), QStringLiteral("Versão ") + FN_BuscaVersaoExe());
         QCOMPARE(w->minimumSize(), w->maximumSize()); // fixed size
         QStringList abas;
-        for (int i = 0; i < w->pcAbas->count(); ++i)
-            abas << w->pcAbas->tabText(i);
+        for (int i = 0; i < ctl<QTabWidget>(w, "pcAbas")->count(); ++i)
+            abas << ctl<QTabWidget>(w, "pcAbas")->tabText(i);
         QCOMPARE(abas, (QStringList{"Principal", "Modo Depuração", "Processos", "Monitoramento/SQL"}));
-        QCOMPARE(w->pcAbas->currentIndex(), 0);
-        QVERIFY(!w->tsOnline->isChecked());
-        QVERIFY(w->lblIniDia->isHidden());
-        QCOMPARE(w->lblIniDia->toolTip(), QStringLiteral("Clique duplo para mais informações"));
-        QCOMPARE(w->cpDataLog->date(), QDate::currentDate());
+        QCOMPARE(ctl<QTabWidget>(w, "pcAbas")->currentIndex(), 0);
+        QVERIFY(!ctl<ToggleSwitch>(w, "tsOnline")->isChecked());
+        QVERIFY(ctl<QLabel>(w, "lblIniDia")->isHidden());
+        QCOMPARE(ctl<QLabel>(w, "lblIniDia")->toolTip(), QStringLiteral("Clique duplo para mais informações"));
+        QCOMPARE(ctl<QDateEdit>(w, "cpDataLog")->date(), QDate::currentDate());
         QVERIFY(m_boxes.isEmpty());
 
         // The grid shows what the engine wrote at start-up, newest first.
@@ -291,28 +298,28 @@ private slots:
         QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
         QVERIFY(esperaInicio(*s, encerrou));
 
-        QCOMPARE(w->nbHora->text(), hora);
-        QCOMPARE(w->nbMin->text(), minuto);
-        QCOMPARE(w->TsDesligar->isChecked(), desligar);
-        QCOMPARE(w->nbHora->isEnabled(), !desligar);
-        QCOMPARE(w->nbMin->isEnabled(), !desligar);
-        QCOMPARE(w->chkIniOnline->isChecked(), online);
-        QCOMPARE(w->tsOnline->isChecked(), online);
-        QCOMPARE(abaVisivel(w, w->tbsProcessos), !online);
-        QCOMPARE(w->chkEnviaEmail->isChecked(), email);
-        QCOMPARE(w->btnTesteEnvio->isEnabled(), email);
-        QCOMPARE(w->chkLeChequeCMC7->isChecked(), cmc7);
-        QVERIFY(!w->chkIniMinimizado->isChecked());
+        QCOMPARE(ctl<QLineEdit>(w, "nbHora")->text(), hora);
+        QCOMPARE(ctl<QLineEdit>(w, "nbMin")->text(), minuto);
+        QCOMPARE(ctl<ToggleSwitch>(w, "TsDesligar")->isChecked(), desligar);
+        QCOMPARE(ctl<QLineEdit>(w, "nbHora")->isEnabled(), !desligar);
+        QCOMPARE(ctl<QLineEdit>(w, "nbMin")->isEnabled(), !desligar);
+        QCOMPARE(ctl<QCheckBox>(w, "chkIniOnline")->isChecked(), online);
+        QCOMPARE(ctl<ToggleSwitch>(w, "tsOnline")->isChecked(), online);
+        QCOMPARE(abaVisivel(w, ctl(w, "tbsProcessos")), !online);
+        QCOMPARE(ctl<QCheckBox>(w, "chkEnviaEmail")->isChecked(), email);
+        QCOMPARE(ctl<QPushButton>(w, "btnTesteEnvio")->isEnabled(), email);
+        QCOMPARE(ctl<QCheckBox>(w, "chkLeChequeCMC7")->isChecked(), cmc7);
+        QVERIFY(!ctl<QCheckBox>(w, "chkIniMinimizado")->isChecked());
         if (!evento.isEmpty())
             QTRY_COMPARE_WITH_TIMEOUT(eventos(evento), 1, 10000);
         QVERIFY(m_boxes.isEmpty());
 
         // The operator's changes reach the file only through the closing sequence.
-        w->chkLeChequeCMC7->setChecked(!cmc7);
-        w->chkIniMinimizado->setChecked(true);
-        w->TsDesligar->setChecked(false);
-        w->nbHora->setText(QStringLiteral("06"));
-        w->nbMin->setText(QStringLiteral("45"));
+        ctl<QCheckBox>(w, "chkLeChequeCMC7")->setChecked(!cmc7);
+        ctl<QCheckBox>(w, "chkIniMinimizado")->setChecked(true);
+        ctl<ToggleSwitch>(w, "TsDesligar")->setChecked(false);
+        ctl<QLineEdit>(w, "nbHora")->setText(QStringLiteral("06"));
+        ctl<QLineEdit>(w, "nbMin")->setText(QStringLiteral("45"));
         w->close();
         w->close(); // refused while the first close is under way
         QVERIFY(encerrou.wait(30000));
@@ -347,55 +354,60 @@ private slots:
         SyncEngine* engine = s->engine();
 
         // Filters the operator left behind are reset when the program goes online.
-        w->cpDataLog->setDate(QDate::currentDate().addDays(-1));
-        QTest::keyClicks(w->edtFiltroLog, QStringLiteral("12"));
-        w->rgTipoLogButtons->button(2)->click();
-        w->pcAbas->setCurrentWidget(w->tbsProcessos);
-        QCOMPARE(w->tsOnline->thumbColor(), ToggleSwitch::offColor);
+        ctl<QDateEdit>(w, "cpDataLog")->setDate(QDate::currentDate().addDays(-1));
+        QTest::keyClicks(ctl<QLineEdit>(w, "edtFiltroLog"), QStringLiteral("12"));
+        ctl<QButtonGroup>(w, "rgTipoLogButtons")->button(2)->click();
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsProcessos"));
+        QCOMPARE(ctl<ToggleSwitch>(w, "tsOnline")->thumbColor(), ToggleSwitch::offColor);
 
-        QTest::mouseClick(w->tsOnline, Qt::LeftButton);
-        QVERIFY(w->tsOnline->isChecked());
+        QTest::mouseClick(ctl<ToggleSwitch>(w, "tsOnline"), Qt::LeftButton);
+        QVERIFY(ctl<ToggleSwitch>(w, "tsOnline")->isChecked());
         QTRY_VERIFY(engine->online());
-        QCOMPARE(w->tsOnline->thumbColor(), ToggleSwitch::onColor);
-        QCOMPARE(w->pcAbas->currentWidget(), w->tbsPrincipal);
-        QVERIFY(!abaVisivel(w, w->tbsProcessos));
-        QVERIFY(abaVisivel(w, w->tbsDepuracao)); // step-by-step must stay usable while online
-        QCOMPARE(w->edtFiltroLog->text(), QString());
-        QCOMPARE(w->rgTipoLogButtons->checkedId(), 0);
-        QCOMPARE(w->cpDataLog->date(), QDate::currentDate());
-        for (QWidget* c : std::initializer_list<QWidget*>{w->edtFiltroLog, w->cpDataLog, w->rgTipoLog, w->dbgLog,
-                                                          w->btnAtualizarSQL, w->BtnCopiarSQL})
+        QCOMPARE(ctl<ToggleSwitch>(w, "tsOnline")->thumbColor(), ToggleSwitch::onColor);
+        QCOMPARE(ctl<QTabWidget>(w, "pcAbas")->currentWidget(), ctl(w, "tbsPrincipal"));
+        QVERIFY(!abaVisivel(w, ctl(w, "tbsProcessos")));
+        QVERIFY(abaVisivel(w, ctl(w, "tbsDepuracao"))); // step-by-step must stay usable while online
+        QCOMPARE(ctl<QLineEdit>(w, "edtFiltroLog")->text(), QString());
+        QCOMPARE(ctl<QButtonGroup>(w, "rgTipoLogButtons")->checkedId(), 0);
+        QCOMPARE(ctl<QDateEdit>(w, "cpDataLog")->date(), QDate::currentDate());
+        for (QWidget* c : std::initializer_list<QWidget*>{
+                 ctl<QLineEdit>(w, "edtFiltroLog"), ctl<QDateEdit>(w, "cpDataLog"), ctl<QGroupBox>(w, "rgTipoLog"),
+                 ctl<QPushButton>(w, "btnAtualizarSQL"), ctl<QPushButton>(w, "BtnCopiarSQL")})
             QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
-        QVERIFY(!w->dbgLog->horizontalHeader()->sectionsClickable());
+        // The grid itself stays readable (logReadableWhileOnline); only its filter cannot be changed.
+        QVERIFY(ctl<QTableView>(w, "dbgLog")->isEnabled());
+        QVERIFY(!ctl<QTableView>(w, "dbgLog")->horizontalHeader()->sectionsClickable());
 
         // Switching off while a run is in hand: the window waits, responsive, until the run ends. The
         // engine's run flag stands for a long run here.
         engine->vThreadExec = true;
         w->setProgresso(40, 100);
-        QTest::mouseClick(w->tsOnline, Qt::LeftButton);
-        QVERIFY(!w->tsOnline->isChecked());
+        QTest::mouseClick(ctl<ToggleSwitch>(w, "tsOnline"), Qt::LeftButton);
+        QVERIFY(!ctl<ToggleSwitch>(w, "tsOnline")->isChecked());
         QVERIFY(!engine->online()); // the running cycle sees the switch at its next look
-        QCOMPARE(w->lblInformacoes->text(), QStringLiteral("Aguardando término de processos"));
-        QVERIFY(!w->tsOnline->isEnabled());
-        QCOMPARE(w->tsOnline->thumbColor(), ToggleSwitch::disabledColor);
+        QCOMPARE(ctl<QLabel>(w, "lblInformacoes")->text(), QStringLiteral("Aguardando término de processos"));
+        QVERIFY(!ctl<ToggleSwitch>(w, "tsOnline")->isEnabled());
+        QCOMPARE(ctl<ToggleSwitch>(w, "tsOnline")->thumbColor(), ToggleSwitch::disabledColor);
         QVERIFY(w->aguardandoTerminoProcessos());
         QTest::qWait(400);                                         // the event loop keeps running meanwhile
         w->setInformacoes(QStringLiteral("Processando cupom 12")); // a late status line does not hide the reason
-        QCOMPARE(w->lblInformacoes->text(), QStringLiteral("Aguardando término de processos"));
-        QVERIFY(!abaVisivel(w, w->tbsProcessos));
-        QVERIFY(!w->edtFiltroLog->isEnabled());
+        QCOMPARE(ctl<QLabel>(w, "lblInformacoes")->text(), QStringLiteral("Aguardando término de processos"));
+        QVERIFY(!abaVisivel(w, ctl(w, "tbsProcessos")));
+        QVERIFY(!ctl<QLineEdit>(w, "edtFiltroLog")->isEnabled());
 
         engine->vThreadExec = false;
         QTRY_VERIFY(!w->aguardandoTerminoProcessos());
-        QVERIFY(w->tsOnline->isEnabled());
-        QCOMPARE(w->tsOnline->thumbColor(), ToggleSwitch::offColor);
-        QCOMPARE(w->lblInformacoes->text(), QString());
-        QCOMPARE(w->ProgressBar1->value(), 0);
-        QVERIFY(abaVisivel(w, w->tbsProcessos));
-        for (QWidget* c : std::initializer_list<QWidget*>{w->edtFiltroLog, w->cpDataLog, w->rgTipoLog, w->dbgLog,
-                                                          w->btnAtualizarSQL, w->BtnCopiarSQL})
+        QVERIFY(ctl<ToggleSwitch>(w, "tsOnline")->isEnabled());
+        QCOMPARE(ctl<ToggleSwitch>(w, "tsOnline")->thumbColor(), ToggleSwitch::offColor);
+        QCOMPARE(ctl<QLabel>(w, "lblInformacoes")->text(), QString());
+        QCOMPARE(ctl<QProgressBar>(w, "ProgressBar1")->value(), 0);
+        QVERIFY(abaVisivel(w, ctl(w, "tbsProcessos")));
+        for (QWidget* c : std::initializer_list<QWidget*>{
+                 ctl<QLineEdit>(w, "edtFiltroLog"), ctl<QDateEdit>(w, "cpDataLog"), ctl<QGroupBox>(w, "rgTipoLog"),
+                 ctl<QTableView>(w, "dbgLog"), ctl<QPushButton>(w, "btnAtualizarSQL"),
+                 ctl<QPushButton>(w, "BtnCopiarSQL")})
             QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
-        QVERIFY(w->dbgLog->horizontalHeader()->sectionsClickable());
+        QVERIFY(ctl<QTableView>(w, "dbgLog")->horizontalHeader()->sectionsClickable());
     }
 
     void shutdownSwitchRecordsEvents() {
@@ -403,21 +415,21 @@ private slots:
         TFrmPrincipal* w = s->window();
         QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
         QVERIFY(esperaInicio(*s, encerrou));
-        QVERIFY(w->TsDesligar->isChecked());
+        QVERIFY(ctl<ToggleSwitch>(w, "TsDesligar")->isChecked());
 
-        w->pcAbas->setCurrentWidget(w->tbsProcessos);
-        QTest::mouseClick(w->TsDesligar, Qt::LeftButton);
-        QVERIFY(w->nbHora->isEnabled());
-        QVERIFY(w->nbMin->isEnabled());
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsProcessos"));
+        QTest::mouseClick(ctl<ToggleSwitch>(w, "TsDesligar"), Qt::LeftButton);
+        QVERIFY(ctl<QLineEdit>(w, "nbHora")->isEnabled());
+        QVERIFY(ctl<QLineEdit>(w, "nbMin")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(eventos(QStringLiteral("Programação de fechamento automático desativada")), 1, 10000);
 
-        w->nbHora->clear();
-        QTest::keyClicks(w->nbHora, QStringLiteral("0a7x9")); // digits only, two at most
-        QCOMPARE(w->nbHora->text(), QStringLiteral("07"));
-        w->nbMin->clear();
-        QTest::keyClicks(w->nbMin, QStringLiteral("05"));
-        QTest::mouseClick(w->TsDesligar, Qt::LeftButton);
-        QVERIFY(!w->nbHora->isEnabled());
+        ctl<QLineEdit>(w, "nbHora")->clear();
+        QTest::keyClicks(ctl<QLineEdit>(w, "nbHora"), QStringLiteral("0a7x9")); // digits only, two at most
+        QCOMPARE(ctl<QLineEdit>(w, "nbHora")->text(), QStringLiteral("07"));
+        ctl<QLineEdit>(w, "nbMin")->clear();
+        QTest::keyClicks(ctl<QLineEdit>(w, "nbMin"), QStringLiteral("05"));
+        QTest::mouseClick(ctl<ToggleSwitch>(w, "TsDesligar"), Qt::LeftButton);
+        QVERIFY(!ctl<QLineEdit>(w, "nbHora")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(
             eventos(QStringLiteral("Programação de fechamento automático ativada. Horario: 07:05.")), 1, 10000);
         // Recorded as a program event of no store, by "Varno".
@@ -434,23 +446,23 @@ private slots:
         TFrmPrincipal* w = s->window();
         QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
         QVERIFY(esperaInicio(*s, encerrou));
-        w->pcAbas->setCurrentWidget(w->tbsProcessos);
-        QVERIFY(!w->chkEnviaEmail->isChecked());
-        QVERIFY(!w->btnTesteEnvio->isEnabled());
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsProcessos"));
+        QVERIFY(!ctl<QCheckBox>(w, "chkEnviaEmail")->isChecked());
+        QVERIFY(!ctl<QPushButton>(w, "btnTesteEnvio")->isEnabled());
         for (bool marcado : {true, false, true}) {
-            w->chkEnviaEmail->click();
-            QCOMPARE(w->chkEnviaEmail->isChecked(), marcado);
-            QCOMPARE(w->btnTesteEnvio->isEnabled(), marcado);
+            ctl<QCheckBox>(w, "chkEnviaEmail")->click();
+            QCOMPARE(ctl<QCheckBox>(w, "chkEnviaEmail")->isChecked(), marcado);
+            QCOMPARE(ctl<QPushButton>(w, "btnTesteEnvio")->isEnabled(), marcado);
         }
 
         // A mail file without password: the sending stops before any network and says what is missing.
         escreve(QFileInfo(iniPath()).dir().filePath(QStringLiteral("TAV_VARNO_SYNC_EMAIL.ini")),
                 QStringLiteral("[Email]\nServidor=127.0.0.1\nUsuario=a@b.test\nDestinatarios=c@d.test\n"));
-        QTest::mouseClick(w->btnTesteEnvio, Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(w, "btnTesteEnvio"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 10000);
         QCOMPARE(m_boxes.first().title, QStringLiteral("Teste de envio"));
         QCOMPARE(m_boxes.first().text, QStringLiteral("Teste concluído. Verifique o LOG para certificar o resultado."));
-        QVERIFY(w->btnTesteEnvio->isEnabled());
+        QVERIFY(ctl<QPushButton>(w, "btnTesteEnvio")->isEnabled());
         QCOMPARE(erpValue(QStringLiteral("SELECT DES_TITULO || '|' || DES_TEXTO || '|' || DES_EXCECAO || '|' || "
                                          "NUM_TIPO FROM TAB_OCORRENCIA_ONLINE"))
                      .toString(),
@@ -489,16 +501,17 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(cupons(), (QList<qint64>{77, 9123, 555, 1234}), 10000); // newest first
 
-        w->rgTipoLogButtons->button(2)->click(); // "Erro Varno"
+        ctl<QButtonGroup>(w, "rgTipoLogButtons")->button(2)->click(); // "Erro Varno"
         QTRY_COMPARE_WITH_TIMEOUT(cupons(), (QList<qint64>{77, 555}), 10000);
         QCOMPARE(w->logModel()->rowCount(), 2); // events count as warnings, never as errors
 
-        w->rgTipoLogButtons->button(0)->click();
-        QTest::keyClicks(w->edtFiltroLog, QStringLiteral("123")); // contains-search on the coupon number
+        ctl<QButtonGroup>(w, "rgTipoLogButtons")->button(0)->click();
+        QTest::keyClicks(ctl<QLineEdit>(w, "edtFiltroLog"),
+                         QStringLiteral("123")); // contains-search on the coupon number
         QTRY_COMPARE_WITH_TIMEOUT(cupons(), (QList<qint64>{9123, 1234}), 10000);
         QCOMPARE(w->logModel()->rowCount(), 2);
 
-        w->cpDataLog->setDate(QDate::currentDate().addDays(-3)); // a day without occurrences
+        ctl<QDateEdit>(w, "cpDataLog")->setDate(QDate::currentDate().addDays(-3)); // a day without occurrences
         QTRY_COMPARE_WITH_TIMEOUT(w->logModel()->rowCount(), 0, 10000);
     }
 
@@ -549,14 +562,14 @@ private slots:
         TFrmPrincipal w(m_dir.filePath(QStringLiteral("sem-motor.ini")));
         w.show();
         QSignalSpy pedidos(&w, &TFrmPrincipal::pesquisaLogSolicitada);
-        w.dbgLog->horizontalHeader()->sectionClicked(column);
+        ctl<QTableView>(&w, "dbgLog")->horizontalHeader()->sectionClicked(column);
         QCOMPARE(pedidos.count(), 1);
-        w.edtFiltroLog->setFocus();
-        w.edtFiltroLog->home(false);
-        QTest::keyClicks(w.edtFiltroLog, typed);
+        ctl<QLineEdit>(&w, "edtFiltroLog")->setFocus();
+        ctl<QLineEdit>(&w, "edtFiltroLog")->home(false);
+        QTest::keyClicks(ctl<QLineEdit>(&w, "edtFiltroLog"), typed);
         QCOMPARE(w.colunaFiltroLog(), field);
-        QCOMPARE(w.lblFiltroLogSelec->text(), label);
-        QCOMPARE(!w.edtFiltroLog->inputMask().isEmpty(), mask);
+        QCOMPARE(ctl<QLabel>(&w, "lblFiltroLogSelec")->text(), label);
+        QCOMPARE(!ctl<QLineEdit>(&w, "edtFiltroLog")->inputMask().isEmpty(), mask);
         const LogFilter f = pedidos.last().at(0).value<LogFilter>();
         QCOMPARE(f.coluna, field);
         QCOMPARE(f.texto, texto);
@@ -568,24 +581,24 @@ private slots:
         TFrmPrincipal w(m_dir.filePath(QStringLiteral("sem-motor.ini")));
         w.show();
         QSignalSpy pedidos(&w, &TFrmPrincipal::pesquisaLogSolicitada);
-        w.dbgLog->horizontalHeader()->sectionClicked(LogTableModel::DataCupom);
-        QTest::keyClicks(w.edtFiltroLog, QStringLiteral("01"));
-        w.rgTipoLogButtons->button(4)->click();
+        ctl<QTableView>(&w, "dbgLog")->horizontalHeader()->sectionClicked(LogTableModel::DataCupom);
+        QTest::keyClicks(ctl<QLineEdit>(&w, "edtFiltroLog"), QStringLiteral("01"));
+        ctl<QButtonGroup>(&w, "rgTipoLogButtons")->button(4)->click();
         QCOMPARE(pedidos.last().at(0).value<LogFilter>().tipo, 4);
 
         // A new date starts over: coupon column, no text, no mask, every type; one reload.
         pedidos.clear();
         const QDate dia(2024, 2, 29);
-        w.cpDataLog->setDate(dia);
+        ctl<QDateEdit>(&w, "cpDataLog")->setDate(dia);
         QCOMPARE(pedidos.count(), 1);
         const LogFilter f = pedidos.at(0).at(0).value<LogFilter>();
         QCOMPARE(f.data, dia);
         QCOMPARE(f.tipo, 0);
         QCOMPARE(f.coluna, QStringLiteral("NUM_CUPOM_FISCAL"));
         QCOMPARE(f.texto, QString());
-        QCOMPARE(w.lblFiltroLogSelec->text(), QStringLiteral("Cupom Fiscal:"));
-        QVERIFY(w.edtFiltroLog->inputMask().isEmpty());
-        QCOMPARE(w.rgTipoLogButtons->checkedId(), 0);
+        QCOMPARE(ctl<QLabel>(&w, "lblFiltroLogSelec")->text(), QStringLiteral("Cupom Fiscal:"));
+        QVERIFY(ctl<QLineEdit>(&w, "edtFiltroLog")->inputMask().isEmpty());
+        QCOMPARE(ctl<QButtonGroup>(&w, "rgTipoLogButtons")->checkedId(), 0);
     }
 
     // "-d" turns debug mode with file output on; with step-by-step the start-up stops at each trace point
@@ -595,38 +608,39 @@ private slots:
         const QString anterior = QDir::currentPath();
         QDir::setCurrent(folder); // the trace file goes to the working folder
         auto s = inicia(folder, {QStringLiteral("-D"), QStringLiteral("-d")}, [](TFrmPrincipal* w) {
-            w->pcAbas->setCurrentWidget(w->tbsDepuracao);
+            ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsDepuracao"));
             w->show();
         });
         TFrmPrincipal* w = s->window();
-        QVERIFY(w->CB_ModoDepuracao->isChecked());
-        QVERIFY(w->CB_depuraArquivo->isChecked());
-        QVERIFY(w->chkDepStep->isEnabled());
+        QVERIFY(ctl<QCheckBox>(w, "CB_ModoDepuracao")->isChecked());
+        QVERIFY(ctl<QCheckBox>(w, "CB_depuraArquivo")->isChecked());
+        QVERIFY(ctl<QCheckBox>(w, "chkDepStep")->isEnabled());
         // Step mode is switched on while the engine is already at work: the next trace point waits.
-        w->chkDepStep->setChecked(true);
+        ctl<QCheckBox>(w, "chkDepStep")->setChecked(true);
         QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
-        QTRY_VERIFY_WITH_TIMEOUT(w->btnDepAvancar->isEnabled(), 30000);
-        const QString antes = w->memoDepuracao->toPlainText();
+        QTRY_VERIFY_WITH_TIMEOUT(ctl<QPushButton>(w, "btnDepAvancar")->isEnabled(), 30000);
+        const QString antes = ctl<QPlainTextEdit>(w, "memoDepuracao")->toPlainText();
         QVERIFY(!w->iniciado());
         QTest::qWait(300);
-        QCOMPARE(w->memoDepuracao->toPlainText(), antes); // held at the trace point
+        QCOMPARE(ctl<QPlainTextEdit>(w, "memoDepuracao")->toPlainText(), antes); // held at the trace point
 
-        QTest::mouseClick(w->btnDepAvancar, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(w->memoDepuracao->toPlainText().size() > antes.size(), 10000);
+        QTest::mouseClick(ctl<QPushButton>(w, "btnDepAvancar"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ctl<QPlainTextEdit>(w, "memoDepuracao")->toPlainText().size() > antes.size(), 10000);
 
-        w->chkDepStep->setChecked(false);
-        QVERIFY(!w->btnDepAvancar->isEnabled());
+        ctl<QCheckBox>(w, "chkDepStep")->setChecked(false);
+        QVERIFY(!ctl<QPushButton>(w, "btnDepAvancar")->isEnabled());
         QVERIFY(esperaInicio(*s, encerrou));
-        QVERIFY(w->memoDepuracao->toPlainText().contains(QStringLiteral("2-VALIDAÇÂO INSTANCIA7")));
+        QVERIFY(
+            ctl<QPlainTextEdit>(w, "memoDepuracao")->toPlainText().contains(QStringLiteral("2-VALIDAÇÂO INSTANCIA7")));
         QFile trace(folder + QStringLiteral("/logDepuracao.txt"));
         QVERIFY(trace.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(trace.readAll()).contains(QStringLiteral("2-VALIDAÇÂO INSTANCIA7")));
 
         // Unchecking debug mode unchecks and disables its options.
-        w->CB_ModoDepuracao->setChecked(false);
-        QVERIFY(!w->CB_depuraArquivo->isChecked());
-        QVERIFY(!w->CB_depuraArquivo->isEnabled());
-        QVERIFY(!w->chkDepStep->isEnabled());
+        ctl<QCheckBox>(w, "CB_ModoDepuracao")->setChecked(false);
+        QVERIFY(!ctl<QCheckBox>(w, "CB_depuraArquivo")->isChecked());
+        QVERIFY(!ctl<QCheckBox>(w, "CB_depuraArquivo")->isEnabled());
+        QVERIFY(!ctl<QCheckBox>(w, "chkDepStep")->isEnabled());
         s.reset();
         QDir::setCurrent(anterior);
     }
@@ -636,27 +650,181 @@ private slots:
         TFrmPrincipal* w = s->window();
         QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
         QVERIFY(esperaInicio(*s, encerrou));
-        w->btnAtualizarSQL->click();
-        w->btnAtualizarSQL->click(); // twice: still one set of entries
-        QTRY_COMPARE_WITH_TIMEOUT(w->grdSQL->rowCount(), 7, 10000);
+        ctl<QPushButton>(w, "btnAtualizarSQL")->click();
+        ctl<QPushButton>(w, "btnAtualizarSQL")->click(); // twice: still one set of entries
+        QTRY_COMPARE_WITH_TIMEOUT(ctl<QTableWidget>(w, "grdSQL")->rowCount(), 7, 10000);
         QTest::qWait(200);
-        QCOMPARE(w->grdSQL->rowCount(), 7);
-        QCOMPARE(w->grdSQL->item(0, 0)->text(), QStringLiteral("(FRENTE) - Capa do Cupom"));
-        QCOMPARE(w->grdSQL->item(6, 0)->text(), QStringLiteral("(FRENTE) - Dados da Loja"));
-        QCOMPARE(w->grdSQL->currentRow(), 0);
-        QVERIFY(!w->memoSQL->toPlainText().isEmpty());
-        w->grdSQL->setCurrentCell(6, 0);
-        const QString dadosLoja = w->memoSQL->toPlainText();
+        QCOMPARE(ctl<QTableWidget>(w, "grdSQL")->rowCount(), 7);
+        QCOMPARE(ctl<QTableWidget>(w, "grdSQL")->item(0, 0)->text(), QStringLiteral("(FRENTE) - Capa do Cupom"));
+        QCOMPARE(ctl<QTableWidget>(w, "grdSQL")->item(6, 0)->text(), QStringLiteral("(FRENTE) - Dados da Loja"));
+        QCOMPARE(ctl<QTableWidget>(w, "grdSQL")->currentRow(), 0);
+        QVERIFY(!ctl<QPlainTextEdit>(w, "memoSQL")->toPlainText().isEmpty());
+        ctl<QTableWidget>(w, "grdSQL")->setCurrentCell(6, 0);
+        const QString dadosLoja = ctl<QPlainTextEdit>(w, "memoSQL")->toPlainText();
         QVERIFY(!dadosLoja.isEmpty());
-        w->BtnCopiarSQL->click();
+        ctl<QPushButton>(w, "BtnCopiarSQL")->click();
         QCOMPARE(QApplication::clipboard()->text(), dadosLoja);
 
-        w->chkMonitorBD->setChecked(true);
-        w->rgTipoLogButtons->button(1)->click(); // a reload sends statements to the ERP
-        QTRY_VERIFY_WITH_TIMEOUT(w->memoMonitor->toPlainText().contains(QStringLiteral("TAB_OCORRENCIA_ONLINE")),
-                                 10000);
-        w->btnLimparMonit->click();
-        QCOMPARE(w->memoMonitor->toPlainText(), QString());
+        ctl<QCheckBox>(w, "chkMonitorBD")->setChecked(true);
+        ctl<QButtonGroup>(w, "rgTipoLogButtons")->button(1)->click(); // a reload sends statements to the ERP
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ctl<QPlainTextEdit>(w, "memoMonitor")->toPlainText().contains(QStringLiteral("TAB_OCORRENCIA_ONLINE")),
+            10000);
+        ctl<QPushButton>(w, "btnLimparMonit")->click();
+        QCOMPARE(ctl<QPlainTextEdit>(w, "memoMonitor")->toPlainText(), QString());
+    }
+
+    // While online the occurrence grid cannot be filtered, but it scrolls and shows the long texts in its
+    // tooltips; the filter column cannot be picked.
+    void logReadableWhileOnline() {
+        TFrmPrincipal w(m_dir.filePath(QStringLiteral("sem-motor.ini")));
+        QList<LogRow> linhas;
+        for (int i = 0; i < 60; ++i) {
+            LogRow r;
+            r.dtaOcorrencia = QDateTime(QDate(2026, 12, 30), QTime(9, 0).addSecs(60 * i));
+            r.numCupomFiscal = 1000 + i;
+            r.desTitulo = QStringLiteral("ProcessaItens");
+            r.desExcecao = QStringLiteral("Erro: produto %1 sem tributação na loja").arg(7894900011517 + i);
+            r.numTipo = 2;
+            linhas << r;
+        }
+        w.logModel()->setRows(linhas);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(ctl<ToggleSwitch>(&w, "tsOnline"), Qt::LeftButton);
+        QVERIFY(ctl<ToggleSwitch>(&w, "tsOnline")->isChecked());
+        auto* grade = ctl<QTableView>(&w, "dbgLog");
+        QVERIFY(!ctl<QLineEdit>(&w, "edtFiltroLog")->isEnabled());
+        QVERIFY(grade->isEnabled());
+
+        QScrollBar* rolagem = grade->verticalScrollBar();
+        QVERIFY(rolagem->maximum() > 0);
+        QCOMPARE(rolagem->value(), 0);
+        const QPoint meio = grade->viewport()->rect().center();
+        QWheelEvent roda(meio, grade->viewport()->mapToGlobal(meio), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grade->viewport(), &roda);
+        QVERIFY(rolagem->value() > 0);
+
+        const QModelIndex celula = w.logModel()->index(rolagem->value(), LogTableModel::Ocorrencia);
+        const QPoint ponto = grade->visualRect(celula).center();
+        QHelpEvent dica(QEvent::ToolTip, ponto, grade->viewport()->mapToGlobal(ponto));
+        QApplication::sendEvent(grade->viewport(), &dica);
+        QTRY_COMPARE(QToolTip::text(), celula.data(Qt::ToolTipRole).toString());
+        QVERIFY(QToolTip::text().startsWith(QStringLiteral("Erro: produto ")));
+
+        // The filter column is not picked from the header while online.
+        QSignalSpy pedidos(&w, &TFrmPrincipal::pesquisaLogSolicitada);
+        QTest::mouseClick(grade->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grade->horizontalHeader()->sectionViewportPosition(LogTableModel::Titulo) + 10, 5));
+        QCOMPARE(w.colunaFiltroLog(), QStringLiteral("NUM_CUPOM_FISCAL"));
+        QCOMPARE(pedidos.count(), 0);
+        QToolTip::hideText();
+    }
+
+    // What the window shows of each run the engine reports: the last run's figures in the status line and
+    // the bar between runs, the rows that wait and the coupons that failed with their reasons in the
+    // tooltips, and the totals since the start under the bar. A run is "read;posted;waiting;failed", the
+    // lists "|"-separated.
+    void runFiguresShown_data() {
+        QTest::addColumn<QStringList>("ciclos");
+        QTest::addColumn<QString>("informacoes"); // after "Último ciclo às HH:MM:SS: "
+        QTest::addColumn<QString>("barra");
+        QTest::addColumn<QString>("totais"); // after "Desde o início (...): "
+        QTest::addColumn<QString>("motivos");
+        const QString espera =
+            QStringLiteral("VENDA loja 3 PDV 9 cupom 7 data 30/12/2026 10:00:00: PDV 9 sem cadastro");
+        const QString falha = QStringLiteral("VENDA loja 3 PDV 1 cupom 8 data 30/12/2026 10:01:00: ProcessaItens - "
+                                             "Erro: produto sem tributação");
+        const QString outra = QStringLiteral("VENDA loja 3 PDV 1 cupom 9 data 30/12/2026 10:02:00: ProcessaItens - "
+                                             "Erro: produto sem tributação");
+        QTest::newRow("every row posted")
+            << QStringList{"12;12;;"}
+            << "12 pendência(s) lida(s), 12 lançado(s), 0 pendente(s), 0 em espera, 0 com falha"
+            << "Último ciclo: 12 de 12 lançado(s)"
+            << "12 lançado(s) em 1 ciclo(s), 0 cupom(ns) com falha"
+            << "";
+        QTest::newRow("rows wait and fail, with their reasons")
+            << QStringList{QStringLiteral("5;3;%1;%2").arg(espera, falha)}
+            << "5 pendência(s) lida(s), 3 lançado(s), 2 pendente(s), 1 em espera, 1 com falha"
+            << "Último ciclo: 3 de 5 lançado(s)"
+            << "3 lançado(s) em 1 ciclo(s), 1 cupom(ns) com falha"
+            << QStringLiteral("Em espera: %1\nCom falha: %2").arg(espera, falha);
+        QTest::newRow("a coupon that fails on every run counts once since the start")
+            << QStringList{QStringLiteral("4;2;;%1").arg(falha), QStringLiteral("3;1;;%1|%2").arg(falha, outra)}
+            << "3 pendência(s) lida(s), 1 lançado(s), 2 pendente(s), 0 em espera, 2 com falha"
+            << "Último ciclo: 1 de 3 lançado(s)"
+            << "3 lançado(s) em 2 ciclo(s), 2 cupom(ns) com falha"
+            << QStringLiteral("Com falha: %1\nCom falha: %2").arg(falha, outra);
+        QTest::newRow("a full list may leave more behind")
+            << QStringList{"100;40;;"}
+            << "100 pendência(s) lida(s), 40 lançado(s), 60+ pendente(s), 0 em espera, 0 com falha"
+            << "Último ciclo: 40 de 100 lançado(s)"
+            << "40 lançado(s) em 1 ciclo(s), 0 cupom(ns) com falha"
+            << "";
+        QTest::newRow("nothing pending") << QStringList{"0;0;;"}
+                                         << "0 pendência(s) lida(s), 0 lançado(s), 0 pendente(s), 0 em espera, 0 com "
+                                            "falha"
+                                         << "Último ciclo: nenhuma pendência"
+                                         << "0 lançado(s) em 1 ciclo(s), 0 cupom(ns) com falha"
+                                         << "";
+    }
+    void runFiguresShown() {
+        QFETCH(QStringList, ciclos);
+        QFETCH(QString, informacoes);
+        QFETCH(QString, barra);
+        QFETCH(QString, totais);
+        QFETCH(QString, motivos);
+        auto s = inicia(korva());
+        TFrmPrincipal* w = s->window();
+        QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
+        QVERIFY(esperaInicio(*s, encerrou));
+        auto* lblInformacoes = ctl<QLabel>(w, "lblInformacoes");
+        auto* ProgressBar1 = ctl<QProgressBar>(w, "ProgressBar1");
+        auto* lblResumoCiclos = ctl<QLabel>(w, "lblResumoCiclos");
+        QVERIFY(lblResumoCiclos->text().endsWith(QStringLiteral(": nenhum ciclo executado")));
+        ctl<ToggleSwitch>(w, "tsOnline")->setChecked(true);
+        QTRY_VERIFY(s->engine()->online()); // no run starts by itself: the test plays the engine's reports
+
+        SyncEngine* engine = s->engine();
+        const auto lista = [](const QString& campo) {
+            return campo.isEmpty() ? QStringList() : campo.split(QLatin1Char('|'));
+        };
+        for (const QString& ciclo : std::as_const(ciclos)) {
+            const QStringList c = ciclo.split(QLatin1Char(';'));
+            emit engine->runStarted();
+            // In the run the bar counts the coupons, the status line a coupon's items.
+            w->setLegendaProgresso(QStringLiteral("Cupom %v de %m"));
+            w->setProgresso(2, c.at(0).toInt());
+            w->setInformacoes(QStringLiteral("003/029. Incluindo itens. Cupom: (12)"));
+            if (c.at(0).toInt() > 0)
+                QCOMPARE(ProgressBar1->text(), QStringLiteral("Cupom 2 de %1").arg(c.at(0)));
+            QCOMPARE(lblInformacoes->text(), QStringLiteral("003/029. Incluindo itens. Cupom: (12)"));
+            // The run's end as the engine reports it.
+            w->setInformacoes(QString());
+            w->setProgresso(0, 0);
+            emit engine->cicloConcluido(c.at(0).toInt(), c.at(0).toInt() - int(lista(c.at(2)).size()), lista(c.at(2)),
+                                        lista(c.at(3)), c.at(1).toInt(), 0, 1500);
+        }
+        const QString hora = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
+        QVERIFY2(QRegularExpression(QStringLiteral("^Último ciclo às %1: ").arg(hora) +
+                                    QRegularExpression::escape(informacoes) + QLatin1Char('$'))
+                     .match(lblInformacoes->text())
+                     .hasMatch(),
+                 qPrintable(lblInformacoes->text()));
+        QCOMPARE(ProgressBar1->text(), barra);
+        QVERIFY(ProgressBar1->isTextVisible());
+        QVERIFY2(QRegularExpression(QStringLiteral("^Desde o início \\(\\d\\d/\\d\\d/\\d{4} %1\\): ").arg(hora) +
+                                    QRegularExpression::escape(totais) +
+                                    QStringLiteral("; último ciclo às %1$").arg(hora))
+                     .match(lblResumoCiclos->text())
+                     .hasMatch(),
+                 qPrintable(lblResumoCiclos->text()));
+        QCOMPARE(lblResumoCiclos->toolTip(), motivos);
+        QCOMPARE(lblInformacoes->toolTip(), motivos);
+        // Between runs a status line emptied by the engine keeps the figures.
+        w->setInformacoes(QString());
+        QVERIFY(lblInformacoes->text().startsWith(QStringLiteral("Último ciclo às ")));
     }
 
     void trayRestore() {
@@ -677,6 +845,7 @@ private slots:
         QDir().mkpath(pasta);
         const QString folder = korva();
         const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString br = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         erp({QStringLiteral("INSERT INTO TAB_OCORRENCIA_ONLINE (NUM_OCORRENCIA, COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, "
                             "NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES "
                             "(1, 7, '%1 09:12:40', '%1', 3, 18342, 'Início de dia', 'Início de dia não realizado "
@@ -694,7 +863,7 @@ private slots:
                             "(3, 7, '%1 09:21:55', '%1', 5, 18417, 'Finalizadora', 'Finalizadora 14 sem cadastro "
                             "no ERP', 'Cupom com forma de pagamento desconhecida', '', 4)")
                  .arg(hoje)});
-        auto s = inicia(folder, {}, [](TFrmPrincipal* w) { w->CB_ModoDepuracao->setChecked(true); });
+        auto s = inicia(folder, {}, [](TFrmPrincipal* w) { ctl<QCheckBox>(w, "CB_ModoDepuracao")->setChecked(true); });
         TFrmPrincipal* w = s->window();
         QSignalSpy encerrou(w, &TFrmPrincipal::encerrarPrograma);
         QVERIFY(esperaInicio(*s, encerrou));
@@ -705,29 +874,39 @@ private slots:
             QTest::qWait(150);
             QVERIFY(w->grab().save(pasta + QLatin1Char('/') + nome));
         };
-        w->pcAbas->setCurrentWidget(w->tbsPrincipal);
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsPrincipal"));
         grava(QStringLiteral("principal-logs.png"));
-        w->pcAbas->setCurrentWidget(w->tbsDepuracao);
-        w->memoDepuracao->moveCursor(QTextCursor::Start);
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsDepuracao"));
+        ctl<QPlainTextEdit>(w, "memoDepuracao")->moveCursor(QTextCursor::Start);
         grava(QStringLiteral("modo-depuracao.png"));
-        w->pcAbas->setCurrentWidget(w->tbsProcessos);
-        w->pcProcessos->setCurrentIndex(2);
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsProcessos"));
+        ctl<QTabWidget>(w, "pcProcessos")->setCurrentIndex(2);
         grava(QStringLiteral("processos-parametros.png"));
-        w->pcAbas->setCurrentWidget(w->tbsMonitoramento);
-        w->chkMonitorBD->setChecked(true);
-        w->rgTipoLogButtons->button(0)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->memoMonitor->toPlainText().isEmpty(), 10000);
-        w->pcMonitoramento->setCurrentIndex(0);
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsMonitoramento"));
+        ctl<QCheckBox>(w, "chkMonitorBD")->setChecked(true);
+        ctl<QButtonGroup>(w, "rgTipoLogButtons")->button(0)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!ctl<QPlainTextEdit>(w, "memoMonitor")->toPlainText().isEmpty(), 10000);
+        ctl<QTabWidget>(w, "pcMonitoramento")->setCurrentIndex(0);
         grava(QStringLiteral("monitoramento.png"));
-        w->btnAtualizarSQL->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w->grdSQL->rowCount(), 7, 10000);
-        w->pcMonitoramento->setCurrentIndex(1);
+        ctl<QPushButton>(w, "btnAtualizarSQL")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ctl<QTableWidget>(w, "grdSQL")->rowCount(), 7, 10000);
+        ctl<QTabWidget>(w, "pcMonitoramento")->setCurrentIndex(1);
         grava(QStringLiteral("monitoramento-sql.png"));
-        w->pcAbas->setCurrentWidget(w->tbsPrincipal);
-        w->tsOnline->setChecked(true);
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsPrincipal"));
+        ctl<ToggleSwitch>(w, "tsOnline")->setChecked(true);
         QTest::qWait(300); // the engine's own start-of-day answer comes first
         w->setIniDiaVisivel(true);
-        w->setProgresso(42, 100);
+        // A run ended with a row waiting and a coupon failed; the next one is posting its coupons.
+        emit s->engine()->cicloConcluido(
+            29, 28, {QStringLiteral("VENDA loja 7 PDV 9 cupom 18377 data %1 09:20:11: PDV 9 sem cadastro").arg(br)},
+            {QStringLiteral("VENDA loja 7 PDV 5 cupom 18401 data %1 09:15:02: ProcessaItens - Erro: produto "
+                            "7894900011517 sem tributação na loja")
+                 .arg(br)},
+            27, 0, 2480);
+        emit s->engine()->runStarted();
+        w->setLegendaProgresso(QStringLiteral("Cupom %v de %m"));
+        w->setProgresso(17, 41);
+        w->setInformacoes(QStringLiteral("003/012. Incluindo itens. Cupom: (18459)"));
         grava(QStringLiteral("principal-online.png"));
     }
 };

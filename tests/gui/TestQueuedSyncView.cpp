@@ -1,6 +1,7 @@
 // The engine's view of the window: calls from the engine thread reach the window's controls on the UI
 // thread without holding the engine up, and message boxes make the engine wait for the answer.
 
+#include "FindControl.h"
 #include "shell/QueuedSyncView.h"
 #include "shell/TFrmPrincipal.h"
 #include "ui/TMensagemSistema.h"
@@ -40,33 +41,35 @@ private slots:
         std::atomic<bool> labelSetBeforeReturn{false};
         QThread* t = QThread::create([&] {
             view.setInformacoes(QStringLiteral("Lendo cupons"));
+            view.setLegendaProgresso(QStringLiteral("Cupom %v de %m"));
             view.setProgresso(30, 60);
             view.setIniDiaVisivel(true);
             view.setOnlineSwitchEnabled(false);
             view.debugLine(QStringLiteral("linha 1"));
             view.processEvents(); // nothing to do off the UI thread, and it must not hang
             // The UI thread is parked in wait() below: had the calls blocked, we would not get here.
-            labelSetBeforeReturn = !w.lblInformacoes->text().isEmpty();
+            labelSetBeforeReturn = !ctl<QLabel>(&w, "lblInformacoes")->text().isEmpty();
         });
         t->start();
         QVERIFY(t->wait(5000));
         delete t;
         QVERIFY(!labelSetBeforeReturn);
-        QCOMPARE(w.lblInformacoes->text(), QString()); // still queued
+        QCOMPARE(ctl<QLabel>(&w, "lblInformacoes")->text(), QString()); // still queued
         QCoreApplication::processEvents();
-        QCOMPARE(w.lblInformacoes->text(), QStringLiteral("Lendo cupons"));
-        QCOMPARE(w.ProgressBar1->maximum(), 60);
-        QCOMPARE(w.ProgressBar1->value(), 30);
-        QVERIFY(!w.lblIniDia->isHidden());
-        QVERIFY(!w.tsOnline->isEnabled());
-        QCOMPARE(w.memoDepuracao->toPlainText(), QStringLiteral("linha 1"));
+        QCOMPARE(ctl<QLabel>(&w, "lblInformacoes")->text(), QStringLiteral("Lendo cupons"));
+        QCOMPARE(ctl<QProgressBar>(&w, "ProgressBar1")->maximum(), 60);
+        QCOMPARE(ctl<QProgressBar>(&w, "ProgressBar1")->value(), 30);
+        QCOMPARE(ctl<QProgressBar>(&w, "ProgressBar1")->text(), QStringLiteral("Cupom 30 de 60"));
+        QVERIFY(!ctl<QLabel>(&w, "lblIniDia")->isHidden());
+        QVERIFY(!ctl<ToggleSwitch>(&w, "tsOnline")->isEnabled());
+        QCOMPARE(ctl<QPlainTextEdit>(&w, "memoDepuracao")->toPlainText(), QStringLiteral("linha 1"));
     }
 
     void callsOnUiThreadActAtOnce() {
         TFrmPrincipal w(m_dir.filePath(QStringLiteral("x.ini")));
         QueuedSyncView view(&w);
         view.setInformacoes(QStringLiteral("agora"));
-        QCOMPARE(w.lblInformacoes->text(), QStringLiteral("agora"));
+        QCOMPARE(ctl<QLabel>(&w, "lblInformacoes")->text(), QStringLiteral("agora"));
     }
 
     void boxes_data() {

@@ -5,6 +5,7 @@
 //
 // With VARNO_SCREENSHOTS_DIR set, `screenshots` also writes one PNG per page into that folder.
 
+#include "FindControl.h"
 #include "SyncRig.h"
 
 #include "app/Version.h"
@@ -221,34 +222,34 @@ private:
 
     QList<int> pdvsDaLista() const {
         QList<int> l;
-        for (int i = 0; i < w->CbxListECF->count(); ++i)
-            l << w->CbxListECF->item(i)->text().toInt();
+        for (int i = 0; i < ctl<QListWidget>(w, "CbxListECF")->count(); ++i)
+            l << ctl<QListWidget>(w, "CbxListECF")->item(i)->text().toInt();
         return l;
     }
     QList<int> pdvsDoCombo() const {
         QList<int> l;
-        for (int i = 0; i < w->dblkcmbRepCupom->count(); ++i)
-            l << w->dblkcmbRepCupom->itemData(i).toInt();
+        for (int i = 0; i < ctl<QComboBox>(w, "dblkcmbRepCupom")->count(); ++i)
+            l << ctl<QComboBox>(w, "dblkcmbRepCupom")->itemData(i).toInt();
         return l;
     }
 
     void esperaListas() { QTRY_VERIFY_WITH_TIMEOUT(!w->aguardandoListaReproc(), 10000); }
 
     void paginaReprocesso() {
-        w->pcAbas->setCurrentWidget(w->tbsProcessos);
-        w->pcProcessos->setCurrentWidget(w->tbsReprocesso);
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsProcessos"));
+        ctl<QTabWidget>(w, "pcProcessos")->setCurrentWidget(ctl(w, "tbsReprocesso"));
     }
 
     // "Cupom" ticked for the sales day, PDV 1 picked, its coupons listed.
     void abreCuponsPdv1() {
         paginaReprocesso();
-        escolheLoja(w->NEdtLoja);
-        w->edtExeProc->setDate(diaVendas());
-        w->rdbRepCupom->setChecked(true);
+        escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
+        ctl<QDateEdit>(w, "edtExeProc")->setDate(diaVendas());
+        ctl<QCheckBox>(w, "rdbRepCupom")->setChecked(true);
         esperaListas();
         QCOMPARE(pdvsDoCombo(), (QList<int>{1, 2, 3}));
-        w->dblkcmbRepCupom->setCurrentIndex(0);
-        emit w->dblkcmbRepCupom->activated(0);
+        ctl<QComboBox>(w, "dblkcmbRepCupom")->setCurrentIndex(0);
+        emit ctl<QComboBox>(w, "dblkcmbRepCupom")->activated(0);
         esperaListas();
         QCOMPARE(w->cuponsRepModel()->rowCount(), 3);
     }
@@ -262,7 +263,8 @@ private:
 
     void clicaNaCelula(int row, int column) {
         const QModelIndex i = w->cuponsRepModel()->index(row, column);
-        QTest::mouseClick(w->dbgCuponsRep->viewport(), Qt::LeftButton, {}, w->dbgCuponsRep->visualRect(i).center());
+        QTest::mouseClick(ctl<QTableView>(w, "dbgCuponsRep")->viewport(), Qt::LeftButton, {},
+                          ctl<QTableView>(w, "dbgCuponsRep")->visualRect(i).center());
     }
 
 private slots:
@@ -292,7 +294,7 @@ private slots:
             QTest::qWait(20);
         QVERIFY(w->iniciado());
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTRY_COMPARE_WITH_TIMEOUT(w->NEdtLoja->count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ctl<QComboBox>(w, "NEdtLoja")->count(), 1, 10000);
     }
 
     void cleanupTestCase() {
@@ -304,25 +306,26 @@ private slots:
     void init() {
         m_respostas.clear();
         QTRY_VERIFY_WITH_TIMEOUT(!w->reprocessoEmExecucao() && !w->manutencaoEmExecucao(), 60000);
-        w->pcAbas->setCurrentWidget(w->tbsPrincipal); // pcAbasChange: every box unticked, dates today
-        w->pcProcessos->setCurrentIndex(2);           // pcProcessosChange: no store picked
+        ctl<QTabWidget>(w, "pcAbas")
+            ->setCurrentWidget(ctl(w, "tbsPrincipal"));        // pcAbasChange: every box unticked, dates today
+        ctl<QTabWidget>(w, "pcProcessos")->setCurrentIndex(2); // pcProcessosChange: no store picked
         m_boxes.clear();
     }
 
     // Both lookups list the point of sale's stores; none is picked until the operator picks one, and
     // changing the inner page clears both.
     void storeLookups() {
-        for (QComboBox* combo : {w->NEdtLoja, w->EdtLoja}) {
+        for (QComboBox* combo : {ctl<QComboBox>(w, "NEdtLoja"), ctl<QComboBox>(w, "EdtLoja")}) {
             QCOMPARE(combo->count(), 1);
             QCOMPARE(combo->itemText(0), QStringLiteral("   3 - LOJA CENTRO LTDA"));
             QCOMPARE(combo->itemData(0).toInt(), kLojaFrente);
         }
         paginaReprocesso();
-        escolheLoja(w->NEdtLoja);
-        escolheLoja(w->EdtLoja);
-        w->pcProcessos->setCurrentWidget(w->tbsManutencao);
-        QCOMPARE(w->NEdtLoja->currentIndex(), -1);
-        QCOMPARE(w->EdtLoja->currentIndex(), -1);
+        escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
+        escolheLoja(ctl<QComboBox>(w, "EdtLoja"));
+        ctl<QTabWidget>(w, "pcProcessos")->setCurrentWidget(ctl(w, "tbsManutencao"));
+        QCOMPARE(ctl<QComboBox>(w, "NEdtLoja")->currentIndex(), -1);
+        QCOMPARE(ctl<QComboBox>(w, "EdtLoja")->currentIndex(), -1);
         QVERIFY(m_boxes.isEmpty());
     }
 
@@ -364,10 +367,10 @@ private slots:
         QFETCH(QString, visiveis);
 
         paginaReprocesso();
-        w->edtExeProc->setDate(dia);
+        ctl<QDateEdit>(w, "edtExeProc")->setDate(dia);
         if (loja)
-            escolheLoja(w->NEdtLoja);
-        auto* box = w->gbTipoReproc->findChild<QCheckBox*>(tipo);
+            escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
+        auto* box = ctl<QGroupBox>(w, "gbTipoReproc")->findChild<QCheckBox*>(tipo);
         QVERIFY(box);
         box->setChecked(true);
         esperaListas();
@@ -376,19 +379,20 @@ private slots:
         QCOMPARE(box->isChecked(), marcado);
         QCOMPARE(pdvsDaLista() + pdvsDoCombo(), pdvs);
         QStringList shown;
-        if (w->CbxListECF->isVisible())
+        if (ctl<QListWidget>(w, "CbxListECF")->isVisible())
             shown << QStringLiteral("lista");
-        if (w->pnlLogRep->isVisible())
+        if (ctl<QFrame>(w, "pnlLogRep")->isVisible())
             shown << QStringLiteral("log");
-        if (w->pnlGridCupom->isVisible())
+        if (ctl<QFrame>(w, "pnlGridCupom")->isVisible())
             shown << QStringLiteral("cupons");
-        if (w->spbtnMtEcf->isVisible())
+        if (ctl<QPushButton>(w, "spbtnMtEcf")->isVisible())
             shown << QStringLiteral("marcar");
         if (marcado)
             QCOMPARE(shown.join(QLatin1Char(',')), visiveis);
         // Only one type is ever ticked.
         int ticked = 0;
-        for (QCheckBox* b : {w->RdbMapa, w->RdbTotalECF, w->rdbRepCupom})
+        for (QCheckBox* b :
+             {ctl<QCheckBox>(w, "RdbMapa"), ctl<QCheckBox>(w, "RdbTotalECF"), ctl<QCheckBox>(w, "rdbRepCupom")})
             ticked += b->isChecked() ? 1 : 0;
         QCOMPARE(ticked, marcado ? 1 : 0);
     }
@@ -396,41 +400,41 @@ private slots:
     // The options follow the type: "Mapa-Resumo" deletes the summaries and never the financial postings.
     void typesAreExclusiveAndSetTheOptions() {
         paginaReprocesso();
-        escolheLoja(w->NEdtLoja);
-        w->edtExeProc->setDate(diaVendas());
-        w->Flg_DeletaFinanc->setChecked(true);
-        w->RdbMapa->setChecked(true);
-        QVERIFY(w->CB_DeletaMapa->isChecked());
-        QVERIFY(!w->Flg_DeletaFinanc->isChecked());
-        QVERIFY(!w->Flg_DeletaFinanc->isEnabled());
+        escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
+        ctl<QDateEdit>(w, "edtExeProc")->setDate(diaVendas());
+        ctl<QCheckBox>(w, "Flg_DeletaFinanc")->setChecked(true);
+        ctl<QCheckBox>(w, "RdbMapa")->setChecked(true);
+        QVERIFY(ctl<QCheckBox>(w, "CB_DeletaMapa")->isChecked());
+        QVERIFY(!ctl<QCheckBox>(w, "Flg_DeletaFinanc")->isChecked());
+        QVERIFY(!ctl<QCheckBox>(w, "Flg_DeletaFinanc")->isEnabled());
 
-        w->RdbTotalECF->setChecked(true);
+        ctl<QCheckBox>(w, "RdbTotalECF")->setChecked(true);
         esperaListas();
-        QVERIFY(!w->RdbMapa->isChecked());
-        QVERIFY(!w->CB_DeletaMapa->isChecked());
-        QVERIFY(w->Flg_DeletaFinanc->isEnabled());
+        QVERIFY(!ctl<QCheckBox>(w, "RdbMapa")->isChecked());
+        QVERIFY(!ctl<QCheckBox>(w, "CB_DeletaMapa")->isChecked());
+        QVERIFY(ctl<QCheckBox>(w, "Flg_DeletaFinanc")->isEnabled());
 
-        w->Flg_DeletaFinanc->setChecked(true);
-        w->rdbRepCupom->setChecked(true);
+        ctl<QCheckBox>(w, "Flg_DeletaFinanc")->setChecked(true);
+        ctl<QCheckBox>(w, "rdbRepCupom")->setChecked(true);
         esperaListas();
-        QVERIFY(!w->RdbTotalECF->isChecked());
-        QVERIFY(!w->Flg_DeletaFinanc->isChecked());
-        QVERIFY(!w->CbxListECF->isVisible());
-        QVERIFY(w->pnlGridCupom->isVisible());
+        QVERIFY(!ctl<QCheckBox>(w, "RdbTotalECF")->isChecked());
+        QVERIFY(!ctl<QCheckBox>(w, "Flg_DeletaFinanc")->isChecked());
+        QVERIFY(!ctl<QListWidget>(w, "CbxListECF")->isVisible());
+        QVERIFY(ctl<QFrame>(w, "pnlGridCupom")->isVisible());
 
-        w->rdbRepCupom->setChecked(false);
-        QVERIFY(!w->pnlGridCupom->isVisible());
-        QCOMPARE(w->dblkcmbRepCupom->count(), 0);
+        ctl<QCheckBox>(w, "rdbRepCupom")->setChecked(false);
+        QVERIFY(!ctl<QFrame>(w, "pnlGridCupom")->isVisible());
+        QCOMPARE(ctl<QComboBox>(w, "dblkcmbRepCupom")->count(), 0);
         QVERIFY(m_boxes.isEmpty());
 
         // The maintenance boxes behave as a pair of radio buttons that may both be off.
-        w->RadioButton5->setChecked(true);
-        w->RadioButton8->setChecked(true);
-        QVERIFY(!w->RadioButton5->isChecked());
-        w->RadioButton5->setChecked(true);
-        QVERIFY(!w->RadioButton8->isChecked());
-        w->RadioButton5->setChecked(false);
-        QVERIFY(!w->RadioButton8->isChecked());
+        ctl<QCheckBox>(w, "RadioButton5")->setChecked(true);
+        ctl<QCheckBox>(w, "RadioButton8")->setChecked(true);
+        QVERIFY(!ctl<QCheckBox>(w, "RadioButton5")->isChecked());
+        ctl<QCheckBox>(w, "RadioButton5")->setChecked(true);
+        QVERIFY(!ctl<QCheckBox>(w, "RadioButton8")->isChecked());
+        ctl<QCheckBox>(w, "RadioButton5")->setChecked(false);
+        QVERIFY(!ctl<QCheckBox>(w, "RadioButton8")->isChecked());
     }
 
     // A new store, a new period or another top tab make the operator choose the type again.
@@ -444,31 +448,31 @@ private slots:
     void changesUntickTheTypes() {
         QFETCH(QString, mudanca);
         paginaReprocesso();
-        escolheLoja(w->NEdtLoja);
-        w->edtExeProc->setDate(diaVendas());
-        w->RdbTotalECF->setChecked(true);
+        escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
+        ctl<QDateEdit>(w, "edtExeProc")->setDate(diaVendas());
+        ctl<QCheckBox>(w, "RdbTotalECF")->setChecked(true);
         esperaListas();
-        w->RadioButton8->setChecked(true);
-        QVERIFY(w->CbxListECF->count() > 0);
+        ctl<QCheckBox>(w, "RadioButton8")->setChecked(true);
+        QVERIFY(ctl<QListWidget>(w, "CbxListECF")->count() > 0);
 
         if (mudanca == QLatin1String("loja"))
-            escolheLoja(w->NEdtLoja);
+            escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
         else if (mudanca == QLatin1String("de"))
-            w->edtExeProc->setDate(diaSoPdv2());
+            ctl<QDateEdit>(w, "edtExeProc")->setDate(diaSoPdv2());
         else if (mudanca == QLatin1String("ate"))
-            w->edtExeProcAte->setDate(diaSoPdv2());
+            ctl<QDateEdit>(w, "edtExeProcAte")->setDate(diaSoPdv2());
         else
-            w->pcAbas->setCurrentWidget(w->tbsDepuracao);
+            ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsDepuracao"));
 
-        QVERIFY(!w->RdbTotalECF->isChecked());
-        QVERIFY(!w->RadioButton8->isChecked());
-        QVERIFY(!w->CbxListECF->isVisible());
-        QCOMPARE(w->CbxListECF->count(), 0);
+        QVERIFY(!ctl<QCheckBox>(w, "RdbTotalECF")->isChecked());
+        QVERIFY(!ctl<QCheckBox>(w, "RadioButton8")->isChecked());
+        QVERIFY(!ctl<QListWidget>(w, "CbxListECF")->isVisible());
+        QCOMPARE(ctl<QListWidget>(w, "CbxListECF")->count(), 0);
         if (mudanca == QLatin1String("de"))
-            QCOMPARE(w->edtExeProcAte->date(), diaSoPdv2()); // the last day follows the first
+            QCOMPARE(ctl<QDateEdit>(w, "edtExeProcAte")->date(), diaSoPdv2()); // the last day follows the first
         if (mudanca == QLatin1String("aba")) {
-            QCOMPARE(w->edtExeProc->date(), QDate::currentDate());
-            QCOMPARE(w->edtManProc->date(), QDate::currentDate());
+            QCOMPARE(ctl<QDateEdit>(w, "edtExeProc")->date(), QDate::currentDate());
+            QCOMPARE(ctl<QDateEdit>(w, "edtManProc")->date(), QDate::currentDate());
         }
         QVERIFY(m_boxes.isEmpty());
     }
@@ -476,32 +480,32 @@ private slots:
     // The last day never lies before the first.
     void periodCannotBeInverted() {
         paginaReprocesso();
-        w->edtExeProc->setDate(diaVendas());
-        w->edtExeProcAte->setDate(diaVendas().addDays(-5));
-        QCOMPARE(w->edtExeProcAte->date(), diaVendas());
+        ctl<QDateEdit>(w, "edtExeProc")->setDate(diaVendas());
+        ctl<QDateEdit>(w, "edtExeProcAte")->setDate(diaVendas().addDays(-5));
+        QCOMPARE(ctl<QDateEdit>(w, "edtExeProcAte")->date(), diaVendas());
     }
 
     void marcarTodosInverts() {
         paginaReprocesso();
-        escolheLoja(w->NEdtLoja);
-        w->edtExeProc->setDate(diaVendas());
-        w->RdbTotalECF->setChecked(true);
+        escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
+        ctl<QDateEdit>(w, "edtExeProc")->setDate(diaVendas());
+        ctl<QCheckBox>(w, "RdbTotalECF")->setChecked(true);
         esperaListas();
-        QCOMPARE(w->CbxListECF->count(), 3);
-        w->CbxListECF->item(1)->setCheckState(Qt::Checked);
+        QCOMPARE(ctl<QListWidget>(w, "CbxListECF")->count(), 3);
+        ctl<QListWidget>(w, "CbxListECF")->item(1)->setCheckState(Qt::Checked);
         auto estados = [this] {
             QList<bool> e;
-            for (int i = 0; i < w->CbxListECF->count(); ++i)
-                e << (w->CbxListECF->item(i)->checkState() == Qt::Checked);
+            for (int i = 0; i < ctl<QListWidget>(w, "CbxListECF")->count(); ++i)
+                e << (ctl<QListWidget>(w, "CbxListECF")->item(i)->checkState() == Qt::Checked);
             return e;
         };
-        QCOMPARE(w->spbtnMtEcf->text(), QStringLiteral("Marcar Todos"));
-        QTest::mouseClick(w->spbtnMtEcf, Qt::LeftButton);
+        QCOMPARE(ctl<QPushButton>(w, "spbtnMtEcf")->text(), QStringLiteral("Marcar Todos"));
+        QTest::mouseClick(ctl<QPushButton>(w, "spbtnMtEcf"), Qt::LeftButton);
         QCOMPARE(estados(), (QList<bool>{true, false, true}));
-        QCOMPARE(w->spbtnMtEcf->text(), QStringLiteral("Desmarcar Todos"));
-        QTest::mouseClick(w->spbtnMtEcf, Qt::LeftButton);
+        QCOMPARE(ctl<QPushButton>(w, "spbtnMtEcf")->text(), QStringLiteral("Desmarcar Todos"));
+        QTest::mouseClick(ctl<QPushButton>(w, "spbtnMtEcf"), Qt::LeftButton);
         QCOMPARE(estados(), (QList<bool>{false, true, false}));
-        QCOMPARE(w->spbtnMtEcf->text(), QStringLiteral("Marcar Todos"));
+        QCOMPARE(ctl<QPushButton>(w, "spbtnMtEcf")->text(), QStringLiteral("Marcar Todos"));
     }
 
     // The coupon grid: a click in the first column or the space bar ticks; the filter takes digits, shows
@@ -518,34 +522,34 @@ private slots:
         QCOMPARE(m->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         clicaNaCelula(2, ReprocCuponsModel::NumCupom); // other columns only select
         QCOMPARE(m->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        w->dbgCuponsRep->setFocus();
-        QTest::keyClick(w->dbgCuponsRep, Qt::Key_Space); // the current row: 103
+        ctl<QTableView>(w, "dbgCuponsRep")->setFocus();
+        QTest::keyClick(ctl<QTableView>(w, "dbgCuponsRep"), Qt::Key_Space); // the current row: 103
         QCOMPARE(m->marcados(), (QList<qint64>{102, 103}));
-        QTest::keyClick(w->dbgCuponsRep, Qt::Key_A); // no typed input
-        QTest::keyClick(w->dbgCuponsRep, Qt::Key_Space);
+        QTest::keyClick(ctl<QTableView>(w, "dbgCuponsRep"), Qt::Key_A); // no typed input
+        QTest::keyClick(ctl<QTableView>(w, "dbgCuponsRep"), Qt::Key_Space);
         QCOMPARE(m->marcados(), (QList<qint64>{102}));
 
-        w->edtFiltroRepCupom->setFocus();
-        QTest::keyClicks(w->edtFiltroRepCupom, QStringLiteral("1x0-1"));
-        QCOMPARE(w->edtFiltroRepCupom->text(), QStringLiteral("101"));
+        ctl<QLineEdit>(w, "edtFiltroRepCupom")->setFocus();
+        QTest::keyClicks(ctl<QLineEdit>(w, "edtFiltroRepCupom"), QStringLiteral("1x0-1"));
+        QCOMPARE(ctl<QLineEdit>(w, "edtFiltroRepCupom")->text(), QStringLiteral("101"));
         QCOMPARE(m->rowCount(), 1);
         QCOMPARE(m->index(0, ReprocCuponsModel::NumCupom).data().toString(), QStringLiteral("101"));
         clicaNaCelula(0, ReprocCuponsModel::FlgReprocessa);
-        QCOMPARE(w->edtFiltroRepCupom->text(), QString());
+        QCOMPARE(ctl<QLineEdit>(w, "edtFiltroRepCupom")->text(), QString());
         QCOMPARE(m->rowCount(), 3);
         QCOMPARE(w->verificaQtdCuponsRep(), 2);
-        QTest::keyClicks(w->edtFiltroRepCupom, QStringLiteral("999"));
+        QTest::keyClicks(ctl<QLineEdit>(w, "edtFiltroRepCupom"), QStringLiteral("999"));
         QCOMPARE(m->rowCount(), 0);
         QCOMPARE(w->verificaQtdCuponsRep(), 2); // hidden coupons keep their ticks
 
         // Another PDV is a new list with nothing ticked.
-        w->dblkcmbRepCupom->setCurrentIndex(1);
-        emit w->dblkcmbRepCupom->activated(1);
+        ctl<QComboBox>(w, "dblkcmbRepCupom")->setCurrentIndex(1);
+        emit ctl<QComboBox>(w, "dblkcmbRepCupom")->activated(1);
         esperaListas();
         QCOMPARE(m->rowCount(), 3);
         QCOMPARE(m->index(0, ReprocCuponsModel::NumPdv).data().toString(), QStringLiteral("2"));
         QCOMPARE(w->verificaQtdCuponsRep(), 0);
-        QCOMPARE(w->edtFiltroRepCupom->text(), QString());
+        QCOMPARE(ctl<QLineEdit>(w, "edtFiltroRepCupom")->text(), QString());
         QVERIFY(m_boxes.isEmpty());
     }
 
@@ -571,24 +575,24 @@ private slots:
         const QStringList antes = flags();
         if (caso == QLatin1String("semTipo")) {
             paginaReprocesso();
-            escolheLoja(w->NEdtLoja);
+            escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
         } else if (caso == QLatin1String("semPdv")) {
             paginaReprocesso();
-            escolheLoja(w->NEdtLoja);
-            w->edtExeProc->setDate(diaVendas());
-            w->rdbRepCupom->setChecked(true);
+            escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
+            ctl<QDateEdit>(w, "edtExeProc")->setDate(diaVendas());
+            ctl<QCheckBox>(w, "rdbRepCupom")->setChecked(true);
             esperaListas();
         } else {
             abreCuponsPdv1();
         }
-        w->memoLogRep->setPlainText(QStringLiteral("linha de uma execução anterior"));
-        QTest::mouseClick(w->btnExeProc, Qt::LeftButton);
+        ctl<QPlainTextEdit>(w, "memoLogRep")->setPlainText(QStringLiteral("linha de uma execução anterior"));
+        QTest::mouseClick(ctl<QPushButton>(w, "btnExeProc"), Qt::LeftButton);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes.first().title, titulo);
         QCOMPARE(m_boxes.first().text, mensagem);
         QVERIFY(!w->reprocessoEmExecucao());
-        QVERIFY(w->btnExeProc->isEnabled());
-        QCOMPARE(w->memoLogRep->toPlainText(), QString()); // cleared before the checks
+        QVERIFY(ctl<QPushButton>(w, "btnExeProc")->isEnabled());
+        QCOMPARE(ctl<QPlainTextEdit>(w, "memoLogRep")->toPlainText(), QString()); // cleared before the checks
         QTest::qWait(200);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(flags(), antes);
@@ -600,12 +604,12 @@ private slots:
         const int logs = erpTexts(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG IN (4, 5)"))
                              .first()
                              .toInt();
-        w->tsOnline->setChecked(true);
+        ctl<ToggleSwitch>(w, "tsOnline")->setChecked(true);
         QTRY_VERIFY(m_session->engine()->online());
         m_boxes.clear();
 
-        w->btnExeProc->click();
-        w->btnExeMan->click();
+        ctl<QPushButton>(w, "btnExeProc")->click();
+        ctl<QPushButton>(w, "btnExeMan")->click();
         QCOMPARE(textos().size(), 3);
         QCOMPARE(m_boxes.at(0).text, QStringLiteral("Aplicação é preciso estar OFF!"));
         QCOMPARE(m_boxes.at(1).title, QStringLiteral("Varno sync - ATENÇÃO"));
@@ -620,7 +624,7 @@ private slots:
                      .toInt(),
                  logs);
 
-        w->tsOnline->setChecked(false);
+        ctl<ToggleSwitch>(w, "tsOnline")->setChecked(false);
         QTRY_VERIFY_WITH_TIMEOUT(!w->aguardandoTerminoProcessos(), 10000);
         QVERIFY(!m_session->engine()->online());
     }
@@ -630,28 +634,31 @@ private slots:
     void totalPorEcfRun() {
         movimento();
         paginaReprocesso();
-        escolheLoja(w->NEdtLoja);
-        w->edtExeProc->setDate(diaVendas());
-        w->RdbTotalECF->setChecked(true);
+        escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
+        ctl<QDateEdit>(w, "edtExeProc")->setDate(diaVendas());
+        ctl<QCheckBox>(w, "RdbTotalECF")->setChecked(true);
         esperaListas();
         QCOMPARE(pdvsDaLista(), (QList<int>{1, 2, 3}));
-        w->CbxListECF->item(0)->setCheckState(Qt::Checked);
-        w->CbxListECF->item(1)->setCheckState(Qt::Checked);
+        ctl<QListWidget>(w, "CbxListECF")->item(0)->setCheckState(Qt::Checked);
+        ctl<QListWidget>(w, "CbxListECF")->item(1)->setCheckState(Qt::Checked);
         QSignalSpy terminou(m_session->engine(), &SyncEngine::reprocessoTerminou);
 
-        QTest::mouseClick(w->btnExeProc, Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(w, "btnExeProc"), Qt::LeftButton);
         QVERIFY(w->reprocessoEmExecucao());
-        for (QWidget* c : std::initializer_list<QWidget*>{w->gbTipoReproc, w->CbxListECF, w->edtExeProc, w->NEdtLoja,
-                                                          w->btnExeProc, w->btnCancProc, w->tsOnline})
+        for (QWidget* c : std::initializer_list<QWidget*>{
+                 ctl<QGroupBox>(w, "gbTipoReproc"), ctl<QListWidget>(w, "CbxListECF"), ctl<QDateEdit>(w, "edtExeProc"),
+                 ctl<QComboBox>(w, "NEdtLoja"), ctl<QPushButton>(w, "btnExeProc"), ctl<QPushButton>(w, "btnCancProc"),
+                 ctl<ToggleSwitch>(w, "tsOnline")})
             QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
         QCOMPARE(w->cursor().shape(), Qt::WaitCursor);
-        QVERIFY(!w->pcAbas->tabBar()->isEnabled());
+        QVERIFY(!ctl<QTabWidget>(w, "pcAbas")->tabBar()->isEnabled());
 
         QVERIFY(terminou.wait(60000));
         QVERIFY(terminou.first().first().toBool());
         QTRY_VERIFY(!w->reprocessoEmExecucao());
 
-        const QStringList memo = w->memoLogRep->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList memo =
+            ctl<QPlainTextEdit>(w, "memoLogRep")->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(memo.filter(QStringLiteral("Data: ")), QStringList{QStringLiteral("Data: ") + br(diaVendas())});
         QCOMPARE(memo.filter(QStringLiteral("PDV: ")),
                  (QStringList{QStringLiteral("PDV: 001 Concluído."), QStringLiteral("PDV: 002 Concluído.")}));
@@ -668,13 +675,15 @@ private slots:
                                              "Mapa: Não | Deleta Financeiro: Não")
                                   .arg(br(diaVendas()))));
 
-        for (QWidget* c : std::initializer_list<QWidget*>{w->gbTipoReproc, w->CbxListECF, w->edtExeProc, w->NEdtLoja,
-                                                          w->btnExeProc, w->btnCancProc, w->tsOnline})
+        for (QWidget* c : std::initializer_list<QWidget*>{
+                 ctl<QGroupBox>(w, "gbTipoReproc"), ctl<QListWidget>(w, "CbxListECF"), ctl<QDateEdit>(w, "edtExeProc"),
+                 ctl<QComboBox>(w, "NEdtLoja"), ctl<QPushButton>(w, "btnExeProc"), ctl<QPushButton>(w, "btnCancProc"),
+                 ctl<ToggleSwitch>(w, "tsOnline")})
             QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
-        QVERIFY(w->pcAbas->tabBar()->isEnabled());
-        QCOMPARE(w->NEdtLoja->currentIndex(), -1);
-        QCOMPARE(w->lblInformacoes->text(), QString());
+        QVERIFY(ctl<QTabWidget>(w, "pcAbas")->tabBar()->isEnabled());
+        QCOMPARE(ctl<QComboBox>(w, "NEdtLoja")->currentIndex(), -1);
+        QCOMPARE(ctl<QLabel>(w, "lblInformacoes")->text(), QString());
         movimento();
     }
 
@@ -693,14 +702,14 @@ private slots:
         QFETCH(bool, data);
         QFETCH(bool, loja);
         QFETCH(QString, mensagem);
-        w->pcAbas->setCurrentWidget(w->tbsProcessos);
-        w->pcProcessos->setCurrentWidget(w->tbsManutencao);
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsProcessos"));
+        ctl<QTabWidget>(w, "pcProcessos")->setCurrentWidget(ctl(w, "tbsManutencao"));
         if (loja)
-            escolheLoja(w->EdtLoja);
-        w->edtManProc->setDate(data ? diaVendas() : w->edtManProc->minimumDate());
-        QCOMPARE(TFrmPrincipal::dataVazia(w->edtManProc), !data);
-        w->RadioButton8->setChecked(tipo);
-        QTest::mouseClick(w->btnExeMan, Qt::LeftButton);
+            escolheLoja(ctl<QComboBox>(w, "EdtLoja"));
+        ctl<QDateEdit>(w, "edtManProc")->setDate(data ? diaVendas() : ctl<QDateEdit>(w, "edtManProc")->minimumDate());
+        QCOMPARE(TFrmPrincipal::dataVazia(ctl<QDateEdit>(w, "edtManProc")), !data);
+        ctl<QCheckBox>(w, "RadioButton8")->setChecked(tipo);
+        QTest::mouseClick(ctl<QPushButton>(w, "btnExeMan"), Qt::LeftButton);
         QCOMPARE(m_boxes.size(), 2);
         QCOMPARE(m_boxes.at(1).title, QStringLiteral("Erro"));
         QCOMPARE(m_boxes.at(1).text, mensagem);
@@ -710,14 +719,14 @@ private slots:
     // Cancelling the warning changes nothing: no run, no control-log entry, the page as it was.
     void maintenanceCancelChangesNothing() {
         const QStringList antes = flags();
-        w->pcAbas->setCurrentWidget(w->tbsProcessos);
-        w->pcProcessos->setCurrentWidget(w->tbsManutencao);
-        escolheLoja(w->EdtLoja);
-        w->edtManProc->setDate(QDate::currentDate());
-        w->RadioButton8->setChecked(true);
+        ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsProcessos"));
+        ctl<QTabWidget>(w, "pcProcessos")->setCurrentWidget(ctl(w, "tbsManutencao"));
+        escolheLoja(ctl<QComboBox>(w, "EdtLoja"));
+        ctl<QDateEdit>(w, "edtManProc")->setDate(QDate::currentDate());
+        ctl<QCheckBox>(w, "RadioButton8")->setChecked(true);
         m_respostas.insert(QStringLiteral("Varno sync - ATENÇÃO"), TMensagemSistema::IdCancel);
 
-        QTest::mouseClick(w->btnExeMan, Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(w, "btnExeMan"), Qt::LeftButton);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes.first().text,
                  QStringLiteral("Ao continuar a operação todos os cupons anterior e referente a data informada serão "
@@ -725,11 +734,11 @@ private slots:
                                 "alguma duvida sobre esse processo solicite informações junto ao responsável ou a "
                                 "Vestrimond."));
         QVERIFY(!w->manutencaoEmExecucao());
-        QVERIFY(w->btnExeMan->isEnabled());
-        QVERIFY(!w->btnCancMan->isEnabled());
-        QVERIFY(w->RadioButton8->isChecked());
-        QCOMPARE(w->EdtLoja->currentIndex(), 0);
-        QCOMPARE(w->edtManProc->date(), QDate::currentDate());
+        QVERIFY(ctl<QPushButton>(w, "btnExeMan")->isEnabled());
+        QVERIFY(!ctl<QPushButton>(w, "btnCancMan")->isEnabled());
+        QVERIFY(ctl<QCheckBox>(w, "RadioButton8")->isChecked());
+        QCOMPARE(ctl<QComboBox>(w, "EdtLoja")->currentIndex(), 0);
+        QCOMPARE(ctl<QDateEdit>(w, "edtManProc")->date(), QDate::currentDate());
         QTest::qWait(300);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(flags(), antes);
@@ -747,26 +756,27 @@ private slots:
             QVERIFY(w->grab().save(pasta + QLatin1Char('/') + nome));
         };
         paginaReprocesso();
-        escolheLoja(w->NEdtLoja);
-        w->edtExeProc->setDate(diaVendas());
-        w->RdbTotalECF->setChecked(true);
+        escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
+        ctl<QDateEdit>(w, "edtExeProc")->setDate(diaVendas());
+        ctl<QCheckBox>(w, "RdbTotalECF")->setChecked(true);
         esperaListas();
-        w->CbxListECF->item(0)->setCheckState(Qt::Checked);
-        w->CbxListECF->item(1)->setCheckState(Qt::Checked);
-        w->memoLogRep->setPlainText(QStringLiteral("\nReprocessando Movimento (Total por ECF):\n\nData: %1\nPDV: 001 "
-                                                   "Concluído.\nPDV: 002 Concluído.\n\nReprocesso finalizado.")
-                                        .arg(br(diaVendas())));
+        ctl<QListWidget>(w, "CbxListECF")->item(0)->setCheckState(Qt::Checked);
+        ctl<QListWidget>(w, "CbxListECF")->item(1)->setCheckState(Qt::Checked);
+        ctl<QPlainTextEdit>(w, "memoLogRep")
+            ->setPlainText(QStringLiteral("\nReprocessando Movimento (Total por ECF):\n\nData: %1\nPDV: 001 "
+                                          "Concluído.\nPDV: 002 Concluído.\n\nReprocesso finalizado.")
+                               .arg(br(diaVendas())));
         grava(QStringLiteral("processos-reprocessamento.png"));
 
         abreCuponsPdv1();
         clicaNaCelula(0, ReprocCuponsModel::FlgReprocessa);
         clicaNaCelula(2, ReprocCuponsModel::FlgReprocessa);
-        w->Flg_DeletaFinanc->setChecked(true);
+        ctl<QCheckBox>(w, "Flg_DeletaFinanc")->setChecked(true);
         grava(QStringLiteral("processos-reprocessamento-cupom.png"));
 
-        w->pcProcessos->setCurrentWidget(w->tbsManutencao);
-        escolheLoja(w->EdtLoja);
-        w->RadioButton5->setChecked(true);
+        ctl<QTabWidget>(w, "pcProcessos")->setCurrentWidget(ctl(w, "tbsManutencao"));
+        escolheLoja(ctl<QComboBox>(w, "EdtLoja"));
+        ctl<QCheckBox>(w, "RadioButton5")->setChecked(true);
         grava(QStringLiteral("processos-manutencao.png"));
     }
 };
