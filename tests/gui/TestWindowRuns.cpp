@@ -34,8 +34,8 @@ private slots:
         QVERIFY2(GuiSession::aplicaEstilo(*qApp, &error), qPrintable(error));
         QVERIFY2(m_rig.novaFrente(&error), qPrintable(error));
         QVERIFY2(m_rig.preparaErp(&error), qPrintable(error));
-        QVERIFY2(m_rig.geraVendas({"--seed", "3", "--stores", "1", "--pdvs", "1", "--coupons",
-                                   QString::number(kCupons), "--date", TestSupport::salesDayText()},
+        QVERIFY2(m_rig.geraVendas({"--seed", "3", "--stores", "1", "--pdvs", "1", "--coupons", QString::number(kCupons),
+                                   "--date", TestSupport::salesDayText()},
                                   &error),
                  qPrintable(error));
         QVERIFY2(TestSupport::startDayForGood(m_rig.erpFile, &error), qPrintable(error));
