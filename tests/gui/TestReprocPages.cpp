@@ -751,6 +751,7 @@ private slots:
         if (pasta.isEmpty())
             QSKIP("VARNO_SCREENSHOTS_DIR not set");
         QDir().mkpath(pasta);
+        w->setFixedSize(1366, 768); // the README's pictures are of the operators' screen
         auto grava = [&](const QString& nome) {
             QTest::qWait(150);
             QVERIFY(w->grab().save(pasta + QLatin1Char('/') + nome));
