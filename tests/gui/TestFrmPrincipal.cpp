@@ -5,6 +5,7 @@
 // With VARNO_SCREENSHOTS_DIR set, `screenshots` also writes one PNG per tab into that folder.
 
 #include "FindControl.h"
+#include "ScreenPicture.h"
 #include "SyncRig.h"
 
 #include "app/Version.h"
@@ -869,11 +870,10 @@ private slots:
         QVERIFY(esperaInicio(*s, encerrou));
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTRY_VERIFY_WITH_TIMEOUT(w->logModel()->rowCount() >= 5, 10000);
-        w->setFixedSize(1366, 768); // the README's pictures are of the operators' screen
 
         auto grava = [&](const QString& nome) {
             QTest::qWait(150);
-            QVERIFY(w->grab().save(pasta + QLatin1Char('/') + nome));
+            QVERIFY(screenPicture(w).save(pasta + QLatin1Char('/') + nome));
         };
         ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsPrincipal"));
         grava(QStringLiteral("principal-logs.png"));

@@ -6,6 +6,7 @@
 // With VARNO_SCREENSHOTS_DIR set, `screenshots` also writes one PNG per page into that folder.
 
 #include "FindControl.h"
+#include "ScreenPicture.h"
 #include "SyncRig.h"
 
 #include "app/Version.h"
@@ -751,10 +752,9 @@ private slots:
         if (pasta.isEmpty())
             QSKIP("VARNO_SCREENSHOTS_DIR not set");
         QDir().mkpath(pasta);
-        w->setFixedSize(1366, 768); // the README's pictures are of the operators' screen
         auto grava = [&](const QString& nome) {
             QTest::qWait(150);
-            QVERIFY(w->grab().save(pasta + QLatin1Char('/') + nome));
+            QVERIFY(screenPicture(w).save(pasta + QLatin1Char('/') + nome));
         };
         paginaReprocesso();
         escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));
