@@ -5,6 +5,7 @@
 // With VARNO_SCREENSHOTS_DIR set, `screenshots` also writes one PNG per tab into that folder.
 
 #include "FindControl.h"
+#include "ScreenPicture.h"
 #include "SyncRig.h"
 
 #include "app/Version.h"
@@ -872,7 +873,7 @@ private slots:
 
         auto grava = [&](const QString& nome) {
             QTest::qWait(150);
-            QVERIFY(w->grab().save(pasta + QLatin1Char('/') + nome));
+            QVERIFY(screenPicture(w).save(pasta + QLatin1Char('/') + nome));
         };
         ctl<QTabWidget>(w, "pcAbas")->setCurrentWidget(ctl(w, "tbsPrincipal"));
         grava(QStringLiteral("principal-logs.png"));
@@ -896,17 +897,24 @@ private slots:
         ctl<ToggleSwitch>(w, "tsOnline")->setChecked(true);
         QTest::qWait(300); // the engine's own start-of-day answer comes first
         w->setIniDiaVisivel(true);
-        // A run ended with a row waiting and a coupon failed; the next one is posting its coupons.
-        emit s->engine()->cicloConcluido(
-            29, 28, {QStringLiteral("VENDA loja 7 PDV 9 cupom 18377 data %1 09:20:11: PDV 9 sem cadastro").arg(br)},
-            {QStringLiteral("VENDA loja 7 PDV 5 cupom 18401 data %1 09:15:02: ProcessaItens - Erro: produto "
-                            "7894900011517 sem tributação na loja")
-                 .arg(br)},
-            27, 0, 2480);
-        emit s->engine()->runStarted();
-        w->setLegendaProgresso(QStringLiteral("Cupom %v de %m"));
-        w->setProgresso(17, 41);
-        w->setInformacoes(QStringLiteral("003/012. Incluindo itens. Cupom: (18459)"));
+        // Two runs as the engine reports them: the first posts every coupon it read, the second leaves a row
+        // waiting and a coupon failed; between runs the window shows their figures.
+        const auto ciclo = [&](int lidos, const QStringList& esperando, const QStringList& falhados, int lancados) {
+            emit s->engine()->runStarted();
+            w->setLegendaProgresso(QStringLiteral("Cupom %v de %m"));
+            w->setProgresso(lidos / 2, lidos);
+            w->setInformacoes(QStringLiteral("003/012. Incluindo itens. Cupom: (18459)"));
+            w->setInformacoes(QString());
+            w->setProgresso(0, 0);
+            emit s->engine()->cicloConcluido(lidos, lidos - int(esperando.size()), esperando, falhados, lancados, 0,
+                                             2480);
+        };
+        ciclo(41, {}, {}, 41);
+        ciclo(29, {QStringLiteral("VENDA loja 7 PDV 9 cupom 18377 data %1 09:20:11: PDV 9 sem cadastro").arg(br)},
+              {QStringLiteral("VENDA loja 7 PDV 5 cupom 18401 data %1 09:15:02: ProcessaItens - Erro: produto "
+                              "7894900011517 sem tributação na loja")
+                   .arg(br)},
+              27);
         grava(QStringLiteral("principal-online.png"));
     }
 };

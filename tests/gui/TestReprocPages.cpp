@@ -6,6 +6,7 @@
 // With VARNO_SCREENSHOTS_DIR set, `screenshots` also writes one PNG per page into that folder.
 
 #include "FindControl.h"
+#include "ScreenPicture.h"
 #include "SyncRig.h"
 
 #include "app/Version.h"
@@ -753,7 +754,7 @@ private slots:
         QDir().mkpath(pasta);
         auto grava = [&](const QString& nome) {
             QTest::qWait(150);
-            QVERIFY(w->grab().save(pasta + QLatin1Char('/') + nome));
+            QVERIFY(screenPicture(w).save(pasta + QLatin1Char('/') + nome));
         };
         paginaReprocesso();
         escolheLoja(ctl<QComboBox>(w, "NEdtLoja"));

@@ -210,7 +210,7 @@ private slots:
         const QString pasta = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
         if (!pasta.isEmpty()) {
             QDir().mkpath(pasta);
-            m_tela->resize(1340, 560); // every column in sight, on the README's 1366 px wide screen
+            m_tela->resize(1366, 768); // the README's pictures are of the operators' screen
             m_tela->dbDados->scrollToTop();
             m_tela->dbDados->horizontalScrollBar()->setValue(0);
             QCoreApplication::processEvents();

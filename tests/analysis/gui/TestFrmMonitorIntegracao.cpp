@@ -224,6 +224,7 @@ private slots:
             cabecalho = janela.windowTitle() + QStringLiteral(" | ") + janela.lblLoja->text();
             const QString screenshots = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
             if (!screenshots.isEmpty() && g->rowCount() > 0) {
+                janela.resize(1366, 768); // the README's pictures are of the operators' screen
                 janela.show();
                 QTest::qWait(100);
                 QDir().mkpath(screenshots);

@@ -499,8 +499,14 @@ private slots:
 
         const QString screenshots = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
         if (!screenshots.isEmpty()) {
+            // The preview as the operator sees it, on the operators' screen.
+            std::unique_ptr<QPrintPreviewDialog> preview(relatorio->criaPreview(nullptr));
+            preview->resize(1366, 768);
+            preview->show();
+            QTRY_COMPARE(preview->findChild<QPrintPreviewWidget*>()->pageCount(), 2);
+            QTest::qWait(100);
             QDir().mkpath(screenshots);
-            QVERIFY(relatorio->imagemPagina(0, 1400).save(screenshots + QStringLiteral("/quentara-relatorio-cfe.png")));
+            QVERIFY(preview->grab().save(screenshots + QStringLiteral("/quentara-relatorio-cfe.png")));
         }
     }
 

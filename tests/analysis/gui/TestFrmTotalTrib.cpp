@@ -215,7 +215,7 @@ private slots:
 
         const QString screenshots = qEnvironmentVariable("VARNO_SCREENSHOTS_DIR");
         if (!screenshots.isEmpty()) {
-            t->resize(1180, 560);
+            t->resize(1366, 768); // the README's pictures are of the operators' screen
             t->show();
             QCoreApplication::processEvents();
             QDir().mkpath(screenshots);

@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -146,6 +147,31 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(m_janela.get()));
         alvo->setFocus();
         QTRY_VERIFY(alvo->hasFocus());
+    }
+
+    // Runs the statements, each with the same values, on the ERP through a connection of the test's own.
+    bool executaNoErp(const QStringList& comandos, const QVariantList& valores) {
+        QString error;
+        bool ok = true;
+        {
+            QSqlDatabase db = TestSupport::openFirebird(QStringLiteral("executa"), m_erpFile, false, &error);
+            ok = db.isOpen();
+            for (const QString& comando : comandos) {
+                QSqlQuery q(db);
+                q.prepare(comando);
+                for (const QVariant& v : valores)
+                    q.addBindValue(v);
+                if (ok && !q.exec()) {
+                    error = q.lastError().text();
+                    ok = false;
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("executa"));
+        if (!ok)
+            qWarning("%s", qPrintable(error));
+        return ok;
     }
 
     void salva(QWidget* widget, const QString& nome) {
@@ -322,7 +348,6 @@ private slots:
         const QColor selecao = corDoFundo(m_tela->dbgDados, model->index(outra, ResumoVendasModel::ITENS_GESTAO));
         QVERIFY(selecao != QColor(Qt::yellow) && selecao != QColor(Qt::white));
         m_tela->dbgDados->selectRow(selecionada.row());
-        salva(m_janela.get(), QStringLiteral("quentara-resumo-diferenca.png"));
     }
 
     void filtroDeDiferencas() {
@@ -592,6 +617,54 @@ private slots:
         m_caixas.clear();
         QVERIFY(pesquisaTudo());
         QCOMPARE(m_tela->model()->rowCount(), 2 * 2 * dias);
+    }
+
+    // The README's picture of the summary: beside the deleted item's difference, a PDV whose sales only the
+    // ERP has (store and day of that difference, PDV 9), a row of its own; taken away again afterwards.
+    void figuraComVendaSomenteNoErp() {
+        const QStringList insercoes = {
+            QStringLiteral("INSERT INTO TAB_PRODUTO_PDV (COD_LOJA, DTA_SAIDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_ITEM, "
+                           "COD_EAN, VAL_TOTAL_PRODUTO, VAL_TOTAL_PRODUTO_FISC, QTD_TOTAL_PRODUTO) VALUES (?, ?, 9, 1, "
+                           "1, '789', 123.45, 123.45, 1)"),
+            QStringLiteral("INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_PDV, NUM_CUPOM_FISCAL, "
+                           "NUM_SEQ_FIN, COD_FINALIZADORA, VAL_RECEBIDO, VAL_TROCO, COD_TIPO) VALUES (?, ?, 9, 1, 1, "
+                           "1, 123.45, 0, 3)")};
+        const QStringList remocoes = {
+            QStringLiteral("DELETE FROM TAB_PRODUTO_PDV WHERE COD_LOJA = ? AND DTA_SAIDA = ? AND NUM_PDV = 9"),
+            QStringLiteral("DELETE FROM TAB_CUPOM_FINALIZADORA WHERE COD_LOJA = ? AND DTA_VENDA = ? AND NUM_PDV = 9")};
+        const QVariantList chave = {m_lojaApagada, m_diaApagado};
+        QVERIFY(executaNoErp(insercoes, chave));
+        const bool pesquisou = pesquisaTudo();
+        const auto remove = qScopeGuard([&] { executaNoErp(remocoes, chave); });
+        QVERIFY(pesquisou);
+        QVERIFY2(m_caixas.isEmpty(), qPrintable(textoCaixas()));
+        ResumoVendasModel* model = m_tela->model();
+        QCOMPARE(model->rowCount(), 2 * 2 * dias + 1);
+        int somenteErp = -1, diferenca = -1;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const LinhaResumo& l = model->linha(r);
+            if (l.LOJA == m_lojaApagada && l.DATA == m_diaApagado && l.PDV == 9)
+                somenteErp = r;
+            else if (l.LOJA == m_lojaApagada && l.DATA == m_diaApagado && l.PDV == m_pdvApagado)
+                diferenca = r;
+        }
+        QVERIFY(somenteErp >= 0 && diferenca >= 0);
+        const auto texto = [model](int r, int c) { return model->index(r, c).data().toString(); };
+        QCOMPARE(texto(somenteErp, ResumoVendasModel::SITUACAO), QStringLiteral("Somente no Tavarix"));
+        QCOMPARE(texto(somenteErp, ResumoVendasModel::ITENS_FRENTE), QStringLiteral("R$ 0,00"));
+        QCOMPARE(texto(somenteErp, ResumoVendasModel::DIFERENCA_VALOR), QStringLiteral("R$ 123,45"));
+        QVERIFY2(texto(diferenca, ResumoVendasModel::DIFERENCA_VALOR).startsWith(QStringLiteral("-R$ ")),
+                 qPrintable(texto(diferenca, ResumoVendasModel::DIFERENCA_VALOR)));
+        for (int r : {somenteErp, diferenca}) {
+            QCOMPARE(model->index(r, ResumoVendasModel::DATA).data(Qt::BackgroundRole).value<QBrush>().color(),
+                     QColor(Qt::yellow));
+            QVERIFY(model->index(r, ResumoVendasModel::ITENS_GESTAO)
+                        .data(ResumoVendasModel::CelulaDivergenteRole)
+                        .toBool());
+        }
+        m_tela->dbgDados->clearSelection();
+        m_tela->dbgDados->scrollToBottom();
+        salva(m_janela.get(), QStringLiteral("quentara-resumo-diferenca.png"));
     }
 
     // A point of sale without stores: the screen says so and opens with an empty list.
