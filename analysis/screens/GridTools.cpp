@@ -319,13 +319,13 @@ bool GridFindBar::eventFilter(QObject* watched, QEvent* event) {
 // -------------------------------------------------------------------------------------------- empty grid
 
 EmptyGridNotice::EmptyGridNotice(QAbstractItemView* grid, const QString& text)
-    : QObject(grid), m_grid(grid), m_label(new QLabel(text, grid->viewport())) {
+    : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_label(new QLabel(text, grid->viewport())) {
     m_label->setObjectName(QStringLiteral("lblGradeVazia"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setStyleSheet(QStringLiteral("color: #56657a; font-size: 15px; font-weight: bold;"));
     m_label->hide();
-    grid->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     if (QAbstractItemModel* model = grid->model()) {
         connect(model, &QAbstractItemModel::modelReset, this, &EmptyGridNotice::refresh);
         connect(model, &QAbstractItemModel::rowsInserted, this, &EmptyGridNotice::refresh);
@@ -355,8 +355,10 @@ void EmptyGridNotice::refresh() {
 }
 
 bool EmptyGridNotice::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
-        m_label->setGeometry(m_grid->viewport()->rect());
+    // The viewport kept from the start: while the grid is being destroyed its viewport still gets events,
+    // and the grid can no longer be asked for it.
+    if (watched == m_viewport && event->type() == QEvent::Resize)
+        m_label->setGeometry(m_viewport->rect());
     return QObject::eventFilter(watched, event);
 }
 

@@ -101,6 +101,7 @@ protected:
 private:
     void refresh();
     QAbstractItemView* m_grid;
+    QWidget* m_viewport;
     QLabel* m_label;
     bool m_active = false;
 };

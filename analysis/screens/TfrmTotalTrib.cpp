@@ -126,7 +126,7 @@ TfrmTotalTrib::TfrmTotalTrib(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget
     // Ctrl+F looks in the grid the operator was last in, the ERP's at first.
     barraLocalizar = new GridFindBar(dbgTribGes, this);
     layoutCentro()->addWidget(barraLocalizar);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) {
+    m_segueFoco = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) {
         for (QTableView* g : {dbgTribGes, DBGrid1, dbgTribFrent, DBGrid2})
             if (agora == g)
                 barraLocalizar->setGrid(g);
@@ -210,6 +210,10 @@ bool TfrmTotalTrib::eventFilter(QObject* objeto, QEvent* evento) {
 void TfrmTotalTrib::ajustaLarguraGestao() {
     // Always half of the client area, whatever the window's width.
     gbGestao->setFixedWidth(qMax(0, pnCentro->width() / 2));
+}
+
+TfrmTotalTrib::~TfrmTotalTrib() {
+    disconnect(m_segueFoco);
 }
 
 void TfrmTotalTrib::closeEvent(QCloseEvent* event) {

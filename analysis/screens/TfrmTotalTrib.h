@@ -20,6 +20,7 @@ class TfrmTotalTrib : public TfrmModeloPdv {
     Q_OBJECT
 public:
     TfrmTotalTrib(AnaliseSessao& sessao, LojasAnalise& lojas, QWidget* parent = nullptr);
+    ~TfrmTotalTrib() override;
     bool spbtnPesquisarClick() override;
 
     QGroupBox* gbGestao = nullptr;
@@ -39,6 +40,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Follows the focus for Ctrl+F; cut when the screen goes, before its grids do (closing the window moves
+    // the focus while the screen is being destroyed).
+    QMetaObject::Connection m_segueFoco;
     // Shows what the statements returned so far (also after a failure, as open queries keep their rows).
     void mostraResultados();
     void ajustaLarguraGestao();
