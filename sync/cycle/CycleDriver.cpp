@@ -2,7 +2,6 @@
 
 #include "app/Version.h"
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "cycle/CouponReader.h"
 #include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
@@ -14,6 +13,7 @@
 #include "db/RunCache.h"
 #include "util/DateText.h"
 #include "util/URotinasUtilitariasSistema.h"
+#include "view/SyncView.h"
 
 #include <QSqlQuery>
 

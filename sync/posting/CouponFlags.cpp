@@ -1,10 +1,10 @@
 #include "posting/CouponFlags.h"
 
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "cycle/CouponReader.h"
 #include "data/TDMTabFRENTE.h"
 #include "db/PlainDateTime.h"
+#include "view/SyncView.h"
 
 #include <QSqlError>
 

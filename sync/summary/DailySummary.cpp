@@ -1,7 +1,6 @@
 #include "summary/DailySummary.h"
 
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "cycle/CouponReader.h"
 #include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
@@ -12,6 +11,7 @@
 #include "db/Engine.h"
 #include "db/ErpRefusal.h"
 #include "db/PlainDateTime.h"
+#include "view/SyncView.h"
 
 #include <QLocale>
 #include <QSqlError>
