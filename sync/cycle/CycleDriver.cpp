@@ -189,6 +189,14 @@ void CycleDriver::marcaLido() {
         passos.AtualizaFlagCupom(1);
 }
 
+void CycleDriver::anteriorAoFechamento(const QString& titulo, const QString& texto, const QString& ponto) {
+    const CouponReader& reader = m_ctx->reader;
+    m_ctx->log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Aviso,
+                      titulo, texto);
+    m_ctx->trace.ModoDepuracao(ponto);
+    marcaLido();
+}
+
 QString CycleDriver::descricaoDoRegistro() const {
     const CouponReader& reader = m_ctx->reader;
     // The date as the users write it; a value that is no date (a zero date) as the point of sale holds it.
@@ -432,22 +440,18 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         }
         // 4. Stock closing.
         if (m_gates->BloqueiaFech(0, loja, dataProc)) {
-            ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Aviso,
-                           QStringLiteral("Fechamento de estoque."),
-                           QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de "
-                                          "Estoque."));
-            ctx.trace.ModoDepuracao(QStringLiteral("5"));
-            marcaLido();
+            anteriorAoFechamento(QStringLiteral("Fechamento de estoque."),
+                                 QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de "
+                                                "Estoque."),
+                                 QStringLiteral("5"));
             return Resultado::Seguinte;
         }
         // 5. Monthly financial closing.
         if (m_gates->BloqueiaFechMensal(2, loja, ultimoDiaDoMes(dataProc.date()))) {
-            ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Aviso,
-                           QStringLiteral("Fechamento financeiro."),
-                           QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento "
-                                          "Financeiro."));
-            ctx.trace.ModoDepuracao(QStringLiteral("51"));
-            marcaLido();
+            anteriorAoFechamento(QStringLiteral("Fechamento financeiro."),
+                                 QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento "
+                                                "Financeiro."),
+                                 QStringLiteral("51"));
             return Resultado::Seguinte;
         }
         // A detail the point of sale did not return (a read that failed, a column or a table that an upgrade
