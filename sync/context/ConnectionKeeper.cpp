@@ -1,10 +1,10 @@
 #include "context/ConnectionKeeper.h"
 
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "log/OccurrenceLog.h"
+#include "view/SyncView.h"
 
 #include <QDateTime>
 #include <QThread>

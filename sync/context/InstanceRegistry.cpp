@@ -3,6 +3,7 @@
 #include "context/SyncContext.h"
 #include "data/TDMTabGST.h"
 #include "db/Engine.h"
+#include "log/OccurrenceLog.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -69,8 +70,20 @@ QStringList InstanceRegistry::sqlLeitura() {
 }
 
 bool InstanceRegistry::leInstancia(int pLoja, std::optional<Registro>* registro, QString* erro) {
+    return leRegistro(m_ctx->gst->SQLConnGST, pLoja, registro, erro);
+}
+
+bool InstanceRegistry::maquinaDaLoja(DbConnection& erp, int pLoja, MaquinaDoEvento* maquina, QString* erro) {
+    std::optional<Registro> registro;
+    if (!leRegistro(erp, pLoja, &registro, erro))
+        return false;
+    *maquina = registro ? MaquinaDoEvento{registro->codLoja, registro->maquina, registro->pathAplicacao, registro->ip}
+                        : MaquinaDoEvento{};
+    return true;
+}
+
+bool InstanceRegistry::leRegistro(DbConnection& erp, int pLoja, std::optional<Registro>* registro, QString* erro) {
     registro->reset();
-    DbConnection& erp = m_ctx->gst->SQLConnGST;
     QSqlQuery QryInstancia = erp.newQuery();
     bool ok = erp.prepare(QryInstancia, sqlLeitura());
     if (ok) {
@@ -87,6 +100,7 @@ bool InstanceRegistry::leInstancia(int pLoja, std::optional<Registro>* registro,
         r.codLoja = QryInstancia.value(0).toInt();
         r.maquina = QryInstancia.value(1).toString();
         r.ultVerificacao = QryInstancia.value(2).toDateTime();
+        r.pathAplicacao = QryInstancia.value(4).toString();
         r.ip = QryInstancia.value(5).toString();
         r.usuario = QryInstancia.value(6).toString();
         r.tipoFrente = QryInstancia.value(7).toInt();

@@ -11,7 +11,9 @@
 #include <functional>
 #include <optional>
 
+class DbConnection;
 class SyncContext;
+struct MaquinaDoEvento;
 
 // The per-store register of running copies in TAB_INSTANCIA_ONLINE: only one copy on the whole network
 // serves a store. A copy registers at start-up, renews its heartbeat while it runs and removes its row
@@ -50,19 +52,25 @@ public:
     // Removes the registration of a store (closing sequence), in a transaction of its own.
     bool removeInstancia(int pLoja, QString* erro);
 
-    // The statement that reads a store's row (:COD_LOJA, :NUM_TIPO_FRENTE); the event log reads the
-    // machine data of its program events with it too.
-    static QStringList sqlLeitura();
+    // The machine data of the program events of store pLoja (the event log's mode 0): its row's store,
+    // machine, folder and address, or store 0 and empty texts when it has none. False with the reason
+    // when the read failed.
+    static bool maquinaDaLoja(DbConnection& erp, int pLoja, MaquinaDoEvento* maquina, QString* erro);
 
 private:
     struct Registro {
         int codLoja = 0;
         QString maquina;
         QDateTime ultVerificacao;
+        QString pathAplicacao;
         QString ip;
         QString usuario;
         int tipoFrente = 0;
     };
+
+    // The statement that reads a store's row (:COD_LOJA, :NUM_TIPO_FRENTE).
+    static QStringList sqlLeitura();
+    static bool leRegistro(DbConnection& erp, int pLoja, std::optional<Registro>* registro, QString* erro);
 
     // How things stand between this copy and a store's row.
     enum class Posse { Minha, Ausente, Tomada };

@@ -2,7 +2,6 @@
 
 #include "app/Version.h"
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "cycle/CouponReader.h"
 #include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
@@ -14,6 +13,7 @@
 #include "db/RunCache.h"
 #include "util/DateText.h"
 #include "util/URotinasUtilitariasSistema.h"
+#include "view/SyncView.h"
 
 #include <QSqlQuery>
 
@@ -187,6 +187,14 @@ void CycleDriver::marcaLido() {
     ++m_marcadosNaPagina;
     if (passos.AtualizaFlagCupom)
         passos.AtualizaFlagCupom(1);
+}
+
+void CycleDriver::anteriorAoFechamento(const QString& titulo, const QString& texto, const QString& ponto) {
+    const CouponReader& reader = m_ctx->reader;
+    m_ctx->log.record({reader.codLoja(), reader.dataProc(), reader.pdv(), reader.nroCupom()}, OccurrenceKind::Aviso,
+                      titulo, texto);
+    m_ctx->trace.ModoDepuracao(ponto);
+    marcaLido();
 }
 
 QString CycleDriver::descricaoDoRegistro() const {
@@ -432,22 +440,18 @@ CycleDriver::Resultado CycleDriver::processaCupom(int linha, QDate* vDataIniDia,
         }
         // 4. Stock closing.
         if (m_gates->BloqueiaFech(0, loja, dataProc)) {
-            ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Aviso,
-                           QStringLiteral("Fechamento de estoque."),
-                           QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de "
-                                          "Estoque."));
-            ctx.trace.ModoDepuracao(QStringLiteral("5"));
-            marcaLido();
+            anteriorAoFechamento(QStringLiteral("Fechamento de estoque."),
+                                 QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de "
+                                                "Estoque."),
+                                 QStringLiteral("5"));
             return Resultado::Seguinte;
         }
         // 5. Monthly financial closing.
         if (m_gates->BloqueiaFechMensal(2, loja, ultimoDiaDoMes(dataProc.date()))) {
-            ctx.log.record({loja, dataProc, pdv, cupom}, OccurrenceKind::Aviso,
-                           QStringLiteral("Fechamento financeiro."),
-                           QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento "
-                                          "Financeiro."));
-            ctx.trace.ModoDepuracao(QStringLiteral("51"));
-            marcaLido();
+            anteriorAoFechamento(QStringLiteral("Fechamento financeiro."),
+                                 QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento "
+                                                "Financeiro."),
+                                 QStringLiteral("51"));
             return Resultado::Seguinte;
         }
         // A detail the point of sale did not return (a read that failed, a column or a table that an upgrade

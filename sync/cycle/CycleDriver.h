@@ -100,6 +100,8 @@ private:
     // this process (noted in memory) nor by an earlier one (the ERP's occurrences of the day).
     bool relataHoje(const QString& chave, const QString& titulo, const QString& texto);
     void marcaLido();
+    // The row in hand falls before a closing: warned about (title, text), the trace point given, marked read.
+    void anteriorAoFechamento(const QString& titulo, const QString& texto, const QString& ponto);
     // Sets the electronic document's read flag when the coupon has one; false when that failed.
     bool marcaCfeLido();
     static DadosCfe dadosCfe(SyncContext& ctx);

@@ -2,13 +2,13 @@
 
 #include "config/Scrambling.h"
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "cycle/CouponReader.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/PlainDateTime.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"
+#include "view/SyncView.h"
 
 #include <QMap>
 #include <QSqlQuery>

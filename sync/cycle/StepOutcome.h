@@ -2,6 +2,12 @@
 
 #include "log/OccurrenceLog.h"
 
+#include <QList>
+#include <QStringList>
+#include <QVariantMap>
+
+class DbConnection;
+class QSqlQuery;
 class SyncContext;
 
 // What one posting step of a coupon did. The cycle acts on every outcome: a step never decides on its own
@@ -19,3 +25,11 @@ enum class [[nodiscard]] StepOutcome{
 // coupon ("Erro: " and the message) or for the coupon given (the exception text as it stands).
 void rollBackAndRecord(SyncContext& ctx, const Routine& rotina, const QString& mensagem);
 void rollBackAndRecord(SyncContext& ctx, const Routine& rotina, const CouponKey& chave, const QString& excecao);
+
+// Runs a prepared write in a transaction of its own (begun when none is active) and commits it. A failure,
+// of the write or of the commit, is rolled back; false then, and *erro says why.
+bool writeAndCommit(DbConnection& erp, QSqlQuery& q, QString* erro);
+// Runs the writes given, each bound with the values given, in one transaction of conn (begun when none is
+// active) and commits them together: all or none. They are prepared inside it (a statement of a Firebird
+// transaction must be). A failure is rolled back; false then, and *erro says why.
+bool writeTogether(DbConnection& conn, const QList<QStringList>& statements, const QVariantMap& valores, QString* erro);

@@ -4,7 +4,6 @@
 #include "context/HeartbeatFile.h"
 #include "context/InstanceRegistry.h"
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "context/VerificaVersao.h"
 #include "cycle/CouponReader.h"
 #include "cycle/CycleDriver.h"
@@ -27,6 +26,7 @@
 #include "reproc/Reprocessamento.h"
 #include "summary/DailySummary.h"
 #include "util/URotinasUtilitariasSistema.h"
+#include "view/SyncView.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

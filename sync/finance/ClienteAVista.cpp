@@ -1,8 +1,8 @@
 #include "finance/ClienteAVista.h"
 
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "data/TDMTabGST.h"
+#include "view/SyncView.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

@@ -24,22 +24,6 @@ namespace {
 
 const QString kCadastroAutomatico = QStringLiteral("CADASTRO AUTOMATICO");
 
-int inteiroOuFalha(const QString& texto) {
-    bool ok = false;
-    const int valor = texto.trimmed().toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
-    return valor;
-}
-
-qint64 inteiro64OuFalha(const QString& texto) {
-    bool ok = false;
-    const qint64 valor = texto.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
-    return valor;
-}
-
 // The point of sale writes the line's day as "dd/mm/yyyy"; a date column is taken as it comes.
 QDateTime diaDaLinha(const ClientDataset& linha) {
     const QVariant v = linha.value(QStringLiteral("DATAPROC"));
@@ -223,7 +207,7 @@ QString Customers::documento(const QString& id, int largura) {
 
 QString Customers::CNPJCPF(const QString& codCliente, const QString& numCgcCnpj) {
     if (numCgcCnpj.size() <= 11)
-        return xProcs::strPadZeroL(QString::number(inteiro64OuFalha(codCliente)), 11);
+        return xProcs::strPadZeroL(QString::number(xProcs::StrToInt64(codCliente)), 11);
     // Written as the lookup compares it, so that the issuer's next cheque finds this registration.
     return xProcs::strPadZeroL(xProcs::cnpjForComparison(codCliente), 14);
 }
@@ -283,7 +267,7 @@ void Customers::procuraCliente(const QString& CodCliente, bool aceitaAutomatico)
     if (!id.isEmpty() && id != QLatin1String("0") && id.size() <= 10) {
         // A reference that is no number simply is no customer code.
         try {
-            buscaCliente(QStringLiteral("-1"), inteiroOuFalha(id), aceitaAutomatico);
+            buscaCliente(QStringLiteral("-1"), xProcs::StrToInt(id), aceitaAutomatico);
         } catch (const std::exception&) {
             CliCodCliTavarix.close();
         }
@@ -296,7 +280,7 @@ void Customers::procuraCliente(const QString& CodCliente, bool aceitaAutomatico)
             CodInterno = id;
         QString doc = documento(id, id.size() <= 11 ? 11 : 14);
         if (id != QLatin1String("0")) {
-            const int codigo = inteiroOuFalha(CodInterno);
+            const int codigo = xProcs::StrToInt(CodInterno);
             buscaCliente(doc, codigo, aceitaAutomatico);
             if (CliCodCliTavarix.isEmpty()) {
                 doc = documento(id, doc.size() == 11 ? 14 : 11);
@@ -432,7 +416,7 @@ void Customers::insereFluxo(const Linha& linha, int CodProxValor, const QString&
         int banco = linha.codBanco;
         const QString digitos = xProcs::SoNumero(linha.codBarra);
         if (lido) {
-            banco = inteiroOuFalha(ReceivableRules::bancoDoCmc7(linha.codBarra));
+            banco = xProcs::StrToInt(ReceivableRules::bancoDoCmc7(linha.codBarra));
             numDocto = ReceivableRules::chequeDoCmc7(linha.codBarra);
         } else {
             // A typed cheque keeps the number the till typed, as the financial posting writes it.

@@ -424,17 +424,7 @@ bool FinancialPosting::executaInsercao(ReusableQuery& statement, const Parametro
     }
     for (const auto& [nome, valor] : p.valores)
         q->bindValue(nome, valor);
-    if (!erp.execWrite(*q)) {
-        *erro = DbConnection::errorText(q->lastError());
-        erp.rollbackIfActive();
-        return false;
-    }
-    if (!erp.commitIfActive()) {
-        *erro = DbConnection::errorText(erp.database().lastError());
-        erp.rollbackIfActive();
-        return false;
-    }
-    return true;
+    return writeAndCommit(erp, *q, erro);
 }
 
 // The synthetic receivable has no key that refuses a line added twice, and a coupon left pending after its

@@ -2,6 +2,7 @@
 
 #include "context/SyncContext.h"
 #include "cycle/CouponReader.h"
+#include "cycle/StepOutcome.h"
 #include "data/TDMTabGST.h"
 #include "db/DbFailure.h"
 #include "db/ErpRefusal.h"
@@ -146,12 +147,35 @@ int PaymentMethods::buscaTipoPdv(int numFuncao) {
     return resultado.asInteger(QStringLiteral("COD_TIPO"));
 }
 
+QSqlQuery& PaymentMethods::insertDaLinha(const ClientDataset& linha) {
+    QString erro;
+    m_insert = m_insereCupomFin.get(m_ctx->gst->SQLConnGST, &erro);
+    if (!m_insert)
+        throw DbFailure(erro);
+    QSqlQuery& q = *m_insert;
+    q.bindValue(param("COD_LOJA"), linha.asInteger(QStringLiteral("NUMERO_LOJA")));
+    q.bindValue(param("DTA_VENDA"), diaDaLinha(linha));
+    q.bindValue(param("NUM_CUPOM_FISCAL"), linha.asLargeInt(QStringLiteral("CUPOM")));
+    q.bindValue(param("NUM_PDV"), linha.asInteger(QStringLiteral("PDV")));
+    q.bindValue(param("COD_OPERADOR"), linha.asInteger(QStringLiteral("COD_OPERADOR")));
+    return q;
+}
+
 void PaymentMethods::insere() {
+    QString erro;
+    if (!writeAndCommit(m_ctx->gst->SQLConnGST, *m_insert, &erro))
+        throw DbFailure(erro);
+}
+
+bool PaymentMethods::jaPostada(const ClientDataset& linha, const DbFailure& falha) {
     DbConnection& erp = m_ctx->gst->SQLConnGST;
-    if (!erp.execWrite(*m_insert))
-        throw DbFailure(DbConnection::errorText(m_insert->lastError()));
-    if (!erp.commitIfActive())
-        throw DbFailure(DbConnection::errorText(erp.database().lastError()));
+    erp.rollbackIfActive();
+    if (ErpRefusal(falha.mensagem).has(ErpRefusal::PkCupomFinalizadora)) {
+        erp.acceptRefusal();
+        return true;
+    }
+    registraFalha(linha, falha);
+    return false;
 }
 
 void PaymentMethods::registraFalha(const ClientDataset& linha, const DbFailure& falha) {
@@ -162,19 +186,6 @@ void PaymentMethods::registraFalha(const ClientDataset& linha, const DbFailure& 
                       OccurrenceKind::Erro, QStringLiteral("ERRO AO INCLUIR TAB_CUPOM_FINALIZADORA ") + falha.classe,
                       m_ctx->Processo, falha.mensagem);
 }
-
-namespace {
-
-// An integer that the point of sale wrote as text; a text without one stops the line.
-qint64 inteiroDoTexto(const QString& texto) {
-    bool ok = false;
-    const qint64 valor = texto.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
-    return valor;
-}
-
-} // namespace
 
 void PaymentMethods::ProcessaCupomFinalizadora() {
     ClientDataset& linhas = m_ctx->reader.CliCupomFinalizadoras;
@@ -199,21 +210,12 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
             if (tipoMov == kTipoSangria || tipoMov == kTipoReforco)
                 continue;
 
-            QString erro;
-            m_insert = m_insereCupomFin.get(erp, &erro);
-            if (!m_insert)
-                throw DbFailure(erro);
-            QSqlQuery& q = *m_insert;
+            QSqlQuery& q = insertDaLinha(linhas);
             const bool contraVale = linhas.asString(QStringLiteral("TIPO_TROCO")) == TreasuryRules::kTrocoContraVale;
             const double troco = linhas.asFloat(QStringLiteral("VAL_TROCO"));
             const QString codCliente = linhas.asString(QStringLiteral("COD_CLIENTE"));
-            q.bindValue(param("COD_LOJA"), linhas.asInteger(QStringLiteral("NUMERO_LOJA")));
-            q.bindValue(param("DTA_VENDA"), diaDaLinha(linhas));
-            q.bindValue(param("NUM_CUPOM_FISCAL"), linhas.asLargeInt(QStringLiteral("CUPOM")));
-            q.bindValue(param("NUM_PDV"), linhas.asInteger(QStringLiteral("PDV")));
-            q.bindValue(param("COD_OPERADOR"), linhas.asInteger(QStringLiteral("COD_OPERADOR")));
             q.bindValue(param("COD_CLIENTE"),
-                        codCliente.size() >= 1 && codCliente.size() <= 5 ? inteiroDoTexto(codCliente) : qint64(0));
+                        codCliente.size() >= 1 && codCliente.size() <= 5 ? xProcs::StrToInt64(codCliente) : qint64(0));
             q.bindValue(param("NUM_CPF_CNPJ"), texto(linhas.asString(QStringLiteral("NUM_CGC_CNPJ"))));
             q.bindValue(param("VAL_RECEBIDO"), recebido);
             q.bindValue(param("VAL_TROCO"), contraVale ? 0.0 : troco);
@@ -227,11 +229,11 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
             const QString banco = linhas.asString(QStringLiteral("COD_BANCO"));
             if (TipoFinCupom == TipoFin::Cheque) {
                 if (!cmc7.isEmpty()) {
-                    q.bindValue(param("COD_BANCO"), inteiroDoTexto(ReceivableRules::bancoDoCmc7(cmc7)));
+                    q.bindValue(param("COD_BANCO"), xProcs::StrToInt64(ReceivableRules::bancoDoCmc7(cmc7)));
                     q.bindValue(param("NUM_DOCTO"), ReceivableRules::chequeDoCmc7(cmc7));
                 } else if (!banco.trimmed().isEmpty()) {
                     q.bindValue(param("NUM_DOCTO"), texto(linhas.asString(QStringLiteral("NUM_DOCTO"))));
-                    q.bindValue(param("COD_BANCO"), inteiroDoTexto(xProcs::SoNumero(banco).left(3)));
+                    q.bindValue(param("COD_BANCO"), xProcs::StrToInt64(xProcs::SoNumero(banco).left(3)));
                 }
             } else {
                 q.bindValue(param("NUM_DOCTO"), linhas.asString(QStringLiteral("CUPOM")));
@@ -251,14 +253,9 @@ void PaymentMethods::ProcessaCupomFinalizadora() {
             q.bindValue(param("NUM_TIPO_TROCO"), !contraVale && troco > 0 ? 2 : 0);
             insere();
         } catch (const DbFailure& falha) {
-            erp.rollbackIfActive();
-            // A line already in the ERP (an earlier pass posted it) is no failure; the walk goes on so
-            // that the lines after it are not lost.
-            if (ErpRefusal(falha.mensagem).has(ErpRefusal::PkCupomFinalizadora)) {
-                erp.acceptRefusal();
+            // The lines after one already in the ERP are not lost.
+            if (jaPostada(linhas, falha))
                 continue;
-            }
-            registraFalha(linhas, falha);
             return;
         } catch (const std::exception& e) {
             erp.rollbackIfActive();
@@ -273,24 +270,14 @@ void PaymentMethods::ProcessaCupomFinalizadoraNF() {
     if (!linhas.isOpen() || linhas.isEmpty())
         return;
     const CouponReader& reader = m_ctx->reader;
-    DbConnection& erp = m_ctx->gst->SQLConnGST;
     m_ctx->Processo = QStringLiteral("PROCESSANDO CUPOM FINALIZADORA Op. Não Fiscal!");
     for (linhas.first(); !linhas.eof(); linhas.next()) {
         try {
             const int tipoMov = buscaTipoPdv(reader.numFuncao());
             if (tipoMov == kTipoSangria || tipoMov == kTipoReforco)
                 continue;
-            QString erro;
-            m_insert = m_insereCupomFin.get(erp, &erro);
-            if (!m_insert)
-                throw DbFailure(erro);
-            QSqlQuery& q = *m_insert;
+            QSqlQuery& q = insertDaLinha(linhas);
             const double valor = linhas.asFloat(QStringLiteral("VALOR_MOV"));
-            q.bindValue(param("COD_LOJA"), linhas.asInteger(QStringLiteral("NUMERO_LOJA")));
-            q.bindValue(param("DTA_VENDA"), diaDaLinha(linhas));
-            q.bindValue(param("NUM_CUPOM_FISCAL"), linhas.asLargeInt(QStringLiteral("CUPOM")));
-            q.bindValue(param("NUM_PDV"), linhas.asInteger(QStringLiteral("PDV")));
-            q.bindValue(param("COD_OPERADOR"), linhas.asInteger(QStringLiteral("COD_OPERADOR")));
             q.bindValue(param("COD_CLIENTE"), 0);
             q.bindValue(param("NUM_CPF_CNPJ"), texto(QString()));
             q.bindValue(param("VAL_RECEBIDO"), valor);
@@ -313,12 +300,8 @@ void PaymentMethods::ProcessaCupomFinalizadoraNF() {
             q.bindValue(param("NUM_TIPO_TROCO"), 0);
             insere();
         } catch (const DbFailure& falha) {
-            erp.rollbackIfActive();
-            if (ErpRefusal(falha.mensagem).has(ErpRefusal::PkCupomFinalizadora)) {
-                erp.acceptRefusal();
+            if (jaPostada(linhas, falha))
                 continue;
-            }
-            registraFalha(linhas, falha);
             return;
         }
     }

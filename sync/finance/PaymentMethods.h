@@ -34,7 +34,12 @@ public:
 
 private:
     int buscaTipoPdv(int numFuncao);
+    // The insert, with the line's store, day, coupon, PDV and operator bound.
+    QSqlQuery& insertDaLinha(const ClientDataset& linha);
     void insere();
+    // A line that failed: rolled back; true when the ERP holds the line already (an earlier pass posted it),
+    // which is no failure and the walk goes on; else the failure is recorded and the walk ends.
+    bool jaPostada(const ClientDataset& linha, const DbFailure& falha);
     void registraFalha(const ClientDataset& linha, const DbFailure& falha);
 
     SyncContext* m_ctx;

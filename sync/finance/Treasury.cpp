@@ -6,6 +6,7 @@
 
 #include "context/SyncContext.h"
 #include "cycle/CouponReader.h"
+#include "cycle/StepOutcome.h"
 #include "data/TDMTabGST.h"
 #include "db/DbFailure.h"
 #include "db/ErpRefusal.h"
@@ -300,17 +301,10 @@ bool Treasury::insere(ReusableQuery& statement, const Linha& linha, const Movime
     q->bindValue(p("NUM_CUPOM_FISCAL"), linha.cupom);
     if (mov.numTipoTroco.isValid())
         q->bindValue(p("NUM_TIPO_TROCO"), mov.numTipoTroco);
-    if (!erp.execWrite(*q)) {
-        *falha = Falha(DbConnection::errorText(q->lastError()), true);
-        erp.rollbackIfActive();
-        return false;
-    }
-    if (!erp.commitIfActive()) {
-        *falha = Falha(DbConnection::errorText(erp.database().lastError()), true);
-        erp.rollbackIfActive();
-        return false;
-    }
-    return true;
+    if (writeAndCommit(erp, *q, &erro))
+        return true;
+    *falha = Falha(erro, true);
+    return false;
 }
 
 // A row the ERP refused for an operator or a movement type it does not know: a warning naming what is
@@ -471,26 +465,24 @@ void Treasury::processa(int modo, const ClientDataset& entidade) {
 
         const int cont2 = (principal ? 1 : 0) + (trocoCV ? 1 : 0);
         trace.ModoDepuracao(QStringLiteral("148 - ProcessaTesouraria Cont2 ") + QString::number(cont2));
-        if (principal) {
-            trace.ModoDepuracao(QStringLiteral("149 - ProcessaTesouraria"));
+        // One of the two rows: trace points before and after, a failure recorded as where it happened.
+        const auto lanca = [&](ReusableQuery& statement, Destino destino, const Movimento& mov, const QString& antes,
+                               const QString& depois) {
+            trace.ModoDepuracao(antes);
             Falha falha;
-            if (insere(m_tesourariaTemp, linha, *principal, &falha))
-                trace.ModoDepuracao(QStringLiteral("150 - ProcessaTesouraria"));
+            if (insere(statement, linha, mov, &falha))
+                trace.ModoDepuracao(depois);
             else if (falha.naInsercao)
-                registraFalhaInsert(Destino::Principal, linha, *principal, falha);
+                registraFalhaInsert(destino, linha, mov, falha);
             else
-                registraFalhaEtapa7(linha, *principal, falha);
-        }
-        if (trocoCV) {
-            trace.ModoDepuracao(QStringLiteral("152 - ProcessaTesouraria"));
-            Falha falha;
-            if (insere(m_tesourariaTempCV, linha, *trocoCV, &falha))
-                trace.ModoDepuracao(QStringLiteral("153 - ProcessaTesouraria"));
-            else if (falha.naInsercao)
-                registraFalhaInsert(Destino::TrocoCV, linha, *trocoCV, falha);
-            else
-                registraFalhaEtapa7(linha, *trocoCV, falha);
-        }
+                registraFalhaEtapa7(linha, mov, falha);
+        };
+        if (principal)
+            lanca(m_tesourariaTemp, Destino::Principal, *principal, QStringLiteral("149 - ProcessaTesouraria"),
+                  QStringLiteral("150 - ProcessaTesouraria"));
+        if (trocoCV)
+            lanca(m_tesourariaTempCV, Destino::TrocoCV, *trocoCV, QStringLiteral("152 - ProcessaTesouraria"),
+                  QStringLiteral("153 - ProcessaTesouraria"));
 
         // Change handed back in money for a card or a cheque paid above the bill.
         trace.ModoDepuracao(QStringLiteral("15 - ProcessaTesouraria TipoEntid ") + kind +

@@ -1,7 +1,7 @@
 #include "log/DebugTrace.h"
 
-#include "context/SyncView.h"
 #include "db/SqlPlaceholders.h"
+#include "view/SyncView.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,12 +1,10 @@
 #include "log/OccurrenceLog.h"
 
-#include "context/InstanceRegistry.h"
-#include "context/SyncContext.h"
-#include "context/SyncView.h"
-#include "data/TDMTabGST.h"
 #include "log/DebugTrace.h"
+#include "view/SyncView.h"
 
 #include "db/ClientDataset.h"
+#include "db/DbConnection.h"
 
 #include <QSqlQuery>
 
@@ -66,9 +64,9 @@ int OccurrenceLog::HandleError(int LojaErro, const QDateTime& DataProc, int NumP
                                const QString& InstrucaoSQL, int numTipo, bool verifConexao) {
     const Held o{LojaErro,    DataProc,     NumPDV,
                  NumCupom,    AStmtTitulo,  AStmtText,
-                 AErrMessage, InstrucaoSQL, m_ctx->trace.ultModoDepuracao(),
+                 AErrMessage, InstrucaoSQL, m_with.trace.ultModoDepuracao(),
                  numTipo,     verifConexao};
-    if (m_ctx->gst->SQLConnGST.inUnit()) {
+    if (m_with.erp.inUnit()) {
         m_held.append(o);
         return 0;
     }
@@ -82,11 +80,11 @@ void OccurrenceLog::writeHeld() {
 }
 
 int OccurrenceLog::grava(const Held& o) {
-    m_ctx->view->processEvents();
-    if (o.verifConexao)
-        m_ctx->keeper.ChecaConexao();
+    m_with.view->processEvents();
+    if (o.verifConexao && m_with.checaConexao)
+        m_with.checaConexao();
 
-    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    DbConnection& erp = m_with.erp;
     const QDateTime agora = QDateTime::currentDateTime();
     QSqlQuery QryInsOcorrenciaOnline = erp.newQuery();
     bool ok = erp.prepare(QryInsOcorrenciaOnline,
@@ -113,12 +111,12 @@ int OccurrenceLog::grava(const Held& o) {
     }
     if (!ok) {
         erp.rollbackIfActive();
-        m_ctx->trace.ModoDepuracao(QStringLiteral("Erro no registro de LOG.") +
+        m_with.trace.ModoDepuracao(QStringLiteral("Erro no registro de LOG.") +
                                    DbConnection::errorText(QryInsOcorrenciaOnline.lastError()));
         return 0;
     }
-    if (m_ctx->pesquisaLogOnline)
-        m_ctx->pesquisaLogOnline();
+    if (m_with.gravado)
+        m_with.gravado();
     return 0;
 }
 
@@ -126,7 +124,7 @@ bool OccurrenceLog::registradaHoje(const CouponKey& chave, const QString& titulo
     const QDate hoje = QDate::currentDate();
     ClientDataset ocorrencias;
     const bool lida = ocorrencias.open(
-        m_ctx->gst->SQLConnGST,
+        m_with.erp,
         {QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_OCORRENCIA_ONLINE"),
          QStringLiteral("WHERE DTA_OCORRENCIA >= :DE AND DTA_OCORRENCIA < :ATE"),
          QStringLiteral("AND COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL"),
@@ -139,7 +137,7 @@ bool OccurrenceLog::registradaHoje(const CouponKey& chave, const QString& titulo
          {QStringLiteral(":DES_TITULO"), cabe(titulo)},
          {QStringLiteral(":DES_TEXTO"), cabe(semQuebras(texto))}});
     if (!lida || !ocorrencias.first()) {
-        m_ctx->trace.ModoDepuracao(QStringLiteral("Leitura das ocorrências do dia falhou: ") + ocorrencias.lastError());
+        m_with.trace.ModoDepuracao(QStringLiteral("Leitura das ocorrências do dia falhou: ") + ocorrencias.lastError());
         return false;
     }
     return ocorrencias.asInteger(QStringLiteral("QTD")) > 0;
@@ -147,36 +145,19 @@ bool OccurrenceLog::registradaHoje(const CouponKey& chave, const QString& titulo
 
 bool OccurrenceLog::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
                                       const QString& pMensagem, const QDate& pDataMR) {
-    DbConnection& erp = m_ctx->gst->SQLConnGST;
+    DbConnection& erp = m_with.erp;
     QString erro;
     // Statements of one transaction on Firebird must be prepared after it began (see DbConnection).
     bool ok = erp.startTransactionIfNone();
     if (!ok)
         erro = DbConnection::errorText(erp.database().lastError());
 
-    int codLoja = pLoja;
-    QString maquina, path, ip;
+    MaquinaDoEvento origem;
     if (ok && pIndice == 0) {
-        codLoja = 0;
-        QSqlQuery QryInstancia = erp.newQuery();
-        ok = erp.prepare(QryInstancia, InstanceRegistry::sqlLeitura());
-        if (ok) {
-            QryInstancia.bindValue(QStringLiteral(":COD_LOJA"), pLoja);
-            QryInstancia.bindValue(QStringLiteral(":NUM_TIPO_FRENTE"), SyncContext::vNumTipoFrente);
-            ok = erp.exec(QryInstancia);
-        }
-        if (!ok) {
-            erro = DbConnection::errorText(QryInstancia.lastError());
-        } else if (QryInstancia.next()) {
-            codLoja = QryInstancia.value(0).toInt();
-            maquina = QryInstancia.value(1).toString();
-            path = QryInstancia.value(4).toString();
-            ip = QryInstancia.value(5).toString();
-        }
+        ok = m_with.maquinaDaLoja(pLoja, &origem, &erro);
     } else if (ok) {
-        maquina = m_ctx->identidade.maquina;
-        path = m_ctx->identidade.pathAplicacao;
-        ip = m_ctx->identidade.ip;
+        origem = m_with.estaMaquina();
+        origem.codLoja = pLoja;
     }
 
     if (ok) {
@@ -204,11 +185,11 @@ bool OccurrenceLog::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int 
         ok = erp.prepare(QryLogOnline, sql);
         if (ok) {
             QryLogOnline.bindValue(QStringLiteral(":DTA_LOG"), QDateTime::currentDateTime());
-            QryLogOnline.bindValue(QStringLiteral(":COD_LOJA"), codLoja);
+            QryLogOnline.bindValue(QStringLiteral(":COD_LOJA"), origem.codLoja);
             QryLogOnline.bindValue(QStringLiteral(":DES_USUARIO"), pUsuario);
-            QryLogOnline.bindValue(QStringLiteral(":DES_MAQUINA"), maquina);
-            QryLogOnline.bindValue(QStringLiteral(":DES_PATH_APLICACAO"), path);
-            QryLogOnline.bindValue(QStringLiteral(":NUM_IP"), ip);
+            QryLogOnline.bindValue(QStringLiteral(":DES_MAQUINA"), origem.maquina);
+            QryLogOnline.bindValue(QStringLiteral(":DES_PATH_APLICACAO"), origem.pathAplicacao);
+            QryLogOnline.bindValue(QStringLiteral(":NUM_IP"), origem.ip);
             QryLogOnline.bindValue(QStringLiteral(":DES_LOG"), pMensagem);
             QryLogOnline.bindValue(QStringLiteral(":NUM_TIPO_LOG"), pTipoLog);
             QryLogOnline.bindValue(QStringLiteral(":NUM_PDV"), pPDV);
@@ -225,10 +206,10 @@ bool OccurrenceLog::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int 
     }
     if (!ok) {
         erp.rollbackIfActive();
-        m_ctx->view->mensagemErro(erro.isEmpty() ? QStringLiteral("Falha ao registrar o evento: ") + pMensagem : erro);
+        m_with.view->mensagemErro(erro.isEmpty() ? QStringLiteral("Falha ao registrar o evento: ") + pMensagem : erro);
         return false;
     }
-    if (m_ctx->pesquisaLogOnline)
-        m_ctx->pesquisaLogOnline();
+    if (m_with.gravado)
+        m_with.gravado();
     return true;
 }

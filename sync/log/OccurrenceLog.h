@@ -5,7 +5,12 @@
 #include <QList>
 #include <QString>
 
-class SyncContext;
+#include <functional>
+#include <utility>
+
+class DbConnection;
+class DebugTrace;
+class SyncView;
 
 // Occurrence types of TAB_OCORRENCIA_ONLINE.NUM_TIPO.
 namespace TipoOcorrencia {
@@ -58,11 +63,34 @@ constexpr int Reprocessamento = 4;
 constexpr int Manutencao = 5;
 } // namespace TipoLog
 
+// The machine a program event is written with: TAB_LOG_ONLINE's COD_LOJA, DES_MAQUINA,
+// DES_PATH_APLICACAO and NUM_IP.
+struct MaquinaDoEvento {
+    int codLoja = 0;
+    QString maquina;
+    QString pathAplicacao;
+    QString ip;
+};
+
 // Writes occurrences (warnings and errors tied to a store, PDV, coupon and date) and program events into
 // the ERP.
 class OccurrenceLog {
 public:
-    explicit OccurrenceLog(SyncContext* ctx) : m_ctx(ctx) {}
+    // What the log works with; the owner of the log outlives it and fills in every member.
+    struct Collaborators {
+        DebugTrace& trace;                  // its last point goes into every occurrence; a failed write is traced
+        SyncView* view;                     // lets window messages run before a write; shows a failed event
+        DbConnection& erp;                  // where occurrences and events are written
+        std::function<void()> checaConexao; // checks both connections before an error is written
+        std::function<void()> gravado;      // after every write: the log grid reloads
+        // Mode 0's machine data, from the store's row of the instance register (read on erp, inside the
+        // event's transaction); false with the reason when the read failed.
+        std::function<bool(int pLoja, MaquinaDoEvento* maquina, QString* erro)> maquinaDaLoja;
+        // Mode 1's: this copy's identity (its codLoja is not used).
+        std::function<MaquinaDoEvento()> estaMaquina;
+    };
+
+    explicit OccurrenceLog(Collaborators collaborators) : m_with(std::move(collaborators)) {}
 
     // Records one occurrence; with verifConexao, first checks both connections (which may block until the
     // databases answer). A failed insert goes to the debug trace only. Always returns 0.
@@ -117,6 +145,6 @@ private:
     };
     int grava(const Held& o);
 
-    SyncContext* m_ctx;
+    Collaborators m_with;
     QList<Held> m_held;
 };

@@ -1,10 +1,11 @@
 #include "posting/CouponFlags.h"
 
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "cycle/CouponReader.h"
+#include "cycle/StepOutcome.h"
 #include "data/TDMTabFRENTE.h"
 #include "db/PlainDateTime.h"
+#include "view/SyncView.h"
 
 #include <QSqlError>
 
@@ -170,34 +171,11 @@ bool CouponFlags::MarcaProcessadoCP(const QDate& pData, int pCodLoja) {
         QLocale().toString(pData, QLocale::ShortFormat));
     m_ctx->view->processEvents();
 
-    // Both tables in one transaction: a store is marked as a whole or not at all. Run once per request,
-    // so the statements are prepared inside it.
-    DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
+    // Both tables in one transaction: a store is marked as a whole or not at all.
     QString erro;
-    bool ok = frente.startTransactionIfNone();
-    if (!ok)
-        erro = DbConnection::errorText(frente.database().lastError());
-    for (const QStringList& sql : {ZQryProcCPNaoFiscal(), ZQryProcCP()}) {
-        if (!ok)
-            break;
-        QSqlQuery query = frente.newQuery();
-        ok = frente.prepare(query, sql);
-        if (ok) {
-            query.bindValue(QStringLiteral(":DataProc"), pData);
-            query.bindValue(QStringLiteral(":CodLoja"), pCodLoja);
-            ok = frente.execWrite(query);
-        }
-        if (!ok)
-            erro = DbConnection::errorText(query.lastError());
-    }
-    if (ok) {
-        ok = frente.commitIfActive();
-        if (!ok)
-            erro = DbConnection::errorText(frente.database().lastError());
-    }
-    if (ok)
+    if (writeTogether(m_ctx->frente->ZConnectFrtRtg, {ZQryProcCPNaoFiscal(), ZQryProcCP()},
+                      {{QStringLiteral(":DataProc"), pData}, {QStringLiteral(":CodLoja"), pCodLoja}}, &erro))
         return true;
-    frente.rollbackIfActive();
     m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("MarcaProcessadoCP")), CouponKey::now(), erro);
     return false;
 }

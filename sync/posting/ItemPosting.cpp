@@ -1,13 +1,13 @@
 #include "posting/ItemPosting.h"
 
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
 #include "db/ErpRefusal.h"
 #include "rules/ExactDecimal.h"
 #include "rules/ItemRules.h"
 #include "util/xProcs.h"
+#include "view/SyncView.h"
 
 #include <QLocale>
 #include <QScopeGuard>

@@ -1,12 +1,12 @@
 #include "posting/SalesLog.h"
 
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "cycle/CouponReader.h"
 #include "data/TDMTabGST.h"
 #include "db/DbFailure.h"
 #include "db/PlainDateTime.h"
 #include "util/xProcs.h"
+#include "view/SyncView.h"
 
 #include <QSqlError>
 

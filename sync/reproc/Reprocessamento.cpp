@@ -2,7 +2,6 @@
 
 #include "config/Scrambling.h"
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "cycle/DayGates.h"
 #include "cycle/StepOutcome.h"
 #include "data/TDMTabFRENTE.h"
@@ -15,6 +14,7 @@
 #include "posting/Cancellations.h"
 #include "posting/CouponFlags.h"
 #include "summary/DailySummary.h"
+#include "view/SyncView.h"
 
 #include <QLocale>
 #include <QSqlQuery>

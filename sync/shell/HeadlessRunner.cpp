@@ -3,7 +3,6 @@
 #include "config/SecretFile.h"
 #include "context/SettingsFile.h"
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "engine/SyncEngine.h"
@@ -13,6 +12,7 @@
 #include "process/ClosingAfterStartup.h"
 #include "process/ClosingSignals.h"
 #include "shell/ServiceNotifier.h"
+#include "view/SyncView.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

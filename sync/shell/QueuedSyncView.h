@@ -1,6 +1,6 @@
 #pragma once
 
-#include "context/SyncView.h"
+#include "view/SyncView.h"
 
 #include <QPointer>
 

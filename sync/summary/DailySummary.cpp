@@ -1,10 +1,10 @@
 #include "summary/DailySummary.h"
 
 #include "context/SyncContext.h"
-#include "context/SyncView.h"
 #include "cycle/CouponReader.h"
 #include "cycle/DayGates.h"
 #include "cycle/ReaderSql.h"
+#include "cycle/StepOutcome.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
 #include "db/ClientDataset.h"
@@ -12,6 +12,7 @@
 #include "db/Engine.h"
 #include "db/ErpRefusal.h"
 #include "db/PlainDateTime.h"
+#include "view/SyncView.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -296,26 +297,9 @@ template <typename F> void executa(DbConnection& conn, const QStringList& sql, c
 } // namespace
 
 bool DailySummary::marcaLido(const QDate& dia, int loja, int pdv, QString* erro) {
-    DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
-    bool ok = frente.startTransactionIfNone();
-    if (!ok)
-        *erro = DbConnection::errorText(frente.database().lastError());
-    if (ok) {
-        executa(
-            frente, ZQryUpdFrtRtgMR(),
-            {{QStringLiteral(":pDATA"), dia}, {QStringLiteral(":CodLoja"), loja}, {QStringLiteral(":NUM_PDV"), pdv}},
-            [&](const QString& msg, const QString&) {
-                ok = false;
-                *erro = msg;
-            });
-    }
-    if (ok && !frente.commitIfActive()) {
-        ok = false;
-        *erro = DbConnection::errorText(frente.database().lastError());
-    }
-    if (!ok)
-        frente.rollbackIfActive();
-    return ok;
+    return writeTogether(
+        m_ctx->frente->ZConnectFrtRtg, {ZQryUpdFrtRtgMR()},
+        {{QStringLiteral(":pDATA"), dia}, {QStringLiteral(":CodLoja"), loja}, {QStringLiteral(":NUM_PDV"), pdv}}, erro);
 }
 
 // The ICMS debited for the PDV's day: the ERP items' total, or, when the items carry none, the point of
@@ -506,24 +490,10 @@ bool DailySummary::MarcaProcessadoMR(const QDate& pData, int pCodLoja) {
                                 QLocale().toString(pData, QLocale::ShortFormat));
     m_ctx->view->processEvents();
 
-    DbConnection& frente = m_ctx->frente->ZConnectFrtRtg;
     QString erro;
-    bool ok = frente.startTransactionIfNone();
-    if (!ok)
-        erro = DbConnection::errorText(frente.database().lastError());
-    if (ok)
-        executa(frente, ZQryProcMR(), {{QStringLiteral(":DataProc"), pData}, {QStringLiteral(":CodLoja"), pCodLoja}},
-                [&](const QString& msg, const QString&) {
-                    ok = false;
-                    erro = msg;
-                });
-    if (ok && !frente.commitIfActive()) {
-        ok = false;
-        erro = DbConnection::errorText(frente.database().lastError());
-    }
-    if (ok)
+    if (writeTogether(m_ctx->frente->ZConnectFrtRtg, {ZQryProcMR()},
+                      {{QStringLiteral(":DataProc"), pData}, {QStringLiteral(":CodLoja"), pCodLoja}}, &erro))
         return true;
-    frente.rollbackIfActive();
     m_ctx->log.recordRoutineFailure(Routine::execution(QStringLiteral("MarcaProcessadoMR")), CouponKey::now(pCodLoja),
                                     erro);
     return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace xProcs {
 
@@ -122,6 +123,29 @@ QString SoNumero(const QString& Texto) {
 }
 
 // --- numbers --------------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void naoEInteiro(const QString& S) {
+    throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(S).toStdString());
+}
+
+} // namespace
+
+qint64 StrToInt64(const QString& S) {
+    bool ok = false;
+    const qint64 valor = S.trimmed().toLongLong(&ok);
+    if (!ok)
+        naoEInteiro(S);
+    return valor;
+}
+
+int StrToInt(const QString& S) {
+    const qint64 valor = StrToInt64(S);
+    if (valor < std::numeric_limits<int>::min() || valor > std::numeric_limits<int>::max())
+        naoEInteiro(S);
+    return int(valor);
+}
 
 int intPow(int Base, int Expo) {
     // Unsigned multiplication gives the two's-complement wrap without signed overflow.

@@ -44,6 +44,11 @@ QString SoNumero(const QString& Texto);
 
 // --- numbers --------------------------------------------------------------------------------
 
+// An integer written as text (blanks around it allowed); std::invalid_argument "'<text>' não é um valor
+// inteiro válido" when there is none, or it does not fit.
+int StrToInt(const QString& S);
+qint64 StrToInt64(const QString& S);
+
 // 32-bit arithmetic that wraps on overflow, as the ERP's own routines do; Expo <= 0 gives 1.
 int intPow(int Base, int Expo);
 int intPow10(int Exponent);

@@ -1,8 +1,8 @@
 // The debug trace: where its lines go in each mode, the trace file, the step-by-step hold released from
 // another thread, and the statement monitor's lines.
 
-#include "context/SyncView.h"
 #include "log/DebugTrace.h"
+#include "view/SyncView.h"
 
 #include <QDir>
 #include <QElapsedTimer>

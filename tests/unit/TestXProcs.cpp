@@ -26,6 +26,8 @@ private slots:
     void soNumero_data();
     void soNumero();
 
+    void strToInt_data();
+    void strToInt();
     void power_data();
     void power();
     void intZero_data();
@@ -222,6 +224,46 @@ void TestXProcs::soNumero() {
 }
 
 // --- numbers --------------------------------------------------------------------------------
+
+// clang-format off
+void TestXProcs::strToInt_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fitsInt");
+    QTest::addColumn<bool>("fitsInt64");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("digits")           << "123"                  << true  << true  << qint64(123);
+    QTest::newRow("blanks around")    << "  42 "                << true  << true  << qint64(42);
+    QTest::newRow("negative")         << "-7"                   << true  << true  << qint64(-7);
+    QTest::newRow("int's largest")    << "2147483647"           << true  << true  << qint64(2147483647);
+    QTest::newRow("past int")         << "2147483648"           << false << true  << qint64(2147483648LL);
+    QTest::newRow("below int")        << "-2147483649"          << false << true  << qint64(-2147483649LL);
+    QTest::newRow("past int64")       << "9223372036854775808"  << false << false << qint64(0);
+    QTest::newRow("empty")            << ""                     << false << false << qint64(0);
+    QTest::newRow("letters")          << "12a"                  << false << false << qint64(0);
+    QTest::newRow("decimal")          << "1,5"                  << false << false << qint64(0);
+}
+// clang-format on
+
+void TestXProcs::strToInt() {
+    QFETCH(QString, text);
+    QFETCH(bool, fitsInt);
+    QFETCH(bool, fitsInt64);
+    QFETCH(qint64, value);
+    if (fitsInt)
+        QCOMPARE(StrToInt(text), int(value));
+    else
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, StrToInt(text));
+    if (fitsInt64) {
+        QCOMPARE(StrToInt64(text), value);
+    } else {
+        try {
+            StrToInt64(text);
+            QFAIL("no exception");
+        } catch (const std::invalid_argument& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
+        }
+    }
+}
 
 // clang-format off
 void TestXProcs::power_data() {
