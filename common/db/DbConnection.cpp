@@ -2,6 +2,7 @@
 
 #include "db/FirebirdReads.h"
 #include "db/FirebirdShutdown.h"
+#include "db/FirebirdUnit.h"
 #include "db/LockWaitGuard.h"
 #include "db/PlainDateTime.h"
 #include "db/WriteRecording.h"
@@ -45,6 +46,10 @@ std::atomic<long long> g_posReads{0};
 // The bench's record of committed writes (WriteRecording): on only when VARNO_RECORD_WRITES names a file.
 const bool kRecordWrites = WriteRecording::active();
 
+// With VARNO_ERP_UNIT_QIBASE=1 a unit of work on Firebird runs in QIBASE's own transaction, its statements
+// prepared again for every unit, as before the client API ran it.
+const bool kUnitThroughQibase = qEnvironmentVariableIntValue("VARNO_ERP_UNIT_QIBASE") == 1;
+
 bool changesData(const QString& sql) {
     const QString head = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
     return !head.isEmpty() && head != QLatin1String("SELECT") && head != QLatin1String("WITH");
@@ -69,7 +74,8 @@ void writeCommitted() {
 } // namespace
 
 DbConnection::DbConnection(const QString& connectionName, Role role)
-    : m_name(connectionName), m_role(role), m_reads(std::make_unique<FirebirdReads>()) {}
+    : m_name(connectionName), m_role(role), m_reads(std::make_unique<FirebirdReads>()),
+      m_unit(std::make_unique<FirebirdUnit>(connectionName)) {}
 
 DbConnection::~DbConnection() {
     releaseReads();
@@ -91,6 +97,13 @@ void DbConnection::releaseReads() {
     if (m_reads)
         m_reads->release();
     m_keptReads.clear();
+    if (m_unit)
+        m_unit->release();
+    m_native = false;
+}
+
+quint64 DbConnection::preparedStatements() const {
+    return m_prepares + m_unit->prepares();
 }
 
 bool DbConnection::setDriver(const QString& qtDriver) {
@@ -167,7 +180,7 @@ void DbConnection::close() {
 }
 
 QSqlQuery DbConnection::newQuery() const {
-    QSqlQuery query(database());
+    QSqlQuery query(m_native ? m_unit->database() : database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return query;
@@ -178,6 +191,12 @@ bool DbConnection::prepare(QSqlQuery& query, const QStringList& lines) const {
 }
 
 bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const {
+    // A query runs where it is prepared: in the unit's transaction while the client API runs one, else on
+    // the driver's own. One made for the other side is replaced by a fresh one.
+    if (m_native != m_unit->owns(query))
+        query = newQuery();
+    if (!m_native) // the unit's transaction counts its own, which it prepares once per text
+        ++m_prepares;
     // Firebird prepares on the server: a lost connection shows here first.
     if (query.prepare(sql))
         return true;
@@ -205,6 +224,8 @@ bool DbConnection::injectFault(QSqlQuery& query) {
 }
 
 bool DbConnection::exec(QSqlQuery& query) {
+    if (m_native && !m_unit->owns(query))
+        return refuseOutsideUnit(query);
     if (m_stepOpen && !m_stepActive && changesData(query.lastQuery())) {
         if (!savepoint(false))
             return false;
@@ -243,6 +264,18 @@ bool DbConnection::exec(QSqlQuery& query) {
     if (m_monitor)
         monitor(query.lastQuery(), query.boundValues(), ok, query.lastError());
     return ok;
+}
+
+bool DbConnection::refuseOutsideUnit(const QSqlQuery& query) {
+    // Prepared on QIBASE, it would run in a transaction of its own and commit apart from the coupon.
+    ++m_statements;
+    const QSqlError erro(QStringLiteral("Instrução preparada fora da transação do cupom; não executada"),
+                         query.lastQuery().simplified(), QSqlError::StatementError);
+    noteFailure(erro);
+    noteUnitFailure(errorText(erro));
+    if (m_monitor)
+        monitor(query.lastQuery(), query.boundValues(), false, erro);
+    return false;
 }
 
 void DbConnection::recordWrite(const QSqlQuery& query) {
@@ -405,7 +438,8 @@ bool DbConnection::startTransactionIfNone() {
         return true;
     QSqlDatabase db = database();
     if (!db.transaction()) {
-        noteFailure(db.lastError());
+        m_transactionError = db.lastError();
+        noteFailure(m_transactionError);
         return false;
     }
     m_inTransaction = true;
@@ -459,12 +493,25 @@ bool DbConnection::beginUnit(QString* error) {
     // A step's transaction left open outside a unit would be taken into it: it is ended first.
     if (m_inTransaction && !commitIfActive()) {
         if (error)
-            *error = errorText(database().lastError());
+            *error = errorText(m_transactionError);
         return false;
     }
-    if (!startTransactionIfNone()) {
+    if (!kUnitThroughQibase && FirebirdUnit::available() && driverName() == QLatin1String("QIBASE")) {
+        QSqlError erro;
+        if (!m_unit->begin(database(), m_openSerial, &erro)) {
+            noteFailure(erro);
+            if (error)
+                *error = errorText(erro);
+            return false;
+        }
+        m_native = true;
+        m_inTransaction = true;
+        ++m_transactionSerial;
+        m_transactionWrote = false;
+        m_recorded.clear();
+    } else if (!startTransactionIfNone()) {
         if (error)
-            *error = errorText(database().lastError());
+            *error = errorText(m_transactionError);
         return false;
     }
     m_inUnit = true;
@@ -487,7 +534,7 @@ DbConnection::UnitEnd DbConnection::endUnit(bool commit, QString* error) {
     if (confirma ? commitIfActive() : rollbackIfActive())
         return confirma ? UnitEnd::Committed : UnitEnd::RolledBack;
     if (error)
-        *error = errorText(database().lastError());
+        *error = errorText(m_transactionError);
     return UnitEnd::Failed;
 }
 
@@ -500,8 +547,7 @@ bool DbConnection::commitIfActive() {
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
-    QSqlDatabase db = database();
-    if (db.commit()) {
+    if (endTransaction(true)) {
         if (kRecordWrites)
             WriteRecording::append(recordingTarget(), std::exchange(m_recorded, {}));
         if (m_transactionWrote)
@@ -510,7 +556,6 @@ bool DbConnection::commitIfActive() {
         return true;
     }
     m_recorded.clear();
-    noteFailure(db.lastError());
     return false;
 }
 
@@ -528,11 +573,22 @@ bool DbConnection::rollbackIfActive() {
         return true;
     m_inTransaction = false;
     m_recorded.clear();
-    QSqlDatabase db = database();
-    if (db.rollback())
-        return true;
-    noteFailure(db.lastError());
-    return false;
+    return endTransaction(false);
+}
+
+bool DbConnection::endTransaction(bool commit) {
+    bool ok = false;
+    if (std::exchange(m_native, false)) {
+        ok = commit ? m_unit->commit(&m_transactionError) : m_unit->rollback(&m_transactionError);
+    } else {
+        QSqlDatabase db = database();
+        ok = commit ? db.commit() : db.rollback();
+        if (!ok)
+            m_transactionError = db.lastError();
+    }
+    if (!ok)
+        noteFailure(m_transactionError);
+    return ok;
 }
 
 void DbConnection::noteFailure(const QSqlError& error) const {
