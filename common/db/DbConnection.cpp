@@ -179,8 +179,16 @@ void DbConnection::close() {
     }
 }
 
+bool DbConnection::nativeFirebird() const {
+    return !kUnitThroughQibase && FirebirdUnit::available() && driverName() == QLatin1String("QIBASE");
+}
+
 QSqlQuery DbConnection::newQuery() const {
-    QSqlQuery query(m_native ? m_unit->database() : database());
+    return queryFor(m_native);
+}
+
+QSqlQuery DbConnection::queryFor(bool native) const {
+    QSqlQuery query(native ? m_unit->database() : database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return query;
@@ -192,14 +200,28 @@ bool DbConnection::prepare(QSqlQuery& query, const QStringList& lines) const {
 
 bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const {
     // A query runs where it is prepared: in the unit's transaction while the client API runs one, else on
-    // the driver's own. One made for the other side is replaced by a fresh one.
-    if (m_native != m_unit->owns(query))
-        query = newQuery();
-    if (!m_native) // the unit's transaction counts its own, which it prepares once per text
+    // the driver's own. A select outside any transaction goes to the client API's read transaction too:
+    // through QIBASE each would start and commit a transaction of its own on the server. One made for the
+    // other side is replaced by a fresh one.
+    QSqlError semAnexo;
+    const bool native =
+        m_native || (!m_inTransaction && nativeFirebird() && m_unit->attach(database(), m_openSerial, &semAnexo));
+    if (native != m_unit->owns(query))
+        query = queryFor(native);
+    if (!native) // the client API counts its own, which it prepares once per text
         ++m_prepares;
     // Firebird prepares on the server: a lost connection shows here first.
-    if (query.prepare(sql))
+    const bool ok = query.prepare(sql);
+    // Outside a unit the client API runs selects only: a write, or a select it cannot read (a blob
+    // column), goes to the driver.
+    if (native && !m_native && (ok ? !query.isSelect() : FirebirdUnit::cannotRun(query.lastError()))) {
+        query = queryFor(false);
+        ++m_prepares;
+        if (query.prepare(sql))
+            return true;
+    } else if (ok) {
         return true;
+    }
     noteFailure(query.lastError());
     if (m_inUnit)
         noteUnitFailure(errorText(query.lastError()));
@@ -226,6 +248,16 @@ bool DbConnection::injectFault(QSqlQuery& query) {
 bool DbConnection::exec(QSqlQuery& query) {
     if (m_native && !m_unit->owns(query))
         return refuseOutsideUnit(query);
+    if (!m_native && m_unit->owns(query)) {
+        // A select prepared outside any transaction: in a step's transaction of the driver's it runs there
+        // (it must see that transaction's writes); outside one, on the attachment open now.
+        // What fails here fails again as the statement runs, and is counted there.
+        QSqlError semAnexo;
+        if (m_inTransaction)
+            moveToDriver(query);
+        else
+            m_unit->attach(database(), m_openSerial, &semAnexo);
+    }
     if (m_stepOpen && !m_stepActive && changesData(query.lastQuery())) {
         if (!savepoint(false))
             return false;
@@ -264,6 +296,18 @@ bool DbConnection::exec(QSqlQuery& query) {
     if (m_monitor)
         monitor(query.lastQuery(), query.boundValues(), ok, query.lastError());
     return ok;
+}
+
+bool DbConnection::moveToDriver(QSqlQuery& query) {
+    const QString sql = query.lastQuery();
+    const QVariantList values = query.boundValues();
+    query = queryFor(false);
+    ++m_prepares;
+    if (!query.prepare(sql))
+        return false;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
+    return true;
 }
 
 bool DbConnection::refuseOutsideUnit(const QSqlQuery& query) {
@@ -333,7 +377,10 @@ bool DbConnection::readForTransaction(const QString& sql, const QVariantMap& val
 
 bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error) {
     rows->clear();
-    if (!m_inTransaction && isOpen()) {
+    // With the client API running units, a read outside them goes to its read transaction (prepare()); with
+    // QIBASE running them, to FirebirdReads.
+    const bool nativa = nativeFirebird();
+    if (!m_inTransaction && isOpen() && !nativa) {
         QVariantList bound;
         QSqlError erro;
         const auto outcome = m_reads->read(database(), m_openSerial, sql, values, rows, &bound, &erro);
@@ -353,9 +400,9 @@ bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSq
     // reads afresh on every run. On Firebird (inside an explicit transaction, or a statement the read
     // channel leaves alone) it is prepared for the call only, as a kept one would hold its transaction.
     // Inside a unit of work a Firebird select is kept for the unit's transaction, whose statements the
-    // coupon's steps run again line after line.
+    // coupon's steps run again line after line; so is one of the client API's read transaction.
     const bool qibase = driverName() == QLatin1String("QIBASE");
-    const bool guarda = !qibase || m_inUnit;
+    const bool guarda = !qibase || m_inUnit || (nativa && !m_inTransaction);
     if (qibase && m_inUnit && m_keptReadsTransaction != m_transactionSerial) {
         m_keptReads.clear();
         m_keptReadsTransaction = m_transactionSerial;
@@ -364,10 +411,14 @@ bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSq
     if (!query) {
         query = std::make_shared<QSqlQuery>(newQuery());
         if (!prepare(*query, sql)) {
+            // A refused select counts as a statement that failed, as a refused run would.
             *error = query->lastError();
+            ++m_statements;
+            if (m_monitor)
+                monitor(sql, {}, false, *error);
             return false;
         }
-        if (guarda) {
+        if (guarda && (!qibase || m_inUnit || m_unit->owns(*query))) {
             if (m_keptReads.size() >= 256) // the program's own texts are a few dozen
                 m_keptReads.clear();
             m_keptReads.insert(sql, query);
@@ -496,7 +547,7 @@ bool DbConnection::beginUnit(QString* error) {
             *error = errorText(m_transactionError);
         return false;
     }
-    if (!kUnitThroughQibase && FirebirdUnit::available() && driverName() == QLatin1String("QIBASE")) {
+    if (nativeFirebird()) {
         QSqlError erro;
         if (!m_unit->begin(database(), m_openSerial, &erro)) {
             noteFailure(erro);

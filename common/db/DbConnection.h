@@ -169,6 +169,11 @@ private:
     mutable quint64 m_failedStatements = 0;
     void noteFailure(const QSqlError& error) const;
     bool refuseOutsideUnit(const QSqlQuery& query);
+    // Whether units and selects outside transactions run through the client API (FirebirdUnit).
+    bool nativeFirebird() const;
+    QSqlQuery queryFor(bool native) const;
+    // The query prepared again, with its values, on the driver's side.
+    bool moveToDriver(QSqlQuery& query);
     // Commits or rolls back the explicit transaction, on whichever side runs it; the failure goes to
     // m_transactionError.
     bool endTransaction(bool commit);

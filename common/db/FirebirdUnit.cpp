@@ -10,6 +10,9 @@ FirebirdUnit::~FirebirdUnit() = default;
 bool FirebirdUnit::available() {
     return false;
 }
+bool FirebirdUnit::attach(const QSqlDatabase&, quint64, QSqlError*) {
+    return false;
+}
 bool FirebirdUnit::begin(const QSqlDatabase&, quint64, QSqlError* error) {
     *error = QSqlError(QStringLiteral("API cliente do Firebird ausente desta compilação"), QString(),
                        QSqlError::TransactionError);
@@ -29,6 +32,9 @@ QSqlDatabase FirebirdUnit::database() {
     return {};
 }
 bool FirebirdUnit::owns(const QSqlQuery&) const {
+    return false;
+}
+bool FirebirdUnit::cannotRun(const QSqlError&) {
     return false;
 }
 quint64 FirebirdUnit::prepares() const {
@@ -70,8 +76,13 @@ QString typeName(const XSQLVAR& v) {
     }
 }
 
+const QString& channelName() {
+    static const QString name = QStringLiteral("Transação do cupom (API cliente do Firebird)");
+    return name;
+}
+
 QSqlError channelError(const QString& what) {
-    return QSqlError(QStringLiteral("Transação do cupom (API cliente do Firebird)"), what, QSqlError::StatementError);
+    return QSqlError(channelName(), what, QSqlError::StatementError);
 }
 
 } // namespace
@@ -95,6 +106,9 @@ struct FirebirdUnit::State {
     isc_db_handle db = 0;
     quint64 serial = 0;
     isc_tr_handle tr = 0;
+    // The selects run outside a unit: read-only, read-committed, kept open while the attachment lasts (it
+    // holds back neither garbage collection nor another transaction), as FirebirdReads keeps its own.
+    isc_tr_handle readTr = 0;
     QHash<QString, std::shared_ptr<Statement>> statements;
     quint64 prepares = 0;
     ISC_STATUS_ARRAY status{};
@@ -109,6 +123,15 @@ struct FirebirdUnit::State {
             drop(s);
         statements.clear();
     }
+    // The transaction a statement runs in: the unit's, or outside it the read transaction for a select;
+    // nullptr (with the reason) for a write outside a unit.
+    isc_tr_handle* transactionFor(const QString& sql, bool select, QSqlError* error);
+    void endReads() {
+        ISC_STATUS_ARRAY ignored{};
+        if (readTr && isc_commit_transaction(ignored, &readTr))
+            isc_rollback_transaction(ignored, &readTr);
+        readTr = 0;
+    }
     std::shared_ptr<Statement> statement(const QString& sql, QSqlError* error);
     bool run(const QString& sql, const QVariantList& values, Rows* out, QSqlError* error);
     int affected(const QString& sql);
@@ -117,10 +140,10 @@ struct FirebirdUnit::State {
 std::shared_ptr<FirebirdUnit::State::Statement> FirebirdUnit::State::statement(const QString& sql, QSqlError* error) {
     if (const auto found = statements.constFind(sql); found != statements.cend())
         return *found;
-    if (!tr) {
-        *error = channelError(QStringLiteral("instrução fora da transação do cupom: %1").arg(sql));
+    // Any transaction of the attachment prepares it; it then runs in whichever its execution names.
+    isc_tr_handle* t = transactionFor(sql, true, error);
+    if (!t)
         return nullptr;
-    }
     const QString what = QStringLiteral("Não foi possível preparar a instrução");
     auto s = std::make_shared<Statement>();
     if (isc_dsql_allocate_statement(status, &db, &s->handle)) {
@@ -129,7 +152,7 @@ std::shared_ptr<FirebirdUnit::State::Statement> FirebirdUnit::State::statement(c
     }
     s->out = newDa(16);
     const QByteArray text = sql.toUtf8();
-    if (isc_dsql_prepare(status, &tr, &s->handle, 0, text.constData(), SQL_DIALECT_V6, s->out.get())) {
+    if (isc_dsql_prepare(status, t, &s->handle, 0, text.constData(), SQL_DIALECT_V6, s->out.get())) {
         *error = errorFrom(status, what, QSqlError::StatementError);
         drop(s);
         return nullptr;
@@ -173,14 +196,33 @@ std::shared_ptr<FirebirdUnit::State::Statement> FirebirdUnit::State::statement(c
     return s;
 }
 
+isc_tr_handle* FirebirdUnit::State::transactionFor(const QString& sql, bool select, QSqlError* error) {
+    if (tr)
+        return &tr;
+    if (!select || !db) {
+        *error = channelError(QStringLiteral("instrução fora da transação do cupom: %1").arg(sql));
+        return nullptr;
+    }
+    if (!readTr) {
+        static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                   isc_tpb_nowait};
+        if (isc_start_transaction(status, &readTr, 1, &db, short(sizeof tpb), tpb)) {
+            readTr = 0;
+            *error = errorFrom(status, QStringLiteral("Não foi possível iniciar a transação de leitura"),
+                               QSqlError::TransactionError);
+            return nullptr;
+        }
+    }
+    return &readTr;
+}
+
 bool FirebirdUnit::State::run(const QString& sql, const QVariantList& values, Rows* out, QSqlError* error) {
     const std::shared_ptr<Statement> s = statement(sql, error);
     if (!s)
         return false;
-    if (!tr) {
-        *error = channelError(QStringLiteral("instrução fora da transação do cupom: %1").arg(sql));
+    isc_tr_handle* t = transactionFor(sql, s->answers(), error);
+    if (!t)
         return false;
-    }
     if (s->in->sqld != values.size()) {
         *error = channelError(
             QStringLiteral("%1 valores para %2 parâmetros em %3").arg(values.size()).arg(s->in->sqld).arg(sql));
@@ -196,9 +238,8 @@ bool FirebirdUnit::State::run(const QString& sql, const QVariantList& values, Ro
             return false;
         }
         if (!bindParameter(v, values.at(i), bound[size_t(i)])) {
-            *error = channelError(QStringLiteral("valor do parâmetro %1 sem conversão para o tipo da coluna: %2")
-                                      .arg(i + 1)
-                                      .arg(sql));
+            *error = channelError(
+                QStringLiteral("valor do parâmetro %1 sem conversão para o tipo da coluna: %2").arg(i + 1).arg(sql));
             return false;
         }
     }
@@ -208,14 +249,16 @@ bool FirebirdUnit::State::run(const QString& sql, const QVariantList& values, Ro
     out->rows.clear();
     // A procedure that answers (or a RETURNING) gives its row in the same call; a select opens a cursor.
     const ISC_STATUS rc = !s->answers() && s->out->sqld > 0
-                              ? isc_dsql_execute2(status, &tr, &s->handle, SQL_DIALECT_V6, in, s->out.get())
-                              : isc_dsql_execute(status, &tr, &s->handle, SQL_DIALECT_V6, in);
+                              ? isc_dsql_execute2(status, t, &s->handle, SQL_DIALECT_V6, in, s->out.get())
+                              : isc_dsql_execute(status, t, &s->handle, SQL_DIALECT_V6, in);
     if (rc) {
         *error = errorFrom(status, QStringLiteral("Não foi possível executar a instrução"), QSqlError::StatementError);
         // Prepared afresh next time: a statement that no longer matches its tables (changed by another
         // program) is not run again.
         drop(s);
         statements.remove(sql);
+        if (t == &readTr) // one the server may have dropped is not used again
+            endReads();
         return false;
     }
     if (!s->answers()) {
@@ -309,7 +352,7 @@ protected:
         if (!state) {
             m_prepareError = channelError(QStringLiteral("conexão encerrada"));
         } else if (const auto s = state->statement(sql, &m_prepareError)) {
-            setSelect(s->answers() || s->out->sqld > 0);
+            setSelect(s->answers()); // a procedure's row shows once it has run
             return true;
         }
         setLastError(m_prepareError);
@@ -414,6 +457,10 @@ QSqlDatabase FirebirdUnit::database() {
     return m_db;
 }
 
+bool FirebirdUnit::cannotRun(const QSqlError& error) {
+    return error.driverText() == channelName();
+}
+
 bool FirebirdUnit::owns(const QSqlQuery& query) const {
     return m_db.isValid() && query.driver() == m_db.driver();
 }
@@ -426,8 +473,9 @@ bool FirebirdUnit::active() const {
     return d->tr != 0;
 }
 
-bool FirebirdUnit::begin(const QSqlDatabase& db, quint64 openSerial, QSqlError* error) {
-    const QVariant handle = db.isOpen() && db.driverName() == QLatin1String("QIBASE") ? db.driver()->handle() : QVariant();
+bool FirebirdUnit::attach(const QSqlDatabase& db, quint64 openSerial, QSqlError* error) {
+    const QVariant handle =
+        db.isOpen() && db.driverName() == QLatin1String("QIBASE") ? db.driver()->handle() : QVariant();
     if (handle.metaType() != QMetaType::fromType<uint>() || sizeof(isc_db_handle) != sizeof(uint) ||
         handle.toUInt() == 0) {
         *error = QSqlError(QStringLiteral("Não foi possível iniciar a transação"),
@@ -440,18 +488,24 @@ bool FirebirdUnit::begin(const QSqlDatabase& db, quint64 openSerial, QSqlError* 
         d->db = atual;
         d->serial = openSerial;
     }
+    database();
+    return true;
+}
+
+bool FirebirdUnit::begin(const QSqlDatabase& db, quint64 openSerial, QSqlError* error) {
+    if (!attach(db, openSerial, error))
+        return false;
     if (d->tr) {
         QSqlError ignored;
         rollback(&ignored);
     }
-    database();
     // What QIBASE asks for its own transactions: snapshot isolation, writes, and waiting for a locked row
     // (the wait is bounded by the connection's LockWaitGuard).
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
     if (isc_start_transaction(d->status, &d->tr, 1, &d->db, short(sizeof tpb), tpb)) {
         d->tr = 0;
-        *error = errorFrom(d->status, QStringLiteral("Não foi possível iniciar a transação"),
-                           QSqlError::TransactionError);
+        *error =
+            errorFrom(d->status, QStringLiteral("Não foi possível iniciar a transação"), QSqlError::TransactionError);
         return false;
     }
     return true;
@@ -464,8 +518,8 @@ bool FirebirdUnit::commit(QSqlError* error) {
         d->tr = 0;
         return true;
     }
-    *error = errorFrom(d->status, QStringLiteral("Não foi possível confirmar a transação"),
-                       QSqlError::TransactionError);
+    *error =
+        errorFrom(d->status, QStringLiteral("Não foi possível confirmar a transação"), QSqlError::TransactionError);
     ISC_STATUS_ARRAY status{};
     if (d->tr)
         isc_rollback_transaction(status, &d->tr);
@@ -478,8 +532,8 @@ bool FirebirdUnit::rollback(QSqlError* error) {
         return true;
     const bool ok = !isc_rollback_transaction(d->status, &d->tr);
     if (!ok)
-        *error = errorFrom(d->status, QStringLiteral("Não foi possível desfazer a transação"),
-                           QSqlError::TransactionError);
+        *error =
+            errorFrom(d->status, QStringLiteral("Não foi possível desfazer a transação"), QSqlError::TransactionError);
     d->tr = 0; // a transaction the server could not roll back died with its attachment
     return ok;
 }
@@ -490,6 +544,7 @@ void FirebirdUnit::release() {
         QSqlError ignored;
         rollback(&ignored);
     }
+    d->endReads();
     d->db = 0;
 }
 
