@@ -49,6 +49,11 @@ class TestUnitOfWork : public QObject {
                  qPrintable(falha.text()));
         QCOMPARE(linhas.size(), 1);
         QCOMPARE(linhas.first().value(0).toInt(), 2 * id);
+        QSqlQuery toca = c.newQuery();
+        QVERIFY(c.prepare(toca, QStringLiteral("UPDATE T_UNIDADE SET ID = ID WHERE ID >= :ID")));
+        toca.bindValue(QStringLiteral(":ID"), 0);
+        QVERIFY(c.execWrite(toca));
+        QCOMPARE(toca.numRowsAffected(), 2 * id);
         QCOMPARE(c.endUnit(true, &erro), DbConnection::UnitEnd::Committed);
     }
 
