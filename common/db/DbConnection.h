@@ -80,8 +80,9 @@ public:
     // Runs a prepared statement; counts it and tells the monitor.
     bool exec(QSqlQuery& query);
     // Runs a select with named placeholders (":NAME", looked up in values) and returns all its rows; counted
-    // and monitored like exec(). On Firebird, outside an explicit transaction, it goes through FirebirdReads
-    // (no transaction and no prepare of its own per read); otherwise through a query of this connection.
+    // and monitored like exec(). On Firebird, outside an explicit transaction, it runs in the client API's
+    // read transaction (FirebirdUnit; FirebirdReads when units run through QIBASE): no transaction and no
+    // prepare of its own per read. Otherwise through a query of this connection.
     bool read(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error);
     // A text that tells sets of placeholder values apart (names, types and values), for keeping rows per set.
     static QString valuesKey(const QVariantMap& values);
@@ -129,9 +130,9 @@ public:
     quint64 openSerial() const { return m_openSerial; }
 
     quint64 statementCount() const { return m_statements; }
-    // Statements prepared for this connection's queries: every prepare() on the driver, and what the unit's
-    // transaction prepares on the server (once per statement text while the attachment lasts). The reads of
-    // FirebirdReads outside transactions keep their own.
+    // Statements prepared for this connection's queries: every prepare() on the driver, and what the client
+    // API's channel (FirebirdUnit) prepares on the server, once per statement text while the attachment
+    // lasts. FirebirdReads keeps its own.
     quint64 preparedStatements() const;
     // Statements, commits and rollbacks that failed because the connection itself was gone (server
     // stopped or restarted, network dropped). It only rises: whoever needs to know whether a stretch of
