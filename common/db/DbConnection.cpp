@@ -2,6 +2,7 @@
 
 #include "db/FirebirdReads.h"
 #include "db/FirebirdShutdown.h"
+#include "db/FirebirdUnit.h"
 #include "db/LockWaitGuard.h"
 #include "db/PlainDateTime.h"
 #include "db/WriteRecording.h"
@@ -45,6 +46,10 @@ std::atomic<long long> g_posReads{0};
 // The bench's record of committed writes (WriteRecording): on only when VARNO_RECORD_WRITES names a file.
 const bool kRecordWrites = WriteRecording::active();
 
+// With VARNO_ERP_UNIT_QIBASE=1 a unit of work on Firebird runs in QIBASE's own transaction, its statements
+// prepared again for every unit, as before the client API ran it.
+const bool kUnitThroughQibase = qEnvironmentVariableIntValue("VARNO_ERP_UNIT_QIBASE") == 1;
+
 bool changesData(const QString& sql) {
     const QString head = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
     return !head.isEmpty() && head != QLatin1String("SELECT") && head != QLatin1String("WITH");
@@ -69,7 +74,8 @@ void writeCommitted() {
 } // namespace
 
 DbConnection::DbConnection(const QString& connectionName, Role role)
-    : m_name(connectionName), m_role(role), m_reads(std::make_unique<FirebirdReads>()) {}
+    : m_name(connectionName), m_role(role), m_reads(std::make_unique<FirebirdReads>()),
+      m_unit(std::make_unique<FirebirdUnit>(connectionName)) {}
 
 DbConnection::~DbConnection() {
     releaseReads();
@@ -91,6 +97,13 @@ void DbConnection::releaseReads() {
     if (m_reads)
         m_reads->release();
     m_keptReads.clear();
+    if (m_unit)
+        m_unit->release();
+    m_native = false;
+}
+
+quint64 DbConnection::preparedStatements() const {
+    return m_prepares + m_unit->prepares();
 }
 
 bool DbConnection::setDriver(const QString& qtDriver) {
@@ -166,8 +179,16 @@ void DbConnection::close() {
     }
 }
 
+bool DbConnection::nativeFirebird() const {
+    return !kUnitThroughQibase && FirebirdUnit::available() && driverName() == QLatin1String("QIBASE");
+}
+
 QSqlQuery DbConnection::newQuery() const {
-    QSqlQuery query(database());
+    return queryFor(m_native);
+}
+
+QSqlQuery DbConnection::queryFor(bool native) const {
+    QSqlQuery query(native ? m_unit->database() : database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return query;
@@ -178,9 +199,29 @@ bool DbConnection::prepare(QSqlQuery& query, const QStringList& lines) const {
 }
 
 bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const {
+    // A query runs where it is prepared: in the unit's transaction while the client API runs one, else on
+    // the driver's own. A select outside any transaction goes to the client API's read transaction too:
+    // through QIBASE each would start and commit a transaction of its own on the server. One made for the
+    // other side is replaced by a fresh one.
+    QSqlError semAnexo;
+    const bool native =
+        m_native || (!m_inTransaction && nativeFirebird() && m_unit->attach(database(), m_openSerial, &semAnexo));
+    if (native != m_unit->owns(query))
+        query = queryFor(native);
+    if (!native) // the client API counts its own, which it prepares once per text
+        ++m_prepares;
     // Firebird prepares on the server: a lost connection shows here first.
-    if (query.prepare(sql))
+    const bool ok = query.prepare(sql);
+    // Outside a unit the client API runs selects only: a write, or a select it cannot read (a blob
+    // column), goes to the driver.
+    if (native && !m_native && (ok ? !query.isSelect() : FirebirdUnit::cannotRun(query.lastError()))) {
+        query = queryFor(false);
+        ++m_prepares;
+        if (query.prepare(sql))
+            return true;
+    } else if (ok) {
         return true;
+    }
     noteFailure(query.lastError());
     if (m_inUnit)
         noteUnitFailure(errorText(query.lastError()));
@@ -205,6 +246,18 @@ bool DbConnection::injectFault(QSqlQuery& query) {
 }
 
 bool DbConnection::exec(QSqlQuery& query) {
+    if (m_native && !m_unit->owns(query))
+        return refuseOutsideUnit(query);
+    if (!m_native && m_unit->owns(query)) {
+        // A select prepared outside any transaction: in a step's transaction of the driver's it runs there
+        // (it must see that transaction's writes); outside one, on the attachment open now.
+        // What fails here fails again as the statement runs, and is counted there.
+        QSqlError semAnexo;
+        if (m_inTransaction)
+            moveToDriver(query);
+        else
+            m_unit->attach(database(), m_openSerial, &semAnexo);
+    }
     if (m_stepOpen && !m_stepActive && changesData(query.lastQuery())) {
         if (!savepoint(false))
             return false;
@@ -243,6 +296,30 @@ bool DbConnection::exec(QSqlQuery& query) {
     if (m_monitor)
         monitor(query.lastQuery(), query.boundValues(), ok, query.lastError());
     return ok;
+}
+
+bool DbConnection::moveToDriver(QSqlQuery& query) {
+    const QString sql = query.lastQuery();
+    const QVariantList values = query.boundValues();
+    query = queryFor(false);
+    ++m_prepares;
+    if (!query.prepare(sql))
+        return false;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
+    return true;
+}
+
+bool DbConnection::refuseOutsideUnit(const QSqlQuery& query) {
+    // Prepared on QIBASE, it would run in a transaction of its own and commit apart from the coupon.
+    ++m_statements;
+    const QSqlError erro(QStringLiteral("Instrução preparada fora da transação do cupom; não executada"),
+                         query.lastQuery().simplified(), QSqlError::StatementError);
+    noteFailure(erro);
+    noteUnitFailure(errorText(erro));
+    if (m_monitor)
+        monitor(query.lastQuery(), query.boundValues(), false, erro);
+    return false;
 }
 
 void DbConnection::recordWrite(const QSqlQuery& query) {
@@ -300,7 +377,10 @@ bool DbConnection::readForTransaction(const QString& sql, const QVariantMap& val
 
 bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error) {
     rows->clear();
-    if (!m_inTransaction && isOpen()) {
+    // With the client API running units, a read outside them goes to its read transaction (prepare()); with
+    // QIBASE running them, to FirebirdReads.
+    const bool nativa = nativeFirebird();
+    if (!m_inTransaction && isOpen() && !nativa) {
         QVariantList bound;
         QSqlError erro;
         const auto outcome = m_reads->read(database(), m_openSerial, sql, values, rows, &bound, &erro);
@@ -320,9 +400,9 @@ bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSq
     // reads afresh on every run. On Firebird (inside an explicit transaction, or a statement the read
     // channel leaves alone) it is prepared for the call only, as a kept one would hold its transaction.
     // Inside a unit of work a Firebird select is kept for the unit's transaction, whose statements the
-    // coupon's steps run again line after line.
+    // coupon's steps run again line after line; so is one of the client API's read transaction.
     const bool qibase = driverName() == QLatin1String("QIBASE");
-    const bool guarda = !qibase || m_inUnit;
+    const bool guarda = !qibase || m_inUnit || (nativa && !m_inTransaction);
     if (qibase && m_inUnit && m_keptReadsTransaction != m_transactionSerial) {
         m_keptReads.clear();
         m_keptReadsTransaction = m_transactionSerial;
@@ -331,10 +411,14 @@ bool DbConnection::read(const QString& sql, const QVariantMap& values, QList<QSq
     if (!query) {
         query = std::make_shared<QSqlQuery>(newQuery());
         if (!prepare(*query, sql)) {
+            // A refused select counts as a statement that failed, as a refused run would.
             *error = query->lastError();
+            ++m_statements;
+            if (m_monitor)
+                monitor(sql, {}, false, *error);
             return false;
         }
-        if (guarda) {
+        if (guarda && (!qibase || m_inUnit || m_unit->owns(*query))) {
             if (m_keptReads.size() >= 256) // the program's own texts are a few dozen
                 m_keptReads.clear();
             m_keptReads.insert(sql, query);
@@ -405,7 +489,8 @@ bool DbConnection::startTransactionIfNone() {
         return true;
     QSqlDatabase db = database();
     if (!db.transaction()) {
-        noteFailure(db.lastError());
+        m_transactionError = db.lastError();
+        noteFailure(m_transactionError);
         return false;
     }
     m_inTransaction = true;
@@ -459,12 +544,25 @@ bool DbConnection::beginUnit(QString* error) {
     // A step's transaction left open outside a unit would be taken into it: it is ended first.
     if (m_inTransaction && !commitIfActive()) {
         if (error)
-            *error = errorText(database().lastError());
+            *error = errorText(m_transactionError);
         return false;
     }
-    if (!startTransactionIfNone()) {
+    if (nativeFirebird()) {
+        QSqlError erro;
+        if (!m_unit->begin(database(), m_openSerial, &erro)) {
+            noteFailure(erro);
+            if (error)
+                *error = errorText(erro);
+            return false;
+        }
+        m_native = true;
+        m_inTransaction = true;
+        ++m_transactionSerial;
+        m_transactionWrote = false;
+        m_recorded.clear();
+    } else if (!startTransactionIfNone()) {
         if (error)
-            *error = errorText(database().lastError());
+            *error = errorText(m_transactionError);
         return false;
     }
     m_inUnit = true;
@@ -487,7 +585,7 @@ DbConnection::UnitEnd DbConnection::endUnit(bool commit, QString* error) {
     if (confirma ? commitIfActive() : rollbackIfActive())
         return confirma ? UnitEnd::Committed : UnitEnd::RolledBack;
     if (error)
-        *error = errorText(database().lastError());
+        *error = errorText(m_transactionError);
     return UnitEnd::Failed;
 }
 
@@ -500,8 +598,7 @@ bool DbConnection::commitIfActive() {
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
-    QSqlDatabase db = database();
-    if (db.commit()) {
+    if (endTransaction(true)) {
         if (kRecordWrites)
             WriteRecording::append(recordingTarget(), std::exchange(m_recorded, {}));
         if (m_transactionWrote)
@@ -510,7 +607,6 @@ bool DbConnection::commitIfActive() {
         return true;
     }
     m_recorded.clear();
-    noteFailure(db.lastError());
     return false;
 }
 
@@ -528,11 +624,22 @@ bool DbConnection::rollbackIfActive() {
         return true;
     m_inTransaction = false;
     m_recorded.clear();
-    QSqlDatabase db = database();
-    if (db.rollback())
-        return true;
-    noteFailure(db.lastError());
-    return false;
+    return endTransaction(false);
+}
+
+bool DbConnection::endTransaction(bool commit) {
+    bool ok = false;
+    if (std::exchange(m_native, false)) {
+        ok = commit ? m_unit->commit(&m_transactionError) : m_unit->rollback(&m_transactionError);
+    } else {
+        QSqlDatabase db = database();
+        ok = commit ? db.commit() : db.rollback();
+        if (!ok)
+            m_transactionError = db.lastError();
+    }
+    if (!ok)
+        noteFailure(m_transactionError);
+    return ok;
 }
 
 void DbConnection::noteFailure(const QSqlError& error) const {

@@ -14,6 +14,7 @@
 #include <memory>
 
 class FirebirdReads;
+class FirebirdUnit;
 class LockWaitGuard;
 class QSqlRecord;
 
@@ -29,9 +30,12 @@ class QSqlRecord;
 // commitIfActive() and are prepared after the start.
 //
 // A unit of work (beginUnit() .. endUnit()) puts every statement of the connection into one transaction,
-// committed once at its end: the posting of one coupon is whole or absent. Inside a unit a step's own
-// transaction (startTransactionIfNone() .. commitIfActive() or rollbackIfActive()) becomes a savepoint, so
-// that a step that undoes its work undoes only its own writes. Every statement that fails and every
+// committed once at its end: the posting of one coupon is whole or absent. On Firebird the unit's
+// transaction runs through the client API (FirebirdUnit): while it is open, newQuery() and prepare() give
+// queries of that transaction, whose statements stay prepared from one unit to the next, and a query
+// prepared before the unit is refused rather than run in a transaction of QIBASE's that would commit apart. Inside a
+// unit a step's own transaction (startTransactionIfNone() .. commitIfActive() or rollbackIfActive()) becomes a
+// savepoint, so that a step that undoes its work undoes only its own writes. Every statement that fails and every
 // rollback marks the unit failed, unless the step declares at once that the refusal is final for that
 // movement and harmless to the rest (acceptRefusal()); a failed unit is rolled back whole.
 //
@@ -76,8 +80,9 @@ public:
     // Runs a prepared statement; counts it and tells the monitor.
     bool exec(QSqlQuery& query);
     // Runs a select with named placeholders (":NAME", looked up in values) and returns all its rows; counted
-    // and monitored like exec(). On Firebird, outside an explicit transaction, it goes through FirebirdReads
-    // (no transaction and no prepare of its own per read); otherwise through a query of this connection.
+    // and monitored like exec(). On Firebird, outside an explicit transaction, it runs in the client API's
+    // read transaction (FirebirdUnit; FirebirdReads when units run through QIBASE): no transaction and no
+    // prepare of its own per read. Otherwise through a query of this connection.
     bool read(const QString& sql, const QVariantMap& values, QList<QSqlRecord>* rows, QSqlError* error);
     // A text that tells sets of placeholder values apart (names, types and values), for keeping rows per set.
     static QString valuesKey(const QVariantMap& values);
@@ -125,6 +130,10 @@ public:
     quint64 openSerial() const { return m_openSerial; }
 
     quint64 statementCount() const { return m_statements; }
+    // Statements prepared for this connection's queries: every prepare() on the driver, and what the client
+    // API's channel (FirebirdUnit) prepares on the server, once per statement text while the attachment
+    // lasts. FirebirdReads keeps its own.
+    quint64 preparedStatements() const;
     // Statements, commits and rollbacks that failed because the connection itself was gone (server
     // stopped or restarted, network dropped). It only rises: whoever needs to know whether a stretch of
     // work met a lost connection compares two readings, even across a reopen.
@@ -155,10 +164,21 @@ private:
     bool injectFault(QSqlQuery& query);
     bool m_transactionWrote = false; // only kept while the write-fault point is on
     quint64 m_statements = 0;
+    mutable quint64 m_prepares = 0;
     quint64 m_openSerial = 0;
     mutable quint64 m_connectionFailures = 0;
     mutable quint64 m_failedStatements = 0;
     void noteFailure(const QSqlError& error) const;
+    bool refuseOutsideUnit(const QSqlQuery& query);
+    // Whether units and selects outside transactions run through the client API (FirebirdUnit).
+    bool nativeFirebird() const;
+    QSqlQuery queryFor(bool native) const;
+    // The query prepared again, with its values, on the driver's side.
+    bool moveToDriver(QSqlQuery& query);
+    // Commits or rolls back the explicit transaction, on whichever side runs it; the failure goes to
+    // m_transactionError.
+    bool endTransaction(bool commit);
+    QSqlError m_transactionError;
     void monitor(const QString& sql, const QVariantList& values, bool ok, const QSqlError& error);
     // The bench's record: the writes of the explicit transaction in hand, and how many of them came before
     // the step's savepoint.
@@ -171,6 +191,8 @@ private:
     void releaseReads();
     MonitorHook m_monitor;
     std::unique_ptr<FirebirdReads> m_reads;
+    std::unique_ptr<FirebirdUnit> m_unit;
+    bool m_native = false; // the unit's transaction is open in m_unit
     int m_lockWaitMs = 0;
     std::unique_ptr<LockWaitGuard> m_lockGuard;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_keptReads; // by statement text, for the open in hand

@@ -5,6 +5,8 @@
 #include "db/PlainDateTime.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QSqlField>
 #include <QStringList>
 
 #include <algorithm>
@@ -136,6 +138,159 @@ bool bindParameter(XSQLVAR& v, const QVariant& value, Bound& b) {
     v.sqldata = b.data.data();
     v.sqlind = &b.ind;
     return true;
+}
+
+bool supportedType(int type) {
+    switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_BOOLEAN:
+    case SQL_NULL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isOctets(const XSQLVAR& v) {
+    const int type = baseType(v);
+    return (type == SQL_TEXT || type == SQL_VARYING) && (v.sqlsubtype & 0xff) == 1;
+}
+
+QMetaType columnType(const XSQLVAR& v) {
+    switch (baseType(v)) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return QMetaType::fromType<QString>();
+    case SQL_SHORT:
+    case SQL_LONG:
+        return v.sqlscale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<int>();
+    case SQL_INT64:
+        return v.sqlscale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<qlonglong>();
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return QMetaType::fromType<double>();
+    case SQL_TYPE_DATE:
+        return QMetaType::fromType<QDate>();
+    case SQL_TYPE_TIME:
+        return QMetaType::fromType<QTime>();
+    case SQL_TIMESTAMP:
+        return QMetaType::fromType<QDateTime>();
+    case SQL_BOOLEAN:
+        return QMetaType::fromType<bool>();
+    default:
+        return QMetaType::fromType<QString>();
+    }
+}
+
+namespace {
+
+// A scaled integer as QIBASE gives it under QSql::HighPrecision: the double of the product, as text.
+QVariant scaled(qint64 value, int scale) {
+    if (scale >= 0)
+        return value;
+    const double d = double(value) * std::pow(10.0, scale);
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+QVariant nullOf(const XSQLVAR& v) {
+    const int type = baseType(v);
+    if ((type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && v.sqlscale < 0)
+        return QVariant(QMetaType::fromType<QString>());
+    return QVariant(columnType(v));
+}
+
+QDate fromIscDate(ISC_DATE d) {
+    struct tm t {};
+    isc_decode_sql_date(&d, &t);
+    return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+QTime fromIscTime(ISC_TIME t) {
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+}
+
+// A value of the row buffer, which the client library does not align.
+template <typename T> T load(const char* p) {
+    T value{};
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+} // namespace
+
+QVariant columnValue(const XSQLVAR& v) {
+    if ((v.sqltype & 1) && *v.sqlind < 0)
+        return nullOf(v);
+    const char* data = v.sqldata;
+    switch (baseType(v)) {
+    case SQL_TEXT:
+        return QString::fromUtf8(data, v.sqllen);
+    case SQL_VARYING:
+        return QString::fromUtf8(data + sizeof(short), load<short>(data));
+    case SQL_SHORT:
+        return v.sqlscale < 0 ? scaled(load<short>(data), v.sqlscale) : QVariant(int(load<short>(data)));
+    case SQL_LONG:
+        return v.sqlscale < 0 ? scaled(load<ISC_LONG>(data), v.sqlscale) : QVariant(int(load<ISC_LONG>(data)));
+    case SQL_INT64:
+        return v.sqlscale < 0 ? scaled(load<ISC_INT64>(data), v.sqlscale) : QVariant(qlonglong(load<ISC_INT64>(data)));
+    case SQL_FLOAT:
+        return double(load<float>(data));
+    case SQL_DOUBLE:
+        return load<double>(data);
+    case SQL_TYPE_DATE:
+        return fromIscDate(load<ISC_DATE>(data));
+    case SQL_TYPE_TIME:
+        return fromIscTime(load<ISC_TIME>(data));
+    case SQL_TIMESTAMP: {
+        const auto ts = load<ISC_TIMESTAMP>(data);
+        return PlainDateTime::at(fromIscDate(ts.timestamp_date), fromIscTime(ts.timestamp_time));
+    }
+    case SQL_BOOLEAN:
+        return load<unsigned char>(data) != 0;
+    default:
+        return nullOf(v);
+    }
+}
+
+bool layColumns(XSQLDA* out, std::vector<char>& data, std::vector<short>& nulls, QSqlRecord* shape) {
+    // Room for every column, each aligned for its largest member.
+    const int cols = out->sqld;
+    std::vector<size_t> offsets(size_t(cols), 0);
+    size_t total = 0;
+    for (int i = 0; i < cols; ++i) {
+        const XSQLVAR& v = out->sqlvar[i];
+        if (!supportedType(baseType(v)) || isOctets(v))
+            return false;
+        total = (total + 7) & ~size_t(7);
+        offsets[size_t(i)] = total;
+        total += size_t(v.sqllen) + (baseType(v) == SQL_VARYING ? sizeof(short) : 0) + 8;
+    }
+    data.assign(total + 8, 0);
+    nulls.assign(size_t(cols), 0);
+    shape->clear();
+    for (int i = 0; i < cols; ++i) {
+        XSQLVAR& v = out->sqlvar[i];
+        v.sqldata = data.data() + offsets[size_t(i)];
+        v.sqlind = &nulls[size_t(i)];
+        shape->append(QSqlField(QString::fromUtf8(v.aliasname, v.aliasname_length), columnType(v)));
+    }
+    return true;
+}
+
+QSqlRecord rowOf(const XSQLDA* out, const QSqlRecord& shape) {
+    QSqlRecord row = shape;
+    for (int i = 0; i < out->sqld; ++i)
+        row.setValue(i, columnValue(out->sqlvar[i]));
+    return row;
 }
 
 QSqlError errorFrom(const ISC_STATUS* status, const QString& what, QSqlError::ErrorType type) {

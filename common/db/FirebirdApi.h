@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -40,6 +41,21 @@ struct Bound {
 // Points v at value's data, kept in b (which must outlive the execution). False for a value the type cannot
 // take (an invalid date, a text too long, a type this channel does not send).
 bool bindParameter(XSQLVAR& v, const QVariant& value, Bound& b);
+
+// Whether this channel reads or sends values of the type (no blobs, arrays or other multi-call types).
+bool supportedType(int type);
+// Character set 1 is OCTETS: QIBASE gives those columns as bytes, not text.
+bool isOctets(const XSQLVAR& v);
+// The type QIBASE gives a column under QSql::HighPrecision.
+QMetaType columnType(const XSQLVAR& v);
+// The column's value in the row buffer, as QIBASE gives it under QSql::HighPrecision.
+QVariant columnValue(const XSQLVAR& v);
+
+// Points every column of out at room of its own in data and nulls, and gives the row's fields (names and
+// types) in shape. False when a column is of a type this channel does not read (blob, array, octets).
+bool layColumns(XSQLDA* out, std::vector<char>& data, std::vector<short>& nulls, QSqlRecord* shape);
+// The fetched row of out, in the fields of shape.
+QSqlRecord rowOf(const XSQLDA* out, const QSqlRecord& shape);
 
 // The client library's texts for a failed call, with its SQLCODE as the native code.
 QSqlError errorFrom(const ISC_STATUS* status, const QString& what, QSqlError::ErrorType type);

@@ -5,6 +5,7 @@
 #include "cycle/CouponReader.h"
 #include "data/TDMTabFRENTE.h"
 #include "data/TDMTabGST.h"
+#include "db/ClientDataset.h"
 #include "db/PlainDateTime.h"
 #include "util/DateText.h"
 #include "util/xProcs.h"

@@ -238,6 +238,29 @@ private slots:
                  qPrintable(describe(rows.first())));
     }
 
+    // A select that a caller prepares and runs as a query of the connection (prepare, exec, next), outside
+    // any transaction, starts no transaction per run either, and sees what was committed since its last run.
+    void preparedSelectWithoutTransactionPerRun() {
+        const auto conta = [&](int id) {
+            QSqlQuery q = m_conn->newQuery();
+            if (!m_conn->prepare(q, QStringLiteral("SELECT COUNT(*) AS N FROM T_LEITURA WHERE ID = :ID")))
+                return -2;
+            q.bindValue(QStringLiteral(":ID"), id);
+            return m_conn->exec(q) && q.next() ? q.value(QStringLiteral("N")).toInt() : -1;
+        };
+        QCOMPARE(conta(920), 0);
+        const qint64 antes = nextTransaction();
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(conta(921), 0);
+        QVERIFY2(nextTransaction() - antes < 5, "selects started transactions of their own");
+        QSqlQuery ins = m_conn->newQuery();
+        QVERIFY(m_conn->prepare(ins, QStringLiteral("INSERT INTO T_LEITURA (ID) VALUES (920)")));
+        QVERIFY(m_conn->execWrite(ins));
+        QCOMPARE(conta(920), 1);
+        QSqlQuery del = m_conn->newQuery();
+        QVERIFY(m_conn->prepare(del, QStringLiteral("DELETE FROM T_LEITURA WHERE ID = 920")) && m_conn->execWrite(del));
+    }
+
     // Inside an explicit transaction a read must see that transaction's own writes.
     void explicitTransactionSeesItsOwnWrites() {
         QVERIFY(m_conn->startTransactionIfNone());

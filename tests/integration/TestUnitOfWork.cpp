@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 #include <memory>
@@ -27,6 +28,35 @@ class TestUnitOfWork : public QObject {
         return conn.execWrite(q);
     }
 
+    int linhasTexto() {
+        QSqlQuery q = m_conn->newQuery();
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM T_UNIDADE_TEXTO")) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // A coupon's unit: a write of its own, a step that writes, and a read that must see both.
+    void umaUnidade(int id) {
+        DbConnection& c = *m_conn;
+        QString erro;
+        QVERIFY2(c.beginUnit(&erro), qPrintable(erro));
+        QVERIFY(insere(c, id));
+        QVERIFY(c.startTransactionIfNone());
+        QVERIFY(insere(c, id + 100));
+        QVERIFY(c.commitIfActive());
+        QList<QSqlRecord> linhas;
+        QSqlError falha;
+        QVERIFY2(c.read(QStringLiteral("SELECT COUNT(*) AS N FROM T_UNIDADE WHERE ID >= :ID"),
+                        {{QStringLiteral(":ID"), 0}}, &linhas, &falha),
+                 qPrintable(falha.text()));
+        QCOMPARE(linhas.size(), 1);
+        QCOMPARE(linhas.first().value(0).toInt(), 2 * id);
+        QSqlQuery toca = c.newQuery();
+        QVERIFY(c.prepare(toca, QStringLiteral("UPDATE T_UNIDADE SET ID = ID WHERE ID >= :ID")));
+        toca.bindValue(QStringLiteral(":ID"), 0);
+        QVERIFY(c.execWrite(toca));
+        QCOMPARE(toca.numRowsAffected(), 2 * id);
+        QCOMPARE(c.endUnit(true, &erro), DbConnection::UnitEnd::Committed);
+    }
+
     QList<int> ids() {
         QList<int> lista;
         QSqlQuery q = m_conn->newQuery();
@@ -45,6 +75,8 @@ private slots:
         QVERIFY2(abre(*m_conn, &error), qPrintable(error));
         QSqlQuery ddl = m_conn->newQuery();
         QVERIFY(ddl.exec(QStringLiteral("CREATE TABLE T_UNIDADE (ID INTEGER NOT NULL PRIMARY KEY)")));
+        QVERIFY(
+            ddl.exec(QStringLiteral("CREATE TABLE T_UNIDADE_TEXTO (ID INTEGER NOT NULL, TEXTO BLOB SUB_TYPE TEXT)")));
     }
 
     void cleanupTestCase() { m_conn.reset(); }
@@ -52,6 +84,7 @@ private slots:
     void init() {
         QSqlQuery q = m_conn->newQuery();
         QVERIFY(q.exec(QStringLiteral("DELETE FROM T_UNIDADE")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM T_UNIDADE_TEXTO")));
     }
 
     // What a coupon's steps do inside the unit, and what the unit keeps.
@@ -106,6 +139,59 @@ private slots:
         QCOMPARE(fim, falhou ? DbConnection::UnitEnd::RolledBack : DbConnection::UnitEnd::Committed);
         QVERIFY(!c.inUnit());
         QCOMPARE(ids(), gravados);
+    }
+
+    // The next coupon finds the statements of the previous one prepared: none is prepared again.
+    void statementsStayPreparedAcrossUnits() {
+        umaUnidade(1);
+        if (QTest::currentTestFailed())
+            return;
+        const quint64 preparadas = m_conn->preparedStatements();
+        for (int id = 2; id <= 3 && !QTest::currentTestFailed(); ++id)
+            umaUnidade(id);
+        QCOMPARE(m_conn->preparedStatements(), preparadas);
+        QCOMPARE(ids(), (QList<int>{1, 2, 3, 101, 102, 103}));
+    }
+
+    // What the unit's transaction cannot run fails the unit, and nothing of the unit is written: it never
+    // goes to a transaction of the driver's own, which would commit apart from the coupon.
+    void unrunnableStatementFailsTheUnit_data() {
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("a blob parameter") << 0 << QStringLiteral("BLOB");
+        QTest::newRow("a blob column") << 1 << QStringLiteral("BLOB");
+        QTest::newRow("a query prepared before the unit") << 2 << QStringLiteral("fora da transação");
+    }
+    void unrunnableStatementFailsTheUnit() {
+        QFETCH(int, caso);
+        QFETCH(QString, motivo);
+        DbConnection& c = *m_conn;
+        QSqlQuery antes = c.newQuery();
+        QVERIFY(c.prepare(antes, QStringLiteral("INSERT INTO T_UNIDADE (ID) VALUES (:ID)")));
+        QString erro;
+        QVERIFY2(c.beginUnit(&erro), qPrintable(erro));
+        QVERIFY(insere(c, 1));
+        bool ok = true;
+        if (caso == 0) {
+            QSqlQuery q = c.newQuery();
+            QVERIFY(c.prepare(q, QStringLiteral("INSERT INTO T_UNIDADE_TEXTO (ID, TEXTO) VALUES (:ID, :TEXTO)")));
+            q.bindValue(QStringLiteral(":ID"), 1);
+            q.bindValue(QStringLiteral(":TEXTO"), QStringLiteral("texto"));
+            ok = c.execWrite(q);
+        } else if (caso == 1) {
+            QList<QSqlRecord> linhas;
+            QSqlError falha;
+            ok = c.read(QStringLiteral("SELECT TEXTO FROM T_UNIDADE_TEXTO"), {}, &linhas, &falha);
+        } else {
+            antes.bindValue(QStringLiteral(":ID"), 7);
+            ok = c.execWrite(antes);
+        }
+        QVERIFY(!ok);
+        QVERIFY(c.unitFailed());
+        QVERIFY2(c.unitFailure().contains(motivo), qPrintable(c.unitFailure()));
+        QCOMPARE(c.endUnit(true, &erro), DbConnection::UnitEnd::RolledBack);
+        QCOMPARE(ids(), QList<int>{});
+        QCOMPARE(linhasTexto(), 0);
     }
 
     // A row that another session holds: the statement waits at most the limit, then the unit fails with
