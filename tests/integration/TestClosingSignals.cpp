@@ -190,7 +190,7 @@ private slots:
 
         QElapsedTimer tempo;
         tempo.start();
-        ::kill(pid_t(p.processId()), sinal);
+        QVERIFY2(TestSupport::sendSignal(p.processId(), sinal), "the program is no longer running");
         QVERIFY2(p.waitForFinished(20000), "still running 20 s after the signal");
         const QString saida = QString::fromUtf8(leConsole());
         qInfo("ended %lld ms after the signal", tempo.elapsed());
@@ -222,7 +222,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(capturaSinais(p.processId()), 30000);
         QTest::qWait(2000); // the box is up (a signal before it must end the program all the same)
         QVERIFY(p.state() == QProcess::Running);
-        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY2(TestSupport::sendSignal(p.processId(), SIGTERM), "the program is no longer running");
         QVERIFY2(p.waitForFinished(20000), "still running 20 s after the signal");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);

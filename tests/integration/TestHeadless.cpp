@@ -208,7 +208,7 @@ private slots:
         QByteArray saida;
         QTRY_VERIFY_WITH_TIMEOUT(
             (saida += p.readAllStandardOutput()).contains("Ciclo concluído") || p.state() != QProcess::Running, 30000);
-        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY2(TestSupport::sendSignal(p.processId(), SIGTERM), "the program is no longer running");
         QVERIFY(p.waitForFinished(60000));
         saida += p.readAllStandardOutput() + p.readAllStandardError();
         QVERIFY2(p.exitCode() == 0, saida.constData());
@@ -267,7 +267,7 @@ private slots:
         QByteArray saida;
         QVERIFY(startOnline(p, saida));
         QTest::qWait(1500); // at least one run
-        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY2(TestSupport::sendSignal(p.processId(), SIGTERM), "the program is no longer running");
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
@@ -295,7 +295,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((saida += p.readAllStandardOutput()).contains("Tentando reconectar-se"), 30000);
         QElapsedTimer t;
         t.start();
-        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY2(TestSupport::sendSignal(p.processId(), SIGTERM), "the program is no longer running");
         const bool terminou = p.waitForFinished(60000);
         saida += p.readAllStandardOutput();
         QVERIFY2(terminou, saida.constData());

@@ -691,7 +691,16 @@ private slots:
         QVERIFY(reproc().executaReprocesso(kLoja, {}, 2, marcados));
 
         QCOMPARE(m_view.caixasTituladas, QStringList{QStringLiteral("iTavarix VARNO|Processo Concluído com Sucesso.")});
-        QCOMPARE(pendentes(2, d), 2);
+        // A ticked sale that was cancelled goes pending with its cancellation, which is posted again with it;
+        // whether the day's sales hold such a pair depends on the day the generator was given.
+        qint64 esperados = marcados.size();
+        for (const CupomRep& c : lista)
+            if (!marcados.contains(c.NUM_CUPOM) &&
+                marcados.contains(pos(QStringLiteral("SELECT COALESCE(CUPOM_CANCELADO, 0) FROM cupom WHERE "
+                                                     "NUMERO_LOJA = ? AND PDV = 2 AND CUPOM = ?"),
+                                      {kLoja, c.NUM_CUPOM})))
+                ++esperados;
+        QCOMPARE(pendentes(2, d), esperados);
         for (qint64 c : marcados) {
             QCOMPARE(
                 pos(QStringLiteral("SELECT COALESCE(LV, 0) FROM cupom WHERE NUMERO_LOJA = ? AND PDV = 2 AND CUPOM = ?"),

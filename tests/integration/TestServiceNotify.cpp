@@ -167,7 +167,8 @@ private:
     }
 
     static bool stop(QProcess& p) {
-        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!TestSupport::sendSignal(p.processId(), SIGTERM))
+            return false; // no longer running
         return p.waitForFinished(120000);
     }
 

@@ -23,6 +23,7 @@
 #include <QTime>
 
 #include <atomic>
+#include <csignal>
 
 namespace TestSupport {
 
@@ -142,6 +143,10 @@ bool runMariaDb(const QString& database, const QString& stdinFile, const QByteAr
 
 // CTest sets the three folders; the fallbacks let a test binary run by hand from <build>/tests once the
 // servers were started with the scripts on <build>/testenv.
+bool sendSignal(qint64 pid, int signal) {
+    return pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+
 QString sourceDir() {
     const QString dir = envDir("VARNO_SOURCE_DIR");
 #ifdef VARNO_SOURCE_DIR

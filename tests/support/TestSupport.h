@@ -25,7 +25,10 @@ namespace TestSupport {
 
 // Set by CTest; outside CTest they fall back to the configured source tree and to <build>/bin and
 // <build>/testenv next to the test binary's folder.
-QString sourceDir();  // VARNO_SOURCE_DIR: the project's source tree
+QString sourceDir(); // VARNO_SOURCE_DIR: the project's source tree
+// Sends a signal to one process. A pid of 0 or less (a QProcess that never started or has already ended)
+// is refused: kill() would take it as the whole process group, the test runner's included.
+bool sendSignal(qint64 pid, int signal);
 QString binDir();     // VARNO_BIN_DIR: where the programs are built
 QString testEnvDir(); // VARNO_TESTENV_DIR: servers, templates and per-test databases
 
