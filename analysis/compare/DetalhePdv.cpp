@@ -463,11 +463,19 @@ QString DetalhePdv::agenda(const QList<LinhaDetalhe>& marcadas, int* gravados, S
         return {};
     };
 
+    // The pending schedules are read once per store, PDV and day of the batch: what this batch writes
+    // concerns only its own coupons, each of them once.
+    QHash<QString, QHash<int, QList<int>>> pendentesPorDia;
     for (const LinhaDetalhe& l : marcadas) {
-        QHash<int, QList<int>> pendentes;
-        if (const QString erro = leAgendamentosPendentes(l.DATA, l.LOJA, l.PDV, pendentes); !erro.isEmpty())
-            return devolve(erro);
-        const QList<int> tipos = pendentes.value(l.CUPOM);
+        const QString dia = QStringLiteral("%1|%2|%3").arg(l.DATA.toString(Qt::ISODate)).arg(l.LOJA).arg(l.PDV);
+        auto achado = pendentesPorDia.find(dia);
+        if (achado == pendentesPorDia.end()) {
+            QHash<int, QList<int>> pendentes;
+            if (const QString erro = leAgendamentosPendentes(l.DATA, l.LOJA, l.PDV, pendentes); !erro.isEmpty())
+                return devolve(erro);
+            achado = pendentesPorDia.insert(dia, pendentes);
+        }
+        const QList<int> tipos = achado->value(l.CUPOM);
         const int tipo = l.DELETA_FINANCEIRO ? 1 : 0;
         int afetadas = 0;
         if (!tipos.isEmpty()) {
